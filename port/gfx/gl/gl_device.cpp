@@ -1,0 +1,1871 @@
+#include "port/gfx/gl/gl_device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include "port/gfx/gl/gl_context.h"
+#include "port/gfx/gl/toon_shaders.h"
+
+namespace port::gfx::gl {
+
+// OpenGL names of every texture's objects. Textures die on any thread, so their names are
+// queued here and deleted on the render thread; a reset deletes everything at once and starts
+// a new generation, after which names of the old one are simply forgotten.
+struct GlTracker {
+    std::mutex mutex;
+    uint64_t generation = 1;
+    std::vector<GLuint> deadTextures, deadFramebuffers, deadRenderbuffers;
+    std::unordered_set<GLuint> textures, framebuffers, renderbuffers;
+    std::atomic<uint64_t> residentBytes{0};
+};
+
+class GlTextureObjects final : public BackendTexture {
+public:
+    GlTextureObjects(std::shared_ptr<GlTracker> tracker, uint64_t bytes)
+        : tracker_(std::move(tracker)), generation(tracker_->generation), bytes(bytes) {}
+    ~GlTextureObjects() override {
+        std::lock_guard<std::mutex> guard(tracker_->mutex);
+        if (generation != tracker_->generation)
+            return;
+        if (texture)
+            tracker_->deadTextures.push_back(texture);
+        if (framebuffer)
+            tracker_->deadFramebuffers.push_back(framebuffer);
+        if (depth)
+            tracker_->deadRenderbuffers.push_back(depth);
+        tracker_->residentBytes -= bytes;
+    }
+
+private:
+    std::shared_ptr<GlTracker> tracker_;
+
+public:
+    const uint64_t generation;
+    const uint64_t bytes;
+    GLenum target = GL_TEXTURE_2D;
+    GLuint texture = 0, framebuffer = 0, depth = 0;
+    uint64_t uploadedVersion = 0;
+    GLint minFilter = -1, magFilter = -1, wrapS = -1, wrapT = -1, wrapR = -1;
+};
+
+namespace {
+
+constexpr uint32_t kArrayVertex = 1, kArrayColor = 2, kArrayNormal = 4, kArrayTexCoord = 8,
+                   kAttribPosition = 16, kAttribNormal = 32, kAttribTexCoord = 64;
+
+// The render states this device acts on; the others are kept and read back only.
+constexpr RenderState kAppliedStates[] = {
+    RenderState::ZEnable,           RenderState::FillMode,
+    RenderState::ShadeMode,         RenderState::ZWriteEnable,
+    RenderState::AlphaTestEnable,   RenderState::SrcBlend,
+    RenderState::CullMode,          RenderState::ZFunc,
+    RenderState::DitherEnable,      RenderState::AlphaBlendEnable,
+    RenderState::Ambient,           RenderState::LocalViewer,
+    RenderState::NormalizeNormals,  RenderState::ColorWriteEnable,
+    RenderState::ScissorTestEnable, RenderState::AntialiasedLineEnable,
+};
+
+void UnpackArgb(uint32_t argb, float out[4]) {
+    out[0] = float((argb >> 16) & 0xFF) / 255.0f;
+    out[1] = float((argb >> 8) & 0xFF) / 255.0f;
+    out[2] = float(argb & 0xFF) / 255.0f;
+    out[3] = float(argb >> 24) / 255.0f;
+}
+
+GLenum GlBlendFactor(uint32_t v) {
+    using namespace value;
+    switch (v) {
+        case BlendZero:
+            return GL_ZERO;
+        case BlendOne:
+            return GL_ONE;
+        case BlendSrcColor:
+            return GL_SRC_COLOR;
+        case BlendInvSrcColor:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case BlendSrcAlpha:
+            return GL_SRC_ALPHA;
+        case BlendInvSrcAlpha:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendDestAlpha:
+            return GL_DST_ALPHA;
+        case BlendInvDestAlpha:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case BlendDestColor:
+            return GL_DST_COLOR;
+        case BlendInvDestColor:
+            return GL_ONE_MINUS_DST_COLOR;
+        case BlendSrcAlphaSat:
+            return GL_SRC_ALPHA_SATURATE;
+        case BlendFactor:
+            return GL_CONSTANT_COLOR;
+        case BlendInvFactor:
+            return GL_ONE_MINUS_CONSTANT_COLOR;
+    }
+    return GL_ONE;
+}
+
+GLenum BlendEquation(uint32_t v) {
+    using namespace value;
+    switch (v) {
+        case BlendOpSubtract:
+            return GL_FUNC_SUBTRACT;
+        case BlendOpRevSubtract:
+            return GL_FUNC_REVERSE_SUBTRACT;
+        case BlendOpMin:
+            return GL_MIN;
+        case BlendOpMax:
+            return GL_MAX;
+    }
+    return GL_FUNC_ADD;
+}
+
+GLenum CompareFunction(uint32_t v) {
+    using namespace value;
+    switch (v) {
+        case CmpNever:
+            return GL_NEVER;
+        case CmpLess:
+            return GL_LESS;
+        case CmpEqual:
+            return GL_EQUAL;
+        case CmpLessEqual:
+            return GL_LEQUAL;
+        case CmpGreater:
+            return GL_GREATER;
+        case CmpNotEqual:
+            return GL_NOTEQUAL;
+        case CmpGreaterEqual:
+            return GL_GEQUAL;
+    }
+    return GL_ALWAYS;
+}
+
+GLint AddressMode(uint32_t v) {
+    using namespace value;
+    switch (v) {
+        case AddressWrap:
+            return GL_REPEAT;
+        case AddressMirror:
+        case AddressMirrorOnce:
+            return GL_MIRRORED_REPEAT;
+        case AddressBorder:
+            return GL_CLAMP_TO_BORDER;
+    }
+    return GL_CLAMP_TO_EDGE;
+}
+
+GLenum PrimitiveMode(PrimitiveType type) {
+    switch (type) {
+        case PrimitiveType::PointList:
+            return GL_POINTS;
+        case PrimitiveType::LineList:
+            return GL_LINES;
+        case PrimitiveType::LineStrip:
+            return GL_LINE_STRIP;
+        case PrimitiveType::TriangleList:
+            return GL_TRIANGLES;
+        case PrimitiveType::TriangleStrip:
+            return GL_TRIANGLE_STRIP;
+        case PrimitiveType::TriangleFan:
+            return GL_TRIANGLE_FAN;
+    }
+    return GL_POINTS;
+}
+
+bool IsPrimitiveType(PrimitiveType type) {
+    return uint32_t(type) >= 1 && uint32_t(type) <= 6;
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+
+bool IsEmpty(const Rect& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
+
+void* LoadThroughContext(const char* name, void* user) {
+    return static_cast<GlContext*>(user)->GetProcAddress(name);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Life
+
+GlDevice::GlDevice(GlContext& context)
+    : context_(&context),
+      renderThread_(std::this_thread::get_id()),
+      accounting_(std::make_shared<TextureAccounting>()),
+      tracker_(std::make_shared<GlTracker>()) {}
+
+Result GlDevice::Create(GlContext& context, const PresentParameters& params,
+                        std::unique_ptr<GlDevice>& out, std::string& error) {
+    out.reset();
+    std::unique_ptr<GlDevice> device(new GlDevice(context));
+    if (!device->Initialise(params, error))
+        return Result::NotAvailable;
+    out = std::move(device);
+    return Result::Ok;
+}
+
+GlDevice::~GlDevice() {
+    for (auto& t : textures_)
+        t.reset();
+    renderTarget_.reset();
+    ReleaseGpuObjects();
+}
+
+const GlApi& GlDevice::Gl() {
+    if (std::this_thread::get_id() != renderThread_)
+        ++offThreadCalls_;
+    return gl_;
+}
+
+bool GlDevice::Initialise(const PresentParameters& params, std::string& error) {
+    std::string missing;
+    if (!gl_.Load(&LoadThroughContext, context_, missing)) {
+        error = "OpenGL entry point missing: " + missing;
+        return false;
+    }
+    const GlApi& gl = Gl();
+    const char* vendor = reinterpret_cast<const char*>(gl.GetString(GL_VENDOR));
+    const char* renderer = reinterpret_cast<const char*>(gl.GetString(GL_RENDERER));
+    const char* version = reinterpret_cast<const char*>(gl.GetString(GL_VERSION));
+    if (!version) {
+        error = "no current OpenGL context";
+        return false;
+    }
+    adapter_ = std::string(vendor ? vendor : "") + " " + (renderer ? renderer : "") + " (OpenGL " +
+               version + ")";
+    int major = 0, minor = 0;
+    std::sscanf(version, "%d.%d", &major, &minor);
+    if (major < 2 || (major == 2 && minor < 1)) {
+        error = std::string("OpenGL 2.1 needed, got ") + version;
+        return false;
+    }
+    const char* extensions = reinterpret_cast<const char*>(gl.GetString(GL_EXTENSIONS));
+    auto has = [&](const char* name) { return extensions && std::strstr(extensions, name); };
+    bgraColors_ = major > 3 || (major == 3 && minor >= 2) || has("GL_ARB_vertex_array_bgra") ||
+                  has("GL_EXT_vertex_array_bgra");
+
+    GLint units = 1, lights = 8;
+    gl.GetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    gl.GetIntegerv(GL_MAX_LIGHTS, &lights);
+    gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    textureUnits_ = std::clamp<uint32_t>(uint32_t(units), 1, kMaxTextureStages);
+    maxLights_ = std::clamp<uint32_t>(uint32_t(lights), 1, 8);
+
+    caps_.textureCaps = texcaps::Alpha | texcaps::MipMap | texcaps::CubeMap;
+    caps_.alphaCmpCaps = 0xFF;
+    caps_.caps2 = caps2::DynamicTextures | caps2::CanAutoGenMipmap;
+    caps_.maxTextureWidth = caps_.maxTextureHeight = uint32_t(maxTextureSize_);
+    caps_.maxPrimitiveCount = 0xFFFFF;
+    caps_.maxVertexIndex = 0xFFFFFF;
+    caps_.maxActiveLights = maxLights_;
+    caps_.maxSimultaneousTextures = textureUnits_;
+    caps_.maxTextureBlendStages = kMaxTextureStages;
+    if (!CreateGpuObjects(params, error)) {
+        ReleaseGpuObjects();
+        return false;
+    }
+    ResetStates();
+    return true;
+}
+
+bool GlDevice::CreateGpuObjects(const PresentParameters& params, std::string& error) {
+    const GlApi& gl = Gl();
+    params_ = params;
+    int drawableWidth = 0, drawableHeight = 0;
+    context_->GetDrawableSize(drawableWidth, drawableHeight);
+    backWidth_ = params.backBufferWidth ? params.backBufferWidth : uint32_t(drawableWidth);
+    backHeight_ = params.backBufferHeight ? params.backBufferHeight : uint32_t(drawableHeight);
+    if (backWidth_ == 0 || backHeight_ == 0) {
+        error = "empty back buffer";
+        return false;
+    }
+    params_.backBufferWidth = backWidth_;
+    params_.backBufferHeight = backHeight_;
+
+    gl.GenFramebuffers(1, &backFramebuffer_);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, backFramebuffer_);
+    gl.GenRenderbuffers(1, &backColor_);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, backColor_);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, GLsizei(backWidth_), GLsizei(backHeight_));
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColor_);
+    if (params.autoDepthStencil) {
+        gl.GenRenderbuffers(1, &backDepth_);
+        gl.BindRenderbuffer(GL_RENDERBUFFER, backDepth_);
+        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, GLsizei(backWidth_),
+                               GLsizei(backHeight_));
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                   backDepth_);
+    }
+    if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        error = "back buffer framebuffer incomplete";
+        return false;
+    }
+
+    const uint32_t whitePixel = 0xFFFFFFFF;
+    gl.GenTextures(1, &white_);
+    gl.BindTexture(GL_TEXTURE_2D, white_);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &whitePixel);
+
+    std::string shaderError;
+    if (BuildToonProgram(shaderError)) {
+        caps_.vertexShaderVersion = VertexShaderVersion(2, 0);
+        caps_.pixelShaderVersion = PixelShaderVersion(2, 0);
+    } else {
+        caps_.vertexShaderVersion = caps_.pixelShaderVersion = 0;
+    }
+    context_->SetSwapInterval(int(params.presentationInterval));
+    return true;
+}
+
+bool GlDevice::BuildToonProgram(std::string& error) {
+    const GlApi& gl = Gl();
+    auto compile = [&](GLenum kind, const char* source) -> GLuint {
+        GLuint shader = gl.CreateShader(kind);
+        gl.ShaderSource(shader, 1, &source, nullptr);
+        gl.CompileShader(shader);
+        GLint ok = 0;
+        gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {};
+            gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+            error = log;
+            gl.DeleteShader(shader);
+            return 0;
+        }
+        return shader;
+    };
+    GLuint vs = compile(GL_VERTEX_SHADER, kToonVertexShader);
+    if (!vs)
+        return false;
+    GLuint ps = compile(GL_FRAGMENT_SHADER, kToonPixelShader);
+    if (!ps) {
+        gl.DeleteShader(vs);
+        return false;
+    }
+    GLuint program = gl.CreateProgram();
+    gl.AttachShader(program, vs);
+    gl.AttachShader(program, ps);
+    gl.BindAttribLocation(program, kToonPositionAttribute, "aPosition");
+    gl.BindAttribLocation(program, kToonNormalAttribute, "aNormal");
+    gl.BindAttribLocation(program, kToonTexCoordAttribute, "aTexCoord");
+    gl.LinkProgram(program);
+    gl.DeleteShader(vs);
+    gl.DeleteShader(ps);
+    GLint ok = 0;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        gl.GetProgramInfoLog(program, sizeof log, nullptr, log);
+        error = log;
+        gl.DeleteProgram(program);
+        return false;
+    }
+    toonProgram_ = program;
+    gl.UseProgram(program);
+    gl.Uniform1i(gl.GetUniformLocation(program, "uNormalCube"), 0);
+    gl.Uniform1i(gl.GetUniformLocation(program, "uRamp"), 2);
+    gl.Uniform1i(gl.GetUniformLocation(program, "uTexture"), 3);
+    toonVertexConstants_ = gl.GetUniformLocation(program, "vc");
+    toonPixelConstants_ = gl.GetUniformLocation(program, "pc");
+    toonClipFix_ = gl.GetUniformLocation(program, "uClipFix");
+    gl.UseProgram(0);
+    return true;
+}
+
+void GlDevice::ReleaseGpuObjects() {
+    const GlApi& gl = Gl();
+    if (!gl.DeleteTextures)
+        return;  // never loaded
+    {
+        std::lock_guard<std::mutex> guard(tracker_->mutex);
+        for (GLuint name : tracker_->textures)
+            gl.DeleteTextures(1, &name);
+        for (GLuint name : tracker_->framebuffers)
+            gl.DeleteFramebuffers(1, &name);
+        for (GLuint name : tracker_->renderbuffers)
+            gl.DeleteRenderbuffers(1, &name);
+        tracker_->textures.clear();
+        tracker_->framebuffers.clear();
+        tracker_->renderbuffers.clear();
+        tracker_->deadTextures.clear();
+        tracker_->deadFramebuffers.clear();
+        tracker_->deadRenderbuffers.clear();
+        tracker_->residentBytes = 0;
+        ++tracker_->generation;
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (backFramebuffer_)
+        gl.DeleteFramebuffers(1, &backFramebuffer_);
+    if (backColor_)
+        gl.DeleteRenderbuffers(1, &backColor_);
+    if (backDepth_)
+        gl.DeleteRenderbuffers(1, &backDepth_);
+    if (white_)
+        gl.DeleteTextures(1, &white_);
+    if (toonProgram_) {
+        gl.UseProgram(0);
+        gl.DeleteProgram(toonProgram_);
+    }
+    backFramebuffer_ = backColor_ = backDepth_ = white_ = toonProgram_ = 0;
+}
+
+void GlDevice::ProcessPendingDeletes() {
+    const GlApi& gl = Gl();
+    std::lock_guard<std::mutex> guard(tracker_->mutex);
+    for (GLuint name : tracker_->deadTextures) {
+        gl.DeleteTextures(1, &name);
+        tracker_->textures.erase(name);
+        for (GLuint& bound : boundNames_) {
+            if (bound == name)
+                bound = 0;
+        }
+    }
+    for (GLuint name : tracker_->deadFramebuffers) {
+        gl.DeleteFramebuffers(1, &name);
+        tracker_->framebuffers.erase(name);
+    }
+    for (GLuint name : tracker_->deadRenderbuffers) {
+        gl.DeleteRenderbuffers(1, &name);
+        tracker_->renderbuffers.erase(name);
+    }
+    tracker_->deadTextures.clear();
+    tracker_->deadFramebuffers.clear();
+    tracker_->deadRenderbuffers.clear();
+}
+
+Result GlDevice::TestCooperativeLevel() {
+    ++stats_.calls;
+    return lost_ ? Result::DeviceNotReset : Result::Ok;
+}
+
+void GlDevice::SimulateDeviceLoss() {
+    ++stats_.calls;
+    lost_ = true;
+}
+
+Result GlDevice::Reset(const PresentParameters& params) {
+    ++stats_.calls;
+    {
+        std::lock_guard<std::mutex> guard(defaultPoolMutex_);
+        defaultPool_.erase(std::remove_if(defaultPool_.begin(), defaultPool_.end(),
+                                          [](const auto& w) { return w.expired(); }),
+                           defaultPool_.end());
+        if (!defaultPool_.empty())
+            return Result::InvalidCall;
+    }
+    for (auto& t : textures_)
+        t.reset();
+    renderTarget_.reset();
+    ReleaseGpuObjects();
+    std::string error;
+    if (!CreateGpuObjects(params, error)) {
+        ReleaseGpuObjects();
+        lost_ = true;
+        return Result::NotAvailable;
+    }
+    ResetStates();
+    lost_ = false;
+    inScene_ = false;
+    return Result::Ok;
+}
+
+// Puts every state back to its default and tells OpenGL, so both agree from here on.
+void GlDevice::ResetStates() {
+    const GlApi& gl = Gl();
+    using namespace value;
+    std::fill(std::begin(renderStates_), std::end(renderStates_), 0u);
+    auto rs = [&](RenderState s, uint32_t v) { renderStates_[uint32_t(s)] = v; };
+    rs(RenderState::ZEnable, params_.autoDepthStencil ? ZTrue : ZFalse);
+    rs(RenderState::FillMode, FillSolid);
+    rs(RenderState::ShadeMode, ShadeGouraud);
+    rs(RenderState::ZWriteEnable, 1);
+    rs(RenderState::SrcBlend, BlendOne);
+    rs(RenderState::DestBlend, BlendZero);
+    rs(RenderState::CullMode, CullCcw);
+    rs(RenderState::ZFunc, CmpLessEqual);
+    rs(RenderState::AlphaFunc, CmpAlways);
+    rs(RenderState::TextureFactor, 0xFFFFFFFF);
+    rs(RenderState::Clipping, 1);
+    rs(RenderState::Lighting, 1);
+    rs(RenderState::ColorVertex, 1);
+    rs(RenderState::LocalViewer, 1);
+    rs(RenderState::ColorWriteEnable, 0xF);
+    rs(RenderState::BlendOp, BlendOpAdd);
+    rs(RenderState::SrcBlendAlpha, BlendOne);
+    rs(RenderState::DestBlendAlpha, BlendZero);
+    rs(RenderState::BlendOpAlpha, BlendOpAdd);
+    for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
+        uint32_t* t = stageStates_[stage];
+        std::fill(t, t + kTextureStageStateCount, 0u);
+        t[uint32_t(TextureStageState::ColorOp)] = stage == 0 ? TopModulate : TopDisable;
+        t[uint32_t(TextureStageState::AlphaOp)] = stage == 0 ? TopSelectArg1 : TopDisable;
+        t[uint32_t(TextureStageState::ColorArg1)] = TaTexture;
+        t[uint32_t(TextureStageState::ColorArg2)] = TaCurrent;
+        t[uint32_t(TextureStageState::AlphaArg1)] = TaTexture;
+        t[uint32_t(TextureStageState::AlphaArg2)] = TaCurrent;
+        t[uint32_t(TextureStageState::TexCoordIndex)] = stage;
+        uint32_t* s = samplerStates_[stage];
+        std::fill(s, s + kSamplerStateCount, 0u);
+        s[uint32_t(SamplerState::AddressU)] = AddressWrap;
+        s[uint32_t(SamplerState::AddressV)] = AddressWrap;
+        s[uint32_t(SamplerState::AddressW)] = AddressWrap;
+        s[uint32_t(SamplerState::MagFilter)] = FilterPoint;
+        s[uint32_t(SamplerState::MinFilter)] = FilterPoint;
+        s[uint32_t(SamplerState::MipFilter)] = FilterNone;
+    }
+    world_ = view_ = projection_ = Matrix{};
+    lights_.clear();
+    lightDefined_.clear();
+    lightEnabled_.clear();
+    material_ = Material{};
+    vertexShader_ = VertexShader::None;
+    pixelShader_ = PixelShader::None;
+    std::memset(vertexConstants_, 0, sizeof vertexConstants_);
+    std::memset(pixelConstants_, 0, sizeof pixelConstants_);
+    fvf_ = 0;
+    renderTarget_.reset();
+    for (auto& t : textures_)
+        t.reset();
+
+    // Fixed OpenGL settings that make its pipeline behave like the device's.
+    gl.FrontFace(GL_CCW);
+    gl.LightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    if (gl.ProvokingVertex)
+        gl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    gl.Disable(GL_LIGHTING);
+    gl.UseProgram(0);
+    for (uint32_t light = 0; light < maxLights_; ++light)
+        gl.Disable(GL_LIGHT0 + light);
+    for (uint32_t i = 0; i < 7; ++i)
+        gl.DisableVertexAttribArray(i);
+    gl.DisableClientState(GL_VERTEX_ARRAY);
+    gl.DisableClientState(GL_COLOR_ARRAY);
+    gl.DisableClientState(GL_NORMAL_ARRAY);
+    gl.ClientActiveTexture(GL_TEXTURE0);
+    gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+    clientArrays_ = 0;
+    programActive_ = glLighting_ = false;
+    for (auto& name : boundNames_)
+        name = 0;
+    activeUnit_ = 0;
+    gl.ActiveTexture(GL_TEXTURE0);
+    for (RenderState s : kAppliedStates)
+        ApplyRenderState(s);
+    ApplyBlend();
+    ApplyAlphaTest();
+
+    BindTargetFramebuffer();
+    viewport_ = Viewport{0, 0, backWidth_, backHeight_, 0.0f, 1.0f};
+    scissor_ = Rect{0, 0, int32_t(backWidth_), int32_t(backHeight_)};
+    ApplyViewport();
+    ApplyScissor();
+    ++transformSerial_;
+    loadedMatrices_ = LoadedMatrices::None;
+    lightsDirty_ = materialDirty_ = stagesDirty_ = true;
+    vertexConstantsDirty_ = pixelConstantsDirty_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Capabilities
+
+bool GlDevice::CheckDeviceFormat(uint32_t usage, ResourceType type, Format format) const {
+    if (type == ResourceType::Surface) {
+        return format == Format::D16 || format == Format::D24S8 || format == Format::D32 ||
+               format == Format::A8R8G8B8 || format == Format::X8R8G8B8;
+    }
+    if (type != ResourceType::Texture && type != ResourceType::CubeTexture)
+        return false;
+    (void)usage;  // both formats blend, wrap, mip-map and serve as render targets
+    return format == Format::A8R8G8B8 || format == Format::X8R8G8B8;
+}
+
+uint64_t GlDevice::GetAvailableTextureMem() const {
+    const uint64_t used = tracker_->residentBytes.load();
+    const uint64_t budget = budget_.load();
+    return used >= budget ? 0 : budget - used;
+}
+
+TextureMemoryStats GlDevice::GetTextureMemoryStats() const {
+    TextureMemoryStats s;
+    s.textures = accounting_->textures.load();
+    s.systemBytes = accounting_->systemBytes.load();
+    s.residentBytes = tracker_->residentBytes.load();
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenes
+
+Result GlDevice::BeginScene() {
+    ++stats_.calls;
+    if (lost_)
+        return Result::DeviceLost;
+    if (inScene_)
+        return Result::InvalidCall;
+    ProcessPendingDeletes();
+    inScene_ = true;
+    return Result::Ok;
+}
+
+Result GlDevice::EndScene() {
+    ++stats_.calls;
+    if (!inScene_)
+        return Result::InvalidCall;
+    inScene_ = false;
+    return Result::Ok;
+}
+
+Result GlDevice::Present(const Rect* destination) {
+    ++stats_.calls;
+    if (lost_)
+        return Result::DeviceLost;
+    const GlApi& gl = Gl();
+    ProcessPendingDeletes();
+    int width = 0, height = 0;
+    context_->GetDrawableSize(width, height);
+    const Rect d = destination ? *destination : Rect{0, 0, width, height};
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.ClearColor(0, 0, 0, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    // The back buffer's first row is the top; the window's is the bottom.
+    const bool sameSize =
+        uint32_t(d.right - d.left) == backWidth_ && uint32_t(d.bottom - d.top) == backHeight_;
+    gl.BlitFramebuffer(0, 0, GLint(backWidth_), GLint(backHeight_), d.left, height - d.top, d.right,
+                       height - d.bottom, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    context_->SwapBuffers();
+    BindTargetFramebuffer();
+    ApplyRenderState(RenderState::ScissorTestEnable);
+    ApplyRenderState(RenderState::ColorWriteEnable);
+    return Result::Ok;
+}
+
+Result GlDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z,
+                       uint32_t stencil) {
+    ++stats_.calls;
+    if (lost_)
+        return Result::Ok;
+    const GlApi& gl = Gl();
+    GLbitfield mask = 0;
+    if (flags & clear::Target)
+        mask |= GL_COLOR_BUFFER_BIT;
+    if (flags & clear::ZBuffer)
+        mask |= GL_DEPTH_BUFFER_BIT;
+    if (flags & clear::Stencil)
+        mask |= GL_STENCIL_BUFFER_BIT;
+    if (!mask)
+        return Result::InvalidCall;
+    float c[4];
+    UnpackArgb(color, c);
+    gl.ClearColor(c[0], c[1], c[2], c[3]);
+    gl.ClearDepth(z);
+    gl.ClearStencil(GLint(stencil));
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.DepthMask(GL_TRUE);
+    gl.Enable(GL_SCISSOR_TEST);
+    Rect region{int32_t(viewport_.x), int32_t(viewport_.y), int32_t(viewport_.x + viewport_.width),
+                int32_t(viewport_.y + viewport_.height)};
+    if (renderStates_[uint32_t(RenderState::ScissorTestEnable)]) {
+        region = Intersect(region, scissor_);
+    }
+    auto clearRect = [&](const Rect& r) {
+        if (IsEmpty(r))
+            return;
+        gl.Scissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        gl.Clear(mask);
+    };
+    if (count == 0 || !rects) {
+        clearRect(region);
+    } else {
+        for (uint32_t i = 0; i < count; ++i)
+            clearRect(Intersect(region, rects[i]));
+    }
+    ApplyScissor();
+    ApplyRenderState(RenderState::ScissorTestEnable);
+    ApplyRenderState(RenderState::ColorWriteEnable);
+    ApplyRenderState(RenderState::ZWriteEnable);
+    return Result::Ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Viewport, scissor, transforms
+
+uint32_t GlDevice::TargetWidth() const {
+    return renderTarget_ ? renderTarget_->Width() : backWidth_;
+}
+
+uint32_t GlDevice::TargetHeight() const {
+    return renderTarget_ ? renderTarget_->Height() : backHeight_;
+}
+
+Result GlDevice::SetViewport(const Viewport& viewport) {
+    ++stats_.calls;
+    if (viewport.width == 0 || viewport.height == 0 ||
+        uint64_t(viewport.x) + viewport.width > TargetWidth() ||
+        uint64_t(viewport.y) + viewport.height > TargetHeight()) {
+        return Result::InvalidCall;
+    }
+    viewport_ = viewport;
+    ApplyViewport();
+    ++transformSerial_;
+    return Result::Ok;
+}
+
+Result GlDevice::GetViewport(Viewport& out) const {
+    out = viewport_;
+    return Result::Ok;
+}
+
+void GlDevice::ApplyViewport() {
+    const GlApi& gl = Gl();
+    gl.Viewport(GLint(viewport_.x), GLint(viewport_.y), GLsizei(viewport_.width),
+                GLsizei(viewport_.height));
+    gl.DepthRange(viewport_.minZ, viewport_.maxZ);
+}
+
+Result GlDevice::SetScissorRect(const Rect& rect) {
+    ++stats_.calls;
+    scissor_ = rect;
+    ApplyScissor();
+    return Result::Ok;
+}
+
+Result GlDevice::GetScissorRect(Rect& out) const {
+    out = scissor_;
+    return Result::Ok;
+}
+
+void GlDevice::ApplyScissor() {
+    const Rect r = scissor_;
+    const int32_t left = std::max(r.left, 0), top = std::max(r.top, 0);
+    Gl().Scissor(left, top, std::max(r.right - left, 0), std::max(r.bottom - top, 0));
+}
+
+Result GlDevice::SetTransform(TransformType type, const Matrix& matrix) {
+    ++stats_.calls;
+    switch (type) {
+        case TransformType::World:
+            world_ = matrix;
+            break;
+        case TransformType::View:
+            view_ = matrix;
+            lightsDirty_ = true;
+            break;
+        case TransformType::Projection:
+            projection_ = matrix;
+            break;
+        default:
+            return Result::InvalidCall;
+    }
+    ++transformSerial_;
+    return Result::Ok;
+}
+
+Result GlDevice::GetTransform(TransformType type, Matrix& out) const {
+    switch (type) {
+        case TransformType::World:
+            out = world_;
+            return Result::Ok;
+        case TransformType::View:
+            out = view_;
+            return Result::Ok;
+        case TransformType::Projection:
+            out = projection_;
+            return Result::Ok;
+    }
+    return Result::InvalidCall;
+}
+
+// From the device's clip space (depth 0..w, y up, pixel centres at integer window
+// coordinates) to OpenGL's (depth -w..w, centres at half-integers), for a target whose first
+// row is the top: y flips, depth stretches, and x and y move half a pixel right and down.
+Matrix GlDevice::ClipFix() const {
+    Matrix f;
+    f.m[1][1] = -1.0f;
+    f.m[2][2] = 2.0f;
+    f.m[3][0] = 1.0f / float(viewport_.width);
+    f.m[3][1] = 1.0f / float(viewport_.height);
+    f.m[3][2] = -1.0f;
+    return f;
+}
+
+// Pre-transformed vertices are in window pixels of the target; this maps them to OpenGL clip
+// space through the viewport, centres of pixels at integer coordinates.
+Matrix GlDevice::PixelSpaceProjection() const {
+    const float w = float(viewport_.width), h = float(viewport_.height);
+    Matrix p;
+    p.m[0][0] = 2.0f / w;
+    p.m[1][1] = 2.0f / h;
+    p.m[2][2] = 2.0f;
+    p.m[3][0] = (1.0f - 2.0f * float(viewport_.x)) / w - 1.0f;
+    p.m[3][1] = (1.0f - 2.0f * float(viewport_.y)) / h - 1.0f;
+    p.m[3][2] = -1.0f;
+    return p;
+}
+
+// ---------------------------------------------------------------------------------------------
+// States
+
+Result GlDevice::SetRenderState(RenderState state, uint32_t value) {
+    ++stats_.calls;
+    if (uint32_t(state) >= kRenderStateCount)
+        return Result::InvalidCall;
+    renderStates_[uint32_t(state)] = value;
+    ApplyRenderState(state);
+    return Result::Ok;
+}
+
+Result GlDevice::GetRenderState(RenderState state, uint32_t& out) const {
+    if (uint32_t(state) >= kRenderStateCount)
+        return Result::InvalidCall;
+    out = renderStates_[uint32_t(state)];
+    return Result::Ok;
+}
+
+void GlDevice::ApplyRenderState(RenderState state) {
+    const GlApi& gl = Gl();
+    const uint32_t v = renderStates_[uint32_t(state)];
+    auto toggle = [&](GLenum cap, bool on) { on ? gl.Enable(cap) : gl.Disable(cap); };
+    switch (state) {
+        case RenderState::ZEnable:
+            toggle(GL_DEPTH_TEST, v != value::ZFalse);
+            break;
+        case RenderState::FillMode:
+            gl.PolygonMode(GL_FRONT_AND_BACK, v == value::FillPoint       ? GL_POINT
+                                              : v == value::FillWireframe ? GL_LINE
+                                                                          : GL_FILL);
+            break;
+        case RenderState::ShadeMode:
+            gl.ShadeModel(v == value::ShadeFlat ? GL_FLAT : GL_SMOOTH);
+            break;
+        case RenderState::ZWriteEnable:
+            gl.DepthMask(v ? GL_TRUE : GL_FALSE);
+            break;
+        case RenderState::AlphaTestEnable:
+        case RenderState::AlphaRef:
+        case RenderState::AlphaFunc:
+            ApplyAlphaTest();
+            break;
+        case RenderState::SrcBlend:
+        case RenderState::DestBlend:
+        case RenderState::SeparateAlphaBlendEnable:
+        case RenderState::SrcBlendAlpha:
+        case RenderState::DestBlendAlpha:
+        case RenderState::BlendOp:
+        case RenderState::BlendOpAlpha:
+            ApplyBlend();
+            break;
+        case RenderState::AlphaBlendEnable:
+            toggle(GL_BLEND, v != 0);
+            break;
+        case RenderState::CullMode:
+            ApplyCull();
+            break;
+        case RenderState::ZFunc:
+            gl.DepthFunc(CompareFunction(v));
+            break;
+        case RenderState::DitherEnable:
+            toggle(GL_DITHER, v != 0);
+            break;
+        case RenderState::SpecularEnable:
+            materialDirty_ = true;
+            break;
+        case RenderState::TextureFactor:
+            stagesDirty_ = true;
+            break;
+        case RenderState::Ambient: {
+            float c[4];
+            UnpackArgb(v, c);
+            gl.LightModelfv(GL_LIGHT_MODEL_AMBIENT, c);
+            break;
+        }
+        case RenderState::LocalViewer:
+            gl.LightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, v ? 1 : 0);
+            break;
+        case RenderState::NormalizeNormals:
+            toggle(GL_NORMALIZE, v != 0);
+            break;
+        case RenderState::ColorWriteEnable:
+            gl.ColorMask((v & 1) != 0, (v & 2) != 0, (v & 4) != 0, (v & 8) != 0);
+            break;
+        case RenderState::ScissorTestEnable:
+            toggle(GL_SCISSOR_TEST, v != 0);
+            break;
+        case RenderState::AntialiasedLineEnable:
+            toggle(GL_LINE_SMOOTH, v != 0);
+            break;
+        default:
+            break;  // kept for reading back; lighting is chosen per draw
+    }
+}
+
+void GlDevice::ApplyBlend() {
+    using namespace value;
+    auto rs = [&](RenderState s) { return renderStates_[uint32_t(s)]; };
+    auto factors = [](uint32_t src, uint32_t dest, GLenum& s, GLenum& d) {
+        if (src == BlendBothSrcAlpha) {
+            s = GL_SRC_ALPHA;
+            d = GL_ONE_MINUS_SRC_ALPHA;
+        } else if (src == BlendBothInvSrcAlpha) {
+            s = GL_ONE_MINUS_SRC_ALPHA;
+            d = GL_SRC_ALPHA;
+        } else {
+            s = GlBlendFactor(src);
+            d = GlBlendFactor(dest);
+        }
+    };
+    GLenum src, dest, srcAlpha, destAlpha;
+    factors(rs(RenderState::SrcBlend), rs(RenderState::DestBlend), src, dest);
+    GLenum equation = BlendEquation(rs(RenderState::BlendOp)), equationAlpha = equation;
+    if (rs(RenderState::SeparateAlphaBlendEnable)) {
+        factors(rs(RenderState::SrcBlendAlpha), rs(RenderState::DestBlendAlpha), srcAlpha,
+                destAlpha);
+        equationAlpha = BlendEquation(rs(RenderState::BlendOpAlpha));
+    } else {
+        srcAlpha = src;
+        destAlpha = dest;
+    }
+    const GlApi& gl = Gl();
+    gl.BlendFuncSeparate(src, dest, srcAlpha, destAlpha);
+    gl.BlendEquationSeparate(equation, equationAlpha);
+}
+
+// Alpha is compared in bytes; OpenGL compares floats, so the reference sits half a step away
+// from the byte grid and an alpha equal to the reference never falls on the wrong side.
+void GlDevice::ApplyAlphaTest() {
+    const GlApi& gl = Gl();
+    if (!renderStates_[uint32_t(RenderState::AlphaTestEnable)]) {
+        gl.Disable(GL_ALPHA_TEST);
+        return;
+    }
+    const float ref = float(renderStates_[uint32_t(RenderState::AlphaRef)] & 0xFF);
+    const float below = (ref - 0.5f) / 255.0f, above = (ref + 0.5f) / 255.0f;
+    using namespace value;
+    switch (renderStates_[uint32_t(RenderState::AlphaFunc)]) {
+        case CmpGreaterEqual:
+            gl.AlphaFunc(GL_GREATER, below);
+            break;
+        case CmpGreater:
+            gl.AlphaFunc(GL_GREATER, above);
+            break;
+        case CmpLess:
+            gl.AlphaFunc(GL_LESS, below);
+            break;
+        case CmpLessEqual:
+            gl.AlphaFunc(GL_LESS, above);
+            break;
+        case CmpEqual:
+            gl.AlphaFunc(GL_EQUAL, ref / 255.0f);
+            break;
+        case CmpNotEqual:
+            gl.AlphaFunc(GL_NOTEQUAL, ref / 255.0f);
+            break;
+        case CmpNever:
+            gl.AlphaFunc(GL_NEVER, 0);
+            break;
+        default:
+            gl.AlphaFunc(GL_ALWAYS, 0);
+            break;
+    }
+    gl.Enable(GL_ALPHA_TEST);
+}
+
+// Winding is judged on the screen, y down. OpenGL judges it on the same numbers read y up,
+// so a triangle clockwise on the screen is counter-clockwise (front-facing) to OpenGL.
+void GlDevice::ApplyCull() {
+    const GlApi& gl = Gl();
+    switch (renderStates_[uint32_t(RenderState::CullMode)]) {
+        case value::CullCw:
+            gl.Enable(GL_CULL_FACE);
+            gl.CullFace(GL_FRONT);
+            break;
+        case value::CullCcw:
+            gl.Enable(GL_CULL_FACE);
+            gl.CullFace(GL_BACK);
+            break;
+        default:
+            gl.Disable(GL_CULL_FACE);
+            break;
+    }
+}
+
+Result GlDevice::SetTextureStageState(uint32_t stage, TextureStageState type, uint32_t value) {
+    ++stats_.calls;
+    if (stage >= kMaxTextureStages || uint32_t(type) >= kTextureStageStateCount) {
+        return Result::InvalidCall;
+    }
+    stageStates_[stage][uint32_t(type)] = value;
+    stagesDirty_ = true;
+    return Result::Ok;
+}
+
+Result GlDevice::GetTextureStageState(uint32_t stage, TextureStageState type, uint32_t& out) const {
+    if (stage >= kMaxTextureStages || uint32_t(type) >= kTextureStageStateCount) {
+        return Result::InvalidCall;
+    }
+    out = stageStates_[stage][uint32_t(type)];
+    return Result::Ok;
+}
+
+Result GlDevice::SetSamplerState(uint32_t sampler, SamplerState type, uint32_t value) {
+    ++stats_.calls;
+    if (sampler >= kMaxTextureStages || uint32_t(type) >= kSamplerStateCount) {
+        return Result::InvalidCall;
+    }
+    samplerStates_[sampler][uint32_t(type)] = value;
+    return Result::Ok;
+}
+
+Result GlDevice::GetSamplerState(uint32_t sampler, SamplerState type, uint32_t& out) const {
+    if (sampler >= kMaxTextureStages || uint32_t(type) >= kSamplerStateCount) {
+        return Result::InvalidCall;
+    }
+    out = samplerStates_[sampler][uint32_t(type)];
+    return Result::Ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lights and material
+
+namespace {
+constexpr uint32_t kMaxLightIndex = 4096;
+}
+
+Result GlDevice::SetLight(uint32_t index, const Light& light) {
+    ++stats_.calls;
+    if (index >= kMaxLightIndex)
+        return Result::InvalidCall;
+    if (index >= lights_.size()) {
+        lights_.resize(index + 1);
+        lightDefined_.resize(index + 1, 0);
+        lightEnabled_.resize(index + 1, 0);
+    }
+    lights_[index] = light;
+    lightDefined_[index] = 1;
+    lightsDirty_ = true;
+    return Result::Ok;
+}
+
+Result GlDevice::GetLight(uint32_t index, Light& out) const {
+    if (index >= lights_.size() || !lightDefined_[index])
+        return Result::InvalidCall;
+    out = lights_[index];
+    return Result::Ok;
+}
+
+Result GlDevice::LightEnable(uint32_t index, bool enable) {
+    ++stats_.calls;
+    if (index >= kMaxLightIndex)
+        return Result::InvalidCall;
+    if (index >= lights_.size() || !lightDefined_[index]) {
+        SetLight(index, Light{});
+        --stats_.calls;
+    }
+    lightEnabled_[index] = enable ? 1 : 0;
+    lightsDirty_ = true;
+    return Result::Ok;
+}
+
+Result GlDevice::SetMaterial(const Material& material) {
+    ++stats_.calls;
+    material_ = material;
+    materialDirty_ = true;
+    return Result::Ok;
+}
+
+Result GlDevice::GetMaterial(Material& out) const {
+    out = material_;
+    return Result::Ok;
+}
+
+// Lights are given in world space; OpenGL transforms positions by the model-view matrix in
+// force when they are set, so they are set under the view matrix alone.
+void GlDevice::ApplyLights() {
+    const GlApi& gl = Gl();
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.LoadMatrixf(&view_.m[0][0]);
+    uint32_t used = 0;
+    for (size_t i = 0; i < lights_.size() && used < maxLights_; ++i) {
+        if (!lightEnabled_[i])
+            continue;
+        const Light& l = lights_[i];
+        const GLenum id = GL_LIGHT0 + used++;
+        gl.Lightfv(id, GL_AMBIENT, &l.ambient.r);
+        gl.Lightfv(id, GL_DIFFUSE, &l.diffuse.r);
+        gl.Lightfv(id, GL_SPECULAR, &l.specular.r);
+        if (l.type == LightType::Directional) {
+            const float towards[4] = {-l.direction.x, -l.direction.y, -l.direction.z, 0.0f};
+            gl.Lightfv(id, GL_POSITION, towards);
+            gl.Lightf(id, GL_SPOT_CUTOFF, 180.0f);
+        } else {
+            const float position[4] = {l.position.x, l.position.y, l.position.z, 1.0f};
+            gl.Lightfv(id, GL_POSITION, position);
+            const bool noAttenuation =
+                l.attenuation0 == 0 && l.attenuation1 == 0 && l.attenuation2 == 0;
+            gl.Lightf(id, GL_CONSTANT_ATTENUATION, noAttenuation ? 1.0f : l.attenuation0);
+            gl.Lightf(id, GL_LINEAR_ATTENUATION, l.attenuation1);
+            gl.Lightf(id, GL_QUADRATIC_ATTENUATION, l.attenuation2);
+            if (l.type == LightType::Spot) {
+                gl.Lightfv(id, GL_SPOT_DIRECTION, &l.direction.x);
+                const float cutoff = std::min(l.phi * 0.5f * 180.0f / float(M_PI), 90.0f);
+                gl.Lightf(id, GL_SPOT_CUTOFF, std::max(cutoff, 0.0f));
+                gl.Lightf(id, GL_SPOT_EXPONENT, std::clamp(l.falloff, 0.0f, 128.0f));
+            } else {
+                gl.Lightf(id, GL_SPOT_CUTOFF, 180.0f);
+            }
+        }
+        gl.Enable(id);
+    }
+    for (uint32_t i = used; i < maxLights_; ++i)
+        gl.Disable(GL_LIGHT0 + i);
+    loadedMatrices_ = LoadedMatrices::None;
+    lightsDirty_ = false;
+}
+
+void GlDevice::ApplyMaterial() {
+    const GlApi& gl = Gl();
+    const ColorValue none{0, 0, 0, 0};
+    const bool specular = renderStates_[uint32_t(RenderState::SpecularEnable)] != 0;
+    gl.Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &material_.diffuse.r);
+    gl.Materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &material_.ambient.r);
+    gl.Materialfv(GL_FRONT_AND_BACK, GL_EMISSION, &material_.emissive.r);
+    gl.Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular ? &material_.specular.r : &none.r);
+    gl.Materialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material_.power, 0.0f, 128.0f));
+    materialDirty_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Textures
+
+Result GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                               Format format, Pool pool, std::shared_ptr<Texture>& out) {
+    out.reset();
+    const bool renderTarget = (usage & usage::RenderTarget) != 0;
+    const bool dynamic = (usage & usage::Dynamic) != 0;
+    const bool mips = (usage & usage::AutoGenMipmap) != 0;
+    if (width == 0 || height == 0 || width > uint32_t(maxTextureSize_) ||
+        height > uint32_t(maxTextureSize_) || (levels != 1 && !(levels == 0 && mips)) ||
+        (format != Format::A8R8G8B8 && format != Format::X8R8G8B8) ||
+        ((renderTarget || dynamic) && pool != Pool::Default)) {
+        return Result::InvalidCall;
+    }
+    const uint64_t bytes = uint64_t(width) * height * 4;
+    if (pool == Pool::Default && tracker_->residentBytes.load() + bytes > budget_.load()) {
+        return Result::OutOfVideoMemory;
+    }
+    out = Texture::Create(accounting_, width, height, usage, format, pool);
+    if (pool == Pool::Default) {
+        std::lock_guard<std::mutex> guard(defaultPoolMutex_);
+        defaultPool_.push_back(out);
+    }
+    return Result::Ok;
+}
+
+Result GlDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, Format format,
+                                   Pool pool, std::shared_ptr<CubeTexture>& out) {
+    out.reset();
+    const bool mips = (usage & usage::AutoGenMipmap) != 0;
+    if (edge == 0 || edge > uint32_t(maxTextureSize_) || (levels != 1 && !(levels == 0 && mips)) ||
+        (format != Format::A8R8G8B8 && format != Format::X8R8G8B8) ||
+        (usage & (usage::RenderTarget | usage::Dynamic)) != 0) {
+        return Result::InvalidCall;
+    }
+    out = CubeTexture::Create(accounting_, edge, usage, format, pool);
+    if (pool == Pool::Default) {
+        std::lock_guard<std::mutex> guard(defaultPoolMutex_);
+        defaultPool_.push_back(out);
+    }
+    return Result::Ok;
+}
+
+Result GlDevice::SetTexture(uint32_t stage, std::shared_ptr<BaseTexture> texture) {
+    ++stats_.calls;
+    if (stage >= kMaxTextureStages)
+        return Result::InvalidCall;
+    if (texture && !texture->IsDrawable())
+        return Result::InvalidCall;
+    auto kind = [](const std::shared_ptr<BaseTexture>& t) { return t ? int(t->GetType()) : 0; };
+    if (kind(texture) != kind(textures_[stage]))
+        stagesDirty_ = true;
+    textures_[stage] = std::move(texture);
+    return Result::Ok;
+}
+
+std::shared_ptr<BaseTexture> GlDevice::GetTexture(uint32_t stage) const {
+    return stage < kMaxTextureStages ? textures_[stage] : nullptr;
+}
+
+void GlDevice::ActiveUnit(uint32_t unit) {
+    if (unit == activeUnit_)
+        return;
+    Gl().ActiveTexture(GL_TEXTURE0 + unit);
+    activeUnit_ = unit;
+}
+
+GlTextureObjects* GlDevice::MakeResident(BaseTexture& texture) {
+    const GlApi& gl = Gl();
+    auto* objects = static_cast<GlTextureObjects*>(texture.GetBackend());
+    const bool cube = texture.GetType() == ResourceType::CubeTexture;
+    const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    const GLint internal = texture.GetFormat() == Format::X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
+    const GLsizei w = GLsizei(texture.Width()), h = GLsizei(texture.Height());
+    if (!objects || objects->generation != tracker_->generation) {
+        uint64_t bytes = texture.DeviceBytes();
+        if (texture.IsRenderTarget() && params_.autoDepthStencil)
+            bytes += uint64_t(w) * h * 4;
+        auto created = std::make_unique<GlTextureObjects>(tracker_, bytes);
+        created->target = target;
+        gl.GenTextures(1, &created->texture);
+        gl.BindTexture(target, created->texture);
+        gl.TexParameteri(target, GL_TEXTURE_MAX_LEVEL, texture.HasMipChain() ? 1000 : 0);
+        for (uint32_t face = 0; face < texture.FaceCount(); ++face) {
+            const GLenum image = cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+            gl.TexImage2D(image, 0, internal, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                          nullptr);
+        }
+        if (texture.IsRenderTarget()) {
+            gl.GenFramebuffers(1, &created->framebuffer);
+            gl.BindFramebuffer(GL_FRAMEBUFFER, created->framebuffer);
+            gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                    created->texture, 0);
+            if (params_.autoDepthStencil) {
+                gl.GenRenderbuffers(1, &created->depth);
+                gl.BindRenderbuffer(GL_RENDERBUFFER, created->depth);
+                gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                           created->depth);
+            }
+            const bool complete =
+                gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            if (complete) {
+                // A new target starts black and transparent, depth at the far plane.
+                gl.Disable(GL_SCISSOR_TEST);
+                gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                gl.DepthMask(GL_TRUE);
+                gl.ClearColor(0, 0, 0, 0);
+                gl.ClearDepth(1.0);
+                gl.Clear(GL_COLOR_BUFFER_BIT | (created->depth ? GL_DEPTH_BUFFER_BIT : 0));
+                ApplyRenderState(RenderState::ScissorTestEnable);
+                ApplyRenderState(RenderState::ColorWriteEnable);
+                ApplyRenderState(RenderState::ZWriteEnable);
+            }
+            BindTargetFramebuffer();
+            if (!complete) {
+                gl.DeleteTextures(1, &created->texture);
+                gl.DeleteFramebuffers(1, &created->framebuffer);
+                if (created->depth)
+                    gl.DeleteRenderbuffers(1, &created->depth);
+                created->texture = created->framebuffer = created->depth = 0;
+                return nullptr;
+            }
+        }
+        {
+            std::lock_guard<std::mutex> guard(tracker_->mutex);
+            tracker_->textures.insert(created->texture);
+            if (created->framebuffer)
+                tracker_->framebuffers.insert(created->framebuffer);
+            if (created->depth)
+                tracker_->renderbuffers.insert(created->depth);
+        }
+        tracker_->residentBytes += bytes;
+        objects = created.get();
+        texture.SetBackend(std::move(created));
+        texture.MarkAllDirty();
+        boundNames_[activeUnit_] = objects->texture;
+    } else if (boundNames_[activeUnit_] != objects->texture) {
+        gl.BindTexture(target, objects->texture);
+        boundNames_[activeUnit_] = objects->texture;
+    }
+    if (texture.IsRenderTarget() || texture.CurrentVersion() == objects->uploadedVersion) {
+        return objects;
+    }
+    // Upload what changed since the last upload; a texture locked right now keeps drawing
+    // with its previous pixels.
+    BaseTexture::UploadAccess access = texture.AcquireForUpload();
+    if (!access)
+        return objects;
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, w);
+    for (uint32_t face = 0; face < texture.FaceCount(); ++face) {
+        const Rect r = access.Dirty(face);
+        if (IsEmpty(r))
+            continue;
+        const GLenum image = cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+        gl.TexSubImage2D(image, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA,
+                         GL_UNSIGNED_INT_8_8_8_8_REV,
+                         access.Pixels(face) + size_t(r.top) * uint32_t(w) + uint32_t(r.left));
+        ++stats_.textureUploads;
+        stats_.uploadedBytes += uint64_t(r.right - r.left) * uint64_t(r.bottom - r.top) * 4;
+    }
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (texture.HasMipChain())
+        gl.GenerateMipmap(target);
+    objects->uploadedVersion = access.Version();
+    access.MarkUploaded();
+    return objects;
+}
+
+// OpenGL 2.1 keeps sampling parameters in the texture object, so the sampler states of the
+// stage are written into whichever texture the stage samples, when they differ.
+void GlDevice::ApplySamplerStates(uint32_t unit, BaseTexture& texture, GlTextureObjects& objects) {
+    using namespace value;
+    const GlApi& gl = Gl();
+    const uint32_t* s = samplerStates_[unit];
+    auto linear = [](uint32_t f) { return f == FilterLinear || f == FilterAnisotropic; };
+    const bool minLinear = linear(s[uint32_t(SamplerState::MinFilter)]);
+    const uint32_t mip = s[uint32_t(SamplerState::MipFilter)];
+    GLint minFilter;
+    // A mip filter on a texture without a mip chain means no mip filtering at all.
+    if (!texture.HasMipChain() || mip == FilterNone) {
+        minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+    } else if (mip == FilterPoint) {
+        minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    } else {
+        minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    }
+    const GLint magFilter = linear(s[uint32_t(SamplerState::MagFilter)]) ? GL_LINEAR : GL_NEAREST;
+    const GLint wrapS = AddressMode(s[uint32_t(SamplerState::AddressU)]);
+    const GLint wrapT = AddressMode(s[uint32_t(SamplerState::AddressV)]);
+    const GLint wrapR = AddressMode(s[uint32_t(SamplerState::AddressW)]);
+    const GLenum target = objects.target;
+    if (objects.minFilter != minFilter)
+        gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, objects.minFilter = minFilter);
+    if (objects.magFilter != magFilter)
+        gl.TexParameteri(target, GL_TEXTURE_MAG_FILTER, objects.magFilter = magFilter);
+    if (objects.wrapS != wrapS)
+        gl.TexParameteri(target, GL_TEXTURE_WRAP_S, objects.wrapS = wrapS);
+    if (objects.wrapT != wrapT)
+        gl.TexParameteri(target, GL_TEXTURE_WRAP_T, objects.wrapT = wrapT);
+    if (target == GL_TEXTURE_CUBE_MAP && objects.wrapR != wrapR) {
+        gl.TexParameteri(target, GL_TEXTURE_WRAP_R, objects.wrapR = wrapR);
+    }
+}
+
+// Texture stages become OpenGL's combiners, one unit per stage, up to the first disabled
+// stage. A stage without a texture samples a white texel.
+void GlDevice::SetUpTextureStages() {
+    using namespace value;
+    const GlApi& gl = Gl();
+    activeStages_ = 0;
+    while (activeStages_ < textureUnits_ &&
+           stageStates_[activeStages_][uint32_t(TextureStageState::ColorOp)] != TopDisable) {
+        ++activeStages_;
+    }
+    float factor[4];
+    UnpackArgb(renderStates_[uint32_t(RenderState::TextureFactor)], factor);
+
+    auto source = [](uint32_t arg) -> GLint {
+        switch (arg & 0xF) {
+            case TaTexture:
+                return GL_TEXTURE;
+            case TaTFactor:
+                return GL_CONSTANT;
+            case TaDiffuse:
+            case TaSpecular:
+                return GL_PRIMARY_COLOR;
+        }
+        return GL_PREVIOUS;
+    };
+    auto operand = [](uint32_t arg, bool alpha) -> GLint {
+        const bool complement = (arg & TaComplement) != 0;
+        if (alpha || (arg & TaAlphaReplicate)) {
+            return complement ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
+        }
+        return complement ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR;
+    };
+    // One combiner (colour or alpha) from a stage operation and its two arguments.
+    auto combine = [&](uint32_t op, uint32_t arg1, uint32_t arg2, bool alpha) {
+        const GLenum mode = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
+        const GLenum src[3] = {GLenum(alpha ? GL_SOURCE0_ALPHA : GL_SOURCE0_RGB),
+                               GLenum(alpha ? GL_SOURCE1_ALPHA : GL_SOURCE1_RGB),
+                               GLenum(alpha ? GL_SOURCE2_ALPHA : GL_SOURCE2_RGB)};
+        const GLenum opd[3] = {GLenum(alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB),
+                               GLenum(alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB),
+                               GLenum(alpha ? GL_OPERAND2_ALPHA : GL_OPERAND2_RGB)};
+        const GLenum scale = alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE;
+        GLint function = GL_MODULATE;
+        float factorScale = 1.0f;
+        uint32_t first = arg1, second = arg2;
+        GLint third = -1;
+        switch (op) {
+            case TopDisable:
+                function = GL_REPLACE;
+                first = TaCurrent;
+                break;
+            case TopSelectArg1:
+                function = GL_REPLACE;
+                break;
+            case TopSelectArg2:
+                function = GL_REPLACE;
+                first = arg2;
+                break;
+            case TopModulate2x:
+                factorScale = 2.0f;
+                break;
+            case TopModulate4x:
+                factorScale = 4.0f;
+                break;
+            case TopAdd:
+                function = GL_ADD;
+                break;
+            case TopAddSigned:
+                function = GL_ADD_SIGNED;
+                break;
+            case TopAddSigned2x:
+                function = GL_ADD_SIGNED;
+                factorScale = 2.0f;
+                break;
+            case TopSubtract:
+                function = GL_SUBTRACT;
+                break;
+            case TopBlendDiffuseAlpha:
+                function = GL_INTERPOLATE;
+                third = GL_PRIMARY_COLOR;
+                break;
+            case TopBlendTextureAlpha:
+                function = GL_INTERPOLATE;
+                third = GL_TEXTURE;
+                break;
+            case TopBlendFactorAlpha:
+                function = GL_INTERPOLATE;
+                third = GL_CONSTANT;
+                break;
+            case TopBlendCurrentAlpha:
+                function = GL_INTERPOLATE;
+                third = GL_PREVIOUS;
+                break;
+            case TopDotProduct3:
+                if (!alpha)
+                    function = GL_DOT3_RGBA;
+                break;
+            default:
+                break;
+        }
+        gl.TexEnvi(GL_TEXTURE_ENV, mode, function);
+        gl.TexEnvi(GL_TEXTURE_ENV, src[0], source(first));
+        gl.TexEnvi(GL_TEXTURE_ENV, opd[0], operand(first, alpha));
+        gl.TexEnvi(GL_TEXTURE_ENV, src[1], source(second));
+        gl.TexEnvi(GL_TEXTURE_ENV, opd[1], operand(second, alpha));
+        if (third >= 0) {
+            gl.TexEnvi(GL_TEXTURE_ENV, src[2], third);
+            gl.TexEnvi(GL_TEXTURE_ENV, opd[2], GL_SRC_ALPHA);
+        }
+        gl.TexEnvi(GL_TEXTURE_ENV, scale, GLint(factorScale));
+    };
+
+    for (uint32_t unit = 0; unit < textureUnits_; ++unit) {
+        ActiveUnit(unit);
+        const bool cube =
+            textures_[unit] && textures_[unit]->GetType() == ResourceType::CubeTexture;
+        if (unit >= activeStages_) {
+            gl.Disable(GL_TEXTURE_2D);
+            gl.Disable(GL_TEXTURE_CUBE_MAP);
+            continue;
+        }
+        gl.Disable(cube ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP);
+        gl.Enable(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D);
+        const uint32_t* t = stageStates_[unit];
+        gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        gl.TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+        combine(t[uint32_t(TextureStageState::ColorOp)], t[uint32_t(TextureStageState::ColorArg1)],
+                t[uint32_t(TextureStageState::ColorArg2)], false);
+        combine(t[uint32_t(TextureStageState::AlphaOp)], t[uint32_t(TextureStageState::AlphaArg1)],
+                t[uint32_t(TextureStageState::AlphaArg2)], true);
+    }
+    stagesDirty_ = false;
+}
+
+void GlDevice::BindTextures(bool toon) {
+    const GlApi& gl = Gl();
+    if (!toon && stagesDirty_)
+        SetUpTextureStages();
+    // The toon pair samples stages 0, 2 and 3 whatever the stage operations say.
+    const uint32_t units = toon ? std::min<uint32_t>(4, textureUnits_) : activeStages_;
+    for (uint32_t unit = 0; unit < units; ++unit) {
+        ActiveUnit(unit);
+        BaseTexture* texture = textures_[unit].get();
+        GlTextureObjects* objects = texture ? MakeResident(*texture) : nullptr;
+        if (objects) {
+            ApplySamplerStates(unit, *texture, *objects);
+        } else if (boundNames_[unit] != white_) {
+            gl.BindTexture(GL_TEXTURE_2D, white_);
+            boundNames_[unit] = white_;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Render targets
+
+void GlDevice::BindTargetFramebuffer() {
+    GLuint framebuffer = backFramebuffer_;
+    if (renderTarget_) {
+        auto* objects = static_cast<GlTextureObjects*>(renderTarget_->GetBackend());
+        if (objects && objects->generation == tracker_->generation) {
+            framebuffer = objects->framebuffer;
+        }
+    }
+    Gl().BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+}
+
+Result GlDevice::SetRenderTarget(std::shared_ptr<Texture> target) {
+    ++stats_.calls;
+    if (target && !target->IsRenderTarget())
+        return Result::InvalidCall;
+    if (target) {
+        ActiveUnit(0);
+        if (!MakeResident(*target))
+            return Result::OutOfVideoMemory;
+        // Binding for rendering must not leave the target sampled on unit 0.
+        boundNames_[0] = 0;
+    }
+    renderTarget_ = std::move(target);
+    BindTargetFramebuffer();
+    viewport_ = Viewport{0, 0, TargetWidth(), TargetHeight(), 0.0f, 1.0f};
+    ApplyViewport();
+    ++transformSerial_;
+    return Result::Ok;
+}
+
+Result GlDevice::GetRenderTargetData(const Texture* source, Texture& destination) {
+    ++stats_.calls;
+    if (lost_)
+        return Result::DeviceLost;
+    const uint32_t width = source ? source->Width() : backWidth_;
+    const uint32_t height = source ? source->Height() : backHeight_;
+    if ((source && !source->IsRenderTarget()) || destination.GetPool() != Pool::SystemMem ||
+        destination.Width() != width || destination.Height() != height) {
+        return Result::InvalidCall;
+    }
+    GLuint framebuffer = backFramebuffer_;
+    if (source) {
+        ActiveUnit(0);
+        auto* objects = MakeResident(const_cast<Texture&>(*source));
+        if (!objects)
+            return Result::InvalidCall;
+        boundNames_[0] = 0;
+        framebuffer = objects->framebuffer;
+    }
+    LockedRect locked;
+    Result r = destination.LockRect(0, locked, nullptr, 0);
+    if (!Succeeded(r))
+        return r;
+    const GlApi& gl = Gl();
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    gl.PixelStorei(GL_PACK_ROW_LENGTH, locked.pitch);
+    gl.ReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                  locked.bits);
+    gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    BindTargetFramebuffer();
+    return destination.UnlockRect(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shaders
+
+Result GlDevice::SetVertexShader(VertexShader shader) {
+    ++stats_.calls;
+    if (shader != VertexShader::None && !toonProgram_)
+        return Result::NotAvailable;
+    vertexShader_ = shader;
+    return Result::Ok;
+}
+
+Result GlDevice::SetPixelShader(PixelShader shader) {
+    ++stats_.calls;
+    if (shader != PixelShader::None && !toonProgram_)
+        return Result::NotAvailable;
+    pixelShader_ = shader;
+    return Result::Ok;
+}
+
+Result GlDevice::SetVertexShaderConstantF(uint32_t start, const float* data,
+                                          uint32_t vector4Count) {
+    ++stats_.calls;
+    if (!data || uint64_t(start) + vector4Count > 256)
+        return Result::InvalidCall;
+    std::memcpy(vertexConstants_[start], data, size_t(vector4Count) * 4 * sizeof(float));
+    vertexConstantsDirty_ = true;
+    return Result::Ok;
+}
+
+Result GlDevice::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t vector4Count) {
+    ++stats_.calls;
+    if (!data || uint64_t(start) + vector4Count > 32)
+        return Result::InvalidCall;
+    std::memcpy(pixelConstants_[start], data, size_t(vector4Count) * 4 * sizeof(float));
+    pixelConstantsDirty_ = true;
+    return Result::Ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+Result GlDevice::SetFVF(uint32_t fvf) {
+    ++stats_.calls;
+    if (!LayoutOf(fvf).valid)
+        return Result::InvalidCall;
+    fvf_ = fvf;
+    return Result::Ok;
+}
+
+GlDevice::VertexLayout GlDevice::LayoutOf(uint32_t fvf) {
+    VertexLayout l;
+    const uint32_t known = fvf::Xyz | fvf::XyzRhw | fvf::Normal | fvf::Diffuse | fvf::Tex1;
+    const bool xyz = (fvf & fvf::Xyz) != 0;
+    l.rhw = (fvf & fvf::XyzRhw) != 0;
+    if ((fvf & ~known) != 0 || xyz == l.rhw)
+        return l;  // one position kind exactly
+    l.normal = (fvf & fvf::Normal) != 0;
+    if (l.rhw && l.normal)
+        return l;
+    l.diffuse = (fvf & fvf::Diffuse) != 0;
+    l.tex = (fvf & fvf::Tex1) != 0;
+    uint32_t offset = l.rhw ? 16 : 12;
+    if (l.normal) {
+        l.normalOffset = offset;
+        offset += 12;
+    }
+    if (l.diffuse) {
+        l.diffuseOffset = offset;
+        offset += 4;
+    }
+    if (l.tex) {
+        l.texOffset = offset;
+        offset += 8;
+    }
+    l.size = offset;
+    l.valid = true;
+    return l;
+}
+
+Result GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
+                                 uint32_t stride) {
+    ++stats_.calls;
+    return Draw(type, primitiveCount, nullptr, VerticesForPrimitives(type, primitiveCount),
+                vertices, stride);
+}
+
+Result GlDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertexCount,
+                                        uint32_t primitiveCount, const uint16_t* indices,
+                                        const void* vertices, uint32_t stride) {
+    ++stats_.calls;
+    if (int32_t(primitiveCount) > 0 && !indices)
+        return Result::InvalidCall;
+    return Draw(type, primitiveCount, indices, minIndex + vertexCount, vertices, stride);
+}
+
+Result GlDevice::Draw(PrimitiveType type, uint32_t primitiveCount, const uint16_t* indices,
+                      uint32_t vertexCount, const void* vertices, uint32_t stride) {
+    if (int32_t(primitiveCount) <= 0)
+        return Result::Ok;
+    const VertexLayout layout = LayoutOf(fvf_);
+    if (!IsPrimitiveType(type) || !vertices || !layout.valid || stride < layout.size) {
+        return Result::InvalidCall;
+    }
+    if (lost_)
+        return Result::Ok;
+    if (!inScene_)
+        return Result::InvalidCall;
+    const GlApi& gl = Gl();
+    const bool toon = vertexShader_ == VertexShader::Toon && pixelShader_ == PixelShader::Toon &&
+                      toonProgram_ && !layout.rhw && layout.normal && layout.tex;
+
+    if (toon != programActive_) {
+        gl.UseProgram(toon ? toonProgram_ : 0);
+        programActive_ = toon;
+        if (!toon)
+            stagesDirty_ = true;
+    }
+    const bool lit = !toon && !layout.rhw && renderStates_[uint32_t(RenderState::Lighting)] != 0;
+    if (lit != glLighting_) {
+        lit ? gl.Enable(GL_LIGHTING) : gl.Disable(GL_LIGHTING);
+        glLighting_ = lit;
+    }
+    if (toon) {
+        const Matrix fix = ClipFix();
+        gl.UniformMatrix4fv(toonClipFix_, 1, GL_FALSE, &fix.m[0][0]);
+        if (vertexConstantsDirty_) {
+            gl.Uniform4fv(toonVertexConstants_, kToonVertexConstants, vertexConstants_[0]);
+            vertexConstantsDirty_ = false;
+        }
+        if (pixelConstantsDirty_) {
+            gl.Uniform4fv(toonPixelConstants_, kToonPixelConstants, pixelConstants_[0]);
+            pixelConstantsDirty_ = false;
+        }
+    } else if (layout.rhw) {
+        if (loadedMatrices_ != LoadedMatrices::PreTransformed ||
+            loadedSerial_ != transformSerial_) {
+            const Matrix p = PixelSpaceProjection();
+            gl.MatrixMode(GL_PROJECTION);
+            gl.LoadMatrixf(&p.m[0][0]);
+            gl.MatrixMode(GL_MODELVIEW);
+            gl.LoadIdentity();
+            loadedMatrices_ = LoadedMatrices::PreTransformed;
+            loadedSerial_ = transformSerial_;
+        }
+    } else {
+        if (lit && lightsDirty_)
+            ApplyLights();
+        if (lit && materialDirty_)
+            ApplyMaterial();
+        if (loadedMatrices_ != LoadedMatrices::Transformed || loadedSerial_ != transformSerial_) {
+            const Matrix p = Multiply(projection_, ClipFix());
+            const Matrix wv = Multiply(world_, view_);
+            gl.MatrixMode(GL_PROJECTION);
+            gl.LoadMatrixf(&p.m[0][0]);
+            gl.MatrixMode(GL_MODELVIEW);
+            gl.LoadMatrixf(&wv.m[0][0]);
+            loadedMatrices_ = LoadedMatrices::Transformed;
+            loadedSerial_ = transformSerial_;
+        }
+    }
+    BindTextures(toon);
+
+    const uint8_t* data = static_cast<const uint8_t*>(vertices);
+    if (!toon && (layout.rhw || (layout.diffuse && !bgraColors_))) {
+        data = ConvertVertices(layout, vertices, vertexCount, stride);
+    }
+    SetVertexArrays(layout, data, stride, toon);
+    const GLsizei count = GLsizei(VerticesForPrimitives(type, primitiveCount));
+    if (indices) {
+        gl.DrawElements(PrimitiveMode(type), count, GL_UNSIGNED_SHORT, indices);
+    } else {
+        gl.DrawArrays(PrimitiveMode(type), 0, count);
+    }
+    ++stats_.drawCalls;
+    stats_.primitives += primitiveCount;
+    return Result::Ok;
+}
+
+// Pre-transformed positions become homogeneous (x, y, z, 1) / rhw so that texturing stays
+// perspective-correct; without packed-BGRA colour arrays the colours are swizzled to RGBA.
+const uint8_t* GlDevice::ConvertVertices(const VertexLayout& layout, const void* vertices,
+                                         uint32_t vertexCount, uint32_t stride) {
+    const size_t bytes = size_t(vertexCount) * stride;
+    if (scratch_.size() < bytes)
+        scratch_.resize(bytes);
+    std::memcpy(scratch_.data(), vertices, bytes);
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+        uint8_t* v = scratch_.data() + size_t(i) * stride;
+        if (layout.rhw) {
+            float p[4];
+            std::memcpy(p, v, sizeof p);
+            const float w = p[3] != 0.0f ? 1.0f / p[3] : 1.0f;
+            const float h[4] = {p[0] * w, p[1] * w, p[2] * w, w};
+            std::memcpy(v, h, sizeof h);
+        }
+        if (layout.diffuse && !bgraColors_)
+            std::swap(v[layout.diffuseOffset], v[layout.diffuseOffset + 2]);
+    }
+    return scratch_.data();
+}
+
+void GlDevice::SetVertexArrays(const VertexLayout& layout, const uint8_t* data, uint32_t stride,
+                               bool toon) {
+    const GlApi& gl = Gl();
+    uint32_t wanted = 0;
+    if (toon) {
+        wanted = kAttribPosition | kAttribNormal | kAttribTexCoord;
+    } else {
+        wanted = kArrayVertex | (layout.diffuse ? kArrayColor : 0) |
+                 (layout.normal ? kArrayNormal : 0) | (layout.tex ? kArrayTexCoord : 0);
+    }
+    const uint32_t change = wanted ^ clientArrays_;
+    auto client = [&](uint32_t bit, GLenum array) {
+        if (!(change & bit))
+            return;
+        (wanted & bit) ? gl.EnableClientState(array) : gl.DisableClientState(array);
+    };
+    auto attrib = [&](uint32_t bit, GLuint index) {
+        if (!(change & bit))
+            return;
+        (wanted & bit) ? gl.EnableVertexAttribArray(index) : gl.DisableVertexAttribArray(index);
+    };
+    client(kArrayVertex, GL_VERTEX_ARRAY);
+    client(kArrayColor, GL_COLOR_ARRAY);
+    client(kArrayNormal, GL_NORMAL_ARRAY);
+    client(kArrayTexCoord, GL_TEXTURE_COORD_ARRAY);  // the client unit is always 0
+    attrib(kAttribPosition, kToonPositionAttribute);
+    attrib(kAttribNormal, kToonNormalAttribute);
+    attrib(kAttribTexCoord, kToonTexCoordAttribute);
+    clientArrays_ = wanted;
+
+    const GLsizei s = GLsizei(stride);
+    if (toon) {
+        gl.VertexAttribPointer(kToonPositionAttribute, 3, GL_FLOAT, GL_FALSE, s, data);
+        gl.VertexAttribPointer(kToonNormalAttribute, 3, GL_FLOAT, GL_FALSE, s,
+                               data + layout.normalOffset);
+        gl.VertexAttribPointer(kToonTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, s,
+                               data + layout.texOffset);
+        return;
+    }
+    gl.VertexPointer(layout.rhw ? 4 : 3, GL_FLOAT, s, data);
+    if (layout.diffuse) {
+        gl.ColorPointer(bgraColors_ ? GL_BGRA : 4, GL_UNSIGNED_BYTE, s,
+                        data + layout.diffuseOffset);
+    } else {
+        // Unlit vertices without colour are white, like a stage without a texture.
+        gl.Color4f(1, 1, 1, 1);
+    }
+    if (layout.normal) {
+        gl.NormalPointer(GL_FLOAT, s, data + layout.normalOffset);
+    } else {
+        gl.Normal3f(0, 0, 0);
+    }
+    if (layout.tex)
+        gl.TexCoordPointer(2, GL_FLOAT, s, data + layout.texOffset);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cursor
+
+Result GlDevice::SetCursorProperties(int hotX, int hotY, Texture& image) {
+    ++stats_.calls;
+    LockedRect locked;
+    Result r = image.LockRect(0, locked, nullptr, lock::ReadOnly);
+    if (!Succeeded(r))
+        return r;
+    std::vector<uint32_t> pixels(size_t(image.Width()) * image.Height());
+    for (uint32_t y = 0; y < image.Height(); ++y) {
+        std::memcpy(&pixels[size_t(y) * image.Width()], locked.bits + size_t(y) * locked.pitch,
+                    image.Width() * 4);
+    }
+    image.UnlockRect(0);
+    if (cursor_.setImage)
+        cursor_.setImage(image.Width(), image.Height(), pixels.data(), hotX, hotY);
+    return Result::Ok;
+}
+
+void GlDevice::SetCursorPosition(int x, int y, uint32_t) {
+    ++stats_.calls;
+    if (cursor_.setPosition)
+        cursor_.setPosition(x, y);
+}
+
+bool GlDevice::ShowCursor(bool show) {
+    ++stats_.calls;
+    const bool previous = cursorVisible_;
+    cursorVisible_ = show;
+    if (cursor_.show)
+        cursor_.show(show);
+    return previous;
+}
+
+}  // namespace port::gfx::gl
