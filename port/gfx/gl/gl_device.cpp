@@ -947,43 +947,15 @@ void GlDevice::ApplyBlend() {
     gl.BlendEquationSeparate(equation, equationAlpha);
 }
 
-// Alpha is compared in bytes; OpenGL compares floats, so the reference sits half a step away
-// from the byte grid and an alpha equal to the reference never falls on the wrong side.
 void GlDevice::ApplyAlphaTest() {
     const GlApi& gl = Gl();
     if (!renderStates_[uint32_t(RenderState::AlphaTestEnable)]) {
         gl.Disable(GL_ALPHA_TEST);
         return;
     }
-    const float ref = float(renderStates_[uint32_t(RenderState::AlphaRef)] & 0xFF);
-    const float below = (ref - 0.5f) / 255.0f, above = (ref + 0.5f) / 255.0f;
-    using namespace value;
-    switch (renderStates_[uint32_t(RenderState::AlphaFunc)]) {
-        case CmpGreaterEqual:
-            gl.AlphaFunc(GL_GREATER, below);
-            break;
-        case CmpGreater:
-            gl.AlphaFunc(GL_GREATER, above);
-            break;
-        case CmpLess:
-            gl.AlphaFunc(GL_LESS, below);
-            break;
-        case CmpLessEqual:
-            gl.AlphaFunc(GL_LESS, above);
-            break;
-        case CmpEqual:
-            gl.AlphaFunc(GL_EQUAL, ref / 255.0f);
-            break;
-        case CmpNotEqual:
-            gl.AlphaFunc(GL_NOTEQUAL, ref / 255.0f);
-            break;
-        case CmpNever:
-            gl.AlphaFunc(GL_NEVER, 0);
-            break;
-        default:
-            gl.AlphaFunc(GL_ALWAYS, 0);
-            break;
-    }
+    // The reference is a byte; OpenGL keeps it as a fraction of 255 as well.
+    const float ref = float(renderStates_[uint32_t(RenderState::AlphaRef)] & 0xFF) / 255.0f;
+    gl.AlphaFunc(CompareFunction(renderStates_[uint32_t(RenderState::AlphaFunc)]), ref);
     gl.Enable(GL_ALPHA_TEST);
 }
 

@@ -139,6 +139,9 @@ protected:
     // The 2D set-up: identity world and view, the 2D projection, no depth, no culling.
     void Begin2d(uint32_t width = kWidth, uint32_t height = kHeight) {
         ASSERT_EQ(device_->BeginScene(), Result::Ok);
+        Begin2dStates(width, height);
+    }
+    void Begin2dStates(uint32_t width = kWidth, uint32_t height = kHeight) {
         device_->SetTransform(TransformType::World, Matrix{});
         device_->SetTransform(TransformType::View, Matrix{});
         device_->SetTransform(TransformType::Projection, Ortho2d(float(width), float(height)));
