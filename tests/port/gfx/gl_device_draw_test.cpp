@@ -77,6 +77,31 @@ TEST_F(GlDeviceTest, PreTransformedVerticesCoverThePixelCentresTheyEnclose) {
     }
 }
 
+TEST_F(GlDeviceTest, ViewportPlacesTransformedVerticesAndClipsPreTransformedOnes) {
+    Begin2d(16, 16);
+    ASSERT_EQ(device_->SetViewport(Viewport{8, 4, 16, 16, 0, 1}), Result::Ok);
+    const uint32_t red = Argb(255, 255, 0, 0), green = Argb(255, 0, 255, 0);
+    DrawQuad(0, 0, 4, 4, red);  // viewport-relative
+    // Pre-transformed positions are in target pixels; the viewport only clips them.
+    device_->SetFVF(kFvf3);
+    const Vertex3 quad[4] = {{20, 16, 0.5f, 1, green, 0, 0},
+                             {40, 16, 0.5f, 1, green, 1, 0},
+                             {40, 30, 0.5f, 1, green, 1, 1},
+                             {20, 30, 0.5f, 1, green, 0, 1}};
+    device_->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, quad, sizeof(Vertex3));
+    device_->EndScene();
+    const auto pixels = ReadBack();
+    auto at = [&](uint32_t x, uint32_t y) { return pixels[y * kWidth + x] & 0xFFFFFF; };
+    EXPECT_EQ(at(8, 4), 0xFF0000u);
+    EXPECT_EQ(at(11, 7), 0xFF0000u);
+    EXPECT_EQ(at(12, 8), 0u);
+    EXPECT_EQ(at(7, 4), 0u);
+    EXPECT_EQ(at(20, 16), 0x00FF00u);
+    EXPECT_EQ(at(23, 19), 0x00FF00u);
+    EXPECT_EQ(at(24, 16), 0u);  // right of the viewport
+    EXPECT_EQ(at(20, 20), 0u);  // below it
+}
+
 TEST_F(GlDeviceTest, CullModesJudgeWindingOnTheScreen) {
     struct Case {
         uint32_t cull;
