@@ -22,14 +22,16 @@ struct GlTracker {
     std::atomic<uint64_t> residentBytes{0};
 };
 
+// One texture's OpenGL objects. Made and used on the render thread; may die on any thread.
 class GlTextureObjects final : public BackendTexture {
 public:
     GlTextureObjects(std::shared_ptr<GlTracker> tracker, uint64_t bytes)
         : tracker_(std::move(tracker)), generation(tracker_->generation), bytes(bytes) {}
+
     ~GlTextureObjects() override {
         std::lock_guard<std::mutex> guard(tracker_->mutex);
         if (generation != tracker_->generation)
-            return;
+            return;  // a reset deleted them already
         if (texture)
             tracker_->deadTextures.push_back(texture);
         if (framebuffer)
@@ -40,7 +42,7 @@ public:
     }
 
 private:
-    std::shared_ptr<GlTracker> tracker_;
+    const std::shared_ptr<GlTracker> tracker_;
 
 public:
     const uint64_t generation;
@@ -48,6 +50,7 @@ public:
     GLenum target = GL_TEXTURE_2D;
     GLuint texture = 0, framebuffer = 0, depth = 0;
     uint64_t uploadedVersion = 0;
+    // The sampling parameters last written into the texture object.
     GLint minFilter = -1, magFilter = -1, wrapS = -1, wrapT = -1, wrapR = -1;
 };
 
@@ -251,8 +254,9 @@ bool GlDevice::Initialise(const PresentParameters& params, std::string& error) {
     }
     const char* extensions = reinterpret_cast<const char*>(gl.GetString(GL_EXTENSIONS));
     auto has = [&](const char* name) { return extensions && std::strstr(extensions, name); };
-    bgraColors_ = major > 3 || (major == 3 && minor >= 2) || has("GL_ARB_vertex_array_bgra") ||
-                  has("GL_EXT_vertex_array_bgra");
+    bgraSupported_ = major > 3 || (major == 3 && minor >= 2) || has("GL_ARB_vertex_array_bgra") ||
+                     has("GL_EXT_vertex_array_bgra");
+    bgraColors_ = bgraSupported_;
 
     GLint units = 1, lights = 8;
     gl.GetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
@@ -1018,12 +1022,18 @@ Result GlDevice::GetSamplerState(uint32_t sampler, SamplerState type, uint32_t& 
 
 namespace {
 constexpr uint32_t kMaxLightIndex = 4096;
-}
+constexpr float kDegreesPerRadian = 57.29577951308232f;
+}  // namespace
 
 Result GlDevice::SetLight(uint32_t index, const Light& light) {
     ++stats_.calls;
     if (index >= kMaxLightIndex)
         return Result::InvalidCall;
+    DefineLight(index, light);
+    return Result::Ok;
+}
+
+void GlDevice::DefineLight(uint32_t index, const Light& light) {
     if (index >= lights_.size()) {
         lights_.resize(index + 1);
         lightDefined_.resize(index + 1, 0);
@@ -1032,7 +1042,6 @@ Result GlDevice::SetLight(uint32_t index, const Light& light) {
     lights_[index] = light;
     lightDefined_[index] = 1;
     lightsDirty_ = true;
-    return Result::Ok;
 }
 
 Result GlDevice::GetLight(uint32_t index, Light& out) const {
@@ -1046,10 +1055,8 @@ Result GlDevice::LightEnable(uint32_t index, bool enable) {
     ++stats_.calls;
     if (index >= kMaxLightIndex)
         return Result::InvalidCall;
-    if (index >= lights_.size() || !lightDefined_[index]) {
-        SetLight(index, Light{});
-        --stats_.calls;
-    }
+    if (index >= lights_.size() || !lightDefined_[index])
+        DefineLight(index, Light{});
     lightEnabled_[index] = enable ? 1 : 0;
     lightsDirty_ = true;
     return Result::Ok;
@@ -1096,7 +1103,7 @@ void GlDevice::ApplyLights() {
             gl.Lightf(id, GL_QUADRATIC_ATTENUATION, l.attenuation2);
             if (l.type == LightType::Spot) {
                 gl.Lightfv(id, GL_SPOT_DIRECTION, &l.direction.x);
-                const float cutoff = std::min(l.phi * 0.5f * 180.0f / float(M_PI), 90.0f);
+                const float cutoff = std::min(l.phi * 0.5f * kDegreesPerRadian, 90.0f);
                 gl.Lightf(id, GL_SPOT_CUTOFF, std::max(cutoff, 0.0f));
                 gl.Lightf(id, GL_SPOT_EXPONENT, std::clamp(l.falloff, 0.0f, 128.0f));
             } else {
@@ -1132,8 +1139,11 @@ Result GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
     const bool renderTarget = (usage & usage::RenderTarget) != 0;
     const bool dynamic = (usage & usage::Dynamic) != 0;
     const bool mips = (usage & usage::AutoGenMipmap) != 0;
-    if (width == 0 || height == 0 || width > uint32_t(maxTextureSize_) ||
-        height > uint32_t(maxTextureSize_) || (levels != 1 && !(levels == 0 && mips)) ||
+    // Copies in system memory are never drawn, so the sampling limits do not bind them.
+    const bool drawable = pool == Pool::Default || pool == Pool::Managed;
+    const uint32_t limit = drawable ? uint32_t(maxTextureSize_) : 0x8000u;
+    if (width == 0 || height == 0 || width > limit || height > limit ||
+        (levels != 1 && !(levels == 0 && mips)) ||
         (format != Format::A8R8G8B8 && format != Format::X8R8G8B8) ||
         ((renderTarget || dynamic) && pool != Pool::Default)) {
         return Result::InvalidCall;

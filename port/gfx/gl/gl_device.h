@@ -107,6 +107,11 @@ public:
     const DeviceStats& GetStats() const override { return stats_; }
     void ResetStats() override { stats_ = DeviceStats{}; }
 
+    // Packed B, G, R, A colours go to OpenGL as they are where the driver reads that order,
+    // and are reordered per draw where it does not; forcing the reordering serves old drivers
+    // and tests.
+    void ForceColourReordering(bool on) { bgraColors_ = !on && bgraSupported_; }
+
     // OpenGL calls made from another thread than the render thread; always 0 unless the
     // device is misused.
     uint64_t OffThreadGlCalls() const { return offThreadCalls_.load(); }
@@ -147,6 +152,7 @@ private:
     void ApplySamplerStates(uint32_t unit, BaseTexture& texture, GlTextureObjects& objects);
     void SetUpTextureStages();
     void BindTextures(bool toon);
+    void DefineLight(uint32_t index, const Light& light);
     void ApplyLights();
     void ApplyMaterial();
     Result Draw(PrimitiveType type, uint32_t primitiveCount, const uint16_t* indices,
@@ -163,6 +169,7 @@ private:
     PresentParameters params_;
     Caps caps_;
     std::string adapter_;
+    bool bgraSupported_ = false;
     bool bgraColors_ = false;
     uint32_t textureUnits_ = 1;
     uint32_t maxLights_ = 8;

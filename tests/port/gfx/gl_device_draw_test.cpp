@@ -43,14 +43,17 @@ TEST_F(GlDeviceTest, TexturedQuadAtIntegerCoordinatesReproducesTexelsExactly) {
 }
 
 TEST_F(GlDeviceTest, VertexColourIsPackedArgbAndAStageWithoutTextureReadsWhite) {
-    Begin2d();
-    ASSERT_EQ(DrawQuad(0, 0, 8, 8, Argb(255, 0xFF, 0x40, 0x20)), Result::Ok);
-    device_->EndScene();
-    const auto pixels = ReadBack();
-    const uint32_t p = pixels[4 * kWidth + 4];
-    EXPECT_EQ(ChannelR(p), 0xFFu);
-    EXPECT_EQ(ChannelG(p), 0x40u);
-    EXPECT_EQ(ChannelB(p), 0x20u);
+    for (bool reorder : {false, true}) {
+        SCOPED_TRACE(reorder);
+        device_->ForceColourReordering(reorder);
+        Begin2d();
+        ASSERT_EQ(DrawQuad(0, 0, 8, 8, Argb(255, 0xFF, 0x40, 0x20)), Result::Ok);
+        device_->EndScene();
+        const uint32_t p = ReadBack()[4 * kWidth + 4];
+        EXPECT_EQ(ChannelR(p), 0xFFu);
+        EXPECT_EQ(ChannelG(p), 0x40u);
+        EXPECT_EQ(ChannelB(p), 0x20u);
+    }
 }
 
 TEST_F(GlDeviceTest, PreTransformedVerticesCoverThePixelCentresTheyEnclose) {
