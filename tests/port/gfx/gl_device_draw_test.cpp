@@ -125,6 +125,42 @@ TEST_F(GlDeviceTest, CullModesJudgeWindingOnTheScreen) {
     }
 }
 
+TEST_F(GlDeviceTest, DepthTestKeepsTheNearerSurface) {
+    struct Case {
+        const char* name;
+        uint32_t zEnable, zWrite;
+        float clearZ, firstZ, secondZ;
+        uint32_t expected;  // red first, then green
+    };
+    const Case cases[] = {
+        {"far then near", ZTrue, 1, 1.0f, 0.6f, 0.3f, 0x00FF00},
+        {"near then far", ZTrue, 1, 1.0f, 0.3f, 0.6f, 0xFF0000},
+        {"no depth test: last wins", ZFalse, 1, 1.0f, 0.3f, 0.6f, 0x00FF00},
+        {"no depth writes", ZTrue, 0, 1.0f, 0.3f, 0.6f, 0x00FF00},
+        {"cleared depth hides both", ZTrue, 1, 0.2f, 0.3f, 0.6f, 0x0000FF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device_->Clear(0, nullptr, clear::Target | clear::ZBuffer, Argb(255, 0, 0, 255), c.clearZ,
+                       0);
+        Begin2d();
+        device_->SetRenderState(RenderState::ZEnable, c.zEnable);
+        device_->SetRenderState(RenderState::ZWriteEnable, c.zWrite);
+        device_->SetRenderState(RenderState::ZFunc, CmpLessEqual);
+        const uint32_t colors[2] = {Argb(255, 255, 0, 0), Argb(255, 0, 255, 0)};
+        const float depths[2] = {c.firstZ, c.secondZ};
+        for (int i = 0; i < 2; ++i) {
+            const Vertex2 quad[4] = {{0, 0, depths[i], colors[i], 0, 0},
+                                     {8, 0, depths[i], colors[i], 0, 0},
+                                     {8, 8, depths[i], colors[i], 0, 0},
+                                     {0, 8, depths[i], colors[i], 0, 0}};
+            device_->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, quad, sizeof(Vertex2));
+        }
+        device_->EndScene();
+        EXPECT_EQ(ReadBack()[4 * kWidth + 4] & 0xFFFFFF, c.expected);
+    }
+}
+
 TEST_F(GlDeviceTest, DrawsWithoutPrimitivesAreSkipped) {
     Begin2d();
     const Vertex2 one[1] = {{0, 0, 0, 0xFFFFFFFF, 0, 0}};
@@ -158,6 +194,23 @@ TEST_F(GlDeviceTest, IndexedDrawUsesSixteenBitIndices) {
     const auto pixels = ReadBack();
     EXPECT_EQ(pixels[15 * kWidth + 15] & 0xFFFFFF, green & 0xFFFFFF);
     EXPECT_EQ(pixels[2 * kWidth + 2] & 0xFFFFFF, 0u);
+}
+
+TEST_F(GlDeviceTest, OpaqueFormatIgnoresTheAlphaByte) {
+    // Alpha byte 0: drawn with alpha blending, only the opaque format shows the texel.
+    for (Format format : {Format::X8R8G8B8, Format::A8R8G8B8}) {
+        SCOPED_TRACE(int(format));
+        auto texture = MakeTexture(1, 1, {Argb(0, 10, 20, 30)}, format);
+        device_->Clear(0, nullptr, clear::Target, 0, 1.0f, 0);
+        Begin2d();
+        device_->SetTexture(0, texture);
+        device_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        device_->SetRenderState(RenderState::SrcBlend, BlendSrcAlpha);
+        device_->SetRenderState(RenderState::DestBlend, BlendInvSrcAlpha);
+        DrawQuad(0, 0, 4, 4, 0xFFFFFFFF);
+        device_->EndScene();
+        EXPECT_EQ(ReadBack()[kWidth + 1] & 0xFFFFFF, format == Format::X8R8G8B8 ? 0x0A141Eu : 0u);
+    }
 }
 
 TEST_F(GlDeviceTest, MipFilterOnASingleLevelTextureSamplesTheTexture) {
