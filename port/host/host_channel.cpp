@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "port/host/local_socket.h"
+#include "port/input/utf8.h"
 
 namespace port {
 
@@ -45,49 +46,6 @@ int HexDigit(char c) {
 }
 
 }  // namespace
-
-bool IsValidUtf8(const std::string& text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        const unsigned char lead = *p++;
-        if (lead < 0x80) {
-            continue;
-        }
-        int continuation;
-        std::uint32_t value;
-        std::uint32_t minimum;
-        if ((lead & 0xE0) == 0xC0) {
-            continuation = 1;
-            value = lead & 0x1F;
-            minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            continuation = 2;
-            value = lead & 0x0F;
-            minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            continuation = 3;
-            value = lead & 0x07;
-            minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (end - p < continuation) {
-            return false;
-        }
-        for (int i = 0; i < continuation; ++i) {
-            if ((p[i] & 0xC0) != 0x80) {
-                return false;
-            }
-            value = (value << 6) | (p[i] & 0x3F);
-        }
-        p += continuation;
-        if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string EncodeHostRecord(const HostRecord& record) {
     if (record.text.size() > HostChannel::kMaxText || !IsValidUtf8(record.text)) {

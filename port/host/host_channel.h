@@ -26,9 +26,6 @@ struct HostRecord {
 // The wire form; empty when the text is longer than HostChannel::kMaxText or not UTF-8.
 std::string EncodeHostRecord(const HostRecord& record);
 
-// Whether text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool IsValidUtf8(const std::string& text);
-
 class HostChannel {
 public:
     static constexpr std::size_t kHeaderSize = 20;

@@ -167,6 +167,17 @@ void Window::SetTitle(const std::string& utf8) {
     SDL_SetWindowTitle(window_, utf8.c_str());
 }
 
+bool Window::SetIcon(const std::uint32_t* bgra, int width, int height) {
+    SDL_Surface* surface = WrapBgraPixels(bgra, width, height);
+    if (surface == nullptr) {
+        return false;
+    }
+    // SDL copies the picture, so the wrapper may go at once.
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+    return true;
+}
+
 void Window::Show() {
     SDL_ShowWindow(window_);
 }

@@ -68,6 +68,8 @@ public:
     ViewGeometry Geometry() const;
 
     void SetTitle(const std::string& utf8);
+    // The window's icon from 32-bit B, G, R, A pixels, rows top to bottom.
+    bool SetIcon(const std::uint32_t* bgra, int width, int height);
     void Show();
     void Hide();
     // Shows, restores from minimised, puts on top and takes the keyboard focus: what a second

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "tests/port/window/headless.h"
 
@@ -65,6 +66,36 @@ TEST_F(WindowTest, ResizesAndKeepsTheGameAreaMapping) {
     EXPECT_EQ(window->Geometry().GameOffset(), (Point{100, 50}));
     EXPECT_FALSE(window->SetMode({0, 700}, false));
     EXPECT_EQ(window->ClientSize(), (Size{1000, 700}));
+}
+
+TEST_F(WindowTest, SwitchesToFullScreenAndBack) {
+    std::string error;
+    WindowOptions options;
+    options.size = {640, 480};
+    std::unique_ptr<Window> window = Window::Create(options, &error);
+    ASSERT_NE(window, nullptr) << error;
+    ASSERT_TRUE(window->SetMode({1024, 768}, true)) << SDL_GetError();
+    EXPECT_TRUE(window->IsFullScreen());
+    EXPECT_NE(SDL_GetWindowFlags(window->NativeHandle()) & SDL_WINDOW_FULLSCREEN, 0u);
+    // Whatever size the screen gave us, the back buffer keeps the size asked for and fills it.
+    EXPECT_EQ(window->ClientSize(), (Size{1024, 768}));
+    const Rect present = window->Geometry().PresentRect();
+    const Size drawable = window->DrawableSize();
+    EXPECT_TRUE(present.width == drawable.width || present.height == drawable.height);
+    ASSERT_TRUE(window->SetMode({800, 600}, false));
+    EXPECT_FALSE(window->IsFullScreen());
+    EXPECT_EQ(SDL_GetWindowFlags(window->NativeHandle()) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_EQ(window->WindowSize(), (Size{800, 600}));
+}
+
+TEST_F(WindowTest, TakesAnIconAndRefusesAnEmptyOne) {
+    std::string error;
+    std::unique_ptr<Window> window = Window::Create(WindowOptions(), &error);
+    ASSERT_NE(window, nullptr) << error;
+    std::vector<std::uint32_t> pixels(32 * 32, 0xFF2040A0u);
+    EXPECT_TRUE(window->SetIcon(pixels.data(), 32, 32));
+    EXPECT_FALSE(window->SetIcon(nullptr, 32, 32));
+    EXPECT_FALSE(window->SetIcon(pixels.data(), 0, 32));
 }
 
 TEST_F(WindowTest, FallsBackToFewerSamplesWhenMultisamplingIsUnavailable) {
