@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "port/window/clipboard.h"
 #include "port/window/cursor.h"
 #include "port/window/video.h"
+#include "port/window/window.h"
 #include "tests/port/window/headless.h"
 
 namespace port {
@@ -35,6 +37,25 @@ TEST(ColorCursor, RefusesAnEmptyPicture) {
     EXPECT_EQ(ColorCursor::Create(nullptr, 32, 32, 0, 0, &error), nullptr);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ColorCursor::Create(&pixel, 0, 1, 0, 0, &error), nullptr);
+}
+
+TEST(ColorCursor, BecomesTheWindowsPointerWhereTheDriverHasColourPointers) {
+    port_test::UseHeadlessVideo();
+    std::string error;
+    std::unique_ptr<Window> window = Window::Create(WindowOptions(), &error);
+    ASSERT_NE(window, nullptr) << error;
+    std::vector<std::uint32_t> arrow(32 * 32, 0xFFFFFFFFu);
+    std::unique_ptr<ColorCursor> probe = ColorCursor::Create(arrow.data(), 32, 32, 40, -3, &error);
+    if (probe == nullptr) {
+        EXPECT_FALSE(window->SetCursorImage(arrow.data(), 32, 32, 0, 0));
+        GTEST_SKIP() << "the video driver has no colour pointers: " << error;
+    }
+    ASSERT_TRUE(window->SetCursorImage(arrow.data(), 32, 32, 5, 5));
+    EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
+    // Replacing the picture frees the old one only after SDL has let go of it.
+    ASSERT_TRUE(window->SetCursorImage(arrow.data(), 16, 16, 0, 0));
+    window->SetDefaultCursor();
+    EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
 }
 
 TEST(Clipboard, RoundTripsUtf8Text) {
