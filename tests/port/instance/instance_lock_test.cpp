@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "port/host/local_socket.h"
+#include "port/instance/program_file.h"
 #include "tests/port/support/temp_folder.h"
 
 namespace port {
@@ -141,6 +142,14 @@ TEST(InstanceLock, RefusesFoldersOthersCouldWriteTo) {
     }
     InstanceLock::Outcome outcome;
     EXPECT_NE(InstanceLock::Acquire(kProgram, &outcome, mine), nullptr);
+}
+
+TEST(InstanceLock, ProgramFileIsThisTestProgram) {
+    const std::string program = ProgramFile();
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ(program.front(), '/');
+    EXPECT_NE(program.find("ks50_port_tests"), std::string::npos) << program;
+    EXPECT_EQ(access(program.c_str(), X_OK), 0);
 }
 
 TEST(InstanceLock, RuntimeFolderIsTheUsersWhenItIsPrivate) {
