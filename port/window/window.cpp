@@ -77,6 +77,10 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
 }
 
 Window::~Window() {
+    // The pointer's visibility is SDL's, not the window's: leave it as we found it.
+    if (!cursorVisible_) {
+        SDL_ShowCursor(SDL_ENABLE);
+    }
     if (cursor_ != nullptr) {
         SDL_SetCursor(SDL_GetDefaultCursor());
         cursor_.reset();
