@@ -6,16 +6,21 @@ namespace port {
 namespace {
 
 TEST(Clock, SleepLastsAtLeastItsTimeOnBothClocks) {
+    // Each tick reading is bracketed by two high-resolution readings, so the comparison holds
+    // however the test is scheduled.
+    const double startBefore = MonotonicSeconds();
     const std::uint32_t startTick = SystemMilliseconds();
-    const double start = MonotonicSeconds();
+    const double startAfter = MonotonicSeconds();
     SleepMilliseconds(30);
-    const double elapsed = MonotonicSeconds() - start;
-    const std::uint32_t elapsedTicks = SystemMilliseconds() - startTick;
-    EXPECT_GE(elapsed, 0.030);
+    const double endBefore = MonotonicSeconds();
+    const std::uint32_t endTick = SystemMilliseconds();
+    const double endAfter = MonotonicSeconds();
+
+    EXPECT_GE(endBefore - startAfter, 0.030);
+    const double ticks = static_cast<double>(endTick - startTick);
     // The tick truncates to whole milliseconds at both ends.
-    EXPECT_GE(elapsedTicks, 29u);
-    // Both clocks measure the same interval.
-    EXPECT_NEAR(elapsedTicks / 1000.0, elapsed, 0.002 + elapsed * 0.01);
+    EXPECT_GE(ticks, (endBefore - startAfter) * 1000.0 - 1.0);
+    EXPECT_LE(ticks, (endAfter - startBefore) * 1000.0 + 1.0);
 }
 
 TEST(Clock, NeverRunsBackwards) {
