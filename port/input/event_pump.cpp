@@ -269,6 +269,11 @@ bool EventPump::Translate(const SDL_Event& sdl, InputEvent* event) {
                     return false;
             }
         }
+        case SDL_DISPLAYEVENT:
+            event->kind = EventKind::kDisplayChanged;
+            event->modifiers = HeldModifiers(SDL_GetModState());
+            FillPointerNow(event);
+            return true;
         case SDL_MOUSEMOTION:
             if (!IsOurWindow(sdl.motion.windowID)) {
                 return false;

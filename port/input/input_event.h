@@ -12,19 +12,20 @@ enum class EventKind {
     kClose,     // the close button, the window manager's close, or a termination signal
     kActivate,  // `active`: the window gained or lost the keyboard focus (minimised: lost)
     kMouseMove,
-    kMouseDown,   // `button`, `clicks` (2 for the second press of a double click)
-    kMouseUp,     // `button`
-    kMouseWheel,  // `wheel`: notches, above 0 forward (away from the user), below 0 back
-    kMouseLeave,  // the pointer left the window
-    kMouseHover,  // the pointer rested inside the window for the hover time
-    kKeyDown,     // `key`, `repeat`
-    kKeyUp,       // `key`
-    kText,        // `text`: typed characters; Enter, Backspace, Tab, Escape and Ctrl+letter
-                  // arrive here too as their control characters, after their key-down
-    kResized,     // `size`: the window's new size in points
-    kExposed,     // the window must be drawn again
-    kTimer,       // the periodic tick of EventPump::StartTimer
-    kRaise,       // another start of the program asked this one to come forward
+    kMouseDown,       // `button`, `clicks` (2 for the second press of a double click)
+    kMouseUp,         // `button`
+    kMouseWheel,      // `wheel`: notches, above 0 forward (away from the user), below 0 back
+    kMouseLeave,      // the pointer left the window
+    kMouseHover,      // the pointer rested inside the window for the hover time
+    kKeyDown,         // `key`, `repeat`
+    kKeyUp,           // `key`
+    kText,            // `text`: typed characters; Enter, Backspace, Tab, Escape and Ctrl+letter
+                      // arrive here too as their control characters, after their key-down
+    kResized,         // `size`: the window's new size in points
+    kExposed,         // the window must be drawn again
+    kDisplayChanged,  // a screen was connected, removed or turned: desktop modes may differ
+    kTimer,           // the periodic tick of EventPump::StartTimer
+    kRaise,           // another start of the program asked this one to come forward
 };
 
 enum class MouseButton { kLeft, kRight, kMiddle, kExtra1, kExtra2 };

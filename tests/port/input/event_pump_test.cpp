@@ -194,7 +194,7 @@ TEST_F(EventPumpTest, TypedTextArrivesAsUtf8) {
     EXPECT_EQ(got.text, typed);
 }
 
-TEST_F(EventPumpTest, WindowEventsBecomeCloseActivationAndResize) {
+TEST_F(EventPumpTest, WindowEventsBecomeCloseActivationResizeAndDisplayChanges) {
     Push(WindowEvent(SDL_WINDOWEVENT_CLOSE));
     Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
@@ -206,6 +206,11 @@ TEST_F(EventPumpTest, WindowEventsBecomeCloseActivationAndResize) {
     SDL_zero(quit);
     quit.type = SDL_QUIT;
     Push(quit);
+    SDL_Event display;
+    SDL_zero(display);
+    display.type = SDL_DISPLAYEVENT;
+    display.display.event = SDL_DISPLAYEVENT_CONNECTED;
+    Push(display);
     InputEvent got = Next();
     EXPECT_EQ(got.kind, EventKind::kClose);
     got = Next();
@@ -223,6 +228,7 @@ TEST_F(EventPumpTest, WindowEventsBecomeCloseActivationAndResize) {
     EXPECT_EQ(Next().kind, EventKind::kExposed);
     EXPECT_EQ(Next().kind, EventKind::kMouseLeave);
     EXPECT_EQ(Next().kind, EventKind::kClose);
+    EXPECT_EQ(Next().kind, EventKind::kDisplayChanged);
 }
 
 TEST_F(EventPumpTest, EventsOfOtherWindowsAreIgnored) {
