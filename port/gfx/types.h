@@ -25,9 +25,6 @@ enum class Result : uint32_t {
 inline bool Succeeded(Result r) {
     return r == Result::Ok;
 }
-// "NAME" and "description" of a result, for the renderer's error lines.
-const char* ResultName(Result r);
-const char* ResultDescription(Result r);
 
 enum class Format : uint32_t {
     Unknown = 0,
