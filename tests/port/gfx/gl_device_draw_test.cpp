@@ -161,6 +161,30 @@ TEST_F(GlDeviceTest, DepthTestKeepsTheNearerSurface) {
     }
 }
 
+TEST_F(GlDeviceTest, FillAndShadeModes) {
+    const uint32_t red = Argb(255, 255, 0, 0), blue = Argb(255, 0, 0, 255);
+    // Flat shading takes the first vertex's colour; wireframe leaves the inside empty.
+    // Half-integer positions lie on pixel centres in the 2D projection, so the edges of the
+    // wireframe fall inside pixels rather than between them.
+    const Vertex2 triangle[3] = {{2.5f, 2.5f, 0.1f, red, 0, 0},
+                                 {42.5f, 2.5f, 0.1f, blue, 0, 0},
+                                 {2.5f, 42.5f, 0.1f, blue, 0, 0}};
+    Begin2d();
+    device_->SetRenderState(RenderState::ShadeMode, ShadeFlat);
+    device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, triangle, sizeof(Vertex2));
+    device_->EndScene();
+    EXPECT_EQ(ReadBack()[10 * kWidth + 10] & 0xFFFFFF, 0xFF0000u);
+
+    device_->Clear(0, nullptr, clear::Target, 0, 1.0f, 0);
+    Begin2d();
+    device_->SetRenderState(RenderState::FillMode, FillWireframe);
+    device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, triangle, sizeof(Vertex2));
+    device_->EndScene();
+    const auto pixels = ReadBack();
+    EXPECT_EQ(pixels[10 * kWidth + 10] & 0xFFFFFF, 0u);
+    EXPECT_NE(pixels[2 * kWidth + 10] & 0xFFFFFF, 0u);  // the top edge
+}
+
 TEST_F(GlDeviceTest, DrawsWithoutPrimitivesAreSkipped) {
     Begin2d();
     const Vertex2 one[1] = {{0, 0, 0, 0xFFFFFFFF, 0, 0}};
