@@ -1780,13 +1780,15 @@ void GlDevice::SetVertexArrays(const VertexLayout& layout, const uint8_t* data, 
             return;
         (wanted & bit) ? gl.EnableVertexAttribArray(index) : gl.DisableVertexAttribArray(index);
     };
+    // Generic attribute 0 may alias the vertex array on some drivers: attributes change
+    // first so that the vertex array's own state has the last word.
+    attrib(kAttribPosition, kToonPositionAttribute);
+    attrib(kAttribNormal, kToonNormalAttribute);
+    attrib(kAttribTexCoord, kToonTexCoordAttribute);
     client(kArrayVertex, GL_VERTEX_ARRAY);
     client(kArrayColor, GL_COLOR_ARRAY);
     client(kArrayNormal, GL_NORMAL_ARRAY);
     client(kArrayTexCoord, GL_TEXTURE_COORD_ARRAY);  // the client unit is always 0
-    attrib(kAttribPosition, kToonPositionAttribute);
-    attrib(kAttribNormal, kToonNormalAttribute);
-    attrib(kAttribTexCoord, kToonTexCoordAttribute);
     clientArrays_ = wanted;
 
     const GLsizei s = GLsizei(stride);
