@@ -418,9 +418,8 @@ namespace {
 template <typename Test>
 int WalkPositions(const TString& text, int start, int limit, bool reverse, bool anchored,
                   Test test) {
-    const TStringData* d = text.Data();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(d->buffer);
-    const auto* end = bytes + d->byteLength;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.CStr());
+    const auto* end = bytes + text.ByteLength();
     if (!reverse) {
         const unsigned char* p = bytes + text.CharToByteOffset(start);
         for (int index = start; index < limit && p < end && *p != 0; ++index) {
@@ -438,8 +437,7 @@ int WalkPositions(const TString& text, int start, int limit, bool reverse, bool 
         const int offset = text.CharToByteOffset(start);
         return (bytes[offset] != 0 && test(start, offset)) ? start : -1;
     }
-    const std::int32_t shape = d->shape;
-    if (IsClosed(shape)) {
+    if (IsClosed(Load(text.Data()->shape))) {
         const unsigned char* p = bytes + text.CharToByteOffset(start);
         for (int index = start; index >= 0 && *p != 0; --index) {
             if (test(index, static_cast<int>(p - bytes))) {
@@ -1056,7 +1054,7 @@ int CompareStrings(const char* a, const char* b, bool ignoreCase) {
     const auto* p = reinterpret_cast<const unsigned char*>(a);
     const auto* q = reinterpret_cast<const unsigned char*>(b);
     if (ignoreCase) {
-        // Case folding to lower case, as the platform's stricmp does, so that "_" sorts after
+        // Case folding to lower case, as the platform's stricmp does, so that "_" sorts before
         // the letters whatever their case.
         while (*p != 0 && LowerAscii(*p) == LowerAscii(*q)) {
             ++p;
