@@ -413,6 +413,19 @@ TCodePoint TString::CharAt(int index) const {
 
 namespace {
 
+// Characters between two offsets of a well-formed text: each byte that does not continue a
+// sequence starts one.
+int CountCharacterStarts(const TStringData* d, const char* from, const char* to) {
+    if (Load(d->shape) == kShapeAscii) {
+        return static_cast<int>(to - from);
+    }
+    int count = 0;
+    for (const char* p = from; p < to; ++p) {
+        count += !IsContinuation(static_cast<unsigned char>(*p));
+    }
+    return count;
+}
+
 // Walks the character positions a search tests, calling test(index, byteOffset) until it
 // answers true. A zero character ends the walk in either direction.
 template <typename Test>
@@ -493,10 +506,14 @@ int TString::FindChar(TCodePoint codepoint, int options, int start) const {
     TakePrivateCopyIfForeign();
     const char* bytes = data_->buffer;
     int found;
-    if (!reverse && !ignoreCase && needle < 128 && (options & kStringAnchored) == 0 &&
-        EnsureShape(data_) == kShapeAscii) {
-        const char* hit = std::strchr(bytes + n, static_cast<int>(needle));
-        found = hit ? static_cast<int>(hit - bytes) : -1;
+    char encoded[5] = {};
+    if (!reverse && (!ignoreCase || needle >= 128) && (options & kStringAnchored) == 0 &&
+        IsClosed(EnsureShape(data_)) && EncodeUtf8Char(needle, encoded) > 0) {
+        // In a well-formed text a byte match of a whole character starts on a character.
+        const char* from = bytes + CharToByteOffset(n);
+        const char* hit =
+            encoded[1] == 0 ? std::strchr(from, encoded[0]) : std::strstr(from, encoded);
+        found = hit ? n + CountCharacterStarts(data_, from, hit) : -1;
     } else {
         found = WalkPositions(*this, n, count, reverse, (options & kStringAnchored) != 0,
                               [&](int, int offset) {
@@ -545,9 +562,12 @@ int TString::Find(const TString& needle, int options, int start) const {
 
     int found;
     if (!reverse && !ignoreCase && (options & kStringAnchored) == 0 && patternBytes > 0 &&
-        EnsureShape(data_) == kShapeAscii && pattern.IsAscii()) {
-        const char* hit = std::strstr(data_->buffer + n, patternText);
-        found = hit ? static_cast<int>(hit - data_->buffer) : -1;
+        IsClosed(EnsureShape(data_)) && IsClosed(EnsureShape(pattern.data_)) &&
+        std::memchr(patternText, 0, static_cast<std::size_t>(patternBytes)) == nullptr) {
+        // A well-formed pattern matched bytewise in a well-formed text starts on a character.
+        const char* from = data_->buffer + CharToByteOffset(n);
+        const char* hit = std::strstr(from, patternText);
+        found = hit ? n + CountCharacterStarts(data_, from, hit) : -1;
     } else {
         found = WalkPositions(*this, n, count - patternCount + 1, reverse,
                               (options & kStringAnchored) != 0, [&](int, int offset) {
