@@ -674,6 +674,9 @@ TString TString::operator+(const TString& other) const {
     d->byteLength = leftBytes + rightBytes;
     const std::int32_t leftCount = data_ ? Load(data_->charCount) : 0;
     const std::int32_t leftShape = data_ ? Load(data_->shape) : kShapeAscii;
+    if (IsClosed(leftShape) && other.data_ != nullptr) {
+        EnsureShape(other.data_);
+    }
     const std::int32_t rightCount = other.data_ ? Load(other.data_->charCount) : 0;
     const std::int32_t rightShape = other.data_ ? Load(other.data_->shape) : kShapeAscii;
     SetJoinedCounts(d, leftCount, leftShape, rightCount, rightShape);
@@ -710,6 +713,11 @@ TString& TString::Append(const TString& other) {
     const int ownBytes = EnsureByteLength(data_);
     const std::int32_t ownCount = data_->charCount;
     const std::int32_t ownShape = data_->shape;
+    if (IsClosed(ownShape)) {
+        // Counting the appended part now keeps the whole count known for the price of the
+        // bytes that are copied anyway.
+        EnsureShape(keep.data_);
+    }
     GrowTo(static_cast<std::uint32_t>(ownBytes + otherBytes + 1));
     std::memcpy(data_->buffer + ownBytes, keep.data_->buffer,
                 static_cast<std::size_t>(otherBytes) + 1);
@@ -773,6 +781,7 @@ TString& TString::Insert(int index, const TString& text) {
     const int insertBytes = keep.ByteLength();
     const std::int32_t ownCount = data_->charCount;
     const std::int32_t ownShape = data_->shape;
+    EnsureShape(keep.data_);
     GrowTo(static_cast<std::uint32_t>(ownBytes + insertBytes + 1));
     std::memmove(data_->buffer + offset + insertBytes, data_->buffer + offset,
                  static_cast<std::size_t>(ownBytes - offset) + 1);
