@@ -401,6 +401,10 @@ TCodePoint TString::CharAt(int index) const {
     if (data_ == nullptr) {
         return 0;
     }
+    const std::int32_t count = Load(data_->charCount);
+    if (index >= 0 && index < count && count == Load(data_->byteLength)) {
+        return DecodeUtf8Char(data_->buffer + index);  // one byte per character
+    }
     index = ResolveIndex(index);
     if (index >= Length()) {
         return 0;
