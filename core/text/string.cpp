@@ -1047,7 +1047,21 @@ int TString::Compare(const TString& other, int options) const {
     if (other.data_ == nullptr) {
         return IsEmpty() ? 0 : 1;
     }
-    return CompareStrings(data_->buffer, other.data_->buffer, (options & kStringIgnoreCase) != 0);
+    const bool ignoreCase = (options & kStringIgnoreCase) != 0;
+    if (ignoreCase || GetCollateHandler() != nullptr) {
+        return CompareStrings(data_->buffer, other.data_->buffer, ignoreCase);
+    }
+    // Byte order over the whole texts: the same answer as a comparison of zero-terminated
+    // texts, and texts made from bytes that hold zero bytes still order the way == tells them
+    // apart, which a map keyed by them relies on.
+    const int length = ByteLength();
+    const int otherLength = other.ByteLength();
+    const int common = std::memcmp(data_->buffer, other.data_->buffer,
+                                   static_cast<std::size_t>(std::min(length, otherLength)));
+    if (common != 0) {
+        return common < 0 ? -1 : 1;
+    }
+    return length < otherLength ? -1 : length > otherLength ? 1 : 0;
 }
 
 bool TString::operator==(const TString& other) const {

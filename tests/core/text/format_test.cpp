@@ -89,6 +89,7 @@ TEST(Format, EachTypeConvertsByItsOwnRules) {
         {Str(Format("%s", std::string("std"))), "std"},
         {Str(Format("%s", static_cast<const char*>(nullptr))), ""},
         {Str(Format("%d;%s", 12, "twelve")), "12;twelve"},
+        {Str(Format("%s|%1%", "100%% %d", TString("%n"))), "100%% %d|100%% %d"},
         {Str(Format("gDialogWidth = %d; gDialogHeight= %d ;", 800, 600)),
          "gDialogWidth = 800; gDialogHeight= 600 ;"},
         {Str(Format("DX Error: %s (0x%x), File %s, Line %d", "E_FAIL", std::int32_t(-2147467259),

@@ -157,6 +157,28 @@ TEST(String, BytesConstructorKeepsZeroBytes) {
     EXPECT_FALSE(text == TString("a\0c", 3));
     EXPECT_TRUE(text == TString("a\0b", 3));
     EXPECT_FALSE(text == TString("a"));
+    // Ordering agrees with equality, so such texts stay apart as map keys.
+    EXPECT_TRUE(text < TString("a\0c", 3));
+    EXPECT_TRUE(TString("a") < text);
+    EXPECT_EQ(text.Compare(TString("a\0b", 3)), 0);
+}
+
+TEST(String, AssignmentForms) {
+    TString text;
+    text = "first";
+    EXPECT_EQ(text, TString("first"));
+    text.Assign("second-part", 6);
+    EXPECT_EQ(text, TString("second"));
+    text.AppendBytes("-xyz", 2).AppendBytes(nullptr, 3).AppendBytes("q", 0);
+    EXPECT_EQ(text, TString("second-x"));
+    text += "!";
+    EXPECT_EQ(text, TString("second-x!"));
+    text = text;
+    EXPECT_EQ(text, TString("second-x!"));
+    TString moved(std::move(text));
+    EXPECT_EQ(moved, TString("second-x!"));
+    EXPECT_TRUE(TString("abc", -4).IsEmpty());
+    EXPECT_TRUE(TString(nullptr, 4).IsEmpty());
 }
 
 TEST(String, CopiesShareUntilOneIsWritten) {
