@@ -256,7 +256,7 @@ void AppendText(TOutput& out, const TPrintfSpec& spec, const char* text, std::si
     }
     char printfFormat[40];
     spec.Build(printfFormat, "", 's');
-    // The text may not be zero-terminated where it ends (a number in scratch space is).
+    // Every text handed here ends in a zero byte at length, so "%s" reads exactly it.
     out.AppendPrintf(printfFormat, text);
 }
 

@@ -40,7 +40,7 @@ const char* kGClef = "\xF0\x9D\x84\x9E";  // U+1D11E
 
 }  // namespace
 
-TEST(Utf8, EncodesAndRefusesAsSpecified) {
+TEST(Utf8, EncodesAndRefusesNonCharacters) {
     struct Case {
         TCodePoint codepoint;
         const char* bytes;
