@@ -58,6 +58,9 @@ TEST(ThreadNumber, MainThreadTakesZeroWhenItAssignsFirst) {
     }).join();
     EXPECT_EQ(workerBefore, 0);
     EXPECT_EQ(worker, main + 1);
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
+        EXPECT_EQ(main, 0);  // alone in its process, nobody took a number before
+    }
     EXPECT_EQ(GetThreadNumber(), main);
 }
 
