@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <ostream>
 #include <vector>
 
 #include "core/text/collate.h"
@@ -1224,6 +1225,12 @@ TCodePoint ToLowerChar(TCodePoint codepoint) {
 
 bool IsDigitChar(TCodePoint codepoint) {
     return codepoint >= '0' && codepoint <= '9';
+}
+
+void PrintTo(const TString& text, std::ostream* out) {
+    *out << '"';
+    out->write(text.CStr(), text.ByteLength());
+    *out << '"';
 }
 
 }  // namespace KS50

@@ -605,6 +605,10 @@ TEST(String, CopiesReadConcurrentlyFromManyThreads) {
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
+TEST(String, PrintsQuotedInTestMessages) {
+    EXPECT_EQ(::testing::PrintToString(TString("a b")), "\"a b\"");
+}
+
 TEST(String, HashFollowsEquality) {
     const std::hash<TString> hash;
     EXPECT_EQ(hash(TString("abc")), hash(TString("ab") + "c"));
