@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -279,6 +280,29 @@ TEST_F(FileIndexTest, AssetsFolderCanLieAnywhere) {
     InitFileSystem();
     EXPECT_EQ(ReadAll("level.xml"), "level");
     EXPECT_FALSE(FileExists("readme.txt"));
+}
+
+TEST_F(FileIndexTest, IndexSurvivesConcurrentUse) {
+    InitFileSystem();
+    static const char kBytes[] = "shared";
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 300; ++i) {
+                std::string own = "thread" + std::to_string(t) + "/" + std::to_string(i);
+                RegisterMemoryFile(T(own), kBytes, 6);
+                EXPECT_TRUE(FileExists(own.c_str()));
+                EXPECT_EQ(ReadAll("scenes/intro/scene.lua"), "intro");
+                TString current;
+                while (FindNextIndexedFile(T("thread"), current, true)) {
+                }
+                RegisterMemoryFile(T(own), nullptr, 0);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_FALSE(FileExists("thread0/0"));
 }
 
 }  // namespace
