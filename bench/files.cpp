@@ -55,9 +55,10 @@ const TBenchTree& Tree() {
 
 void IndexTree() {
     ClearFileIndex();
-    SetWorkingFolder(TString(Tree().Root().c_str()));
-    SetAssetsFolder(TString());
-    IndexFolder(GetAssetsFolder(), TString());
+    TFileSystemRoots roots;
+    roots.working = TString(Tree().Root().c_str());
+    SetFileSystemRoots(roots);
+    IndexFolder(GetFileSystemRoots().assets, TString());
 }
 
 void BM_IndexFolder10000Files(benchmark::State& state) {

@@ -30,7 +30,8 @@ bool StartsWithFolder(const std::string& path, const std::string& folder) {
 // starts at that folder, which the platform made; elsewhere at the path's first component.
 void MakeFoldersFor(const std::string& path) {
     size_t from = 0;
-    for (const TString& root : {GetUserFolder(), GetCommonFolder(), GetDesktopFolder()}) {
+    TFileSystemRoots roots = GetFileSystemRoots();
+    for (const TString& root : {roots.user, roots.common, roots.desktop}) {
         std::string folder = root.CStr();
         if (StartsWithFolder(path, folder)) {
             from = folder.size();

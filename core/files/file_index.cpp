@@ -29,11 +29,7 @@ const char kWorkingPrefix[] = "::";
 
 struct TFileSystemState {
     std::map<TString, TResolvedName> index;
-    TString userFolder;
-    TString commonFolder;
-    TString desktopFolder;
-    TString workingFolder;
-    TString assetsFolder;
+    TFileSystemRoots roots;
     bool preRelease = false;
     bool hosted = false;
     std::function<void()> startupHook;
@@ -159,9 +155,9 @@ std::string FindRealCase(const std::string& root, const std::string& rest) {
 
 std::string AssetsFolderLocked() {
     TFileSystemState& state = State();
-    if (state.assetsFolder.IsNotEmpty())
-        return state.assetsFolder.CStr();
-    return JoinPath(state.workingFolder.CStr(), "assets");
+    if (state.roots.assets.IsNotEmpty())
+        return state.roots.assets.CStr();
+    return JoinPath(state.roots.working.CStr(), "assets");
 }
 
 bool IsVisibleLocked(const std::string& lowerName) {
@@ -196,65 +192,27 @@ void IndexTree(const std::string& realFolder, const std::string& virtualFolder) 
 
 struct TDataPrefix {
     const char* prefix;
-    TString TFileSystemState::*folder;
+    TString TFileSystemRoots::*folder;
 };
 
 const TDataPrefix kDataPrefixes[] = {
-    {"user:", &TFileSystemState::userFolder},
-    {"common:", &TFileSystemState::commonFolder},
-    {"desktop:", &TFileSystemState::desktopFolder},
+    {"user:", &TFileSystemRoots::user},
+    {"common:", &TFileSystemRoots::common},
+    {"desktop:", &TFileSystemRoots::desktop},
 };
 
 }  // namespace
 
-void SetUserFolder(const TString& folder) {
+void SetFileSystemRoots(const TFileSystemRoots& roots) {
     TLock lock(IndexLock(), -1);
-    State().userFolder = folder;
+    State().roots = roots;
 }
 
-void SetCommonFolder(const TString& folder) {
+TFileSystemRoots GetFileSystemRoots() {
     TLock lock(IndexLock(), -1);
-    State().commonFolder = folder;
-}
-
-void SetDesktopFolder(const TString& folder) {
-    TLock lock(IndexLock(), -1);
-    State().desktopFolder = folder;
-}
-
-void SetWorkingFolder(const TString& folder) {
-    TLock lock(IndexLock(), -1);
-    State().workingFolder = folder;
-}
-
-void SetAssetsFolder(const TString& folder) {
-    TLock lock(IndexLock(), -1);
-    State().assetsFolder = folder;
-}
-
-TString GetUserFolder() {
-    TLock lock(IndexLock(), -1);
-    return State().userFolder;
-}
-
-TString GetCommonFolder() {
-    TLock lock(IndexLock(), -1);
-    return State().commonFolder;
-}
-
-TString GetDesktopFolder() {
-    TLock lock(IndexLock(), -1);
-    return State().desktopFolder;
-}
-
-TString GetWorkingFolder() {
-    TLock lock(IndexLock(), -1);
-    return State().workingFolder;
-}
-
-TString GetAssetsFolder() {
-    TLock lock(IndexLock(), -1);
-    return ToTString(AssetsFolderLocked());
+    TFileSystemRoots roots = State().roots;
+    roots.assets = ToTString(AssetsFolderLocked());
+    return roots;
 }
 
 void SetPreReleaseFeedback(bool on) {
@@ -296,11 +254,11 @@ void InitFileSystem() {
         TFileSystemState& state = State();
         hook = state.startupHook;
         hiddenNamesPath =
-            JoinPath(state.workingFolder.CStr(),
+            JoinPath(state.roots.working.CStr(),
                      state.preRelease ? kPreReleaseHiddenNamesFile : kHiddenNamesFile);
         assets = AssetsFolderLocked();
-        user = state.userFolder.CStr();
-        common = state.commonFolder.CStr();
+        user = state.roots.user.CStr();
+        common = state.roots.common.CStr();
         hosted = state.hosted;
     }
     if (hook)
@@ -399,7 +357,7 @@ TResolvedName ResolveName(const TString& name, bool forReading) {
         std::string rest = given.substr(2);
         if (!IsConfinedRest(rest))
             return TResolvedName();
-        std::string path = FindRealCase(state.workingFolder.CStr(), rest);
+        std::string path = FindRealCase(state.roots.working.CStr(), rest);
         if (!PathAccess(ToTString(path), 4))
             return TResolvedName();
         return TResolvedName::Disk(ToTString(path));
@@ -411,7 +369,7 @@ TResolvedName ResolveName(const TString& name, bool forReading) {
     for (const TDataPrefix& data : kDataPrefixes) {
         if (!StartsWith(lower, data.prefix))
             continue;
-        const TString& folder = state.*data.folder;
+        const TString& folder = state.roots.*data.folder;
         std::string rest = given.substr(std::strlen(data.prefix));
         if (folder.IsEmpty() || !IsConfinedRest(rest))
             return TResolvedName();

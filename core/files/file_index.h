@@ -21,17 +21,17 @@ class TMutex;
 
 // Folder roots. The application shell sets them at start-up; tests point them at temporary
 // folders. An empty working folder is the process's current folder; an empty assets folder is
-// "assets" inside the working folder.
-void SetUserFolder(const TString& folder);
-void SetCommonFolder(const TString& folder);
-void SetDesktopFolder(const TString& folder);
-void SetWorkingFolder(const TString& folder);
-void SetAssetsFolder(const TString& folder);
-TString GetUserFolder();
-TString GetCommonFolder();
-TString GetDesktopFolder();
-TString GetWorkingFolder();
-TString GetAssetsFolder();
+// "assets" inside the working folder. An empty data folder makes its prefix resolve nothing.
+struct TFileSystemRoots {
+    TString user;     // "user:"
+    TString common;   // "common:"
+    TString desktop;  // "desktop:"
+    TString working;  // "::", and where the hidden-names file lies
+    TString assets;   // the assets namespace
+};
+void SetFileSystemRoots(const TFileSystemRoots& roots);
+// The roots as set, with the assets folder filled in when it was left empty.
+TFileSystemRoots GetFileSystemRoots();
 
 // Pre-release feedback mode reads "dawnsight.txt" in place of "final.txt" as hidden names.
 void SetPreReleaseFeedback(bool on);

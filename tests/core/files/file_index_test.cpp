@@ -49,11 +49,12 @@ protected:
         SetPreReleaseFeedback(false);
         SetHostedFileSystem(false);
         SetFileSystemStartupHook(nullptr);
-        SetWorkingFolder(T(tree_.Root()));
-        SetAssetsFolder(TString());
-        SetUserFolder(T(tree_.MakeFolder("User Data")));
-        SetCommonFolder(T(tree_.MakeFolder("Common")));
-        SetDesktopFolder(T(tree_.MakeFolder("Desktop")));
+        TFileSystemRoots roots;
+        roots.working = T(tree_.Root());
+        roots.user = T(tree_.MakeFolder("User Data"));
+        roots.common = T(tree_.MakeFolder("Common"));
+        roots.desktop = T(tree_.MakeFolder("Desktop"));
+        SetFileSystemRoots(roots);
         tree_.Write("assets/Scenes/Intro/Scene.LUA", "intro");
         tree_.Write("assets/Readme.TXT", "top");
         tree_.Write("assets/.svn/entries", "svn");
@@ -67,10 +68,7 @@ protected:
         ClearHiddenNames();
         SetHostedFileSystem(false);
         SetPreReleaseFeedback(false);
-        SetWorkingFolder(TString());
-        SetUserFolder(TString());
-        SetCommonFolder(TString());
-        SetDesktopFolder(TString());
+        SetFileSystemRoots(TFileSystemRoots());
     }
 
     std::vector<std::string> List(const std::string& folder, bool recursive) {
@@ -276,7 +274,9 @@ TEST_F(FileIndexTest, FileDeleteRemovesOnlyWhatItMay) {
 TEST_F(FileIndexTest, AssetsFolderCanLieAnywhere) {
     TTempTree elsewhere;
     elsewhere.Write("Game Data/Level.XML", "level");
-    SetAssetsFolder(T(elsewhere.Path("Game Data")));
+    TFileSystemRoots roots = GetFileSystemRoots();
+    roots.assets = T(elsewhere.Path("Game Data"));
+    SetFileSystemRoots(roots);
     InitFileSystem();
     EXPECT_EQ(ReadAll("level.xml"), "level");
     EXPECT_FALSE(FileExists("readme.txt"));

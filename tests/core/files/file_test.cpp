@@ -23,10 +23,12 @@ protected:
     void SetUp() override {
         ClearFileIndex();
         ClearHiddenNames();
-        SetWorkingFolder(TString(tree_.Root().c_str()));
+        TFileSystemRoots roots;
+        roots.working = TString(tree_.Root().c_str());
+        SetFileSystemRoots(roots);
     }
     void TearDown() override {
-        SetWorkingFolder(TString());
+        SetFileSystemRoots(TFileSystemRoots());
         ClearFileIndex();
     }
     std::string Name(const std::string& relative, const std::string& bytes) {

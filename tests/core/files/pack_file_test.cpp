@@ -54,17 +54,16 @@ protected:
     void SetUp() override {
         ClearFileIndex();
         ClearHiddenNames();
-        SetWorkingFolder(T(tree_.Root()));
-        SetAssetsFolder(TString());
-        SetUserFolder(TString());
-        SetCommonFolder(TString());
+        TFileSystemRoots roots;
+        roots.working = T(tree_.Root());
+        SetFileSystemRoots(roots);
         tree_.MakeFolder("assets");
         SetLogFolder(logs_.Root().c_str());
     }
     void TearDown() override {
         SetLogFolder(nullptr);
         ClearFileIndex();
-        SetWorkingFolder(TString());
+        SetFileSystemRoots(TFileSystemRoots());
     }
     std::string LogText() { return logs_.Read("logfile.txt"); }
 
