@@ -198,7 +198,7 @@ bool TPrefsDBData::Commit() {
     // Some failures roll the transaction back on the way; the cached user count must then
     // follow the file again.
     if (sqlite3_get_autocommit(db_) && install_ >= 0) {
-        userCount_ = UserCount();
+        userCount_ = CountStoredUsers();
     }
     return false;
 }
@@ -248,10 +248,10 @@ void TPrefsDBData::SelectInstall(const std::string& id) {
     if (added && autoCommit_) {
         Commit();
     }
-    userCount_ = UserCount();
+    userCount_ = CountStoredUsers();
 }
 
-int TPrefsDBData::UserCount() {
+int TPrefsDBData::CountStoredUsers() {
     TStatementUse use(Statement(kCountUsers));
     if (use.get() == nullptr || install_ < 0) {
         return 0;

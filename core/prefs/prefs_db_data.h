@@ -44,7 +44,7 @@ public:
     // Writing for a user beyond the last adds users up to it.
     void Write(int user, const std::string& key, const uint8_t* value, int length);
 
-    int UserCount();
+    int UserCount() const { return userCount_; }
     // Later users move down by one. False for an index that is not a user.
     bool RemoveUser(int index);
 
@@ -80,6 +80,7 @@ private:
     bool Prepare();
     bool Execute(const char* sql);
     bool BeginWrite();
+    int CountStoredUsers();
     sqlite3_stmt* Statement(EStatement which);
     void Close();
 
