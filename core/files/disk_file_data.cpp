@@ -64,30 +64,25 @@ void TDiskFileData::Seek(int offset, int origin) {
     if (stream_ == nullptr)
         return;
     lastByte_ = -1;
+    off_t base = 0;
     switch (origin) {
-        case kSeekCurrent: {
-            // Never before the first byte: clamp instead of letting the stream fail half-way.
-            off_t here = ftello(stream_);
-            if (here >= 0 && here + offset < 0)
-                offset = static_cast<int>(-here);
-            fseeko(stream_, offset, SEEK_CUR);
+        case kSeekCurrent:
+            base = ftello(stream_);
             break;
-        }
         case kSeekStart:
-            fseeko(stream_, std::max(offset, 0), SEEK_SET);
             break;
-        case kSeekEnd: {
-            struct stat info;
-            if (offset < 0 && fstat(fileno(stream_), &info) == 0 && info.st_size + offset < 0) {
-                fseeko(stream_, 0, SEEK_SET);
-            } else {
-                fseeko(stream_, offset, SEEK_END);
-            }
+        case kSeekEnd:
+            fseeko(stream_, 0, SEEK_END);
+            base = ftello(stream_);
             break;
-        }
         default:
-            break;
+            return;
     }
+    if (base < 0)
+        return;
+    // Never before the first byte: a seek that aims there lands on it instead of failing.
+    off_t target = base + offset;
+    fseeko(stream_, target < 0 ? 0 : target, SEEK_SET);
 }
 
 int TDiskFileData::GetSize() {

@@ -1,0 +1,70 @@
+// Turns SDL's event queue into InputEvent records, one at a time, for the main loop.
+//
+// Besides the desktop's events the pump delivers a periodic tick (StartTimer) and requests
+// from other starts of the program to come forward (PostRaiseRequest, callable from any
+// thread). Mouse positions are mapped into game space through the window's geometry.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "port/input/input_event.h"
+#include "port/window/video.h"
+
+union SDL_Event;
+
+namespace port {
+
+class Window;
+
+class EventPump {
+public:
+    // How long the pointer rests before a hover event, as the original desktop's default.
+    static constexpr int kDefaultHoverMilliseconds = 400;
+
+    EventPump();
+    ~EventPump();
+    EventPump(const EventPump&) = delete;
+    EventPump& operator=(const EventPump&) = delete;
+
+    bool IsReady() const { return ready_; }
+
+    // The game window whose events are reported and whose geometry maps positions; null maps
+    // window points one to one. Not owned.
+    void SetWindow(const Window* window);
+    void SetHoverTime(int milliseconds) { hoverMilliseconds_ = milliseconds; }
+
+    // The next event, without waiting. False when none is waiting.
+    bool Poll(InputEvent* event);
+    // The next event, waiting up to the time given (negative: for ever). False on time-out.
+    bool Wait(InputEvent* event, int timeoutMilliseconds);
+
+    // Starts (or restarts with a new interval) the periodic tick. Ticks do not pile up: while
+    // one waits in the queue no other is added.
+    bool StartTimer(int intervalMilliseconds);
+    void StopTimer();
+
+    // Queues a kRaise event. Safe from any thread (the single-instance listener's).
+    static void PostRaiseRequest();
+
+private:
+    // True when the SDL event became a record (possibly more, queued in pending_).
+    bool Translate(const SDL_Event& sdl, InputEvent* event);
+    bool TakePending(InputEvent* event);
+    bool HoverDue(std::uint32_t now) const;
+    void FillPointer(InputEvent* event, int windowX, int windowY) const;
+    void FillPointerNow(InputEvent* event) const;
+    bool IsOurWindow(std::uint32_t windowId) const;
+
+    VideoSystem video_;
+    bool timerSystem_ = false;
+    bool ready_ = false;
+    const Window* window_ = nullptr;
+    std::deque<InputEvent> pending_;
+    int timerId_ = 0;
+    int hoverMilliseconds_ = kDefaultHoverMilliseconds;
+    bool pointerInside_ = false;
+    std::uint32_t lastRest_ = 0;  // ticks of the last move or hover
+};
+
+}  // namespace port

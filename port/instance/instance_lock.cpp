@@ -1,0 +1,230 @@
+#include "port/instance/instance_lock.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "port/host/local_socket.h"
+
+namespace port {
+
+namespace {
+
+constexpr char kRaiseRequest[] = "raise\n";
+constexpr char kRaiseAnswer[] = "ok\n";
+// A silent or slow peer must not hold up either start.
+constexpr int kExchangeMilliseconds = 1000;
+
+std::uint64_t Fnv1a(const std::string& text) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+std::string CanonicalPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) != nullptr) {
+        return resolved;
+    }
+    return path;
+}
+
+// Reads until the expected text, end of stream or time-out; true on an exact match.
+bool ReadExactly(int fd, const char* expected) {
+    const std::size_t length = std::strlen(expected);
+    char buffer[16];
+    std::size_t got = 0;
+    while (got < length) {
+        if (!WaitReadable(fd, kExchangeMilliseconds)) {
+            return false;
+        }
+        const ssize_t n = recv(fd, buffer + got, length - got, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return std::memcmp(buffer, expected, length) == 0;
+}
+
+}  // namespace
+
+std::string InstanceName(const std::string& programPath) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "ks50-%016llx",
+                  static_cast<unsigned long long>(Fnv1a(CanonicalPath(programPath))));
+    return name;
+}
+
+bool IsPrivateFolder(const std::string& path) {
+    struct stat info;
+    if (path.empty() || path[0] != '/' || lstat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+}
+
+std::string RuntimeFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && IsPrivateFolder(runtime)) {
+        return runtime;
+    }
+    const std::string fallback = "/tmp/" + std::to_string(geteuid()) + "-ks50";
+    if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
+        return std::string();
+    }
+    return IsPrivateFolder(fallback) ? fallback : std::string();
+}
+
+std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& programPath,
+                                                    Outcome* outcome,
+                                                    const std::string& runtimeFolder) {
+    *outcome = Outcome::kFailed;
+    const std::string folder = runtimeFolder.empty() ? RuntimeFolder() : runtimeFolder;
+    if (!IsPrivateFolder(folder)) {
+        return nullptr;
+    }
+    std::unique_ptr<InstanceLock> lock(new InstanceLock());
+    const std::string base = folder + "/" + InstanceName(programPath);
+    lock->lockPath_ = base + ".lock";
+    lock->socketPath_ = base + ".sock";
+
+    lock->lockFd_ = open(lock->lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock->lockFd_ < 0) {
+        return nullptr;
+    }
+    if (flock(lock->lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            *outcome = Outcome::kOtherRunning;
+        }
+        return nullptr;
+    }
+    *outcome = Outcome::kAcquired;
+
+    // Holding the lock, any socket file left here is a dead start's: replace it. Binding now,
+    // before the listener thread runs, lets a second start's request wait in the backlog.
+    struct sockaddr_un address;
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    if (lock->socketPath_.size() >= sizeof(address.sun_path)) {
+        return lock;
+    }
+    std::memcpy(address.sun_path, lock->socketPath_.c_str(), lock->socketPath_.size() + 1);
+    unlink(lock->socketPath_.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return lock;
+    }
+    if (bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(fd, 4) != 0) {
+        close(fd);
+        return lock;
+    }
+    lock->listenFd_ = fd;
+    return lock;
+}
+
+bool InstanceLock::AskRunningToRaise(const std::string& programPath,
+                                     const std::string& runtimeFolder) {
+    const std::string folder = runtimeFolder.empty() ? RuntimeFolder() : runtimeFolder;
+    if (!IsPrivateFolder(folder)) {
+        return false;
+    }
+    const int fd = ConnectLocal(folder + "/" + InstanceName(programPath) + ".sock");
+    if (fd < 0) {
+        return false;
+    }
+    const bool delivered =
+        PeerIsSameUser(fd) &&
+        WriteAll(fd, kRaiseRequest, sizeof(kRaiseRequest) - 1, kExchangeMilliseconds) &&
+        ReadExactly(fd, kRaiseAnswer);
+    close(fd);
+    return delivered;
+}
+
+bool InstanceLock::StartListening(std::function<void()> onRaise) {
+    if (listenFd_ < 0 || listener_.joinable()) {
+        return false;
+    }
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC) != 0) {
+        return false;
+    }
+    wakeRead_ = wake[0];
+    wakeWrite_ = wake[1];
+    onRaise_ = std::move(onRaise);
+    listener_ = std::thread([this] { Listen(); });
+    return true;
+}
+
+void InstanceLock::Listen() {
+    for (;;) {
+        struct pollfd entries[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+        if (poll(entries, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if (entries[1].revents != 0) {
+            return;
+        }
+        if ((entries[0].revents & POLLIN) != 0) {
+            const int connection = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection >= 0) {
+                Answer(connection);
+                close(connection);
+            }
+        }
+    }
+}
+
+void InstanceLock::Answer(int connection) {
+    if (!PeerIsSameUser(connection) || !ReadExactly(connection, kRaiseRequest)) {
+        return;
+    }
+    WriteAll(connection, kRaiseAnswer, sizeof(kRaiseAnswer) - 1, kExchangeMilliseconds);
+    if (onRaise_) {
+        onRaise_();
+    }
+}
+
+InstanceLock::~InstanceLock() {
+    if (listener_.joinable()) {
+        const char stop = 0;
+        while (write(wakeWrite_, &stop, 1) < 0 && errno == EINTR) {
+        }
+        listener_.join();
+    }
+    if (wakeRead_ >= 0) {
+        close(wakeRead_);
+        close(wakeWrite_);
+    }
+    if (listenFd_ >= 0) {
+        close(listenFd_);
+        // Removed while the lock is still held, so it never removes a newer start's socket.
+        unlink(socketPath_.c_str());
+    }
+    if (lockFd_ >= 0) {
+        close(lockFd_);
+    }
+}
+
+}  // namespace port

@@ -1,0 +1,26 @@
+// Keeps SDL's video subsystem (and with it the event queue) alive while a holder exists.
+// SDL counts the initialisations, so every holder is independent: the shell keeps one for the
+// whole run, and short-lived queries (display modes before the window exists) take their own.
+#pragma once
+
+#include <string>
+
+namespace port {
+
+class VideoSystem {
+public:
+    VideoSystem();
+    ~VideoSystem();
+    VideoSystem(const VideoSystem&) = delete;
+    VideoSystem& operator=(const VideoSystem&) = delete;
+
+    bool IsReady() const { return ready_; }
+    // SDL's reason when the video subsystem could not start.
+    const std::string& Error() const { return error_; }
+
+private:
+    bool ready_ = false;
+    std::string error_;
+};
+
+}  // namespace port

@@ -1,0 +1,187 @@
+#include "port/instance/instance_lock.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "port/host/local_socket.h"
+#include "port/instance/program_file.h"
+#include "tests/port/support/temp_folder.h"
+
+namespace port {
+namespace {
+
+// Counts raise requests delivered on the listener's thread.
+class RaiseCounter {
+public:
+    std::function<void()> Callback() {
+        return [this] {
+            std::lock_guard<std::mutex> hold(mutex_);
+            ++count_;
+            changed_.notify_all();
+        };
+    }
+    bool WaitFor(int count) {
+        std::unique_lock<std::mutex> hold(mutex_);
+        return changed_.wait_for(hold, std::chrono::seconds(10), [&] { return count_ >= count; });
+    }
+    int Count() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return count_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
+const char kProgram[] = "/opt/quennary/quennary";
+
+TEST(InstanceLock, SecondStartFindsTheFirstAndAsksItToRaise) {
+    port_test::TempFolder folder;
+    InstanceLock::Outcome outcome;
+    std::unique_ptr<InstanceLock> first = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(outcome, InstanceLock::Outcome::kAcquired);
+    RaiseCounter raises;
+    ASSERT_TRUE(first->StartListening(raises.Callback()));
+
+    std::unique_ptr<InstanceLock> second = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(outcome, InstanceLock::Outcome::kOtherRunning);
+    EXPECT_TRUE(InstanceLock::AskRunningToRaise(kProgram, folder.Path()));
+    EXPECT_TRUE(raises.WaitFor(1));
+
+    // Once the first has ended, the next start is a first start again.
+    first.reset();
+    std::unique_ptr<InstanceLock> third = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
+    EXPECT_NE(third, nullptr);
+    EXPECT_EQ(outcome, InstanceLock::Outcome::kAcquired);
+}
+
+TEST(InstanceLock, AnotherProcessIsTurnedAwayAndRaisesTheFirst) {
+    port_test::TempFolder folder;
+    InstanceLock::Outcome outcome;
+    std::unique_ptr<InstanceLock> first = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
+    ASSERT_NE(first, nullptr);
+    RaiseCounter raises;
+    ASSERT_TRUE(first->StartListening(raises.Callback()));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        InstanceLock::Outcome childOutcome;
+        const bool turnedAway =
+            InstanceLock::Acquire(kProgram, &childOutcome, folder.Path()) == nullptr &&
+            childOutcome == InstanceLock::Outcome::kOtherRunning;
+        const bool asked = InstanceLock::AskRunningToRaise(kProgram, folder.Path());
+        _exit(turnedAway && asked ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(raises.WaitFor(1));
+}
+
+TEST(InstanceLock, CopiesInOtherFoldersAreDifferentInstances) {
+    port_test::TempFolder folder;
+    InstanceLock::Outcome outcome;
+    auto a = InstanceLock::Acquire("/opt/a/quennary", &outcome, folder.Path());
+    auto b = InstanceLock::Acquire("/opt/b/quennary", &outcome, folder.Path());
+    EXPECT_NE(a, nullptr);
+    EXPECT_NE(b, nullptr);
+    EXPECT_NE(InstanceName("/opt/a/quennary"), InstanceName("/opt/b/quennary"));
+    EXPECT_EQ(InstanceName("/opt/a/quennary"), InstanceName("/opt/a/quennary"));
+    EXPECT_EQ(InstanceName("/opt/a/quennary").size(), 5u + 16u);
+    EXPECT_FALSE(InstanceLock::AskRunningToRaise("/opt/c/quennary", folder.Path()));
+}
+
+TEST(InstanceLock, ALeftoverSocketOfADeadStartIsReplaced) {
+    port_test::TempFolder folder;
+    InstanceLock::Outcome outcome;
+    std::string socketPath;
+    {
+        auto dead = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
+        ASSERT_NE(dead, nullptr);
+        socketPath = dead->SocketPath();
+    }
+    // A crash leaves the socket file behind; the lock itself died with the process.
+    FILE* stale = std::fopen(socketPath.c_str(), "w");
+    ASSERT_NE(stale, nullptr);
+    std::fclose(stale);
+    auto next = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
+    ASSERT_NE(next, nullptr);
+    RaiseCounter raises;
+    ASSERT_TRUE(next->StartListening(raises.Callback()));
+    EXPECT_TRUE(InstanceLock::AskRunningToRaise(kProgram, folder.Path()));
+    EXPECT_TRUE(raises.WaitFor(1));
+}
+
+TEST(InstanceLock, RefusesFoldersOthersCouldWriteTo) {
+    port_test::TempFolder folder;
+    const std::string open = folder / "open";
+    const std::string link = folder / "link";
+    const std::string mine = folder / "mine";
+    ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(mine.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(mine.c_str(), link.c_str()), 0);
+    for (const std::string& bad : {open, link, std::string("relative"), folder / "missing"}) {
+        InstanceLock::Outcome outcome;
+        EXPECT_EQ(InstanceLock::Acquire(kProgram, &outcome, bad), nullptr) << bad;
+        EXPECT_EQ(outcome, InstanceLock::Outcome::kFailed) << bad;
+        EXPECT_FALSE(InstanceLock::AskRunningToRaise(kProgram, bad)) << bad;
+    }
+    InstanceLock::Outcome outcome;
+    EXPECT_NE(InstanceLock::Acquire(kProgram, &outcome, mine), nullptr);
+}
+
+TEST(InstanceLock, ProgramFileIsThisTestProgram) {
+    const std::string program = ProgramFile();
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ(program.front(), '/');
+    EXPECT_NE(program.find("ks50_port_tests"), std::string::npos) << program;
+    EXPECT_EQ(access(program.c_str(), X_OK), 0);
+}
+
+TEST(InstanceLock, RuntimeFolderIsTheUsersWhenItIsPrivate) {
+    port_test::TempFolder folder;
+    ASSERT_EQ(setenv("XDG_RUNTIME_DIR", folder.Path().c_str(), 1), 0);
+    EXPECT_EQ(RuntimeFolder(), folder.Path());
+    InstanceLock::Outcome outcome;
+    auto lock = InstanceLock::Acquire(kProgram, &outcome);
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->LockPath(), folder / (InstanceName(kProgram) + ".lock"));
+    EXPECT_EQ(lock->SocketPath(), folder / (InstanceName(kProgram) + ".sock"));
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(InstanceLock, AGarbledRequestRaisesNothing) {
+    port_test::TempFolder folder;
+    InstanceLock::Outcome outcome;
+    auto first = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
+    ASSERT_NE(first, nullptr);
+    RaiseCounter raises;
+    ASSERT_TRUE(first->StartListening(raises.Callback()));
+    const int fd = ConnectLocal(first->SocketPath());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WriteAll(fd, "rise!\n", 6, 1000));
+    char answer[4];
+    EXPECT_LE(recv(fd, answer, sizeof(answer), 0), 0);  // closed without an answer
+    close(fd);
+    // A proper request afterwards is still served, and is the only one counted.
+    EXPECT_TRUE(InstanceLock::AskRunningToRaise(kProgram, folder.Path()));
+    EXPECT_TRUE(raises.WaitFor(1));
+    EXPECT_EQ(raises.Count(), 1);
+}
+
+}  // namespace
+}  // namespace port
