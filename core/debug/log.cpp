@@ -1,5 +1,7 @@
 #include "core/debug/log.h"
 
+#include "core/text/string.h"
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -69,6 +71,16 @@ void SetLogFolder(const char* folder) {
     state.path = std::string(folder) + kLogFileName;
     std::remove(state.path.c_str());
     state.writePosition = 0;
+}
+
+TString GetLogPath() {
+    TLogState& state = State();
+    std::lock_guard<std::mutex> hold(state.lock);
+    return TString(state.path.c_str());
+}
+
+void Log(const TString& message) {
+    Log(message.CStr());
 }
 
 void Log(const char* message) {

@@ -233,6 +233,12 @@ TPrintfSpec ParsePrintfSpec(const char* conversion, int length) {
         } else if (c == '.') {
             state = kPrecision;
             spec.hasPrecision = true;
+        } else if (c == '*') {
+            // The width or precision would come from an argument nobody passed: none is used.
+            if (state == kPrecision) {
+                spec.hasPrecision = false;
+            }
+            state = state == kFlags ? kWidth : state;
         } else if (c == 'h') {
             spec.shortPrefixes = spec.shortPrefixes < 2 ? spec.shortPrefixes + 1 : 2;
         } else if (state == kFlags) {
@@ -250,7 +256,7 @@ void AppendText(TOutput& out, const TPrintfSpec& spec, const char* text, std::si
     }
     char printfFormat[40];
     spec.Build(printfFormat, "", 's');
-    // The text may not be zero-terminated where it ends (a number in scratch space is).
+    // Every text handed here ends in a zero byte at length, so "%s" reads exactly it.
     out.AppendPrintf(printfFormat, text);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <ostream>
 #include <vector>
 
 #include "core/text/collate.h"
@@ -401,6 +402,10 @@ TCodePoint TString::CharAt(int index) const {
     if (data_ == nullptr) {
         return 0;
     }
+    const std::int32_t count = Load(data_->charCount);
+    if (index >= 0 && index < count && count == Load(data_->byteLength)) {
+        return DecodeUtf8Char(data_->buffer + index);  // one byte per character
+    }
     index = ResolveIndex(index);
     if (index >= Length()) {
         return 0;
@@ -413,14 +418,26 @@ TCodePoint TString::CharAt(int index) const {
 
 namespace {
 
+// Characters between two offsets of a well-formed text: each byte that does not continue a
+// sequence starts one.
+int CountCharacterStarts(const TStringData* d, const char* from, const char* to) {
+    if (Load(d->shape) == kShapeAscii) {
+        return static_cast<int>(to - from);
+    }
+    int count = 0;
+    for (const char* p = from; p < to; ++p) {
+        count += !IsContinuation(static_cast<unsigned char>(*p));
+    }
+    return count;
+}
+
 // Walks the character positions a search tests, calling test(index, byteOffset) until it
 // answers true. A zero character ends the walk in either direction.
 template <typename Test>
 int WalkPositions(const TString& text, int start, int limit, bool reverse, bool anchored,
                   Test test) {
-    const TStringData* d = text.Data();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(d->buffer);
-    const auto* end = bytes + d->byteLength;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.CStr());
+    const auto* end = bytes + text.ByteLength();
     if (!reverse) {
         const unsigned char* p = bytes + text.CharToByteOffset(start);
         for (int index = start; index < limit && p < end && *p != 0; ++index) {
@@ -438,8 +455,7 @@ int WalkPositions(const TString& text, int start, int limit, bool reverse, bool 
         const int offset = text.CharToByteOffset(start);
         return (bytes[offset] != 0 && test(start, offset)) ? start : -1;
     }
-    const std::int32_t shape = d->shape;
-    if (IsClosed(shape)) {
+    if (IsClosed(Load(text.Data()->shape))) {
         const unsigned char* p = bytes + text.CharToByteOffset(start);
         for (int index = start; index >= 0 && *p != 0; --index) {
             if (test(index, static_cast<int>(p - bytes))) {
@@ -495,10 +511,14 @@ int TString::FindChar(TCodePoint codepoint, int options, int start) const {
     TakePrivateCopyIfForeign();
     const char* bytes = data_->buffer;
     int found;
-    if (!reverse && !ignoreCase && needle < 128 && (options & kStringAnchored) == 0 &&
-        EnsureShape(data_) == kShapeAscii) {
-        const char* hit = std::strchr(bytes + n, static_cast<int>(needle));
-        found = hit ? static_cast<int>(hit - bytes) : -1;
+    char encoded[5] = {};
+    if (!reverse && (!ignoreCase || needle >= 128) && (options & kStringAnchored) == 0 &&
+        IsClosed(EnsureShape(data_)) && EncodeUtf8Char(needle, encoded) > 0) {
+        // In a well-formed text a byte match of a whole character starts on a character.
+        const char* from = bytes + CharToByteOffset(n);
+        const char* hit =
+            encoded[1] == 0 ? std::strchr(from, encoded[0]) : std::strstr(from, encoded);
+        found = hit ? n + CountCharacterStarts(data_, from, hit) : -1;
     } else {
         found = WalkPositions(*this, n, count, reverse, (options & kStringAnchored) != 0,
                               [&](int, int offset) {
@@ -547,9 +567,12 @@ int TString::Find(const TString& needle, int options, int start) const {
 
     int found;
     if (!reverse && !ignoreCase && (options & kStringAnchored) == 0 && patternBytes > 0 &&
-        EnsureShape(data_) == kShapeAscii && pattern.IsAscii()) {
-        const char* hit = std::strstr(data_->buffer + n, patternText);
-        found = hit ? static_cast<int>(hit - data_->buffer) : -1;
+        IsClosed(EnsureShape(data_)) && IsClosed(EnsureShape(pattern.data_)) &&
+        std::memchr(patternText, 0, static_cast<std::size_t>(patternBytes)) == nullptr) {
+        // A well-formed pattern matched bytewise in a well-formed text starts on a character.
+        const char* from = data_->buffer + CharToByteOffset(n);
+        const char* hit = std::strstr(from, patternText);
+        found = hit ? n + CountCharacterStarts(data_, from, hit) : -1;
     } else {
         found = WalkPositions(*this, n, count - patternCount + 1, reverse,
                               (options & kStringAnchored) != 0, [&](int, int offset) {
@@ -656,6 +679,9 @@ TString TString::operator+(const TString& other) const {
     d->byteLength = leftBytes + rightBytes;
     const std::int32_t leftCount = data_ ? Load(data_->charCount) : 0;
     const std::int32_t leftShape = data_ ? Load(data_->shape) : kShapeAscii;
+    if (IsClosed(leftShape) && other.data_ != nullptr) {
+        EnsureShape(other.data_);
+    }
     const std::int32_t rightCount = other.data_ ? Load(other.data_->charCount) : 0;
     const std::int32_t rightShape = other.data_ ? Load(other.data_->shape) : kShapeAscii;
     SetJoinedCounts(d, leftCount, leftShape, rightCount, rightShape);
@@ -692,6 +718,11 @@ TString& TString::Append(const TString& other) {
     const int ownBytes = EnsureByteLength(data_);
     const std::int32_t ownCount = data_->charCount;
     const std::int32_t ownShape = data_->shape;
+    if (IsClosed(ownShape)) {
+        // Counting the appended part now keeps the whole count known for the price of the
+        // bytes that are copied anyway.
+        EnsureShape(keep.data_);
+    }
     GrowTo(static_cast<std::uint32_t>(ownBytes + otherBytes + 1));
     std::memcpy(data_->buffer + ownBytes, keep.data_->buffer,
                 static_cast<std::size_t>(otherBytes) + 1);
@@ -755,6 +786,7 @@ TString& TString::Insert(int index, const TString& text) {
     const int insertBytes = keep.ByteLength();
     const std::int32_t ownCount = data_->charCount;
     const std::int32_t ownShape = data_->shape;
+    EnsureShape(keep.data_);
     GrowTo(static_cast<std::uint32_t>(ownBytes + insertBytes + 1));
     std::memmove(data_->buffer + offset + insertBytes, data_->buffer + offset,
                  static_cast<std::size_t>(ownBytes - offset) + 1);
@@ -1016,7 +1048,21 @@ int TString::Compare(const TString& other, int options) const {
     if (other.data_ == nullptr) {
         return IsEmpty() ? 0 : 1;
     }
-    return CompareStrings(data_->buffer, other.data_->buffer, (options & kStringIgnoreCase) != 0);
+    const bool ignoreCase = (options & kStringIgnoreCase) != 0;
+    if (ignoreCase || GetCollateHandler() != nullptr) {
+        return CompareStrings(data_->buffer, other.data_->buffer, ignoreCase);
+    }
+    // Byte order over the whole texts: the same answer as a comparison of zero-terminated
+    // texts, and texts made from bytes that hold zero bytes still order the way == tells them
+    // apart, which a map keyed by them relies on.
+    const int length = ByteLength();
+    const int otherLength = other.ByteLength();
+    const int common = std::memcmp(data_->buffer, other.data_->buffer,
+                                   static_cast<std::size_t>(std::min(length, otherLength)));
+    if (common != 0) {
+        return common < 0 ? -1 : 1;
+    }
+    return length < otherLength ? -1 : length > otherLength ? 1 : 0;
 }
 
 bool TString::operator==(const TString& other) const {
@@ -1056,7 +1102,7 @@ int CompareStrings(const char* a, const char* b, bool ignoreCase) {
     const auto* p = reinterpret_cast<const unsigned char*>(a);
     const auto* q = reinterpret_cast<const unsigned char*>(b);
     if (ignoreCase) {
-        // Case folding to lower case, as the platform's stricmp does, so that "_" sorts after
+        // Case folding to lower case, as the platform's stricmp does, so that "_" sorts before
         // the letters whatever their case.
         while (*p != 0 && LowerAscii(*p) == LowerAscii(*q)) {
             ++p;
@@ -1179,6 +1225,12 @@ TCodePoint ToLowerChar(TCodePoint codepoint) {
 
 bool IsDigitChar(TCodePoint codepoint) {
     return codepoint >= '0' && codepoint <= '9';
+}
+
+void PrintTo(const TString& text, std::ostream* out) {
+    *out << '"';
+    out->write(text.CStr(), text.ByteLength());
+    *out << '"';
 }
 
 }  // namespace KS50

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 
 namespace KS50 {
 
@@ -144,6 +145,9 @@ inline bool operator==(const char* left, const TString& right) {
 inline bool operator!=(const char* left, const TString& right) {
     return right != left;
 }
+
+// Writes the text, quoted, for test failure messages (GoogleTest finds it by name).
+void PrintTo(const TString& text, std::ostream* out);
 
 // Code points and UTF-8.
 int EncodeUtf8Char(TCodePoint codepoint, char* out);  // bytes written, 0 to 4

@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/text/format.h"
+#include "core/text/string.h"
+
 namespace KS50 {
 namespace {
 
@@ -115,10 +118,23 @@ TEST_F(LogTest, MessagesAreWrittenWithoutInterpretation) {
     }
 }
 
-TEST_F(LogTest, NothingIsWrittenWhileLoggingIsOff) {
+TEST_F(LogTest, FormattedTextIsLoggedAsItIs) {
     SetLogFolder(root_.c_str());
+    Log(Format("%d;%s", 42, "100%"));
+    Log(TString("plain"));
+    std::vector<std::string> lines = Lines(Read(LogFile(root_)));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(MessageOf(lines[0]), "42;100%");
+    EXPECT_EQ(MessageOf(lines[1]), "plain");
+}
+
+TEST_F(LogTest, NothingIsWrittenWhileLoggingIsOff) {
+    EXPECT_TRUE(GetLogPath().IsEmpty());
+    SetLogFolder(root_.c_str());
+    EXPECT_EQ(std::string(GetLogPath().CStr()), LogFile(root_));
     Log("kept");
     SetLogFolder(nullptr);
+    EXPECT_TRUE(GetLogPath().IsEmpty());
     Log("dropped");
     std::vector<std::string> lines = Lines(Read(LogFile(root_)));
     ASSERT_EQ(lines.size(), 1u);
@@ -129,6 +145,7 @@ TEST_F(LogTest, MemoryLimitArgumentLeavesTheLogAsItIs) {
     SetLogFolder(root_.c_str());
     Log("first");
     SetLogFolder("__MEMORYMAX__=65536");
+    EXPECT_EQ(std::string(GetLogPath().CStr()), LogFile(root_));
     Log("second");
     std::vector<std::string> lines = Lines(Read(LogFile(root_)));
     ASSERT_EQ(lines.size(), 2u);

@@ -1,0 +1,144 @@
+#include "core/files/disk_file_data.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace KS50 {
+
+namespace {
+
+const char* DiskOpenMode(int mode) {
+    switch (mode) {
+        case kFileWrite:
+            return "wb";
+        case kFileAppend:
+            return "ab";
+        case kFileUpdate:
+            return "rb+";
+        default:
+            return "rb";
+    }
+}
+
+}  // namespace
+
+TDiskFileData::~TDiskFileData() {
+    Close();
+}
+
+bool TDiskFileData::Open(TString name, int mode) {
+    Close();
+    if (name.IsEmpty())
+        return false;
+    std::FILE* stream = std::fopen(name.CStr(), DiskOpenMode(mode));
+    if (stream == nullptr)
+        return false;
+    // stdio opens folders for reading on this system; the file layer never treats one as a file.
+    struct stat info;
+    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(stream);
+        return false;
+    }
+    stream_ = stream;
+    lastByte_ = -1;
+    return true;
+}
+
+void TDiskFileData::Close() {
+    if (stream_ != nullptr)
+        std::fclose(stream_);
+    stream_ = nullptr;
+    lastByte_ = -1;
+}
+
+void TDiskFileData::Unget() {
+    if (stream_ == nullptr || lastByte_ < 0)
+        return;
+    std::ungetc(lastByte_, stream_);
+    lastByte_ = -1;
+}
+
+void TDiskFileData::Seek(int offset, int origin) {
+    if (stream_ == nullptr)
+        return;
+    lastByte_ = -1;
+    off_t base = 0;
+    switch (origin) {
+        case kSeekCurrent:
+            base = ftello(stream_);
+            break;
+        case kSeekStart:
+            break;
+        case kSeekEnd:
+            fseeko(stream_, 0, SEEK_END);
+            base = ftello(stream_);
+            break;
+        default:
+            return;
+    }
+    if (base < 0)
+        return;
+    // Never before the first byte: a seek that aims there lands on it instead of failing.
+    off_t target = base + offset;
+    fseeko(stream_, target < 0 ? 0 : target, SEEK_SET);
+}
+
+int TDiskFileData::GetSize() {
+    if (stream_ == nullptr)
+        return 0;
+    off_t here = ftello(stream_);
+    fseeko(stream_, 0, SEEK_END);
+    off_t size = ftello(stream_);
+    fseeko(stream_, here, SEEK_SET);
+    return size < 0 ? 0 : static_cast<int>(size);
+}
+
+int TDiskFileData::Tell() {
+    if (stream_ == nullptr)
+        return 0;
+    off_t here = ftello(stream_);
+    return here < 0 ? 0 : static_cast<int>(here);
+}
+
+int TDiskFileData::Read(void* buffer, int count) {
+    if (stream_ == nullptr || buffer == nullptr || count <= 0)
+        return 0;
+    size_t got = std::fread(buffer, 1, static_cast<size_t>(count), stream_);
+    if (got > 0)
+        lastByte_ = static_cast<unsigned char*>(buffer)[got - 1];
+    return static_cast<int>(got);
+}
+
+int TDiskFileData::Write(const void* buffer, int count) {
+    if (stream_ == nullptr || buffer == nullptr || count <= 0)
+        return 0;
+    lastByte_ = -1;
+    return static_cast<int>(std::fwrite(buffer, 1, static_cast<size_t>(count), stream_));
+}
+
+bool TDiskFileData::IsEof() {
+    return stream_ == nullptr || std::feof(stream_) != 0;
+}
+
+bool PathAccess(const TString& path, int mode) {
+    struct stat info;
+    if (path.IsEmpty() || stat(path.CStr(), &info) != 0)
+        return false;
+    if (S_ISDIR(info.st_mode))
+        return true;
+    switch (mode) {
+        case 0:
+            return true;
+        case 4:
+            return access(path.CStr(), R_OK) == 0;
+        case 6:
+            return access(path.CStr(), R_OK | W_OK) == 0 &&
+                   (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+        default:
+            return access(path.CStr(), mode & (R_OK | W_OK | X_OK)) == 0;
+    }
+}
+
+}  // namespace KS50

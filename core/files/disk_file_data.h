@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdio>
+
+#include "core/files/file_data.h"
+#include "core/text/string.h"
+
+namespace KS50 {
+
+// A real file on disk, opened by its real path (UTF-8).
+class TDiskFileData : public TFileData {
+public:
+    TDiskFileData() = default;
+    ~TDiskFileData() override;
+    TDiskFileData(const TDiskFileData&) = delete;
+    TDiskFileData& operator=(const TDiskFileData&) = delete;
+
+    bool Open(TString name, int mode) override;
+    void Close() override;
+    void Unget() override;
+    void Seek(int offset, int origin) override;
+    int GetSize() override;
+    int Tell() override;
+    int Read(void* buffer, int count) override;
+    int Write(const void* buffer, int count) override;
+    bool IsEof() override;
+
+private:
+    std::FILE* stream_ = nullptr;
+    // The byte Unget pushes back; -1 when none. Any move of the position forgets it, so Unget
+    // after a Seek or a Write never pushes a byte that no longer sits before the position.
+    int lastByte_ = -1;
+};
+
+// The access test on a real path: mode 0 exists, 4 readable, 6 readable and writable. A file
+// without any write permission bit fails mode 6 even for a user who could write it anyway (the
+// read-only attribute this test stands for); a folder that exists always passes.
+bool PathAccess(const TString& path, int mode);
+
+}  // namespace KS50

@@ -1,0 +1,222 @@
+#include "core/files/file.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "core/files/disk_file_data.h"
+#include "core/files/file_index.h"
+#include "core/files/flat_file_map.h"
+#include "core/files/memory_file.h"
+#include "core/files/resolved_name.h"
+#include "core/files/string_file_data.h"
+
+namespace KS50 {
+
+namespace {
+
+const char kBufferName[] = "buffer:";
+
+bool IsWriteMode(int mode) {
+    return mode == kFileWrite || mode == kFileAppend || mode == kFileUpdate;
+}
+
+bool StartsWithFolder(const std::string& path, const std::string& folder) {
+    return !folder.empty() && path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/' || folder.back() == '/');
+}
+
+// Creates the folders on the way to a file about to be written. Inside a data folder the walk
+// starts at that folder, which the platform made; elsewhere at the path's first component.
+void MakeFoldersFor(const std::string& path) {
+    size_t from = 0;
+    TFileSystemRoots roots = GetFileSystemRoots();
+    for (const TString& root : {roots.user, roots.common, roots.desktop}) {
+        std::string folder = root.CStr();
+        if (StartsWithFolder(path, folder)) {
+            from = folder.size();
+            break;
+        }
+    }
+    size_t slash = path.find('/', from == 0 ? 1 : from + 1);
+    while (slash != std::string::npos) {
+        std::string folder = path.substr(0, slash);
+        if (!folder.empty() && !PathAccess(TString(folder.c_str()), 6)) {
+            mkdir(folder.c_str(), 0777);  // a failure shows when the file itself fails to open
+        }
+        slash = path.find('/', slash + 1);
+    }
+}
+
+}  // namespace
+
+TFile::TFile() {
+    InitFileSystemLocks();
+}
+
+bool TFile::Open(const TString& name, int mode) {
+    data_.reset();
+    if (std::string(name.CStr()) == kBufferName) {
+        data_ = std::make_unique<TStringFileData>();
+        data_->Open(TString(), mode);
+        return true;
+    }
+    bool writing = IsWriteMode(mode);
+    TResolvedName resolved = ResolveName(name, !writing);
+    switch (resolved.kind) {
+        case TResolvedName::kPack: {
+            auto member = std::make_unique<TFlatFileMap>();
+            if (!member->OpenMember(resolved.pack, resolved.generation, resolved.offset,
+                                    resolved.size, mode)) {
+                return false;
+            }
+            data_ = std::move(member);
+            return true;
+        }
+        case TResolvedName::kMemory: {
+            auto memory = std::make_unique<TMemoryFile>();
+            if (!memory->OpenBuffer(resolved.address, resolved.length, mode))
+                return false;
+            data_ = std::move(memory);
+            return true;
+        }
+        case TResolvedName::kDisk: {
+            if (writing)
+                MakeFoldersFor(resolved.path.CStr());
+            auto disk = std::make_unique<TDiskFileData>();
+            if (!disk->Open(resolved.path, mode))
+                return false;
+            data_ = std::move(disk);
+            // A file written at run time joins the index, once it really exists. "::" names stay
+            // out of it, as they do for reading.
+            if (writing && NormalizeVirtualName(name).CStr()[0] != ':')
+                AddResolvedName(name, resolved);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool TFile::IsEof() {
+    return data_ == nullptr || data_->IsEof();
+}
+
+void TFile::Seek(int offset, int origin) {
+    if (data_ != nullptr)
+        data_->Seek(offset, origin);
+}
+
+void TFile::Unget() {
+    if (data_ != nullptr)
+        data_->Unget();
+}
+
+int TFile::GetSize() {
+    return data_ != nullptr ? data_->GetSize() : 0;
+}
+
+int TFile::Tell() {
+    return data_ != nullptr ? data_->Tell() : -1;
+}
+
+int TFile::Read(void* buffer, int count) {
+    return data_ != nullptr ? data_->Read(buffer, count) : 0;
+}
+
+int TFile::Write(const void* buffer, int count) {
+    return data_ != nullptr ? data_->Write(buffer, count) : 0;
+}
+
+const void* TFile::GetMemory() {
+    return data_ != nullptr ? data_->GetMemory() : nullptr;
+}
+
+int TFile::WriteString(const TString& text) {
+    return Write(text.CStr(), static_cast<int>(text.ByteLength()));
+}
+
+TFile* FileOpen(const TString& name, int mode) {
+    auto file = std::make_unique<TFile>();
+    if (!file->Open(name, mode))
+        return nullptr;
+    return file.release();
+}
+
+TFile* FileOpen(const char* name, int mode) {
+    return FileOpen(TString(name), mode);
+}
+
+void FileClose(TFile* file) {
+    delete file;
+}
+
+void FileSeek(TFile* file, int offset, int origin) {
+    file->Seek(offset, origin);
+}
+
+int FileTell(TFile* file) {
+    return file->Tell();
+}
+
+int FileRead(TFile* file, void* buffer, int count) {
+    return file->Read(buffer, count);
+}
+
+int FileWrite(TFile* file, const void* buffer, int count) {
+    return file->Write(buffer, count);
+}
+
+bool FileEof(TFile* file) {
+    return file->IsEof();
+}
+
+int FileGetChar(TFile* file) {
+    if (file->IsEof())
+        return -1;
+    unsigned char byte = 0;
+    return file->Read(&byte, 1) == 1 ? byte : -1;
+}
+
+void FileUngetChar(TFile* file) {
+    file->Unget();
+}
+
+bool FileError(TFile* file) {
+    return !file->IsOpen();
+}
+
+char* FileGets(TFile* file, char* buffer, int size) {
+    if (buffer == nullptr || size <= 0)
+        return nullptr;
+    int stored = 0;
+    bool hitEnd = false;
+    while (stored < size - 1) {
+        unsigned char byte = 0;
+        if (file->Read(&byte, 1) != 1) {
+            hitEnd = true;
+            break;
+        }
+        buffer[stored++] = static_cast<char>(byte);
+        if (byte == '\n')
+            break;
+        if (byte == '\r') {
+            unsigned char next = 0;
+            if (file->Read(&next, 1) == 1) {
+                if (next == '\n') {
+                    buffer[stored - 1] = '\n';
+                    break;
+                }
+                file->Seek(-1, kSeekCurrent);  // the other byte starts the rest of the line
+            }
+        }
+    }
+    buffer[stored] = '\0';
+    // A last line without a line end is a line all the same; only a read that found nothing at
+    // all (or a file already at its end) reports the end.
+    if (stored == 0 && (hitEnd || file->IsEof()))
+        return nullptr;
+    return buffer + stored;
+}
+
+}  // namespace KS50

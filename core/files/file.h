@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+
+#include "core/files/file_data.h"
+#include "core/text/string.h"
+
+namespace KS50 {
+
+// The handle callers hold on a file named by a virtual name. It owns its data object alone; which
+// kind that is (disk, pack member, memory buffer, "buffer:") follows from the name.
+class TFile {
+public:
+    TFile();
+    ~TFile() = default;
+    TFile(const TFile&) = delete;
+    TFile& operator=(const TFile&) = delete;
+
+    bool Open(const TString& name, int mode);
+    void Close() { data_.reset(); }
+    bool IsOpen() const { return data_ != nullptr; }
+    bool IsEof();
+    void Seek(int offset, int origin);
+    void Unget();
+    int GetSize();
+    int Tell();
+    int Read(void* buffer, int count);
+    int Write(const void* buffer, int count);
+    const void* GetMemory();
+    // The bytes of the text, without a terminator.
+    int WriteString(const TString& text);
+
+private:
+    std::unique_ptr<TFileData> data_;
+};
+
+// Stream-style functions for readers written against the standard I/O library's shape. FileOpen
+// hands out a handle that the caller owns until it passes it to FileClose.
+TFile* FileOpen(const TString& name, int mode);
+TFile* FileOpen(const char* name, int mode);
+void FileClose(TFile* file);
+void FileSeek(TFile* file, int offset, int origin);
+int FileTell(TFile* file);
+int FileRead(TFile* file, void* buffer, int count);
+int FileWrite(TFile* file, const void* buffer, int count);
+bool FileEof(TFile* file);
+int FileGetChar(TFile* file);
+void FileUngetChar(TFile* file);
+bool FileError(TFile* file);
+// Reads one line into buffer, ending it with a zero byte; a CR LF pair is stored as LF. Null at
+// the end of the file; a last line without a line end is still returned.
+char* FileGets(TFile* file, char* buffer, int size);
+
+}  // namespace KS50

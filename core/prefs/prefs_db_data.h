@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace KS50 {
+
+// The storage side of the preferences database: one SQLite file holding the views of the
+// original storage as tables. "metaglobals" keeps database-wide pairs; "install" one row per
+// installation; "globals" and "user" the pairs of an installation and of each of its users
+// (a user is a row of "users", numbered from 0 in order). Values are stored as given: the
+// caller enciphers them.
+//
+// Changes collect in one transaction that only Commit ends, so a crash or a power cut leaves
+// the file as of the last commit (write-ahead log, synced on every commit).
+class TPrefsDBData {
+public:
+    static constexpr int kGlobals = -1;
+
+    // Opens or creates the file. A file that cannot be opened or is not a database of ours
+    // leaves the object closed: reads find nothing and writes are dropped.
+    TPrefsDBData(const std::string& path, bool autoCommit);
+    // Commits first when auto-commit is on; otherwise what was not committed is dropped.
+    ~TPrefsDBData();
+    TPrefsDBData(const TPrefsDBData&) = delete;
+    TPrefsDBData& operator=(const TPrefsDBData&) = delete;
+
+    bool IsOpen() const { return db_ != nullptr; }
+    bool AutoCommit() const { return autoCommit_; }
+
+    // The installation id last used, as stored text; false when there is none.
+    bool ReadLastKey(std::string& id);
+    // Records the id as the last used and makes its installation the current one, adding its
+    // row when new (and committing that with auto-commit on).
+    void SelectInstall(const std::string& id);
+
+    // `user` is kGlobals or a user index. False when the user or the key does not exist.
+    bool Read(int user, const std::string& key, std::vector<uint8_t>& value);
+    // Writing for a user beyond the last adds users up to it.
+    void Write(int user, const std::string& key, const uint8_t* value, int length);
+
+    int UserCount() const { return userCount_; }
+    // Later users move down by one. False for an index that is not a user.
+    bool RemoveUser(int index);
+
+    // Ends the pending transaction, if any. False when the storage refused it; the changes
+    // then stay pending for the next commit.
+    bool Commit();
+
+private:
+    struct TStatementDeleter {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    using TStatement = std::unique_ptr<sqlite3_stmt, TStatementDeleter>;
+    enum EStatement {
+        kGetMeta,
+        kPutMeta,
+        kFindInstall,
+        kAddInstall,
+        kGetGlobal,
+        kPutGlobal,
+        kGetUserValue,
+        kPutUserValue,
+        kCountUsers,
+        kAddUser,
+        kDeleteUserRow,
+        kDeleteUserValues,
+        kParkUserRows,
+        kParkUserValues,
+        kUnparkUserRows,
+        kUnparkUserValues,
+        kStatementCount
+    };
+
+    bool Prepare();
+    bool Execute(const char* sql);
+    bool BeginWrite();
+    int CountStoredUsers();
+    sqlite3_stmt* Statement(EStatement which);
+    void Close();
+
+    sqlite3* db_ = nullptr;
+    bool autoCommit_;
+    std::string path_;
+    long long install_ = -1;
+    int userCount_ = 0;
+    TStatement statements_[kStatementCount];
+};
+
+}  // namespace KS50

@@ -1,0 +1,260 @@
+#include "core/prefs/prefs_db_data.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/core/prefs/temp_folder.h"
+
+namespace KS50 {
+namespace {
+
+using test::TTempFolder;
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void Put(TPrefsDBData& data, int user, const std::string& key, const std::string& value) {
+    std::vector<uint8_t> bytes = Bytes(value);
+    data.Write(user, key, bytes.data(), int(bytes.size()));
+}
+
+std::string Get(TPrefsDBData& data, int user, const std::string& key) {
+    std::vector<uint8_t> value;
+    if (!data.Read(user, key, value)) {
+        return "<absent>";
+    }
+    return std::string(value.begin(), value.end());
+}
+
+std::string IntegrityCheck(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+TEST(PrefsDBDataTest, NewFileHasNoLastKeyThenRemembersTheInstallation) {
+    TTempFolder folder;
+    const std::string path = folder.File("prefsdb.dat");
+    {
+        TPrefsDBData data(path, true);
+        ASSERT_TRUE(data.IsOpen());
+        std::string id;
+        EXPECT_FALSE(data.ReadLastKey(id));
+        data.SelectInstall("install-a");
+        EXPECT_EQ(0, data.UserCount());
+        EXPECT_EQ("<absent>", Get(data, TPrefsDBData::kGlobals, "anything"));
+    }
+    TPrefsDBData data(path, true);
+    std::string id;
+    ASSERT_TRUE(data.ReadLastKey(id));
+    EXPECT_EQ("install-a", id);
+}
+
+TEST(PrefsDBDataTest, InstallationsKeepSeparateValues) {
+    TTempFolder folder;
+    const std::string path = folder.File("prefsdb.dat");
+    {
+        TPrefsDBData data(path, true);
+        data.SelectInstall("a");
+        Put(data, TPrefsDBData::kGlobals, "k", "from a");
+        Put(data, 0, "name", "Ann");
+    }
+    {
+        TPrefsDBData data(path, true);
+        data.SelectInstall("b");
+        EXPECT_EQ("<absent>", Get(data, TPrefsDBData::kGlobals, "k"));
+        EXPECT_EQ(0, data.UserCount());
+        Put(data, TPrefsDBData::kGlobals, "k", "from b");
+    }
+    TPrefsDBData data(path, true);
+    data.SelectInstall("a");
+    EXPECT_EQ("from a", Get(data, TPrefsDBData::kGlobals, "k"));
+    EXPECT_EQ("Ann", Get(data, 0, "name"));
+}
+
+TEST(PrefsDBDataTest, WritingBeyondTheLastUserAddsUsersUpToIt) {
+    TTempFolder folder;
+    TPrefsDBData data(folder.File("prefsdb.dat"), true);
+    data.SelectInstall("a");
+    Put(data, 0, "name", "u0");
+    Put(data, 1, "name", "u1");
+    Put(data, 5, "name", "u5");
+    EXPECT_EQ(6, data.UserCount());
+    EXPECT_EQ("<absent>", Get(data, 3, "name"));
+    EXPECT_EQ("u5", Get(data, 5, "name"));
+    EXPECT_EQ("<absent>", Get(data, 6, "name"));
+}
+
+TEST(PrefsDBDataTest, RemovingAUserMovesTheLaterOnesDown) {
+    TTempFolder folder;
+    const std::string path = folder.File("prefsdb.dat");
+    {
+        TPrefsDBData data(path, true);
+        data.SelectInstall("a");
+        for (int i = 0; i < 4; ++i) {
+            Put(data, i, "name", "user" + std::to_string(i));
+        }
+        EXPECT_FALSE(data.RemoveUser(4));
+        EXPECT_FALSE(data.RemoveUser(-1));
+        ASSERT_TRUE(data.RemoveUser(1));
+        data.Commit();
+    }
+    TPrefsDBData data(path, true);
+    data.SelectInstall("a");
+    ASSERT_EQ(3, data.UserCount());
+    EXPECT_EQ("user0", Get(data, 0, "name"));
+    EXPECT_EQ("user2", Get(data, 1, "name"));
+    EXPECT_EQ("user3", Get(data, 2, "name"));
+    ASSERT_TRUE(data.RemoveUser(0));
+    EXPECT_EQ("user2", Get(data, 0, "name"));
+    EXPECT_EQ("user3", Get(data, 1, "name"));
+}
+
+TEST(PrefsDBDataTest, UncommittedChangesAreDroppedWithoutAutoCommit) {
+    TTempFolder folder;
+    const std::string path = folder.File("prefsdb.dat");
+    {
+        TPrefsDBData data(path, true);
+        data.SelectInstall("a");
+        Put(data, TPrefsDBData::kGlobals, "kept", "1");
+    }
+    {
+        TPrefsDBData data(path, false);
+        data.SelectInstall("a");
+        Put(data, TPrefsDBData::kGlobals, "kept", "2");
+        Put(data, TPrefsDBData::kGlobals, "dropped", "x");
+        EXPECT_EQ("x", Get(data, TPrefsDBData::kGlobals, "dropped"));  // visible before commit
+    }
+    TPrefsDBData data(path, true);
+    data.SelectInstall("a");
+    EXPECT_EQ("1", Get(data, TPrefsDBData::kGlobals, "kept"));
+    EXPECT_EQ("<absent>", Get(data, TPrefsDBData::kGlobals, "dropped"));
+}
+
+TEST(PrefsDBDataTest, AutoCommitSavesPendingChangesOnClose) {
+    TTempFolder folder;
+    const std::string path = folder.File("prefsdb.dat");
+    {
+        TPrefsDBData data(path, true);
+        data.SelectInstall("a");
+        Put(data, 2, "pending", "yes");
+    }
+    TPrefsDBData data(path, true);
+    data.SelectInstall("a");
+    EXPECT_EQ("yes", Get(data, 2, "pending"));
+}
+
+// Keys and values reach the storage only as bound parameters: quotes and SQL are plain data.
+TEST(PrefsDBDataTest, KeysAndValuesAreStoredVerbatim) {
+    TTempFolder folder;
+    TPrefsDBData data(folder.File("prefsdb.dat"), true);
+    data.SelectInstall("x'); DROP TABLE user; --");
+    const std::string key = "k'; DELETE FROM globals; --";
+    Put(data, TPrefsDBData::kGlobals, key, std::string("v\0w'\"", 5));
+    Put(data, 0, "other", "o");
+    EXPECT_EQ(std::string("v\0w'\"", 5), Get(data, TPrefsDBData::kGlobals, key));
+    EXPECT_EQ("o", Get(data, 0, "other"));
+}
+
+TEST(PrefsDBDataTest, FileThatIsNotADatabaseIsLeftAlone) {
+    TTempFolder folder;
+    const std::string path = folder.File("prefsdb.dat");
+    const std::string foreign(4096, 'J');
+    std::ofstream(path, std::ios::binary) << foreign;
+    {
+        TPrefsDBData data(path, true);
+        EXPECT_FALSE(data.IsOpen());
+        data.SelectInstall("a");
+        Put(data, TPrefsDBData::kGlobals, "k", "v");
+        EXPECT_EQ("<absent>", Get(data, TPrefsDBData::kGlobals, "k"));
+        EXPECT_EQ(0, data.UserCount());
+    }
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(foreign, std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+TEST(PrefsDBDataTest, UnwritableFolderLeavesItClosed) {
+    TPrefsDBData data("/nonexistent-folder-ks50/prefsdb.dat", true);
+    EXPECT_FALSE(data.IsOpen());
+}
+
+// A writer killed in the middle of its work: every value it committed is there afterwards
+// and the file is whole.
+TEST(PrefsDBDataTest, KilledWriterLosesNothingCommitted) {
+    TTempFolder folder;
+    const std::string path = folder.File("prefsdb.dat");
+    int report[2];
+    ASSERT_EQ(0, pipe(report));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        TPrefsDBData data(path, true);
+        data.SelectInstall("a");
+        for (int i = 0;; ++i) {
+            const std::string big(300 + i % 700, char('a' + i % 26));
+            Put(data, i % 3, "blob" + std::to_string(i % 50), big);
+            Put(data, TPrefsDBData::kGlobals, "counter", std::to_string(i));
+            if (!data.Commit()) {
+                _exit(2);
+            }
+            if (write(report[1], &i, sizeof i) != sizeof i) {
+                _exit(3);
+            }
+        }
+    }
+    close(report[1]);
+    int committed = -1;
+    int value = 0;
+    while (committed < 300 && read(report[0], &value, sizeof value) == sizeof value) {
+        committed = value;
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    // The child may have committed a few more before it died; drain what it reported.
+    while (read(report[0], &value, sizeof value) == sizeof value) {
+        committed = value;
+    }
+    close(report[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_GE(committed, 300);
+
+    EXPECT_EQ("ok", IntegrityCheck(path));
+    TPrefsDBData data(path, true);
+    ASSERT_TRUE(data.IsOpen());
+    data.SelectInstall("a");
+    const int counter = std::stoi(Get(data, TPrefsDBData::kGlobals, "counter"));
+    // Every reported commit is there; at most the one after it, committed but not yet
+    // reported, may be too.
+    EXPECT_GE(counter, committed);
+    EXPECT_LE(counter, committed + 1);
+    for (int i = counter - 49; i <= counter; ++i) {
+        EXPECT_EQ(std::string(300 + i % 700, char('a' + i % 26)),
+                  Get(data, i % 3, "blob" + std::to_string(i % 50)));
+    }
+}
+
+}  // namespace
+}  // namespace KS50
