@@ -249,6 +249,39 @@ TEST_F(GlDeviceTest, LitTriangleFollowsTheLightingEquation) {
     }
 }
 
+TEST_F(GlDeviceTest, LightsAreGivenInWorldSpace) {
+    // The view turns the world a quarter round the y axis: world x becomes view -z, so a
+    // surface whose world normal is +x faces the viewer, and a light travelling along world -x
+    // meets it head on.
+    Matrix view;
+    view.m[0][0] = 0;
+    view.m[0][2] = -1;
+    view.m[2][0] = 1;
+    view.m[2][2] = 0;
+    ASSERT_EQ(device_->BeginScene(), Result::Ok);
+    device_->Clear(0, nullptr, clear::Target | clear::ZBuffer, 0, 1.0f, 0);
+    device_->SetTransform(TransformType::View, view);
+    device_->SetFVF(kFvf0);
+    device_->SetRenderState(RenderState::CullMode, CullNone);
+    Light light;
+    light.diffuse = {1, 1, 1, 1};
+    light.direction = {-1, 0, 0};
+    device_->SetLight(0, light);
+    device_->LightEnable(0, true);
+    Material m;
+    m.diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+    device_->SetMaterial(m);
+    const Vertex0 triangle[3] = {{-0.5f, -1, -1, 1, 0, 0, 0, 0},
+                                 {-0.5f, -1, 3, 1, 0, 0, 0, 0},
+                                 {-0.5f, 3, -1, 1, 0, 0, 0, 0}};
+    ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, triangle, sizeof(Vertex0)),
+              Result::Ok);
+    device_->EndScene();
+    const uint32_t p = ReadBack()[(kHeight / 2) * kWidth + kWidth / 2];
+    EXPECT_NEAR(double(ChannelR(p)), 127.5, 2.0);
+    EXPECT_NEAR(double(ChannelB(p)), 127.5, 2.0);
+}
+
 TEST_F(GlDeviceTest, ToonShadedTriangleLooksUpTheRampByTheLightAngle) {
     std::shared_ptr<CubeTexture> cube;
     ASSERT_EQ(device_->CreateCubeTexture(kNormalizationCubeEdge, 1, 0, Format::X8R8G8B8,
