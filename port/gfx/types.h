@@ -214,6 +214,7 @@ struct Caps {
     uint32_t maxTextureBlendStages = 0;
     uint32_t vertexShaderVersion = 0;
     uint32_t pixelShaderVersion = 0;
+    uint32_t maxMultiSampleCount = 0;  // for the back buffer; render targets have one sample
 };
 
 struct Rect {
@@ -265,6 +266,8 @@ struct PresentParameters {
     bool windowed = true;
     bool autoDepthStencil = true;
     uint32_t presentationInterval = 0;  // 0 immediate, 1 wait for vertical blank
+    // Samples per pixel of the back buffer (0 or 1: none); lowered to what the device offers.
+    uint32_t multiSampleCount = 0;
 };
 
 struct LockedRect {

@@ -26,6 +26,12 @@ bool GlApi::Load(void* (*loader)(const char* name, void* user), void* user, std:
         ProvokingVertex =
             reinterpret_cast<decltype(ProvokingVertex)>(loader("glProvokingVertexEXT", user));
     }
+    RenderbufferStorageMultisample = reinterpret_cast<decltype(RenderbufferStorageMultisample)>(
+        loader("glRenderbufferStorageMultisample", user));
+    if (!RenderbufferStorageMultisample) {
+        RenderbufferStorageMultisample = reinterpret_cast<decltype(RenderbufferStorageMultisample)>(
+            loader("glRenderbufferStorageMultisampleEXT", user));
+    }
     return missing.empty();
 }
 

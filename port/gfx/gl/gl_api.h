@@ -117,6 +117,8 @@ struct GlApi {
 #undef PORT_GL_MEMBER
     // Optional: makes flat shading take the first vertex's colour.
     decltype(&::glProvokingVertex) ProvokingVertex = nullptr;
+    // Optional: a multisampled back buffer.
+    decltype(&::glRenderbufferStorageMultisample) RenderbufferStorageMultisample = nullptr;
 
     // Fills the table; false with the first missing name in `missing`.
     bool Load(void* (*loader)(const char* name, void* user), void* user, std::string& missing);

@@ -163,6 +163,10 @@ bool GlDevice::Initialise(const PresentParameters& params, std::string& error) {
     gl.GetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
     gl.GetIntegerv(GL_MAX_LIGHTS, &lights);
     gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    GLint maxSamples = 0;
+    if (gl_.RenderbufferStorageMultisample)
+        gl.GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    caps_.maxMultiSampleCount = uint32_t(std::max(maxSamples, 0));
     textureUnits_ = std::clamp<uint32_t>(uint32_t(units), 1, kMaxTextureStages);
     maxLights_ = std::clamp<uint32_t>(uint32_t(lights), 1, 8);
 
@@ -197,23 +201,49 @@ bool GlDevice::CreateGpuObjects(const PresentParameters& params, std::string& er
     params_.backBufferWidth = backWidth_;
     params_.backBufferHeight = backHeight_;
 
+    const uint32_t samples = params.multiSampleCount > 1
+                                 ? std::min(params.multiSampleCount, caps_.maxMultiSampleCount)
+                                 : 0;
+    params_.multiSampleCount = samples > 1 ? samples : 0;
+    auto storage = [&](GLenum format, uint32_t sampleCount) {
+        if (sampleCount > 1) {
+            gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(sampleCount), format,
+                                              GLsizei(backWidth_), GLsizei(backHeight_));
+        } else {
+            gl.RenderbufferStorage(GL_RENDERBUFFER, format, GLsizei(backWidth_),
+                                   GLsizei(backHeight_));
+        }
+    };
     gl.GenFramebuffers(1, &backFramebuffer_);
     gl.BindFramebuffer(GL_FRAMEBUFFER, backFramebuffer_);
     gl.GenRenderbuffers(1, &backColor_);
     gl.BindRenderbuffer(GL_RENDERBUFFER, backColor_);
-    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, GLsizei(backWidth_), GLsizei(backHeight_));
+    storage(GL_RGB8, params_.multiSampleCount);
     gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColor_);
     if (params.autoDepthStencil) {
         gl.GenRenderbuffers(1, &backDepth_);
         gl.BindRenderbuffer(GL_RENDERBUFFER, backDepth_);
-        gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, GLsizei(backWidth_),
-                               GLsizei(backHeight_));
+        storage(GL_DEPTH_COMPONENT24, params_.multiSampleCount);
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                    backDepth_);
     }
     if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         error = "back buffer framebuffer incomplete";
         return false;
+    }
+    if (params_.multiSampleCount) {
+        gl.GenFramebuffers(1, &resolveFramebuffer_);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
+        gl.GenRenderbuffers(1, &resolveColor_);
+        gl.BindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
+        storage(GL_RGB8, 0);
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                   resolveColor_);
+        if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            error = "resolve framebuffer incomplete";
+            return false;
+        }
+        gl.BindFramebuffer(GL_FRAMEBUFFER, backFramebuffer_);
     }
 
     const uint32_t whitePixel = 0xFFFFFFFF;
@@ -318,6 +348,11 @@ void GlDevice::ReleaseGpuObjects() {
         gl.DeleteRenderbuffers(1, &backColor_);
     if (backDepth_)
         gl.DeleteRenderbuffers(1, &backDepth_);
+    if (resolveFramebuffer_)
+        gl.DeleteFramebuffers(1, &resolveFramebuffer_);
+    if (resolveColor_)
+        gl.DeleteRenderbuffers(1, &resolveColor_);
+    resolveFramebuffer_ = resolveColor_ = 0;
     if (white_)
         gl.DeleteTextures(1, &white_);
     if (toonProgram_) {
@@ -544,7 +579,8 @@ Result GlDevice::Present(const Rect* destination) {
     int width = 0, height = 0;
     context_->GetDrawableSize(width, height);
     const Rect d = destination ? *destination : Rect{0, 0, width, height};
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_);
+    const GLuint source = ResolvedBackBuffer();
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gl.Disable(GL_SCISSOR_TEST);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -560,6 +596,20 @@ Result GlDevice::Present(const Rect* destination) {
     ApplyRenderState(RenderState::ScissorTestEnable);
     ApplyRenderState(RenderState::ColorWriteEnable);
     return Result::Ok;
+}
+
+GLuint GlDevice::ResolvedBackBuffer() {
+    if (!resolveFramebuffer_)
+        return backFramebuffer_;
+    const GlApi& gl = Gl();
+    gl.Disable(GL_SCISSOR_TEST);  // a scissor would cut the copy
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer_);
+    gl.BlitFramebuffer(0, 0, GLint(backWidth_), GLint(backHeight_), 0, 0, GLint(backWidth_),
+                       GLint(backHeight_), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    BindTargetFramebuffer();
+    ApplyRenderState(RenderState::ScissorTestEnable);
+    return resolveFramebuffer_;
 }
 
 Result GlDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z,

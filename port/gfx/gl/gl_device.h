@@ -139,6 +139,8 @@ private:
     void ApplyViewport();
     void ApplyScissor();
     void BindTargetFramebuffer();
+    // The back buffer with one sample per pixel, resolved first when it has more.
+    GLuint ResolvedBackBuffer();
     uint32_t TargetWidth() const;
     uint32_t TargetHeight() const;
     Matrix ClipFix() const;
@@ -205,6 +207,8 @@ private:
 
     // OpenGL objects owned by the device itself.
     GLuint backFramebuffer_ = 0, backColor_ = 0, backDepth_ = 0;
+    // With a multisampled back buffer: the single-sample copy it is resolved into.
+    GLuint resolveFramebuffer_ = 0, resolveColor_ = 0;
     uint32_t backWidth_ = 0, backHeight_ = 0;
     GLuint white_ = 0;
     GLuint toonProgram_ = 0;

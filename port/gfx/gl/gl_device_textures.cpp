@@ -445,6 +445,8 @@ Result GlDevice::GetRenderTargetData(const Texture* source, Texture& destination
     Result r = destination.LockRect(0, locked, nullptr, 0);
     if (!Succeeded(r))
         return r;
+    if (!source)
+        framebuffer = ResolvedBackBuffer();
     const GlApi& gl = Gl();
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     gl.PixelStorei(GL_PACK_ROW_LENGTH, locked.pitch);

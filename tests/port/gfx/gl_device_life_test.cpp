@@ -155,6 +155,32 @@ TEST_F(GlDeviceTest, TextureBytesAreCountedInSystemAndVideoMemory) {
     EXPECT_EQ(target, nullptr);
 }
 
+TEST_F(GlDeviceTest, MultisampledBackBufferSmoothsEdges) {
+    if (device_->GetCaps().maxMultiSampleCount < 4)
+        GTEST_SKIP() << "the driver offers no 4-sample buffers";
+    for (uint32_t samples : {0u, 4u}) {
+        SCOPED_TRACE(samples);
+        PresentParameters params = device_->GetPresentParameters();
+        params.multiSampleCount = samples;
+        ASSERT_EQ(device_->Reset(params), Result::Ok);
+        EXPECT_EQ(device_->GetPresentParameters().multiSampleCount, samples);
+        device_->Clear(0, nullptr, clear::Target, 0, 1.0f, 0);
+        Begin2d();
+        const uint32_t white = 0xFFFFFFFF;
+        const Vertex2 triangle[3] = {
+            {0, 0, 0.1f, white, 0, 0}, {40, 0, 0.1f, white, 0, 0}, {0, 13, 0.1f, white, 0, 0}};
+        device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, triangle, sizeof(Vertex2));
+        device_->EndScene();
+        int partial = 0;
+        for (uint32_t p : ReadBack()) {
+            const uint32_t r = ChannelR(p);
+            partial += r != 0 && r != 255;
+        }
+        EXPECT_EQ(partial > 0, samples > 1);
+        EXPECT_EQ(device_->Present(nullptr), Result::Ok);
+    }
+}
+
 TEST_F(GlDeviceTest, HardwareCursorGoesToTheWindowLayersHandler) {
     auto image = MakeTexture(2, 2, {1, 2, 3, 4});
     std::vector<uint32_t> got;
