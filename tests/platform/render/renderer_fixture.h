@@ -106,7 +106,7 @@ protected:
                device_.Count("SetSamplerState");
     }
 
-    uint32_t RenderState(port::gfx::RenderState s) const {
+    uint32_t StateValue(port::gfx::RenderState s) const {
         uint32_t v = 0;
         device_.GetRenderState(s, v);
         return v;

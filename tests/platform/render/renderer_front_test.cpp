@@ -211,7 +211,7 @@ TEST_F(RendererTest, Begin2dAfter3dSetsTransformsAndProjectionAgain) {
     // view, world, projection, and the device's 2D set-up again
     EXPECT_EQ(device_.Count("SetTransform"), 3u);
     EXPECT_NE(renderer_->ProjectionMatrix(), scaled);
-    EXPECT_EQ(RenderState(port::gfx::RenderState::Clipping), 0u);
+    EXPECT_EQ(StateValue(port::gfx::RenderState::Clipping), 0u);
     // A second 2D section in a row leaves the valid transforms alone.
     renderer_->End2d();
     device_.ClearRecord();
