@@ -59,7 +59,8 @@ public:
 private:
     static constexpr int kCurrentUserUnknown = -2;
 
-    // Which stored user a request for `user` reaches, following the current user.
+    // True when `user` means the current user: kCurrentUser or the current index. Learns the
+    // current user first.
     bool IsCurrentUser(int user);
     bool ReadPair(int user, const TString& key, std::vector<uint8_t>& plain);
     void WritePair(int user, const TString& key, const void* data, int length);
