@@ -303,6 +303,12 @@ void TGfxRendererImpl::HandleDeviceEvent(int kind) {
         applied_.SetUnknown();
         appliedDeviceTexture_.reset();
         InvalidateStateCaches();
+        // A reset device has lost its transforms and its 2D set-up as well: the next section
+        // must set them again rather than trust the flags from before the loss.
+        if (TRendererData* data = TRendererData::Get()) {
+            data->viewValid = data->worldValid = data->projectionValid = false;
+            data->deviceStates2d = false;
+        }
     }
     if (kind == kDeviceResetDone) {
         // The reset is complete: frames may begin again.
