@@ -142,7 +142,11 @@ std::shared_ptr<TTexture> TTexture::CreateEmpty(int width, int height, bool alph
 }
 
 void EnableNoFlipCenter() {
-    gNoFlipCenter.store(true);
+    SetNoFlipCenter(true);
+}
+
+void SetNoFlipCenter(bool on) {
+    gNoFlipCenter.store(on);
 }
 
 bool IsNoFlipCenter() {
