@@ -77,6 +77,9 @@ protected:
     }
 
     void TearDown() override {
+        if (TGfxRendererImpl* impl = TGfxRendererImpl::Get()) {
+            impl->SetDevice(nullptr);
+        }
         TRenderer::DestroyInstance();
         TRenderer::SetImplFactory(nullptr);
     }
@@ -99,7 +102,11 @@ protected:
                              {x0, y1, 0.1f, TColor32(argb), 0, 1}};
         TVertexSet set(quad, 4);
         renderer_->DrawVertices(kPrimTriangleFan, &set);
+        Flush();
     }
+
+    // Sends what the draw cache batched, so that the device shows the last draw.
+    static void Flush() { TRendererData::Get()->FlushDrawCache(); }
 
     size_t StateCalls() const {
         return device_.Count("SetRenderState") + device_.Count("SetTextureStageState") +

@@ -36,6 +36,9 @@ protected:
     }
 
     void TearDown() override {
+        if (TGfxRendererImpl* impl = TGfxRendererImpl::Get()) {
+            impl->SetDevice(nullptr);
+        }
         TRenderer::DestroyInstance();
         TRenderer::SetImplFactory(nullptr);
         GlDeviceTest::TearDown();
