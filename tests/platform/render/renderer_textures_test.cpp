@@ -24,34 +24,17 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        TRenderer::SetImplFactory(&TGfxRendererImpl::Create);
-        renderer_ = TRenderer::Instance();
+        renderer_ = AttachRenderer(device_.get(), int(kWidth), int(kHeight));
         impl_ = TGfxRendererImpl::Get();
-        impl_->SetDevice(device_.get());
-        impl_->SetScreenSize(kWidth, kHeight);
-        renderer_->SetOption("width", "64");
-        renderer_->SetOption("height", "48");
-        renderer_->SetOption("initcache", "1");
-        renderer_->PushViewport(TRect(0, 0, kWidth, kHeight));
-        renderer_->PushClipRect(TRect(0, 0, kWidth, kHeight));
     }
 
     void TearDown() override {
-        if (TGfxRendererImpl* impl = TGfxRendererImpl::Get()) {
-            impl->SetDevice(nullptr);
-        }
-        TRenderer::DestroyInstance();
-        TRenderer::SetImplFactory(nullptr);
+        DetachRenderer();
         TTextureTest::TearDown();
     }
 
     void Quad(float x0, float y0, float x1, float y1, TColor32 color = TColor32(0xFFFFFFFFu)) {
-        TVertex2d quad[4] = {{x0, y0, 0.1f, color, 0, 0},
-                             {x1, y0, 0.1f, color, 1, 0},
-                             {x1, y1, 0.1f, color, 1, 1},
-                             {x0, y1, 0.1f, color, 0, 1}};
-        TVertexSet set(quad, 4);
-        renderer_->DrawVertices(kPrimTriangleFan, &set);
+        DrawFan(renderer_, x0, y0, x1, y1, color);
     }
 
     std::vector<uint32_t> ReadScreen() {
