@@ -474,7 +474,9 @@ bool TGfxRendererImpl::ApplyViewport(const TRect& rect) {
     int y = r.top + oy;
     int width = std::max(r.right, r.left) - r.left;
     int height = std::max(r.bottom, r.top) - r.top;
-    if (host_.hosted) {
+    // A render target has the texture's own size: the hosted window's scale, like the
+    // letterbox offset, belongs to the screen only.
+    if (host_.hosted && !pass) {
         const float scale = host_.viewportScale;
         x = ScaleRounded(x, scale);
         y = ScaleRounded(y, scale);
