@@ -137,7 +137,7 @@ void PackAll(benchmark::State& state, TPackPage packPage) {
 void BM_PackOnLargestPages(benchmark::State& state) {
     PackAll(state, [](std::vector<TImageInfo*>& waiting, double& pageArea) {
         pageArea = static_cast<double>(kAtlasMaxPageSide) * kAtlasMaxPageSide;
-        return PackRectangles(0, 0, kAtlasMaxPageSide, kAtlasMaxPageSide, waiting);
+        return PackRectangles(TRect(0, 0, kAtlasMaxPageSide, kAtlasMaxPageSide), waiting);
     });
 }
 BENCHMARK(BM_PackOnLargestPages)->Unit(benchmark::kMillisecond);

@@ -88,7 +88,7 @@ TAtlasPagePlan PlanAtlasPage(std::vector<TImageInfo*>& images,
         return plan;
     }
     for (;;) {
-        plan.placed = PackRectangles(0, 0, plan.width, plan.height, images);
+        plan.placed = PackRectangles(TRect(0, 0, plan.width, plan.height), images);
         if (plan.placed == static_cast<int>(images.size()) || plan.height >= kAtlasMaxPageSide) {
             return plan;
         }
@@ -106,9 +106,12 @@ TAtlasPagePlan PlanAtlasPage(std::vector<TImageInfo*>& images,
     }
 }
 
-void CopyPixelsRotated(const TImageInfo& placement, const TPagePixels& page, int32_t sourceLeft,
-                       int32_t sourceTop, int32_t sourceRight, int32_t sourceBottom,
+void CopyPixelsRotated(const TRect& placement, const TPagePixels& page, const TRect& sourceRect,
                        const TSourcePixels& source, const TString& sourceName) {
+    int32_t sourceLeft = sourceRect.left;
+    int32_t sourceTop = sourceRect.top;
+    const int32_t sourceRight = sourceRect.right;
+    const int32_t sourceBottom = sourceRect.bottom;
     if (sourceLeft < 0 || sourceTop < 0) {
         LogBadRect(kBadSourceRect, sourceName);
         sourceLeft = std::max(sourceLeft, 0);
@@ -137,9 +140,9 @@ void CopyPixelsRotated(const TImageInfo& placement, const TPagePixels& page, int
         h = page.width - placement.left;
     }
     for (int32_t i = 0; i < h; ++i) {
-        const uint32_t* from =
+        const TColor32* from =
             source.pixels + static_cast<ptrdiff_t>(sourceTop + i) * source.pitch + sourceLeft;
-        uint32_t* column = page.pixels + placement.left + i;
+        TColor32* column = page.pixels + placement.left + i;
         for (int32_t j = 0; j < w; ++j) {
             column[static_cast<ptrdiff_t>(placement.top + w - 1 - j) * page.pitch] = from[j];
         }

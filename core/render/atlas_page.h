@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/render/color.h"
+#include "core/render/rect.h"
 #include "core/render/rect_packer.h"
 
 namespace KS50 {
@@ -45,28 +47,27 @@ struct TAtlasPagePlan {
 TAtlasPagePlan PlanAtlasPage(std::vector<TImageInfo*>& images,
                              const std::function<bool()>& stopRequested = nullptr);
 
-// 32-bit pixels in rows from top to bottom; the pitch is in pixels.
+// Pixels in rows from top to bottom, as a texture lock gives them; the pitch is in pixels.
 struct TPagePixels {
-    uint32_t* pixels;
+    TColor32* pixels;
     int32_t width;
     int32_t height;
     int32_t pitch;
 };
 
 struct TSourcePixels {
-    const uint32_t* pixels;
+    const TColor32* pixels;
     int32_t width;
     int32_t height;
     int32_t pitch;
 };
 
-// Copies the source rectangle (left, top, right, bottom; right and bottom exclusive) into the
-// page at the placement's left and top, turned by 90 degrees: the source's row i becomes the
+// Copies the source rectangle into the page at the placement's left and top, turned by 90
+// degrees: the source's row i becomes the
 // page's column placement.left + i, its first pixel at the bottom of the placement and its last
 // at the top. A rectangle reaching outside the source or the page is logged with the source's
 // name and cut to fit; nothing is read or written outside either buffer.
-void CopyPixelsRotated(const TImageInfo& placement, const TPagePixels& page, int32_t sourceLeft,
-                       int32_t sourceTop, int32_t sourceRight, int32_t sourceBottom,
+void CopyPixelsRotated(const TRect& placement, const TPagePixels& page, const TRect& sourceRect,
                        const TSourcePixels& source, const TString& sourceName);
 
 }  // namespace KS50

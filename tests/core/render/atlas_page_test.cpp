@@ -177,7 +177,7 @@ TEST(AtlasPage, StopRequestsEndThePlanning) {
 
 namespace {
 
-constexpr uint32_t kUntouched = 0xDEADBEEF;
+const TColor32 kUntouched(0xDEADBEEF);
 
 // A page buffer with a wider pitch than its width and rows of padding around it, so that
 // writes outside the page show.
@@ -187,18 +187,18 @@ public:
         : width_(width),
           height_(height),
           pitch_(width + 3),
-          bytes_(static_cast<size_t>(pitch_) * (height + 2), kUntouched) {}
-    TPagePixels View() { return {bytes_.data() + pitch_, width_, height_, pitch_}; }
+          pixels_(static_cast<size_t>(pitch_) * (height + 2), kUntouched) {}
+    TPagePixels View() { return {pixels_.data() + pitch_, width_, height_, pitch_}; }
     uint32_t At(int32_t x, int32_t y) const {
-        return bytes_[static_cast<size_t>(pitch_) * (y + 1) + static_cast<size_t>(x)];
+        return pixels_[static_cast<size_t>(pitch_) * (y + 1) + static_cast<size_t>(x)].value;
     }
     // Every pixel outside the page, padding included, still untouched.
     bool OutsideUntouched() const {
-        for (size_t i = 0; i < bytes_.size(); ++i) {
+        for (size_t i = 0; i < pixels_.size(); ++i) {
             const int32_t row = static_cast<int32_t>(i) / pitch_ - 1;
             const int32_t column = static_cast<int32_t>(i) % pitch_;
             const bool inside = row >= 0 && row < height_ && column < width_;
-            if (!inside && bytes_[i] != kUntouched) {
+            if (!inside && pixels_[i] != kUntouched) {
                 return false;
             }
         }
@@ -207,39 +207,33 @@ public:
 
 private:
     int32_t width_, height_, pitch_;
-    std::vector<uint32_t> bytes_;
+    std::vector<TColor32> pixels_;
 };
 
 // Source pixel (x, y) holds 0x100 * y + x + 1.
-std::vector<uint32_t> NumberedSource(int32_t width, int32_t height) {
-    std::vector<uint32_t> pixels;
+std::vector<TColor32> NumberedSource(int32_t width, int32_t height) {
+    std::vector<TColor32> pixels;
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
-            pixels.push_back(0x100u * static_cast<uint32_t>(y) + static_cast<uint32_t>(x) + 1);
+            pixels.emplace_back(0x100u * static_cast<uint32_t>(y) + static_cast<uint32_t>(x) + 1);
         }
     }
     return pixels;
 }
 
-TImageInfo PlacementAt(int32_t left, int32_t top, int32_t width, int32_t height) {
-    TImageInfo placement;
-    placement.left = left;
-    placement.top = top;
-    placement.right = left + width;
-    placement.bottom = top + height;
-    placement.rotated = true;
-    return placement;
+TRect PlacementAt(int32_t left, int32_t top, int32_t width, int32_t height) {
+    return TRect(left, top, left + width, top + height);
 }
 
 }  // namespace
 
 // The source's top row becomes the placement's left column, its leftmost pixel at the bottom.
 TEST(AtlasPage, TurnedCopyPixelByPixel) {
-    const std::vector<uint32_t> pixels = NumberedSource(5, 4);
+    const std::vector<TColor32> pixels = NumberedSource(5, 4);
     const TSourcePixels source{pixels.data(), 5, 4, 5};
     TPageBuffer page(8, 8);
     // The source rectangle (1, 1)-(4, 3): 3 wide, 2 high; its placement is 2 wide, 3 high.
-    CopyPixelsRotated(PlacementAt(2, 4, 2, 3), page.View(), 1, 1, 4, 3, source, "sheet");
+    CopyPixelsRotated(PlacementAt(2, 4, 2, 3), page.View(), TRect(1, 1, 4, 3), source, "sheet");
     const uint32_t expected[3][2] = {
         {0x104, 0x204},  // page row 4: the source's last column
         {0x103, 0x203},
@@ -248,7 +242,7 @@ TEST(AtlasPage, TurnedCopyPixelByPixel) {
     for (int32_t y = 0; y < 8; ++y) {
         for (int32_t x = 0; x < 8; ++x) {
             const bool inside = x >= 2 && x < 4 && y >= 4 && y < 7;
-            const uint32_t want = inside ? expected[y - 4][x - 2] : kUntouched;
+            const uint32_t want = inside ? expected[y - 4][x - 2] : kUntouched.value;
             EXPECT_EQ(page.At(x, y), want) << x << "," << y;
         }
     }
@@ -256,7 +250,7 @@ TEST(AtlasPage, TurnedCopyPixelByPixel) {
 }
 
 TEST(AtlasPage, TurnedCopiesAreCutToBothBuffers) {
-    const std::vector<uint32_t> pixels = NumberedSource(4, 3);
+    const std::vector<TColor32> pixels = NumberedSource(4, 3);
     const TSourcePixels source{pixels.data(), 4, 3, 4};
     const struct {
         const char* what;
@@ -275,12 +269,12 @@ TEST(AtlasPage, TurnedCopiesAreCutToBothBuffers) {
     };
     for (const auto& c : cases) {
         TPageBuffer page(6, 5);
-        CopyPixelsRotated(PlacementAt(c.placeLeft, c.placeTop, 3, 4), page.View(), c.left, c.top,
-                          c.right, c.bottom, source, "sheet%s");
+        CopyPixelsRotated(PlacementAt(c.placeLeft, c.placeTop, 3, 4), page.View(),
+                          TRect(c.left, c.top, c.right, c.bottom), source, "sheet%s");
         int written = 0;
         for (int32_t y = 0; y < 5; ++y) {
             for (int32_t x = 0; x < 6; ++x) {
-                written += page.At(x, y) != kUntouched;
+                written += page.At(x, y) != kUntouched.value;
             }
         }
         EXPECT_EQ(written, c.written) << c.what;
