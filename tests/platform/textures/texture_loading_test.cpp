@@ -14,10 +14,7 @@ using testing_images::Channel;
 using testing_images::MakeGradient;
 using testing_images::TImage;
 
-// An image of one colour.
-TImage Plain(int width, int height, std::uint32_t pixel) {
-    return TImage{width, height, std::vector<std::uint32_t>(std::size_t(width) * height, pixel)};
-}
+using testing_images::Plain;
 
 class TextureLoadingTest : public testing_textures::TTextureTest {
 protected:
