@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/assets/loader.h"
 #include "core/debug/dx_error.h"
 #include "core/debug/log.h"
 #include "core/model3d/vertex_set.h"
@@ -88,7 +89,7 @@ int ScaleRounded(double value, float scale) {
 
 }  // namespace
 
-TGfxRendererImpl::TGfxRendererImpl() {
+TGfxRendererImpl::TGfxRendererImpl() : loaderPause_(AssetLoaderPause()) {
     g_gfxImpl = this;
     InvalidateStateCaches();
 }
@@ -116,8 +117,8 @@ void TGfxRendererImpl::Report(Result result, int line) const {
     if (result == Result::OutOfVideoMemory && outOfVideoMemory_) {
         outOfVideoMemory_();
     }
-    Log(Format("DX Error: %s (0x%x), File %s, Line %d", DxErrorText(long(result)),
-               uint32_t(result), "rendererimpl", line));
+    Log(Format("DX Error: %s (0x%x), File %s, Line %d", DxErrorText(long(result)), uint32_t(result),
+               "rendererimpl", line));
 }
 
 bool TGfxRendererImpl::InRenderTargetPass() const {
@@ -240,6 +241,32 @@ void TGfxRendererImpl::EndRenderTarget() {
 // ---------------------------------------------------------------------------------------------
 // Device events
 
+TLoaderPause TGfxRendererImpl::AssetLoaderPause() {
+    TLoaderPause pause;
+    pause.pause = [] {
+        TLoader* loader = TLoader::Get();
+        if (!loader) {
+            return false;
+        }
+        if (loader->IsDeviceReady()) {
+            loader->SetDeviceReady(false);
+        }
+        // Waits for a load under way to finish; holding the lock keeps the next from starting.
+        return loader->GetWorkLock().Lock(-1);
+    };
+    pause.resume = [] {
+        TLoader* loader = TLoader::Get();
+        if (!loader) {
+            return;
+        }
+        if (!loader->IsDeviceReady()) {
+            loader->SetDeviceReady(true);
+        }
+        loader->GetWorkLock().Unlock();
+    };
+    return pause;
+}
+
 void TGfxRendererImpl::PauseLoader() {
     loaderHeld_ = loaderPause_.pause ? loaderPause_.pause() : false;
 }
@@ -276,6 +303,12 @@ void TGfxRendererImpl::HandleDeviceEvent(int kind) {
         applied_.SetUnknown();
         appliedDeviceTexture_.reset();
         InvalidateStateCaches();
+        // A reset device has lost its transforms and its 2D set-up as well: the next section
+        // must set them again rather than trust the flags from before the loss.
+        if (TRendererData* data = TRendererData::Get()) {
+            data->viewValid = data->worldValid = data->projectionValid = false;
+            data->deviceStates2d = false;
+        }
     }
     if (kind == kDeviceResetDone) {
         // The reset is complete: frames may begin again.
@@ -295,8 +328,8 @@ void TGfxRendererImpl::BuildNormalizationCube() {
         return;
     }
     std::shared_ptr<gfx::CubeTexture> cube;
-    Result r = device_->CreateCubeTexture(gfx::kNormalizationCubeEdge, 1, 0,
-                                          gfx::Format::X8R8G8B8, gfx::Pool::Managed, cube);
+    Result r = device_->CreateCubeTexture(gfx::kNormalizationCubeEdge, 1, 0, gfx::Format::X8R8G8B8,
+                                          gfx::Pool::Managed, cube);
     if (!gfx::Succeeded(r)) {
         REPORT(r);
     }
@@ -472,8 +505,8 @@ void TGfxRendererImpl::SetScissorRect(const TRect& rect) {
         REPORT(result);
     }
     const TRect& s = screenRect_;
-    const bool inside = rect.left > s.left || rect.right < s.right || rect.top > s.top ||
-                        rect.bottom < s.bottom;
+    const bool inside =
+        rect.left > s.left || rect.right < s.right || rect.top > s.top || rect.bottom < s.bottom;
     SetRenderStateCached(RenderState::ScissorTestEnable, inside ? 1 : 0);
 }
 
@@ -517,8 +550,8 @@ void TGfxRendererImpl::SetOrthoProjection(float zNear, float zFar) {
         height -= vr.bottom - s.bottom;
     }
     TMat4 projection;
-    projection.SetOrthoOffCenter(left + 0.5f, float(width) + 0.5f, float(height) + 0.5f,
-                                 top + 0.5f, zNear, zFar);
+    projection.SetOrthoOffCenter(left + 0.5f, float(width) + 0.5f, float(height) + 0.5f, top + 0.5f,
+                                 zNear, zFar);
     SetTransform(TTransform::Projection, projection);
 }
 
@@ -580,8 +613,7 @@ void TGfxRendererImpl::SetTextureStageStateCached(uint32_t stage, TextureStageSt
     }
 }
 
-void TGfxRendererImpl::SetSamplerStateCached(uint32_t sampler, SamplerState type,
-                                             uint32_t value) {
+void TGfxRendererImpl::SetSamplerStateCached(uint32_t sampler, SamplerState type, uint32_t value) {
     const uint32_t index = sampler * 64 + uint32_t(type);
     if (!device_ || uint32_t(type) >= 64 || index >= 256 || samplerStateCache_[index] == value) {
         return;

@@ -54,7 +54,9 @@ public:
     port::gfx::Device* GetDevice() const { return device_; }
 
     TRendererHostView& HostView() { return host_; }
+    // The pause of the asset loader (TLoader) is the default; tests put their own.
     void SetLoaderPause(TLoaderPause pause) { loaderPause_ = std::move(pause); }
+    static TLoaderPause AssetLoaderPause();
     // Called before the log line of an out-of-video-memory failure.
     void SetOutOfVideoMemoryHandler(std::function<void()> handler) {
         outOfVideoMemory_ = std::move(handler);
@@ -73,8 +75,8 @@ public:
     void DrawVertices(int primitiveType, TVertexSet* vertices) override;
     void DrawIndexedVertices(int primitiveType, TVertexSet* vertices, const uint16_t* indices,
                              int indexCount) override;
-    void FillRect(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom,
-                  const TColor& color, const std::shared_ptr<TTexture>& target) override;
+    void FillRect(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, const TColor& color,
+                  const std::shared_ptr<TTexture>& target) override;
     void SetScreenSize(int width, int height) override;
     bool SetViewport(int left, int top, int right, int bottom) override;
     void SetScissorRect(const TRect& rect) override;
