@@ -161,6 +161,16 @@ TEST_F(TextureLoadingTest, CreateFindsTheLiveTextureAndNoqueueWaitsForUse) {
     EXPECT_EQ(lazy->GetLoadState(), kAssetLoaded);
 }
 
+TEST_F(TextureLoadingTest, SavingAnUnloadedTextureLoadsItWithoutDeadlock) {
+    // Save holds the renderer's lock (here its stand-in) while it waits for the load, and the
+    // load needs that lock for the device texture.
+    SavePng("pic.png", Plain(6, 3, Bgra(1, 2, 3, 4)));
+    auto lazy = TSurfaceTexture::Create("user:pic.png?noqueue", false);
+    ASSERT_EQ(lazy->GetLoadState(), kAssetNotLoaded);
+    EXPECT_TRUE(lazy->Save("user:copy.png", 1.0f));
+    EXPECT_EQ(lazy->GetLoadState(), kAssetLoaded);
+}
+
 TEST_F(TextureLoadingTest, Jp2TexturesKeepTheirPixelsAcrossALostDevice) {
     testing_images::WriteJp2(UserPath("art.jp2"), OPJ_CODEC_JP2, 16, 8, 3, 8, OPJ_CLRSPC_SRGB,
                              [](int c, int x, int y) { return (x * 8 + c * 16 + y) & 0xFF; });
