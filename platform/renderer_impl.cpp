@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/assets/loader.h"
 #include "core/debug/dx_error.h"
 #include "core/debug/log.h"
 #include "core/model3d/vertex_set.h"
@@ -88,7 +89,7 @@ int ScaleRounded(double value, float scale) {
 
 }  // namespace
 
-TGfxRendererImpl::TGfxRendererImpl() {
+TGfxRendererImpl::TGfxRendererImpl() : loaderPause_(AssetLoaderPause()) {
     g_gfxImpl = this;
     InvalidateStateCaches();
 }
@@ -240,6 +241,32 @@ void TGfxRendererImpl::EndRenderTarget() {
 // ---------------------------------------------------------------------------------------------
 // Device events
 
+TLoaderPause TGfxRendererImpl::AssetLoaderPause() {
+    TLoaderPause pause;
+    pause.pause = [] {
+        TLoader* loader = TLoader::Get();
+        if (!loader) {
+            return false;
+        }
+        if (loader->IsDeviceReady()) {
+            loader->SetDeviceReady(false);
+        }
+        // Waits for a load under way to finish; holding the lock keeps the next from starting.
+        return loader->GetWorkLock().Lock(-1);
+    };
+    pause.resume = [] {
+        TLoader* loader = TLoader::Get();
+        if (!loader) {
+            return;
+        }
+        if (!loader->IsDeviceReady()) {
+            loader->SetDeviceReady(true);
+        }
+        loader->GetWorkLock().Unlock();
+    };
+    return pause;
+}
+
 void TGfxRendererImpl::PauseLoader() {
     loaderHeld_ = loaderPause_.pause ? loaderPause_.pause() : false;
 }
@@ -276,6 +303,12 @@ void TGfxRendererImpl::HandleDeviceEvent(int kind) {
         applied_.SetUnknown();
         appliedDeviceTexture_.reset();
         InvalidateStateCaches();
+        // A reset device has lost its transforms and its 2D set-up as well: the next section
+        // must set them again rather than trust the flags from before the loss.
+        if (TRendererData* data = TRendererData::Get()) {
+            data->viewValid = data->worldValid = data->projectionValid = false;
+            data->deviceStates2d = false;
+        }
     }
     if (kind == kDeviceResetDone) {
         // The reset is complete: frames may begin again.

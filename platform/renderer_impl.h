@@ -54,7 +54,9 @@ public:
     port::gfx::Device* GetDevice() const { return device_; }
 
     TRendererHostView& HostView() { return host_; }
+    // The pause of the asset loader (TLoader) is the default; tests put their own.
     void SetLoaderPause(TLoaderPause pause) { loaderPause_ = std::move(pause); }
+    static TLoaderPause AssetLoaderPause();
     // Called before the log line of an out-of-video-memory failure.
     void SetOutOfVideoMemoryHandler(std::function<void()> handler) {
         outOfVideoMemory_ = std::move(handler);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/assets/loader.h"
 #include "core/debug/log.h"
 #include "core/model3d/effect_2d.h"
 #include "core/model3d/vertex_set.h"
@@ -81,13 +82,29 @@ void AddToDrawCache(TRendererData*, TRendererImpl* impl, int type, TVertexSet* v
 // ---------------------------------------------------------------------------------------------
 // Lifetime
 
+namespace {
+
+bool IsDeviceNull() {
+    TRenderer* renderer = TRenderer::Get();
+    return !renderer || renderer->GetOption("gfxnull") == "1";
+}
+
+}  // namespace
+
 TRenderer::TRenderer() {
     data_ = std::make_unique<TRendererData>();
     impl_ = g_implFactory ? g_implFactory() : std::make_unique<TRendererImpl>();
     data_->default2dEffect = T2dEffect::Create();
+    // A thread waiting for a load gives up the renderer's lock so the loader can use the
+    // device, and stops waiting when there is no device to finish the load.
+    TLoaderRendererLink link;
+    link.rendererLock = &data_->mutex;
+    link.isDeviceNull = &IsDeviceNull;
+    TLoader::SetRendererLink(link);
 }
 
 TRenderer::~TRenderer() {
+    TLoader::SetRendererLink(TLoaderRendererLink());
     TrackerEmpty();
     impl_.reset();
     data_.reset();

@@ -44,6 +44,8 @@ TEST_F(RendererTest, AfterAResetEveryStateIsSentAgain) {
     impl_->HandleDeviceEvent(kDeviceResetDone);
     device_.ClearRecord();
     Begin2dFrame();
+    // The reset device lost its transforms too: view, world and the 2D projection again.
+    EXPECT_EQ(device_.Count("SetTransform"), 3u);
     DrawQuad(0, 0, 10, 10);
     const auto sent = StatesSent(device_);
     for (RenderState s :
