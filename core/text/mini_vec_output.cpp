@@ -7,13 +7,22 @@
 
 #include "core/debug/log.h"
 #include "core/model3d/effect_2d.h"
-#include "core/render/render_texture_glue.h"
+#include "core/render/surface_texture.h"
+#include "core/render/texture.h"
+#include "core/render/texture_data.h"
 #include "core/render/renderer.h"
 #include "core/settings/settings.h"
 #include "core/text/format.h"
 #include "core/text/mini_vec_draw.h"
 
 namespace KS50 {
+
+namespace {
+
+constexpr int kSmallBatch = 64;
+constexpr int kBlankCandidatesForRetry = 75;
+
+}  // namespace
 
 void TLhMiniVecDraw::SetLineOffsets(int a, int b, int c) {
     xStartOffset_ = static_cast<float>(a) / 4 - 1;
@@ -39,12 +48,17 @@ bool TLhMiniVecDraw::BeginText(float x, float y, const std::shared_ptr<TTexture>
         target_ = target;
         uint32_t* bits = nullptr;
         int pitch = 0;
-        if (target_ && LockTexturePixels(*target_, bits, pitch)) {
-            targetLocked_ = true;
-            pixels_ = bits;
-            targetWidth_ = TextureWidth(*target_);
-            targetHeight_ = TextureHeight(*target_);
-            targetPitch_ = pitch * 4;
+        if (target_) {
+            targetWidth_ = target_->GetWidth();
+            targetHeight_ = target_->GetHeight();
+            if (target_->Lock(&bits, &pitch, kLockReadWrite) && bits) {
+                targetLocked_ = true;
+                pixels_ = bits;
+                targetPitch_ = pitch * 4;
+            } else {
+                // A render target cannot be locked for writing: its spans are dropped.
+                targetWidth_ = targetHeight_ = 0;
+            }
         }
     }
     return true;
@@ -66,7 +80,7 @@ void TLhMiniVecDraw::EndText() {
 void TLhMiniVecDraw::ReleaseTarget() {
     Flush();
     if (targetLocked_ && target_)
-        UnlockTexturePixels(*target_);
+        target_->Unlock();
     targetLocked_ = false;
     pixels_ = nullptr;
     targetWidth_ = targetHeight_ = targetPitch_ = 0;
@@ -239,6 +253,54 @@ bool TLhMiniVecDraw::ChooseLineOffsets(const uint32_t* pixels, int width, int he
     return true;
 }
 
-void TLhMiniVecDraw::CalibrateText() {}
+void TLhMiniVecDraw::CalibrateText() {
+    while (RunCalibration()) {
+    }
+    calibrating_ = false;
+}
+
+// One calibration pass; true when it asks to be run again with smaller batches.
+bool TLhMiniVecDraw::RunCalibration() {
+    calibrating_ = true;
+    std::shared_ptr<TTexture> surface =
+        TTexture::CreateEmpty(kCalibrationWidth, kCalibrationHeight, true, kEmptyRenderTarget);
+    if (!surface) {
+        // No device to measure: the offsets stay as they are.
+        calibrating_ = false;
+        return false;
+    }
+    bool matched = false;
+    int blank = 0;
+    TRenderer* renderer = TRenderer::Get();
+    if (renderer && renderer->BeginRenderTarget(surface)) {
+        renderer->FillRect(TRect(0, 0, kCalibrationWidth, 4), TColor(0, 0, 0, 0), nullptr);
+        const bool began2d = renderer->Begin2d();
+        DrawCalibrationLines();
+        if (began2d)
+            renderer->End2d();
+        renderer->EndRenderTarget();
+        if (TSettings::Get("debugtextcalibration", "0").ToInt() != 0) {
+            Log("TEXT CALIBRATION pass 1");
+        }
+        uint32_t* bits = nullptr;
+        int pitch = 0;
+        if (surface->Lock(&bits, &pitch, kLockReadOnly)) {
+            matched =
+                ChooseLineOffsets(bits, surface->GetWidth(), surface->GetHeight(), pitch, blank);
+            surface->Unlock();
+        }
+    }
+    if (!matched) {
+        SetLineOffsets(1, 1, 1);
+        // A display that draws almost nothing with full batches gets one more try with small
+        // ones.
+        if (blank > kBlankCandidatesForRetry && batchCapacity_ != kSmallBatch) {
+            calibrating_ = false;
+            batchCapacity_ = kSmallBatch;
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace KS50

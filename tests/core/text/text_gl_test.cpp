@@ -4,16 +4,26 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/assets/asset_manager.h"
+#include "core/debug/log.h"
 #include "core/render/renderer.h"
+#include "core/render/surface_texture.h"
+#include "core/render/texture.h"
+#include "core/render/texture_data.h"
+#include "core/settings/settings.h"
+#include "core/text/text_graphic.h"
 #include "core/text/font_table.h"
 #include "core/text/mini_vec_draw.h"
 #include "core/text/vector_font.h"
 #include "platform/renderer_impl.h"
+#include "platform/texture_device.h"
 #include "port/gfx/gl/gl_device.h"
 #include "port/gfx/gl/sdl_gl_context.h"
 #include "tests/core/text/font_fixture.h"
@@ -44,6 +54,10 @@ protected:
         ASSERT_EQ(gfx::gl::GlDevice::Create(*context_, params, device_, error), gfx::Result::Ok)
             << error;
 
+        ASSERT_TRUE(PublishTextureDevice(device_.get(), false, false));
+        InstallDeviceTextureData();
+        manager_ = std::make_unique<TAssetManager>();
+
         TRenderer::SetImplFactory(&TGfxRendererImpl::Create);
         renderer_ = TRenderer::Instance();
         TGfxRendererImpl* impl = TGfxRendererImpl::Get();
@@ -61,6 +75,10 @@ protected:
             impl->SetDevice(nullptr);
         TRenderer::DestroyInstance();
         TRenderer::SetImplFactory(nullptr);
+        manager_.reset();
+        WithdrawTextureDevice();
+        SetTextureDataFactory(nullptr);
+        TSettings::Set("debugtextcalibration", "");
         device_.reset();
         context_.reset();
     }
@@ -98,14 +116,54 @@ protected:
     std::unique_ptr<gfx::gl::SdlGlContext> context_;
     std::unique_ptr<gfx::gl::GlDevice> device_;
     TRenderer* renderer_ = nullptr;
+    std::unique_ptr<TAssetManager> manager_;
 };
 
-TEST_F(TextGlTest, CalibrationFindsOffsetsThatLightExactlyTheSpanPixels) {
+// Log lines written while it lives.
+class TLogLines {
+public:
+    TLogLines() {
+        char pattern[] = "/tmp/ks50_text_log_XXXXXX";
+        folder_ = mkdtemp(pattern);
+        SetLogFolder(folder_.c_str());
+    }
+    ~TLogLines() {
+        SetLogFolder(nullptr);
+        std::filesystem::remove_all(folder_);
+    }
+    int Count(const std::string& text) const {
+        std::ifstream in(folder_ + "/logfile.txt");
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.find(text) != std::string::npos;
+        return n;
+    }
+
+private:
+    std::string folder_;
+};
+
+TEST_F(TextGlTest, CalibrationThroughARenderTargetTexture) {
+    TLogLines log;
+    TSettings::Set("debugtextcalibration", "1");
     TLhMiniVecDraw draw;
-    std::vector<uint32_t> pixels = DrawFrame([&] { draw.DrawCalibrationLines(); });
+    draw.CalibrateText();
+    EXPECT_EQ(log.Count("TEXT CALIBRATION pass 1"), 1);
+    EXPECT_EQ(log.Count("TEXT CALIBRATION PIXELS x1: "), 128);
+    EXPECT_GT(log.Count("TEXT CALIBRATION SUCCESS: "), 0);
+    // Not the fixed fallback of a failed calibration.
+    EXPECT_FALSE(draw.GetXStartOffset() == -0.75f && draw.GetXEndOffset() == -0.75f);
+    EXPECT_EQ(draw.GetBatchCapacity(), 256);
+
+    // The same lines drawn on the screen choose the same offsets.
+    TLhMiniVecDraw screen;
+    std::vector<uint32_t> pixels = DrawFrame([&] { screen.DrawCalibrationLines(); });
     int blank = 0;
-    ASSERT_TRUE(draw.ChooseLineOffsets(pixels.data(), kWidth, kHeight, kWidth, blank));
+    ASSERT_TRUE(screen.ChooseLineOffsets(pixels.data(), kWidth, kHeight, kWidth, blank));
     EXPECT_LT(blank, 128);
+    EXPECT_EQ(screen.GetXStartOffset(), draw.GetXStartOffset());
+    EXPECT_EQ(screen.GetXEndOffset(), draw.GetXEndOffset());
+    EXPECT_EQ(screen.GetYOffset(), draw.GetYOffset());
 
     // With the offsets found, a span from pixel 10 to 15 (exclusive) on row 7 lights exactly
     // those five pixels.
@@ -124,9 +182,8 @@ TEST_F(TextGlTest, CalibrationFindsOffsetsThatLightExactlyTheSpanPixels) {
 
 TEST_F(TextGlTest, DrawnGlyphsMatchTheRasterizerSpans) {
     TLhMiniVecDraw draw;
-    std::vector<uint32_t> pixels = DrawFrame([&] { draw.DrawCalibrationLines(); });
-    int blank = 0;
-    ASSERT_TRUE(draw.ChooseLineOffsets(pixels.data(), kWidth, kHeight, kWidth, blank));
+    draw.CalibrateText();
+    std::vector<uint32_t> pixels;
 
     // A few glyphs of the built-in font at an ordinary size; the expected image is what the
     // spans say, alpha-blended onto black.
@@ -166,6 +223,43 @@ TEST_F(TextGlTest, DrawnGlyphsMatchTheRasterizerSpans) {
             }
         }
     }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(TextGlTest, TextDrawnIntoATextureMatchesTheScreen) {
+    std::unique_ptr<TTextGraphic> graphic(TTextGraphic::Create(
+        "Text <b>into</b> a <i>texture</i>", 400, 40, 0, kBuiltInFontName, 20, TColor(1, 1, 1, 1)));
+    ASSERT_NE(graphic, nullptr);
+    // Made (and calibrated) outside a frame, as a display-mode change makes it.
+    ASSERT_NE(TLhMiniVecDraw::Instance(), nullptr);
+    std::vector<uint32_t> screen =
+        DrawFrame([&] { graphic->Draw(TVec2(0, 0), 1000, 1, 1, nullptr); });
+
+    std::shared_ptr<TTexture> target = TTexture::CreateEmpty(400, 40, true, kEmptyManaged);
+    ASSERT_TRUE(target);
+    // The texture starts opaque black, as the screen did.
+    uint32_t* bits = nullptr;
+    int pitch = 0;
+    ASSERT_TRUE(target->Lock(&bits, &pitch, kLockReadWrite));
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 400; ++x)
+            bits[y * pitch + x] = 0xFF000000u;
+    }
+    target->Unlock();
+    graphic->Draw(TVec2(0, 0), 1000, 1, 1, target);
+
+    ASSERT_TRUE(target->Lock(&bits, &pitch, kLockReadOnly));
+    int lit = 0, mismatches = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            int want = int((screen[y * kWidth + x] >> 16) & 0xFF);
+            int got = int((bits[y * pitch + x] >> 16) & 0xFF);
+            lit += got > 0;
+            mismatches += std::abs(want - got) > 2;
+        }
+    }
+    target->Unlock();
+    EXPECT_GT(lit, 200);
     EXPECT_EQ(mismatches, 0);
 }
 
