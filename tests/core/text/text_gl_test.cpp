@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +22,7 @@
 #include "core/text/vector_font.h"
 #include "platform/renderer_impl.h"
 #include "platform/texture_device.h"
+#include "tests/platform/render/renderer_fixture.h"
 #include "port/gfx/gl/gl_device.h"
 #include "port/gfx/gl/sdl_gl_context.h"
 #include "tests/core/text/font_fixture.h"
@@ -119,38 +118,21 @@ protected:
     std::unique_ptr<TAssetManager> manager_;
 };
 
-// Log lines written while it lives.
-class TLogLines {
-public:
-    TLogLines() {
-        char pattern[] = "/tmp/ks50_text_log_XXXXXX";
-        folder_ = mkdtemp(pattern);
-        SetLogFolder(folder_.c_str());
-    }
-    ~TLogLines() {
-        SetLogFolder(nullptr);
-        std::filesystem::remove_all(folder_);
-    }
-    int Count(const std::string& text) const {
-        std::ifstream in(folder_ + "/logfile.txt");
-        int n = 0;
-        for (std::string line; std::getline(in, line);)
-            n += line.find(text) != std::string::npos;
-        return n;
-    }
-
-private:
-    std::string folder_;
-};
+int CountLines(const test::LogCapture& log, const std::string& text) {
+    int n = 0;
+    for (const std::string& line : log.Messages())
+        n += line.find(text) != std::string::npos;
+    return n;
+}
 
 TEST_F(TextGlTest, CalibrationThroughARenderTargetTexture) {
-    TLogLines log;
+    test::LogCapture log;
     TSettings::Set("debugtextcalibration", "1");
     TLhMiniVecDraw draw;
     draw.CalibrateText();
-    EXPECT_EQ(log.Count("TEXT CALIBRATION pass 1"), 1);
-    EXPECT_EQ(log.Count("TEXT CALIBRATION PIXELS x1: "), 128);
-    EXPECT_GT(log.Count("TEXT CALIBRATION SUCCESS: "), 0);
+    EXPECT_EQ(CountLines(log, "TEXT CALIBRATION pass 1"), 1);
+    EXPECT_EQ(CountLines(log, "TEXT CALIBRATION PIXELS x1: "), 128);
+    EXPECT_GT(CountLines(log, "TEXT CALIBRATION SUCCESS: "), 0);
     // Not the fixed fallback of a failed calibration.
     EXPECT_FALSE(draw.GetXStartOffset() == -0.75f && draw.GetXEndOffset() == -0.75f);
     EXPECT_EQ(draw.GetBatchCapacity(), 256);
