@@ -43,7 +43,7 @@ long long DisplayModeOrder(const TDisplayMode& mode);
 // Whether a window of this client size fits on the primary desktop with its frame and title.
 bool CanFitWindow(int width, int height);
 // The rule behind it, on a given desktop and frame allowance (both axes strictly greater).
-bool CanFitWindowOn(int desktopWidth, int desktopHeight, int frameWidth, int frameHeight,
-                    int width, int height);
+bool CanFitWindowOn(int desktopWidth, int desktopHeight, int frameWidth, int frameHeight, int width,
+                    int height);
 
 }  // namespace KS50

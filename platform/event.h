@@ -19,8 +19,8 @@ enum TEventKind : int32_t {
     kEventMouseHover = 6,
     kEventKeyDown = 7,  // detail: key code
     kEventKeyUp = 8,
-    kEventChar = 9,       // detail: Unicode code point
-    kEventActivate = 12,  // detail: 1 active, 0 inactive
+    kEventChar = 9,            // detail: Unicode code point
+    kEventActivate = 12,       // detail: 1 active, 0 inactive
     kEventDisplayToggle = 13,  // detail: 1 now full screen, 0 now windowed
 };
 

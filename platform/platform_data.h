@@ -45,13 +45,21 @@ public:
     // Runs the record's start-up: timer resolution, command line kept, managers created,
     // folders and names derived, single instance enforced (a second start asks the first to
     // come forward and ends the process with code 0; allowMultiple skips the check).
-    TPlatformData(void* instance, void* previousInstance, const char* commandLine,
-                  int showCommand, bool allowMultiple);
+    TPlatformData(void* instance, void* previousInstance, const char* commandLine, int showCommand,
+                  bool allowMultiple);
     ~TPlatformData();
     TPlatformData(const TPlatformData&) = delete;
     TPlatformData& operator=(const TPlatformData&) = delete;
 
-    // --- Identity (Part of the record's start-up) ---
+    // The application object attaches its record once it is built (and detaches it before it
+    // goes): from then on the window procedure and the event dispatch act, and the record hears
+    // of every settings write.
+    void Attach();
+    void Detach();
+    // The attached record; null before the application object holds it and after.
+    static TPlatformData* Attached();
+
+    // --- Identity ---
     TString GetGameName() const { return gameName; }
     TString GetVersionText() const { return versionText; }
     void ReadFileVersion();
@@ -83,6 +91,14 @@ public:
                         int* multisample) const;
     bool IsFullScreen() const;
     bool CanRunWindowed() const;
+    // A display-mode change from the record's own code (the full-screen switch): through the
+    // application object when it has installed its entry point, so that the renderer and the
+    // root screen follow, else straight to SetDisplayMode.
+    void RequestDisplayMode(int width, int height, bool fullScreen, bool letterbox,
+                            int multisample);
+    using TDisplayModeEntry = void (*)(int width, int height, bool fullScreen, bool letterbox,
+                                       int multisample);
+    static void SetDisplayModeEntry(TDisplayModeEntry entry);
     void GetDisplayModes(TDisplayModeList* list) const;
     void SetDialogBoxMode(bool on);
 
@@ -93,6 +109,13 @@ public:
     // --- Settings ---
     // The reactions to settings that are commands (TSettings' change listener).
     void OnSettingChanged(const TString& key, const TString& value);
+
+    // Where the sound's system pause goes (the sound manager installs itself).
+    using TSoundPauseHandler = void (*)(bool pause);
+    static void SetSoundPauseHandler(TSoundPauseHandler handler);
+    // Alt+F1: the renderer's statistics overlay.
+    using TOverlayToggle = void (*)();
+    static void SetOverlayToggle(TOverlayToggle toggle);
 
     // --- Fields ---
     bool hosted = false;
@@ -114,6 +137,11 @@ public:
     TString startupFolder;
     uint32_t startTime = 0;
     int32_t timeAdjustment = 0;
+    // Shift and Ctrl as last seen, and the pointer in game space: what an event built now
+    // carries.
+    int heldModifiers = 0;
+    int pointerX = 0;
+    int pointerY = 0;
     bool hoverTracking = false;
     bool leaveTracking = false;
     TOwnedManager<TWindowManager> windowManager{nullptr, nullptr};
