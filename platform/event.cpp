@@ -1,6 +1,7 @@
 #include "platform/event.h"
 
 #include "core/debug/log.h"
+#include "core/sound/sound_manager.h"
 #include "platform/device_host.h"
 #include "platform/platform_data.h"
 
@@ -70,17 +71,9 @@ void TPlatformData::SetDevicePause(bool pause) {
     UpdateSoundPause();
 }
 
-namespace {
-TPlatformData::TSoundPauseHandler g_soundPause = nullptr;
-}
-
-void TPlatformData::SetSoundPauseHandler(TSoundPauseHandler handler) {
-    g_soundPause = handler;
-}
-
 void TPlatformData::UpdateSoundPause() {
-    if (g_soundPause)
-        g_soundPause(!active || deviceChangePause);
+    if (TSoundManager* sound = TSoundManager::Get())
+        sound->SetSystemPause(!active || deviceChangePause);
 }
 
 }  // namespace KS50

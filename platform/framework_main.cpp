@@ -17,10 +17,8 @@
 #include "port/instance/program_file.h"
 #include "port/shell/special_folders.h"
 
-#if __has_include("core/window/window_manager.h")
+#include "core/sound/sound_manager.h"
 #include "core/window/window_manager.h"
-#define KS50_HAVE_WINDOW_MANAGER 1
-#endif
 
 namespace KS50 {
 
@@ -266,9 +264,10 @@ int FrameworkMain(void* instance, void* previousInstance, const char* commandLin
     if (axTest)
         TSettings::Set("activex", "1");
 
-    // The window-and-device layer (made with the renderer).
+    // The window-and-device layer (made with the renderer), then the sound manager.
     if (!record->deviceHost)
         record->deviceHost = std::make_unique<TDeviceHost>();
+    auto sound = std::make_unique<TSoundManager>();
 
     TSettings::Set("installkey", GetShortPath(record->programFolder));
     TSettings::Set("startupdir", record->startupFolder);
@@ -287,6 +286,8 @@ int FrameworkMain(void* instance, void* previousInstance, const char* commandLin
 
     RegisterDeviceHooks(*record->deviceHost, record.get());
 
+    if (sound)
+        sound->Init();
     if (CallInitCallback(commandLine, init))
         record->deviceHost->MainLoop();
     else
@@ -294,15 +295,14 @@ int FrameworkMain(void* instance, void* previousInstance, const char* commandLin
 
     if (record->shutdownCallback)
         record->shutdownCallback();
-#ifdef KS50_HAVE_WINDOW_MANAGER
     if (record->windowManager)
         record->windowManager->Shutdown();
-#endif
     if (g_services.releaseGameState)
         g_services.releaseGameState();
 
     const int exitCode = record->deviceHost->GetExitCode();
     record->deviceHost->Shutdown();
+    sound.reset();
     record.reset();
     TSettings::Clear();
     ClearFileIndex();

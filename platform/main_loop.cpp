@@ -5,6 +5,7 @@
 #include "core/debug/dx_error.h"
 #include "core/debug/log.h"
 #include "core/settings/settings.h"
+#include "core/sound/sound_manager.h"
 #include "core/settings/settings_flag.h"
 #include "platform/device_host.h"
 #include "platform/platform_data.h"
@@ -173,8 +174,8 @@ void OnFrameMove(double /*time*/, float elapsed, void* context) {
     record->PumpEvents();
     if (record->updateCallback)
         record->updateCallback(elapsed);
-    if (g_services.serviceSound)
-        g_services.serviceSound();
+    if (TSoundManager* sound = TSoundManager::Get())
+        sound->Service();
 }
 
 void OnFrameRender(port::gfx::Device& device, double /*time*/, float /*elapsed*/, void* context) {

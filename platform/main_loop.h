@@ -41,7 +41,6 @@ struct TDeviceServices {
     void (*calibrateText)() = nullptr;
     // The record's cursor picture applied again.
     void (*applyCursor)() = nullptr;
-    void (*serviceSound)() = nullptr;
     void (*reportOutOfVideoMemory)() = nullptr;
     // The renderer's texture-statistics query (TTextureStatsAction).
     void (*textureStatsQuery)(int action) = nullptr;

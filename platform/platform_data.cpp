@@ -13,10 +13,7 @@
 #include "port/time/clock.h"
 #include "port/window/letterbox.h"
 
-#if __has_include("core/window/window_manager.h")
 #include "core/window/window_manager.h"
-#define KS50_HAVE_WINDOW_MANAGER 1
-#endif
 #if __has_include("core/assets/asset_manager.h")
 #include "core/assets/asset_manager.h"
 #define KS50_HAVE_ASSET_MANAGER 1
@@ -80,9 +77,7 @@ TPlatformData::TPlatformData(void* instanceHandle, void* /*previousInstance*/,
     : instance(instanceHandle) {
     SetCommandLineText(commandLine ? commandLine : "");
 
-#ifdef KS50_HAVE_WINDOW_MANAGER
     windowManager = TOwnedManager<TWindowManager>(new TWindowManager, &DeleteManager);
-#endif
 #ifdef KS50_HAVE_ASSET_MANAGER
     assetManager = TOwnedManager<TAssetManager>(new TAssetManager, &DeleteManager);
 #endif

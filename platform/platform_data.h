@@ -110,9 +110,6 @@ public:
     // The reactions to settings that are commands (TSettings' change listener).
     void OnSettingChanged(const TString& key, const TString& value);
 
-    // Where the sound's system pause goes (the sound manager installs itself).
-    using TSoundPauseHandler = void (*)(bool pause);
-    static void SetSoundPauseHandler(TSoundPauseHandler handler);
     // Alt+F1: the renderer's statistics overlay.
     using TOverlayToggle = void (*)();
     static void SetOverlayToggle(TOverlayToggle toggle);

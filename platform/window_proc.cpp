@@ -3,6 +3,7 @@
 // drain, so that the game never handles them in the middle of another message.
 #include "core/settings/settings_flag.h"
 #include "core/text/string.h"
+#include "core/window/window_manager.h"
 #include "platform/device_host.h"
 #include "platform/platform_data.h"
 #include "port/input/input_event.h"
@@ -50,6 +51,13 @@ bool TPlatformData::WindowProc(const port::InputEvent& message) {
     pointerY = message.position.y;
 
     const int mouseModifiers = message.modifiers & (kModShift | kModCtrl);
+    // While an interactive movie plays it takes the clicks: buttons and the wheel are dropped
+    // before anything else (no focus, no capture). Moves, hover and leave still count.
+    const bool button = message.kind == port::EventKind::kMouseDown ||
+                        message.kind == port::EventKind::kMouseUp ||
+                        message.kind == port::EventKind::kMouseWheel;
+    if (button && windowManager && windowManager->GetBlockClicks())
+        return false;
     switch (message.kind) {
         case port::EventKind::kActivate:
             SetActive(message.active);
