@@ -11,12 +11,15 @@
 #include "core/settings/settings.h"
 #include "core/settings/settings_flag.h"
 #include "platform/device_host.h"
+#include "platform/device_services.h"
+#include "platform/renderer_impl.h"
 #include "platform/main_loop.h"
 #include "port/dynlib/dynamic_library.h"
 #include "port/host/host_channel.h"
 #include "port/instance/program_file.h"
 #include "port/shell/special_folders.h"
 
+#include "core/render/renderer.h"
 #include "core/sound/sound_manager.h"
 #include "core/window/window_manager.h"
 
@@ -264,9 +267,12 @@ int FrameworkMain(void* instance, void* previousInstance, const char* commandLin
     if (axTest)
         TSettings::Set("activex", "1");
 
-    // The window-and-device layer (made with the renderer), then the sound manager.
+    // The renderer with the window-and-device layer under it, then the sound manager.
     if (!record->deviceHost)
         record->deviceHost = std::make_unique<TDeviceHost>();
+    TRenderer::SetImplFactory(&TGfxRendererImpl::Create);
+    TRenderer::Instance();
+    InstallDeviceServices();
     auto sound = std::make_unique<TSoundManager>();
 
     TSettings::Set("installkey", GetShortPath(record->programFolder));
@@ -288,10 +294,13 @@ int FrameworkMain(void* instance, void* previousInstance, const char* commandLin
 
     if (sound)
         sound->Init();
-    if (CallInitCallback(commandLine, init))
+    if (CallInitCallback(commandLine, init)) {
+        if (TRenderer* renderer = TRenderer::Get())
+            renderer->PushViewport(renderer->GetViewport());
         record->deviceHost->MainLoop();
-    else
+    } else {
         Log(kInitFailed);
+    }
 
     if (record->shutdownCallback)
         record->shutdownCallback();
@@ -302,6 +311,7 @@ int FrameworkMain(void* instance, void* previousInstance, const char* commandLin
 
     const int exitCode = record->deviceHost->GetExitCode();
     record->deviceHost->Shutdown();
+    TRenderer::DestroyInstance();
     sound.reset();
     record.reset();
     TSettings::Clear();

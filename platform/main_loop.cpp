@@ -4,6 +4,7 @@
 
 #include "core/debug/dx_error.h"
 #include "core/debug/log.h"
+#include "core/render/renderer_impl.h"
 #include "core/settings/settings.h"
 #include "core/sound/sound_manager.h"
 #include "core/settings/settings_flag.h"
@@ -124,7 +125,7 @@ port::gfx::Result OnDeviceReset(port::gfx::Device& device, void* record) {
     // is taken: the loader thread takes them in the other order.
     if (g_services.setLoaderDeviceReset)
         g_services.setLoaderDeviceReset();
-    SendDeviceEvent(kDeviceResetBegins);
+    SendDeviceEvent(kDeviceReset);
     if (g_services.lockRenderer)
         g_services.lockRenderer();
     if (record)
@@ -135,7 +136,7 @@ port::gfx::Result OnDeviceReset(port::gfx::Device& device, void* record) {
         g_services.restoreAssets();
     if (g_services.stepAppTasks)
         g_services.stepAppTasks();
-    SendDeviceEvent(kDeviceResetFinished);
+    SendDeviceEvent(kDeviceResetDone);
     if (g_services.setRendererOption)
         g_services.setRendererOption("initcache", "1");
     if (g_services.calibrateText)

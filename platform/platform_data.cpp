@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/assets/asset_manager.h"
 #include "core/math/runtime_random.h"
 #include "core/settings/settings.h"
 #include "core/text/string_table.h"
@@ -14,10 +15,6 @@
 #include "port/window/letterbox.h"
 
 #include "core/window/window_manager.h"
-#if __has_include("core/assets/asset_manager.h")
-#include "core/assets/asset_manager.h"
-#define KS50_HAVE_ASSET_MANAGER 1
-#endif
 
 namespace KS50 {
 
@@ -78,9 +75,7 @@ TPlatformData::TPlatformData(void* instanceHandle, void* /*previousInstance*/,
     SetCommandLineText(commandLine ? commandLine : "");
 
     windowManager = TOwnedManager<TWindowManager>(new TWindowManager, &DeleteManager);
-#ifdef KS50_HAVE_ASSET_MANAGER
     assetManager = TOwnedManager<TAssetManager>(new TAssetManager, &DeleteManager);
-#endif
     stringTable = std::make_unique<TStringTable>();
 
     systemFolder = kSystemFolder;

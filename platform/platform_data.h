@@ -110,10 +110,6 @@ public:
     // The reactions to settings that are commands (TSettings' change listener).
     void OnSettingChanged(const TString& key, const TString& value);
 
-    // Alt+F1: the renderer's statistics overlay.
-    using TOverlayToggle = void (*)();
-    static void SetOverlayToggle(TOverlayToggle toggle);
-
     // --- Fields ---
     bool hosted = false;
     bool hostedTest = false;

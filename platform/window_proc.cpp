@@ -1,6 +1,7 @@
 // The window procedure: desktop messages become framework events. Input is delivered at once,
 // inside the message; close, activation and the display toggle wait in the queue for the next
 // drain, so that the game never handles them in the middle of another message.
+#include "core/render/renderer.h"
 #include "core/settings/settings_flag.h"
 #include "core/text/string.h"
 #include "core/window/window_manager.h"
@@ -14,8 +15,6 @@
 namespace KS50 {
 
 namespace {
-
-TPlatformData::TOverlayToggle g_overlayToggle = nullptr;
 
 int ButtonDownDetail(port::MouseButton button) {
     switch (button) {
@@ -37,10 +36,6 @@ bool IsPortalHosted() {
 }
 
 }  // namespace
-
-void TPlatformData::SetOverlayToggle(TOverlayToggle toggle) {
-    g_overlayToggle = toggle;
-}
 
 bool TPlatformData::WindowProc(const port::InputEvent& message) {
     if (!Attached())
@@ -80,8 +75,8 @@ bool TPlatformData::WindowProc(const port::InputEvent& message) {
                 return false;
             }
             if (alt && message.key == port::key::kF1) {
-                if (g_overlayToggle)
-                    g_overlayToggle();
+                if (TRenderer* renderer = TRenderer::Get())
+                    renderer->ToggleDebugOverlay();
                 return false;
             }
             // Insert alone would paste; only Shift+Insert is the paste key.
