@@ -6,6 +6,7 @@
 #include "core/settings/settings.h"
 #include "core/settings/settings_flag.h"
 #include "platform/device_host.h"
+#include "platform/framework_main.h"
 #include "platform/device_services.h"
 #include "platform/renderer_impl.h"
 #include "platform/platform_data.h"
@@ -23,10 +24,6 @@ constexpr const char* kDefaultWindowTitle = "Kelpstone Application";
 // The framework counts 2, 4 and 6 samples; anything else means none.
 int NormalizeMultisample(int samples) {
     return samples == 2 || samples == 4 || samples == 6 ? samples : 0;
-}
-
-bool IsPortalHosted() {
-    return GetCommandLineText().Find("-pq=") >= 0;
 }
 
 }  // namespace
@@ -193,7 +190,7 @@ void TPlatformData::GetDisplayMode(int* width, int* height, bool* fullScreen, bo
 }
 
 bool TPlatformData::IsFullScreen() const {
-    if (IsPortalHosted())
+    if (IsPortalHostedMode())
         return false;
     return deviceHost && deviceHost->GetDevice() && !deviceHost->GetSettings().windowed;
 }

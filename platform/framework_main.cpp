@@ -8,6 +8,7 @@
 
 #include "core/debug/log.h"
 #include "core/files/file_index.h"
+#include "core/files/folders.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_flag.h"
 #include "platform/device_host.h"
@@ -17,7 +18,6 @@
 #include "port/dynlib/dynamic_library.h"
 #include "port/host/host_channel.h"
 #include "port/instance/program_file.h"
-#include "port/shell/special_folders.h"
 
 #include "core/render/renderer.h"
 #include "core/sound/sound_manager.h"
@@ -47,29 +47,18 @@ std::string After(const std::string& text, const char* option) {
     return text.substr(at + std::char_traits<char>::length(option));
 }
 
-// A folder name made from settings must stay one name: no separators, no "." or "..".
-std::string SafeFolderName(std::string name) {
-    for (char& c : name)
-        if (c == '/' || c == '\\')
-            c = '_';
-    if (name == "." || name == "..")
-        name.clear();
-    return name;
+// The file layer's folders; empty on any failure (a path longer than the buffer included).
+constexpr int kFolderBuffer = 4096;
+
+TString PublisherFolder(bool common, const TString& gameName) {
+    char buffer[kFolderBuffer];
+    return GetPublisherFolder(common, gameName.CStr(), buffer, kFolderBuffer) == 0 ? TString(buffer)
+                                                                                   : TString();
 }
 
-// The special folder with the publisher and the game name below it, created when missing.
-TString GameFolder(port::shell::SpecialFolder which, const TString& gameName, bool withGame) {
-    std::string folder = port::shell::GetSpecialFolder(which, true);
-    if (folder.empty() || !withGame)
-        return TString(folder.c_str());
-    for (const std::string& part : {SafeFolderName(TSettings::Get("publisher", "").CStr()),
-                                    SafeFolderName(gameName.CStr())}) {
-        if (part.empty())
-            continue;
-        folder += "/" + part;
-        port::shell::MakeFolder(folder);
-    }
-    return TString(folder.c_str());
+TString DesktopFolder() {
+    char buffer[kFolderBuffer];
+    return GetDesktopFolder(buffer, kFolderBuffer) == 0 ? TString(buffer) : TString();
 }
 
 TString WithoutTrailingSlash(TString folder) {
@@ -186,10 +175,9 @@ bool ParseWorkingDirectory(const TString& commandLine, TString* folder) {
 
 void SetDataFolders(TPlatformData& record, const TString& gameName) {
     if (!record.hosted || IsPortalHostedMode()) {
-        record.userDataFolder = GameFolder(port::shell::SpecialFolder::UserData, gameName, true);
-        record.commonDataFolder =
-            GameFolder(port::shell::SpecialFolder::CommonData, gameName, true);
-        record.desktopFolder = GameFolder(port::shell::SpecialFolder::Desktop, gameName, false);
+        record.userDataFolder = PublisherFolder(false, gameName);
+        record.commonDataFolder = PublisherFolder(true, gameName);
+        record.desktopFolder = DesktopFolder();
         if (record.commonDataFolder.IsEmpty())
             record.commonDataFolder = record.userDataFolder;
         if (record.desktopFolder.IsEmpty())

@@ -6,6 +6,7 @@
 #include "core/text/string.h"
 #include "core/window/window_manager.h"
 #include "platform/device_host.h"
+#include "platform/framework_main.h"
 #include "platform/platform_data.h"
 #include "port/input/input_event.h"
 #include "port/input/key_codes.h"
@@ -29,10 +30,6 @@ int ButtonDownDetail(port::MouseButton button) {
         default:
             return -1;
     }
-}
-
-bool IsPortalHosted() {
-    return GetCommandLineText().Find("-pq=") >= 0;
 }
 
 }  // namespace
@@ -68,7 +65,7 @@ bool TPlatformData::WindowProc(const port::InputEvent& message) {
         case port::EventKind::kKeyDown: {
             const bool alt = (message.modifiers & kModAlt) != 0;
             if (alt && message.key == port::key::kEnter) {
-                if (hosted && !IsPortalHosted())
+                if (hosted && !IsPortalHostedMode())
                     return false;
                 SetFullScreen(!IsFullScreen());
                 PostEvent(kEventDisplayToggle, IsFullScreen() ? 1 : 0, -1, true);

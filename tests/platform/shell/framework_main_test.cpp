@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -162,6 +163,53 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToComeForwardAndEndsWithZero) {
         KS50::TPlatformData only(nullptr, nullptr, "", 1, false);
         EXPECT_NE(only.instanceLock, nullptr);
     }
+    KS50::TSettings::Clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameworkRun, DataFoldersLieBelowTheUsersDataHomeWithoutATrailingSlash) {
+    KS50::TSettings::Set("publisher", "Studio");
+    KS50::TPlatformData record(nullptr, nullptr, "", 1, true);
+    record.assetsFolder = "/opt/game/assets/";
+    KS50::SetDataFolders(record, "My Game");
+    const std::string user = record.userDataFolder.CStr();
+    EXPECT_NE(user.find("/data/Studio/My Game"), std::string::npos) << user;
+    EXPECT_NE(user.back(), '/');
+    EXPECT_FALSE(record.commonDataFolder.IsEmpty());
+    EXPECT_FALSE(record.desktopFolder.IsEmpty());
+    EXPECT_EQ(KS50::TSettings::Get("userdata", ""), record.userDataFolder);
+    EXPECT_EQ(KS50::TSettings::Get("commondata", ""), record.commonDataFolder);
+    EXPECT_EQ(KS50::TSettings::Get("workingdir", ""), "/opt/game/assets/");
+    KS50::TSettings::Clear();
+}
+
+TEST_F(FrameworkRun, HostedRunsKeepTheProgramFolder) {
+    KS50::TPlatformData record(nullptr, nullptr, "-wnd=5", 1, true);
+    record.hosted = true;
+    record.userDataFolder = record.commonDataFolder = record.desktopFolder = "/opt/game/";
+    KS50::SetDataFolders(record, "My Game");
+    EXPECT_EQ(record.userDataFolder, "/opt/game");
+    EXPECT_EQ(record.commonDataFolder, "/opt/game");
+    EXPECT_EQ(record.desktopFolder, "/opt/game/");
+    KS50::TSettings::Clear();
+}
+
+TEST_F(FrameworkRun, WorkingDirectoryOptionIsLoggedAndEntered) {
+    shell_test::LogCapture log;
+    port_test::TempFolder work;
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    const std::string commandLine = "-wd=\"" + work.Path() + "\" -x";
+    KS50::TPlatformData record(nullptr, nullptr, commandLine.c_str(), 1, true);
+    KS50::SetDataFolders(record, "My Game");
+    char now[4096];
+    ASSERT_NE(getcwd(now, sizeof now), nullptr);
+    EXPECT_EQ(std::string(now), work.Path());
+    EXPECT_EQ(log.Count("Switching current directory to: " + work.Path()), 1u);
+    ASSERT_EQ(chdir(before), 0);
     KS50::TSettings::Clear();
 }
 
