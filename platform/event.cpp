@@ -71,9 +71,20 @@ void TPlatformData::SetDevicePause(bool pause) {
     UpdateSoundPause();
 }
 
+namespace {
+TPlatformData::TSoundPauseHandler g_soundPause = nullptr;
+}
+
+void TPlatformData::SetSoundPauseHandler(TSoundPauseHandler handler) {
+    g_soundPause = handler;
+}
+
 void TPlatformData::UpdateSoundPause() {
-    if (TSoundManager* sound = TSoundManager::Get())
-        sound->SetSystemPause(!active || deviceChangePause);
+    const bool pause = !active || deviceChangePause;
+    if (g_soundPause)
+        g_soundPause(pause);
+    else if (TSoundManager* sound = TSoundManager::Get())
+        sound->SetSystemPause(pause);
 }
 
 }  // namespace KS50

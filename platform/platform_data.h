@@ -110,6 +110,11 @@ public:
     // The reactions to settings that are commands (TSettings' change listener).
     void OnSettingChanged(const TString& key, const TString& value);
 
+    // Where the sound's system pause goes when not straight to the sound manager (the
+    // application object may install its own; null restores the default).
+    using TSoundPauseHandler = void (*)(bool pause);
+    static void SetSoundPauseHandler(TSoundPauseHandler handler);
+
     // --- Fields ---
     bool hosted = false;
     bool hostedTest = false;
