@@ -20,6 +20,7 @@
 #include "platform/platform_data.h"
 #include "port/window/video.h"
 #include "tests/core/prefs/temp_folder.h"
+#include "tests/port/window/headless.h"
 
 namespace KS50 {
 namespace {
@@ -192,6 +193,7 @@ TEST_F(PlatformTest, TasksRunThroughTheWindowManagerAndCanBeTakenBack) {
 }
 
 TEST_F(PlatformTest, DisplayModeMakesTheRootScreenOnceAndSizesIt) {
+    port_test::UseHeadlessVideo();
     TPlatform& platform = Start();
     platform.GetPlatformData()->deviceHost = std::make_unique<TDeviceHost>();
     platform.SetDisplayMode(1024, 768, false, false, 0);
