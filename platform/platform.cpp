@@ -36,6 +36,7 @@ namespace KS50 {
 namespace {
 
 TPlatform* instance = nullptr;
+unsigned runCounter = 0;
 
 constexpr const char* kMemoryMax = "536870912";   // 512 MiB
 constexpr const char* kVirtualVram = "54525952";  // 52 MiB
@@ -146,7 +147,7 @@ TPlatform* TPlatform::Get() {
     return instance;
 }
 
-TPlatform::TPlatform(std::unique_ptr<TPlatformData> record) {
+TPlatform::TPlatform(std::unique_ptr<TPlatformData> record) : runNumber_(++runCounter) {
     UpdateCheatMode();
     // JPEG-2000 images are read through OpenJPEG, which needs no format registration.
     instance = this;

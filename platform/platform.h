@@ -35,6 +35,10 @@ public:
     static TPlatform* Get();
 
     TPlatformData* GetPlatformData() const { return record_.get(); }
+    // Tells application objects apart over the life of the process: each gets the next
+    // number, so state kept per run (the game-state registry's release) never confuses a new
+    // object at a reused address with an old one.
+    unsigned GetRunNumber() const { return runNumber_; }
 
     // Milliseconds since start-up (adjusted by the record's time adjustment), on an unsigned
     // 32-bit scale that wraps.
@@ -102,6 +106,7 @@ private:
     std::unique_ptr<TPlatformData> record_;
     TTaskList ownTasks_;
     TPlatformServices* previousServices_ = nullptr;
+    unsigned runNumber_;
 };
 
 // Registers the built-in default pointer picture as "__systemcursor__.png" unless such a file
