@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <fstream>
@@ -11,6 +15,8 @@
 
 #include "core/files/file.h"
 #include "core/files/file_index.h"
+#include "core/sound/sound_manager.h"
+#include "core/time/app_time.h"
 #include "core/settings/settings.h"
 #include "core/thread/task.h"
 #include "core/window/screen.h"
@@ -20,6 +26,7 @@
 #include "platform/platform_data.h"
 #include "port/window/video.h"
 #include "tests/core/prefs/temp_folder.h"
+#include "tests/core/script/log_capture.h"
 #include "tests/port/window/headless.h"
 
 namespace KS50 {
@@ -222,6 +229,70 @@ TEST_F(PlatformTest, FormatLocalTimeGrowsItsBufferAndRefusesNothing) {
         "%Y-%m-%d and then a long tail of plain text that does not fit fifty characters";
     EXPECT_GT(platform.FormatLocalTime(longFormat).ByteLength(), 70);
     EXPECT_EQ(platform.FormatLocalTime(""), "");
+}
+
+TEST_F(PlatformTest, TimeCountsFromStartUpWithTheAdjustmentAndFeedsTheAppTimer) {
+    TPlatform& platform = Start();
+    const uint32_t before = platform.GetTime();
+    EXPECT_LT(before, 5000u);  // counted from the record's start, not from boot
+    platform.GetPlatformData()->timeAdjustment = 100000;
+    const uint32_t after = platform.GetTime();
+    EXPECT_GE(after - before, 100000u);
+    EXPECT_LT(after - before, 105000u);
+    EXPECT_GE(uint32_t(GetAppTime()), after);
+    platform.Sleep(20);
+    EXPECT_GE(platform.GetTime() - after, 20u);
+}
+
+TEST_F(PlatformTest, InactiveWindowPausesTheSound) {
+    TPlatform& platform = Start();
+    TSoundManager sound;
+    EXPECT_TRUE(platform.InitSound());
+    TPlatformData* record = platform.GetPlatformData();
+    record->SetActive(false);
+    EXPECT_TRUE(sound.GetSystemPause());
+    record->SetActive(true);
+    EXPECT_FALSE(sound.GetSystemPause());
+    record->SetDevicePause(true);
+    EXPECT_TRUE(sound.GetSystemPause());
+    record->SetDevicePause(false);
+}
+
+TEST_F(PlatformTest, StartUpLogsTheGameAndVersion) {
+    test::TLogCapture log;
+    TSettings::Set("gamename", "Tide Pool");
+    TPlatform& platform = Start();
+    EXPECT_EQ(TSettings::Get("gamename", ""), "Tide Pool");
+    EXPECT_EQ(TSettings::Get("buildtag", ""), platform.GetPlatformData()->internalName);
+    EXPECT_NE(log.Text().find("Tide Pool, version ."), std::string::npos) << log.Text();
+}
+
+// Waits up to two seconds for a file the opener writes.
+std::string WaitForFile(const std::string& path) {
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream in(path);
+        std::string text;
+        if (in && std::getline(in, text)) {
+            return text;
+        }
+        usleep(10000);
+    }
+    return std::string();
+}
+
+TEST_F(PlatformTest, HostedRunOpensWebPagesWithTheHostsOpenerAndOnlyWebPages) {
+    test::TTempFolder scratch;
+    const std::string opener = scratch.File("opener.sh");
+    const std::string out = scratch.File("opened.txt");
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << out << "'\n";
+    chmod(opener.c_str(), 0700);
+    TPlatform& platform = Start(("game -host=" + opener + " -other").c_str());
+    platform.GetPlatformData()->hosted = true;
+
+    platform.OpenUrl("file:///etc/passwd");
+    platform.OpenUrl("javascript:alert(1)");
+    platform.OpenUrl("https://example.com/a?b=c d;e");
+    EXPECT_EQ(WaitForFile(out), "https://example.com/a?b=c d;e");
 }
 
 TEST(PostMetrics, UntilDecidesWhetherPostingIsDisabled) {
