@@ -4,6 +4,7 @@
 
 #include "core/debug/log.h"
 #include "core/script/lua_bind.h"
+#include "core/script/lua_file_loader.h"
 #include "core/text/format.h"
 
 namespace KS50 {
@@ -89,6 +90,7 @@ void OpenLuaLibraries(lua_State* state) {
         lua_pushstring(state, library.name);
         lua_call(state, 1, 0);
     }
+    InstallLuaFileLoaders(state);
 }
 
 TScript::TScript(lua_State* state) : state_(state), ownsState_(state == nullptr) {

@@ -1,16 +1,24 @@
 #include "core/sound/sound_manager.h"
 
+#include "core/sound/sound_thread.h"
+#include "core/thread/mutex.h"
+
 namespace KS50 {
 
 namespace {
 TSoundManager* instance = nullptr;
 }
 
-TSoundManager::TSoundManager() {
+TSoundManager::TSoundManager()
+    : mutex_(std::make_unique<TMutex>()), thread_(std::make_unique<TSoundThread>(this)) {
     instance = this;
+    thread_->Start();
 }
 
 TSoundManager::~TSoundManager() {
+    // The thread goes first: it works on everything below.
+    thread_->Stop();
+    thread_.reset();
     if (instance == this) {
         instance = nullptr;
     }
@@ -49,6 +57,11 @@ void TSoundManager::Service() {
     if (!secondCall_) {
         ProcessCallbacks();
     }
+}
+
+void TSoundManager::Update() {
+    TLock lock(*mutex_);
+    updates_.fetch_add(1);
 }
 
 void TSoundManager::ProcessCallbacks() {

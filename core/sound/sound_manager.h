@@ -4,15 +4,21 @@
 // deletes it at shutdown.
 #pragma once
 
+#include <atomic>
 #include <map>
+#include <memory>
 
 namespace KS50 {
+
+class TMutex;
+class TSoundThread;
 
 class TSoundManager {
 public:
     // The group number that stands for all groups.
     static constexpr int kAllGroups = -1;
 
+    // Starts the sound thread; deleting the manager stops it before anything else goes.
     TSoundManager();
     virtual ~TSoundManager();
 
@@ -44,12 +50,20 @@ public:
     void ProcessCallbacks();
     unsigned GetCallbackRuns() const { return callbackRuns_; }
 
+    // The sound thread's step: visits every playing sound under the manager's lock.
+    void Update();
+    unsigned GetUpdateCount() const { return updates_.load(); }
+
 private:
     bool systemPause_ = false;
     float masterVolume_ = 1.0f;
     std::map<int, float> groupFactors_;
     bool secondCall_ = false;
     unsigned callbackRuns_ = 0;
+    std::atomic<unsigned> updates_{0};
+    // Guards what the sound thread and the main thread share.
+    std::unique_ptr<TMutex> mutex_;
+    std::unique_ptr<TSoundThread> thread_;
 };
 
 }  // namespace KS50

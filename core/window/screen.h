@@ -3,6 +3,7 @@
 // every later change.
 #pragma once
 
+#include "core/render/color.h"
 #include "core/window/modal_window.h"
 
 namespace KS50 {
@@ -26,10 +27,14 @@ public:
     bool GetClearAlways() const { return clearAlways_; }
     void SetNeverClear(bool on) { neverClear_ = on; }
     bool GetNeverClear() const { return neverClear_; }
+    // The colour the display is cleared to.
+    TColor GetColor() const { return clearColour_; }
+    void SetColor(const TColor& colour) { clearColour_ = colour; }
 
 private:
     bool clearAlways_ = true;
     bool neverClear_ = false;
+    TColor clearColour_{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace KS50

@@ -94,16 +94,16 @@ bool TWindow::DrawTree(int mode) {
 }
 
 void TWindow::SetSize(int width, int height) {
-    right_ = left_ + width;
-    bottom_ = top_ + height;
+    rect_.right = rect_.left + width;
+    rect_.bottom = rect_.top + height;
     InvalidateScreen();
 }
 
 void TWindow::SetPosition(int left, int top) {
     const int width = GetWidth();
     const int height = GetHeight();
-    left_ = left;
-    top_ = top;
+    rect_.left = left;
+    rect_.top = top;
     SetSize(width, height);
 }
 

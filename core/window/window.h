@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 
+#include "core/render/rect.h"
 #include "core/text/string.h"
 
 namespace KS50 {
@@ -68,10 +69,10 @@ public:
 
     void SetSize(int width, int height);
     void SetPosition(int left, int top);
-    int GetWidth() const { return right_ - left_; }
-    int GetHeight() const { return bottom_ - top_; }
-    int GetLeft() const { return left_; }
-    int GetTop() const { return top_; }
+    int GetWidth() const { return rect_.Width(); }
+    int GetHeight() const { return rect_.Height(); }
+    // Position and size in the parent's coordinates.
+    const TRect& GetRect() const { return rect_; }
 
     const TString& GetName() const { return name_; }
     void SetName(const TString& name) { name_ = name; }
@@ -88,10 +89,7 @@ protected:
 private:
     TWindow* parent_ = nullptr;
     std::list<TWindow*> children_;  // owned
-    int left_ = 0;
-    int top_ = 0;
-    int right_ = 0;
-    int bottom_ = 0;
+    TRect rect_;
     TString name_;
     std::uint32_t flags_;
     int serial_;

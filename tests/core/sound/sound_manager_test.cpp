@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/sound/sound_data_source.h"
+#include "port/time/clock.h"
 
 namespace KS50 {
 namespace {
@@ -16,6 +17,20 @@ TEST(SoundManager, OneManagerAtATime) {
         EXPECT_EQ(manager.GetDevice(), nullptr);
     }
     EXPECT_EQ(TSoundManager::Get(), nullptr);
+}
+
+TEST(SoundManager, TheSoundThreadUpdatesUntilTheManagerGoes) {
+    unsigned updates = 0;
+    {
+        TSoundManager manager;
+        for (int i = 0; i < 200 && manager.GetUpdateCount() < 2; ++i) {
+            port::SleepMilliseconds(10);
+        }
+        updates = manager.GetUpdateCount();
+        EXPECT_GE(updates, 2u);
+    }
+    // Deleting the manager stopped and joined the thread: nothing touched freed memory
+    // (the sanitizers watch this test).
 }
 
 TEST(SoundManager, GroupVolumesScaleTheMasterVolume) {
