@@ -6,8 +6,10 @@
 #include "core/settings/settings_flag.h"
 #include "platform/device_host.h"
 #include "platform/framework_main.h"
+#include "platform/platform.h"
 #include "platform/platform_data.h"
 #include "port/gfx/device.h"
+#include "services/game_state/framework_services.h"
 
 namespace {
 
@@ -20,16 +22,16 @@ int g_framesLeft = 0;  // with the setting `demoframes`: the run ends after that
 
 bool DemoInit(const char* /*commandLine*/) {
     g_framesLeft = KS50::TSettings::Get("demoframes", "0").ToInt();
-    KS50::TPlatformData* record = KS50::TPlatformData::Attached();
-    if (!record)
+    KS50::TPlatform* platform = KS50::TPlatform::Get();
+    if (!platform)
         return false;
-    record->RequestDisplayMode(kGameWidth, kGameHeight, false, false, 0);
+    platform->SetDisplayMode(kGameWidth, kGameHeight, false, false, 0);
     return KS50::TDeviceHost::Get() && KS50::TDeviceHost::Get()->GetDevice();
 }
 
 bool DemoEvent(KS50::TEvent& event) {
     if (event.kind == KS50::kEventClose)
-        KS50::PostQuitMessage(0);
+        KS50::TPlatform::Get()->PostQuit(0);
     return true;
 }
 
@@ -43,7 +45,7 @@ void DemoDraw() {
 
 void DemoUpdate(float /*elapsedSeconds*/) {
     if (g_framesLeft > 0 && --g_framesLeft == 0)
-        KS50::PostQuitMessage(0);
+        KS50::TPlatform::Get()->PostQuit(0);
 }
 
 void DemoShutdown() {}
@@ -63,6 +65,7 @@ std::string JoinArguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     KS50::TSettings::SetPathStep(&KS50::SetPathSettings);
+    KS50::InstallFrameworkServices();
     KS50::LoadSettingsFile();
     KS50::TSettings::Set("publisher1", KS50::TSettings::Get("publisher", "Kelpstone"));
     KS50::TSettings::Set("gamename1", KS50::TSettings::Get("gamename", "Quennary"));

@@ -15,6 +15,7 @@
 #include "platform/device_services.h"
 #include "platform/renderer_impl.h"
 #include "platform/main_loop.h"
+#include "platform/platform.h"
 #include "port/dynlib/dynamic_library.h"
 #include "port/host/host_channel.h"
 #include "port/instance/program_file.h"
@@ -249,22 +250,24 @@ int FrameworkMain(void* instance, void* previousInstance, const char* commandLin
     if (!record->hosted || IsPortalHostedMode())
         SetLogFolder(record->userDataFolder.CStr());
 
-    // The application object's part of start-up: it holds the record from here on.
-    record->Attach();
+    // The application object holds the record from here on.
+    auto platform = std::make_unique<TPlatform>(std::move(record));
+    TPlatformData& data = *platform->GetPlatformData();
 
     if (axTest)
         TSettings::Set("activex", "1");
 
-    // The renderer with the window-and-device layer under it, then the sound manager.
-    if (!record->deviceHost)
-        record->deviceHost = std::make_unique<TDeviceHost>();
+    // The renderer with the window-and-device layer under it, then the sound manager (which
+    // the application object deletes).
+    if (!data.deviceHost)
+        data.deviceHost = std::make_unique<TDeviceHost>();
     TRenderer::SetImplFactory(&TGfxRendererImpl::Create);
     TRenderer::Instance();
     InstallDeviceServices();
-    auto sound = std::make_unique<TSoundManager>();
+    new TSoundManager();
 
-    TSettings::Set("installkey", GetShortPath(record->programFolder));
-    TSettings::Set("startupdir", record->startupFolder);
+    TSettings::Set("installkey", GetShortPath(data.programFolder));
+    TSettings::Set("startupdir", data.startupFolder);
     if (cheat)
         TSettings::Set("cheatcode", ParseCheatCode(commandLine));
     ApplyCommandLineOptions(commandLine);
@@ -274,36 +277,32 @@ int FrameworkMain(void* instance, void* previousInstance, const char* commandLin
     LoadModules();
     if (g_services.setGameStateValue) {
         g_services.setGameStateValue("cmdline", commandLine);
-        g_services.setGameStateValue("commondatadir", record->commonDataFolder);
-        g_services.setGameStateValue("userdatadir", record->userDataFolder);
+        g_services.setGameStateValue("commondatadir", data.commonDataFolder);
+        g_services.setGameStateValue("userdatadir", data.userDataFolder);
     }
 
-    RegisterDeviceHooks(*record->deviceHost, record.get());
-
-    if (sound)
-        sound->Init();
+    RegisterDeviceHooks(*data.deviceHost, &data);
+    platform->InitSound();
     if (CallInitCallback(commandLine, init)) {
         if (TRenderer* renderer = TRenderer::Get())
             renderer->PushViewport(renderer->GetViewport());
-        record->deviceHost->MainLoop();
+        data.deviceHost->MainLoop();
     } else {
         Log(kInitFailed);
     }
 
-    if (record->shutdownCallback)
-        record->shutdownCallback();
-    if (record->windowManager)
-        record->windowManager->Shutdown();
+    if (data.shutdownCallback)
+        data.shutdownCallback();
+    if (TWindowManager* windows = platform->GetWindowManager())
+        windows->Shutdown();
     if (g_services.releaseGameState)
         g_services.releaseGameState();
 
-    const int exitCode = record->deviceHost->GetExitCode();
-    record->deviceHost->Shutdown();
-    TRenderer::DestroyInstance();
-    sound.reset();
-    record.reset();
-    TSettings::Clear();
-    ClearFileIndex();
+    const int exitCode = data.deviceHost->GetExitCode();
+    platform.reset();
+    // Whatever the application object left: the renderer outlives no run.
+    if (TRenderer::Get())
+        TRenderer::DestroyInstance();
     return exitCode;
 }
 

@@ -15,10 +15,13 @@
 #include "core/window/window_manager.h"
 #include "platform/device_host.h"
 #include "platform/framework_main.h"
+#include "platform/platform.h"
 #include "platform/platform_data.h"
 #include "port/instance/instance_lock.h"
 #include "port/shell/special_folders.h"
 #include "port/window/window.h"
+#include "services/game_state/framework_services.h"
+#include "services/game_state/game_state.h"
 #include "tests/platform/shell/shell_fixture.h"
 #include "tests/port/window/headless.h"
 
@@ -85,7 +88,10 @@ TEST_F(FrameworkRun, InitRefusedSkipsTheLoopButShutsDownOnce) {
 
 bool InitWindow(const char* commandLine) {
     FrameworkRun::Story().push_back(std::string("init ") + commandLine);
-    KS50::TPlatformData::Attached()->RequestDisplayMode(1024, 768, false, false, 0);
+    KS50::TGameState* state = KS50::TGameState::Get();
+    if (state && state->GetValue("cmdline") == commandLine)
+        FrameworkRun::Story().push_back("cmdline published");
+    KS50::TPlatform::Get()->SetDisplayMode(1024, 768, false, false, 0);
     const port::Window* window = KS50::TDeviceHost::Get()->GetWindow();
     if (window && window->ClientSize() == port::Size{1024, 768})
         FrameworkRun::Story().push_back("window 1024x768");
@@ -107,17 +113,22 @@ bool QuitOnClose(TEvent& event) {
     if (event.kind == KS50::kEventClose) {
         FrameworkRun::Story().push_back("close after " + std::to_string(FrameworkRun::frames) +
                                         " frames");
-        KS50::PostQuitMessage(7);
+        KS50::TPlatform::Get()->PostQuit(7);
     }
     return true;
 }
 
 TEST_F(FrameworkRun, GameRunsFramesHearsTheCloseAndEndsWithItsExitCode) {
+    KS50::InstallFrameworkServices();
     const int code = KS50::FrameworkMain(nullptr, nullptr, "--multiple", 1, &InitWindow,
                                          &QuitOnClose, &Draw, &Update, &Shutdown, false);
     EXPECT_EQ(code, 7);
-    EXPECT_EQ(Story(), (std::vector<std::string>{"init --multiple", "window 1024x768",
-                                                 "close after 3 frames", "shutdown"}));
+    EXPECT_EQ(Story(),
+              (std::vector<std::string>{"init --multiple", "cmdline published", "window 1024x768",
+                                        "close after 3 frames", "shutdown"}));
+    EXPECT_EQ(KS50::TPlatform::Get(), nullptr);
+    EXPECT_EQ(KS50::TGameState::Get(), nullptr);
+    KS50::SetFrameworkServices({});
     EXPECT_EQ(KS50::TPlatformData::Attached(), nullptr);
     EXPECT_EQ(KS50::TDeviceHost::Get(), nullptr);
     EXPECT_EQ(KS50::TWindowManager::Get(), nullptr);
