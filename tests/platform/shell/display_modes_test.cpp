@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -194,6 +195,19 @@ TEST_F(LiveDisplay, LetterboxedFullScreenClearsTheWholeBackBufferBeforeDrawing) 
     device.ClearRecord();
     KS50::OnFrameRender(device, 0, 0, &*record_);
     EXPECT_EQ(device.Count("Clear"), 0u);
+}
+
+TEST_F(LiveDisplay, TheWindowTimerTicksEveryQuarterSecond) {
+    record_->SetDisplayMode(640, 480, false, false, 0);
+    KS50::TDeviceHost& host = *record_->deviceHost;
+    KS50::TLoopMessage message;
+    while (host.TakeMessage(&message)) {
+    }
+    SDL_Delay(KS50::TDeviceHost::kTimerMilliseconds + 100);
+    bool ticked = false;
+    while (host.TakeMessage(&message))
+        ticked = ticked || message.kind == KS50::TLoopMessage::kTimer;
+    EXPECT_TRUE(ticked);
 }
 
 TEST(DisplayModes, ModesComeFromTheDisplay) {
