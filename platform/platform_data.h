@@ -108,10 +108,6 @@ public:
     void GetDisplayModes(TDisplayModeList* list) const;
     void SetDialogBoxMode(bool on);
 
-    // --- Cursor (the application object forwards here) ---
-    void SetCursor(std::shared_ptr<TTexture> texture, int hotX, int hotY);
-    void ShowCursor(bool visible);
-
     // --- Settings ---
     // The reactions to settings that are commands (TSettings' change listener).
     void OnSettingChanged(const TString& key, const TString& value);

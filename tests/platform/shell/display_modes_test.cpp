@@ -221,3 +221,26 @@ TEST(DisplayModes, ModesComeFromTheDisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DisplayModes, LetterboxOffsetCentresTheGameAndIsNeverNegative) {
+    struct Case {
+        int bufferWidth, bufferHeight, x, y;
+    };
+    const Case cases[] = {
+        {1365, 768, 170, 0}, {1024, 819, 0, 25}, {1024, 768, 0, 0}, {800, 600, 0, 0}};
+    KS50::TPlatformData record(nullptr, nullptr, "", 1, true);
+    record.requestedWidth = 1024;
+    record.requestedHeight = 768;
+    for (const Case& c : cases) {
+        record.backBufferWidth = c.bufferWidth;
+        record.backBufferHeight = c.bufferHeight;
+        int x = -1, y = -1;
+        record.GetLetterboxOffset(&x, &y);
+        EXPECT_EQ(x, c.x) << c.bufferWidth << "x" << c.bufferHeight;
+        EXPECT_EQ(y, c.y) << c.bufferWidth << "x" << c.bufferHeight;
+    }
+}
+
+}  // namespace
