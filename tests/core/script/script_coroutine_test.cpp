@@ -9,7 +9,7 @@
 #include "core/files/file_index.h"
 #include "core/script/lua_bind.h"
 #include "core/script/script.h"
-#include "tests/core/prefs/temp_folder.h"
+#include "tests/core/script/scratch_assets.h"
 #include "tests/core/script/log_capture.h"
 
 namespace KS50 {
@@ -122,30 +122,11 @@ TEST(ScriptCoroutine, AContinuationFromInsideTheRunningCoroutineLeavesItAlive) {
     calledBack = nullptr;
 }
 
-class ScriptFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        TFileSystemRoots roots;
-        roots.working = folder_.Path().c_str();
-        roots.assets = folder_.Path().c_str();
-        SetFileSystemRoots(roots);
-    }
-    void TearDown() override {
-        ClearFileIndex();
-        SetFileSystemRoots(TFileSystemRoots());
-    }
-    void Write(const char* name, const char* text) {
-        std::ofstream(folder_.File(name)) << text;
-        ClearFileIndex();
-        IndexFolder(folder_.Path().c_str(), "");
-    }
-    test::TTempFolder folder_;
-};
-
-TEST_F(ScriptFileTest, DoFileRunsFilesAndReportsFailures) {
-    Write("good.lua", "value = 7 return 1");
-    Write("broken.lua", "this is not lua");
-    Write("raising.lua", "error('no')");
+TEST(ScriptFile, DoFileRunsFilesAndReportsFailures) {
+    test::TScratchAssets assets;
+    assets.Write("good.lua", "value = 7 return 1");
+    assets.Write("broken.lua", "this is not lua");
+    assets.Write("raising.lua", "error('no')");
     test::TLogCapture log;
     TScript script;
     const int top = lua_gettop(script.GetState());
