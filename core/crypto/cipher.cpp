@@ -6,6 +6,7 @@
 
 #include "core/crypto/base64.h"
 #include "core/crypto/blowfish.h"
+#include "core/settings/settings.h"
 
 namespace KS50 {
 
@@ -15,9 +16,16 @@ namespace {
 
 constexpr size_t kShapedKeyLength = 12;
 constexpr size_t kFixedTailLength = 3;
+// With the setting `encryption` at this value the key text is used whole: a game whose key is
+// longer than 12 digits keeps all of it.
+const char kEncryptionSetting[] = "encryption";
+const char kUnshapedKeys[] = "morethan12";
 
 // Stored data depends on every step here, the fixed tail included.
 std::string ShapeKeyText(const TString& keyText) {
+    if (TSettings::Get(kEncryptionSetting, TString()) == kUnshapedKeys) {
+        return std::string(keyText.CStr(), size_t(keyText.ByteLength()));
+    }
     const std::string filler = kCipherKeyFiller;
     std::string key =
         keyText.IsAscii() ? std::string(keyText.CStr(), size_t(keyText.ByteLength())) : filler;

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/crypto/base64.h"
 #include "core/crypto/blowfish.h"
+#include "core/settings/settings.h"
 
 namespace KS50 {
 namespace {
@@ -105,6 +107,36 @@ TEST_F(CipherTest, ShortKeyTextIsShapedWithTheFiller) {
 
 TEST_F(CipherTest, NonAsciiKeyTextIsReplacedByTheFiller) {
     EXPECT_EQ(Probe(kCipherKeyFiller), Probe("Ab3d\xc3\xa9"));
+}
+
+TEST_F(CipherTest, LongKeyTextIsUsedWholeOnlyWhenAsked) {
+    const char longKey[] = "Ab3dEf7hIj1LMn5p";  // 16 digits: 12 bytes
+    uint8_t bytes[12];
+    ASSERT_EQ(12, Base64Decode(bytes, longKey, 16));
+    TBlowfish whole;
+    whole.SetKey(bytes, 12);
+    uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint8_t expected[8];
+    std::memcpy(expected, block, 8);
+    whole.EncryptBlock(expected);
+
+    const struct {
+        const char* setting;
+        bool whole;
+    } cases[] = {{"morethan12", true}, {"", false}, {"Morethan12", false}, {"morethan12 ", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        TSettings::Set("encryption", c.setting);
+        TCipher cipher(longKey);
+        std::vector<uint8_t> out = cipher.EncryptBinary(block, 8);
+        ASSERT_EQ(16u, out.size());
+        EXPECT_EQ(c.whole, std::equal(expected, expected + 8, out.begin()));
+        if (!c.whole) {
+            EXPECT_EQ(Probe(longKey),
+                      Probe(("Ab3dEf7hI" + std::string(kCipherKeyFiller).substr(9)).c_str()));
+        }
+    }
+    TSettings::Set("encryption", "");
 }
 
 TEST_F(CipherTest, OtherKeyDeciphersToOtherText) {

@@ -2,22 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/core/prefs/integrity_check.h"
+#include "tests/core/prefs/killed_writer.h"
 #include "tests/core/prefs/temp_folder.h"
 
 namespace KS50 {
 namespace {
 
+using test::IntegrityCheck;
 using test::TTempFolder;
 
 std::vector<uint8_t> Bytes(const std::string& text) {
@@ -35,22 +33,6 @@ std::string Get(TPrefsDBData& data, int user, const std::string& key) {
         return "<absent>";
     }
     return std::string(value.begin(), value.end());
-}
-
-std::string IntegrityCheck(const std::string& path) {
-    sqlite3* db = nullptr;
-    std::string result = "cannot open";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return result;
 }
 
 TEST(PrefsDBDataTest, NewFileHasNoLastKeyThenRemembersTheInstallation) {
@@ -204,12 +186,7 @@ TEST(PrefsDBDataTest, UnwritableFolderLeavesItClosed) {
 TEST(PrefsDBDataTest, KilledWriterLosesNothingCommitted) {
     TTempFolder folder;
     const std::string path = folder.File("prefsdb.dat");
-    int report[2];
-    ASSERT_EQ(0, pipe(report));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(report[0]);
+    const int committed = test::KillWriterAfter(300, [&](const test::TReportCommit& report) {
         TPrefsDBData data(path, true);
         data.SelectInstall("a");
         for (int i = 0;; ++i) {
@@ -217,28 +194,11 @@ TEST(PrefsDBDataTest, KilledWriterLosesNothingCommitted) {
             Put(data, i % 3, "blob" + std::to_string(i % 50), big);
             Put(data, TPrefsDBData::kGlobals, "counter", std::to_string(i));
             if (!data.Commit()) {
-                _exit(2);
+                return;
             }
-            if (write(report[1], &i, sizeof i) != sizeof i) {
-                _exit(3);
-            }
+            report(i);
         }
-    }
-    close(report[1]);
-    int committed = -1;
-    int value = 0;
-    while (committed < 300 && read(report[0], &value, sizeof value) == sizeof value) {
-        committed = value;
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    // The child may have committed a few more before it died; drain what it reported.
-    while (read(report[0], &value, sizeof value) == sizeof value) {
-        committed = value;
-    }
-    close(report[0]);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    });
     ASSERT_GE(committed, 300);
 
     EXPECT_EQ("ok", IntegrityCheck(path));

@@ -1,0 +1,227 @@
+#include "core/assets/loader.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "core/thread/thread_number.h"
+#include "port/time/clock.h"
+
+namespace KS50 {
+
+namespace {
+
+constexpr int kWaitPollMilliseconds = 5;
+
+std::atomic<TLoader*> gLoader{nullptr};
+
+std::mutex gLinkGuard;
+TLoaderRendererLink gLink;
+
+}  // namespace
+
+TLoader::TLoader() {
+    TLoader* expected = nullptr;
+    gLoader.compare_exchange_strong(expected, this);
+    Start(-1);
+}
+
+TLoader::~TLoader() {
+    Stop();
+    TLoader* self = this;
+    gLoader.compare_exchange_strong(self, nullptr);
+}
+
+TLoader* TLoader::Get() {
+    return gLoader.load();
+}
+
+void TLoader::SetRendererLink(const TLoaderRendererLink& link) {
+    std::lock_guard<std::mutex> guard(gLinkGuard);
+    gLink = link;
+}
+
+TLoaderRendererLink TLoader::GetRendererLink() {
+    std::lock_guard<std::mutex> guard(gLinkGuard);
+    return gLink;
+}
+
+void TLoader::SetDeviceReady(bool ready) {
+    TLock lock(queueLock_);
+    deviceReady_.store(ready);
+}
+
+void TLoader::SetDeviceReset(bool reset) {
+    TLock lock(queueLock_);
+    deviceReset_.store(reset);
+}
+
+bool TLoader::IsLoaderThread() const {
+    return IsRunning() && threadId_.load() == std::this_thread::get_id();
+}
+
+bool TLoader::IsCallerLoaderThread() {
+    TLoader* loader = Get();
+    return loader != nullptr && loader->IsLoaderThread();
+}
+
+void TLoader::RequestStop() {
+    TThread::RequestStop();
+    wakeUp_.Release();
+}
+
+void TLoader::Run(const std::atomic<bool>* stopFlag) {
+    threadNumber_.store(GetThreadNumber());
+    threadId_.store(std::this_thread::get_id());
+    while (!stopFlag->load()) {
+        wakeUp_.Acquire();
+        if (stopFlag->load()) {
+            break;
+        }
+        TLock work(loadLock_);
+        LoadNext();
+    }
+}
+
+void TLoader::LoadNext() {
+    TAssetPtr asset;
+    {
+        TLock lock(queueLock_);
+        if (priority_) {
+            current_ = std::move(priority_);
+            priority_.reset();
+        } else if (!queue_.empty()) {
+            current_ = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        asset = current_;
+    }
+    if (!asset) {
+        return;
+    }
+    if (asset->GetLoadState() == kAssetNotLoaded) {
+        const bool loaded = asset->LoadData();
+        asset->SetLoadState(loaded ? kAssetLoaded : kAssetFailed);
+    }
+    TLock lock(queueLock_);
+    if (deviceReset_.load() || !deviceReady_.load()) {
+        // The device went away or was rebuilt while this asset loaded: what it made on the
+        // device may be gone, so it loads again later.
+        asset->SetLoadState(kAssetNotLoaded);
+        queue_.push_back(asset);
+    } else {
+        releaseList_.push_back(asset);
+    }
+    current_.reset();
+}
+
+void TLoader::Queue(const TAssetPtr& asset, bool wait) {
+    if (!asset) {
+        return;
+    }
+    if (!wait) {
+        TLock lock(queueLock_);
+        deviceReset_.store(false);
+        queue_.push_back(asset);
+        wakeUp_.Release();
+        return;
+    }
+    if (IsLoaderThread()) {
+        return;
+    }
+    {
+        TLock lock(queueLock_);
+        deviceReset_.store(false);
+        if (current_ != asset) {
+            priority_ = asset;
+            auto found = std::find(queue_.begin(), queue_.end(), asset);
+            if (found != queue_.end()) {
+                queue_.erase(found);
+            }
+        }
+        wakeUp_.Release();
+    }
+    WaitFor(asset);
+}
+
+void TLoader::WaitFor(const TAssetPtr& asset) {
+    const TLoaderRendererLink link = GetRendererLink();
+    std::unique_ptr<TUnlockAll> unlocked;
+    if (link.rendererLock != nullptr) {
+        unlocked = std::make_unique<TUnlockAll>(*link.rendererLock);
+    }
+    while (asset->GetLoadState() == kAssetNotLoaded) {
+        if (link.isDeviceNull != nullptr && link.isDeviceNull()) {
+            break;
+        }
+        // A loader that is not running would never finish the load.
+        if (!IsRunning() || IsStopRequested()) {
+            break;
+        }
+        FlushReleaseList();
+        if (asset->GetLoadState() != kAssetNotLoaded) {
+            break;
+        }
+        port::SleepMilliseconds(kWaitPollMilliseconds);
+    }
+    if (unlocked) {
+        unlocked->Relock();
+    }
+}
+
+void TLoader::Cancel(const TAssetPtr& asset) {
+    TLock lock(queueLock_);
+    if (priority_ == asset) {
+        priority_.reset();
+    }
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), asset), queue_.end());
+}
+
+void TLoader::ReleaseLater(const TAssetPtr& asset) {
+    TLock lock(queueLock_);
+    releaseList_.push_back(asset);
+}
+
+void TLoader::FlushReleaseList() {
+    if (IsLoaderThread()) {
+        return;
+    }
+    std::vector<TAssetPtr> dropped;
+    {
+        TLock lock(queueLock_);
+        dropped.swap(releaseList_);
+    }
+    // The references go here, outside the lock: an asset's destructor may reach the loader.
+}
+
+void TLoader::ClearPending() {
+    if (IsLoaderThread()) {
+        return;
+    }
+    std::deque<TAssetPtr> dropped;
+    TAssetPtr slot;
+    {
+        TLock lock(queueLock_);
+        dropped.swap(queue_);
+        slot.swap(priority_);
+    }
+}
+
+int TLoader::GetQueueLength() {
+    TLock lock(queueLock_);
+    return static_cast<int>(queue_.size());
+}
+
+TUnlockAll::TUnlockAll(TMutex& mutex) : mutex_(mutex), count_(mutex.ReleaseAll()) {}
+
+TUnlockAll::~TUnlockAll() {
+    Relock();
+}
+
+void TUnlockAll::Relock() {
+    if (count_ > 0) {
+        mutex_.Reacquire(count_);
+    }
+    count_ = 0;
+}
+
+}  // namespace KS50

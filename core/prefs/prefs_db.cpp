@@ -1,0 +1,265 @@
+#include "core/prefs/prefs_db.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/debug/log.h"
+#include "core/files/file.h"
+#include "core/files/file_index.h"
+#include "core/prefs/prefs_db_data.h"
+#include "core/settings/settings.h"
+#include "core/text/format.h"
+
+namespace KS50 {
+
+namespace {
+
+const char kDatabaseName[] = "user:prefsdb.dat";
+// An installation names itself in this file of its assets; without it, by the setting.
+const char kInstallFile[] = "install.txt";
+const char kInstallKeySetting[] = "installkey";
+const char kUnknownInstall[] = "unknown";
+const char kEncryptionKeySetting[] = "encryptionkey";
+const char kCurrentUserKey[] = "curuser";
+
+const char kNoKeyMessage[] = "ERROR: No encryption key set before TPrefsDB construction!";
+const char kOpenFailedMessage[] = "ERROR: the preferences database could not be opened: %s";
+const char kCommitFailedMessage[] = "ERROR: the preferences database could not be saved";
+
+std::string Bytes(const TString& text) {
+    return std::string(text.CStr(), size_t(text.ByteLength()));
+}
+
+// A text ends at its first zero byte, in storage as in the cache.
+TString TextOf(const std::vector<uint8_t>& plain) {
+    size_t length = 0;
+    while (length < plain.size() && plain[length] != 0) {
+        ++length;
+    }
+    if (length == 0) {
+        return TString();
+    }
+    return TString(reinterpret_cast<const char*>(plain.data()), int(length));
+}
+
+// The whole file, or nothing when it does not open.
+bool ReadVirtualFile(const TString& name, std::string& content) {
+    TFile file;
+    if (!file.Open(name, kFileRead)) {
+        return false;
+    }
+    const int size = file.GetSize();
+    content.assign(size_t(size > 0 ? size : 0), '\0');
+    if (size > 0) {
+        content.resize(size_t(std::max(file.Read(&content[0], size), 0)));
+    }
+    return true;
+}
+
+// One file can serve several installations; each finds its own record by this id. The
+// enciphered forms keep the plain id out of the file.
+std::string ChooseInstallId(TCipher& cipher, TPrefsDBData& data) {
+    std::string content;
+    if (ReadVirtualFile(kInstallFile, content)) {
+        if (!content.empty()) {
+            TString id(content.data(), int(content.size()));
+            return Bytes(cipher.EncryptString(id.MakeLower()));
+        }
+        // An empty file means "the installation used last", already in its stored form.
+        std::string last;
+        return data.ReadLastKey(last) ? last : std::string(kUnknownInstall);
+    }
+    TString id = TSettings::Get(kInstallKeySetting, TString());
+    id.MakeLower();
+    if (id.IsEmpty()) {
+        id = kUnknownInstall;
+    }
+    return Bytes(cipher.EncryptString(id));
+}
+
+}  // namespace
+
+TPrefsDB::TPrefsDB(bool autoCommit)
+    : keyText_(TSettings::Get(kEncryptionKeySetting, TString())),
+      cipher_(keyText_),
+      autoCommit_(autoCommit) {
+    if (keyText_.IsEmpty()) {
+        Log(kNoKeyMessage);
+    }
+    const std::string path = Bytes(ResolvePath(kDatabaseName, false));
+    data_ = std::make_unique<TPrefsDBData>(path, autoCommit);
+    if (!data_->IsOpen()) {
+        // Nothing the player does will be kept: worth a line, though play goes on.
+        Log(Printf(kOpenFailedMessage, path.empty() ? kDatabaseName : path.c_str()));
+    }
+    data_->SelectInstall(ChooseInstallId(cipher_, *data_));
+}
+
+// The storage side commits (with auto-commit on) before the cipher goes.
+TPrefsDB::~TPrefsDB() = default;
+
+int TPrefsDB::GetCurrentUser() {
+    if (currentUser_ == kCurrentUserUnknown) {
+        const int stored = GetInt(kCurrentUserKey, kNoUser, kGlobals);
+        // Any negative number (a stored -2 among them) means nobody.
+        currentUser_ = stored < 0 ? kNoUser : stored;
+        currentUserCache_.clear();
+    }
+    return currentUser_;
+}
+
+int TPrefsDB::GetNumUsers() const {
+    return data_->UserCount();
+}
+
+bool TPrefsDB::IsCurrentUser(int user) {
+    if (user == kGlobals || user < kCurrentUser) {
+        return false;
+    }
+    const int current = GetCurrentUser();
+    return user == kCurrentUser || user == current;
+}
+
+bool TPrefsDB::ReadPair(int user, const TString& key, std::vector<uint8_t>& plain) {
+    std::vector<uint8_t> stored;
+    if (!data_->Read(user, Bytes(key), stored)) {
+        return false;
+    }
+    plain = cipher_.DecryptBinary(stored.data(), int(stored.size()));
+    return true;
+}
+
+void TPrefsDB::WritePair(int user, const TString& key, const void* data, int length) {
+    const uint8_t none = 0;
+    if (data == nullptr || length < 0) {
+        data = &none;
+        length = 0;
+    }
+    const std::vector<uint8_t> enciphered = cipher_.EncryptBinary(data, length);
+    data_->Write(user, Bytes(key), enciphered.data(), int(enciphered.size()));
+}
+
+TString TPrefsDB::GetString(const TString& key, const TString& defaultValue, int user) {
+    if (user < kCurrentUser) {
+        return defaultValue;
+    }
+    bool cached = false;
+    if (IsCurrentUser(user)) {
+        if (currentUser_ == kNoUser) {
+            user = kGlobals;
+        } else {
+            cached = key != kCurrentUserKey;
+            user = currentUser_;
+            if (cached) {
+                auto found = currentUserCache_.find(key);
+                if (found != currentUserCache_.end() && found->second.IsNotEmpty()) {
+                    return found->second;
+                }
+            }
+        }
+    }
+    std::vector<uint8_t> plain;
+    if (!ReadPair(user, key, plain)) {
+        // The default is the caller's, not the stored value: it never enters the cache.
+        return defaultValue;
+    }
+    TString text = TextOf(plain);
+    if (cached) {
+        currentUserCache_[key] = text;
+    }
+    return text;
+}
+
+int TPrefsDB::GetInt(const TString& key, int defaultValue, int user) {
+    return GetString(key, Printf("%d", defaultValue), user).ToInt();
+}
+
+void TPrefsDB::SetString(const TString& key, const TString& value, int user, bool commit) {
+    if (user < kCurrentUser) {
+        return;
+    }
+    if (user == kGlobals || (IsCurrentUser(user) && currentUser_ == kNoUser)) {
+        // A globals write may change "curuser": read it anew next time.
+        currentUser_ = kCurrentUserUnknown;
+        WritePair(kGlobals, key, value.CStr(), value.ByteLength());
+    } else if (IsCurrentUser(user)) {
+        WritePair(currentUser_, key, value.CStr(), value.ByteLength());
+        currentUserCache_[key] = TString(value.CStr());
+    } else {
+        WritePair(user, key, value.CStr(), value.ByteLength());
+    }
+    CommitIfAsked(commit);
+}
+
+void TPrefsDB::SetInt(const TString& key, int value, int user, bool commit) {
+    SetString(key, Printf("%d", value), user, commit);
+}
+
+int TPrefsDB::GetBinary(const TString& key, void* buffer, int size, int user) {
+    if (user < kCurrentUser) {
+        return -1;
+    }
+    if (user == kCurrentUser) {
+        user = GetCurrentUser();
+        if (user == kNoUser) {
+            return -1;  // no fall-back to the globals for raw values
+        }
+    }
+    std::vector<uint8_t> stored;
+    if (!data_->Read(user, Bytes(key), stored)) {
+        return -1;
+    }
+    return cipher_.Decrypt(stored.data(), int(stored.size()), buffer, size, false);
+}
+
+void TPrefsDB::SetBinary(const TString& key, const void* data, int length, int user, bool commit) {
+    if (user < kCurrentUser) {
+        return;
+    }
+    if (user == kGlobals) {
+        currentUser_ = kCurrentUserUnknown;
+        WritePair(kGlobals, key, data, length);
+    } else if (IsCurrentUser(user)) {
+        WritePair(currentUser_ == kNoUser ? kGlobals : currentUser_, key, data, length);
+        // A text cached under this key is no longer what is stored.
+        currentUserCache_.erase(key);
+    } else {
+        WritePair(user, key, data, length);
+    }
+    CommitIfAsked(commit);
+}
+
+void TPrefsDB::DeleteUser(int index) {
+    if (!data_->RemoveUser(index)) {
+        return;
+    }
+    // The current index may now name another player (or nobody): what was cached for it is
+    // not theirs.
+    currentUserCache_.clear();
+    if (autoCommit_) {
+        Commit();
+    }
+}
+
+bool TPrefsDB::Commit() {
+    if (!data_->IsOpen()) {
+        return false;
+    }
+    if (data_->Commit()) {
+        return true;
+    }
+    Log(kCommitFailedMessage);
+    return false;
+}
+
+void TPrefsDB::CommitIfAsked(bool commit) {
+    if (commit && autoCommit_) {
+        Commit();
+    }
+}
+
+TString FloatToString(double x) {
+    return Printf("%lf", x);
+}
+
+}  // namespace KS50

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <map>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/crypto/cipher.h"
+#include "core/text/string.h"
+
+namespace KS50 {
+
+class TPrefsDBData;
+
+// What must survive between runs, for the installation and for each player: enciphered
+// key/value pairs in "user:prefsdb.dat". Users are numbered from 0; the install-wide value
+// "curuser" names the current one. Main thread only.
+//
+// User arguments: kCurrentUser, kGlobals (this installation's own pairs) or a user index.
+class TPrefsDB {
+public:
+    static constexpr int kCurrentUser = -2;
+    static constexpr int kGlobals = -1;
+    static constexpr int kNoUser = -1;
+
+    // Opens (or creates) the database with the cipher of the setting `encryptionkey`, which
+    // must be set before. With auto-commit off only Commit writes to the disk.
+    explicit TPrefsDB(bool autoCommit);
+    // Commits first when auto-commit is on.
+    ~TPrefsDB();
+    TPrefsDB(const TPrefsDB&) = delete;
+    TPrefsDB& operator=(const TPrefsDB&) = delete;
+
+    // The stored text up to its first zero byte, or the default when the user or key is absent.
+    TString GetString(const TString& key, const TString& defaultValue, int user = kCurrentUser);
+    int GetInt(const TString& key, int defaultValue, int user = kCurrentUser);
+    // Writing for an index beyond the last user adds users up to it. `commit` takes effect only
+    // with auto-commit on.
+    void SetString(const TString& key, const TString& value, int user = kCurrentUser,
+                   bool commit = true);
+    void SetInt(const TString& key, int value, int user = kCurrentUser, bool commit = true);
+
+    // 0 when the value was copied into the buffer; the value's length when the buffer is null
+    // or smaller; -1 when the user or the key does not exist. The current user never falls
+    // back to the globals here.
+    int GetBinary(const TString& key, void* buffer, int size, int user = kCurrentUser);
+    void SetBinary(const TString& key, const void* data, int length, int user = kCurrentUser,
+                   bool commit = true);
+
+    // The current user's index, or kNoUser.
+    int GetCurrentUser();
+    int GetNumUsers() const;
+    // Later users move down by one; "curuser" is left as it is (the caller chooses anew).
+    void DeleteUser(int index);
+    // Writes the pending values to disk, whatever the auto-commit flag; false when the
+    // database is not open or the disk refused them (they then stay pending).
+    bool Commit();
+
+private:
+    static constexpr int kCurrentUserUnknown = -2;
+
+    // True when `user` means the current user: kCurrentUser or the current index. Learns the
+    // current user first.
+    bool IsCurrentUser(int user);
+    bool ReadPair(int user, const TString& key, std::vector<uint8_t>& plain);
+    void WritePair(int user, const TString& key, const void* data, int length);
+    void CommitIfAsked(bool commit);
+
+    TString keyText_;
+    TCipher cipher_;
+    bool autoCommit_;
+    std::unique_ptr<TPrefsDBData> data_;
+    int currentUser_ = kCurrentUserUnknown;
+    // The current user's texts as last read or written; empty texts are never served from it.
+    std::map<TString, TString> currentUserCache_;
+};
+
+// x with six decimals ("%lf").
+TString FloatToString(double x);
+
+}  // namespace KS50

@@ -1,0 +1,279 @@
+#include "core/assets/asset_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/assets/loader.h"
+#include "core/thread/mutex.h"
+
+namespace KS50 {
+namespace {
+
+// An asset that counts its calls and can be held inside LoadData until released.
+class TCountingAsset : public TAsset {
+public:
+    explicit TCountingAsset(bool succeed = true) : succeed_(succeed) {}
+    static TAssetClassId ClassId() {
+        return reinterpret_cast<TAssetClassId>(&TCountingAsset::ClassId);
+    }
+    const char* GetClassName() const override { return "TCountingAsset"; }
+    bool IsKindOf(TAssetClassId id) const override {
+        return id == ClassId() || TAsset::IsKindOf(id);
+    }
+    bool LoadData() override {
+        ++loads;
+        order = ++sequence;
+        while (hold.load()) {
+            std::this_thread::yield();
+        }
+        return succeed_;
+    }
+    void Release() override { ++releases; }
+    void Restore() override { ++restores; }
+
+    std::atomic<int> loads{0};
+    std::atomic<int> releases{0};
+    std::atomic<int> restores{0};
+    std::atomic<bool> hold{false};
+    std::atomic<int> order{0};
+    static inline std::atomic<int> sequence{0};
+
+private:
+    bool succeed_;
+};
+
+class AssetManagerTest : public ::testing::Test {
+protected:
+    TAssetManager manager;
+};
+
+TEST_F(AssetManagerTest, IsTheProcessWideManagerWhileItLives) {
+    EXPECT_EQ(TAssetManager::Get(), &manager);
+}
+
+TEST_F(AssetManagerTest, ClassTokensAnswerForOwnClassAndBases) {
+    auto asset = std::make_shared<TCountingAsset>();
+    EXPECT_TRUE(asset->IsKindOf(TCountingAsset::ClassId()));
+    EXPECT_TRUE(asset->IsKindOf(TAsset::ClassId()));
+    EXPECT_NE(TCountingAsset::ClassId(), TAsset::ClassId());
+    TAsset plain;
+    EXPECT_FALSE(plain.IsKindOf(TCountingAsset::ClassId()));
+    EXPECT_EQ(AssetCast<TCountingAsset>(asset), asset);
+    EXPECT_EQ(AssetCast<TCountingAsset>(std::make_shared<TAsset>()), nullptr);
+    EXPECT_EQ(AssetCast<TCountingAsset>(nullptr), nullptr);
+}
+
+TEST_F(AssetManagerTest, RegisterWithShortNames) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> alsoFound;
+        std::vector<const char*> notFound;
+    };
+    const Case cases[] = {
+        {"pics/a.png?alpha", {"pics/a.png?alpha", "pics/a.png", "pics/a"}, {"pics"}},
+        {"walk[3]", {"walk[3]"}, {"walk"}},
+        {"b.png?x", {"b.png", "b"}, {}},
+        {"pic?alpha", {"pic?alpha", "pic"}, {}},
+    };
+    for (const Case& c : cases) {
+        auto asset = std::make_shared<TCountingAsset>();
+        manager.RegisterAsset(c.name, asset, true);
+        for (const char* name : c.alsoFound) {
+            EXPECT_EQ(manager.FindAsset(name), asset) << c.name << " as " << name;
+        }
+        for (const char* name : c.notFound) {
+            EXPECT_EQ(manager.FindAsset(name), nullptr) << c.name << " as " << name;
+        }
+    }
+}
+
+TEST_F(AssetManagerTest, RegistryHoldsWeakReferencesAndRemoveIsExact) {
+    auto asset = std::make_shared<TCountingAsset>();
+    manager.RegisterAsset("a.png", asset, true);
+    EXPECT_EQ(manager.FindAsset("a.png"), asset);
+    manager.RemoveAsset("a.png");
+    manager.RemoveAsset("never.png");
+    EXPECT_EQ(manager.FindAsset("a.png"), nullptr);
+    EXPECT_EQ(manager.FindAsset("a"), asset);
+    asset.reset();
+    EXPECT_EQ(manager.FindAsset("a"), nullptr);
+}
+
+TEST_F(AssetManagerTest, ReleaseAllAndRestoreAllReachLiveAssets) {
+    auto live = std::make_shared<TCountingAsset>();
+    manager.RegisterAsset("live", live, false);
+    manager.RegisterAsset("dead", std::make_shared<TCountingAsset>(), false);
+    manager.ReleaseAll();
+    manager.RestoreAll();
+    EXPECT_EQ(live->releases.load(), 1);
+    EXPECT_EQ(live->restores.load(), 1);
+    EXPECT_EQ(manager.FindAsset("live"), live);
+}
+
+TEST_F(AssetManagerTest, LoadNowLoadsAndSetsTheState) {
+    manager.ClearPendingLoads();
+    auto good = std::make_shared<TCountingAsset>(true);
+    auto bad = std::make_shared<TCountingAsset>(false);
+    good->LoadNow();
+    bad->LoadNow();
+    EXPECT_EQ(good->GetLoadState(), kAssetLoaded);
+    EXPECT_EQ(bad->GetLoadState(), kAssetFailed);
+    // Load always loads again.
+    good->LoadNow();
+    EXPECT_EQ(good->loads.load(), 2);
+    // Use loads only an unloaded asset: a failed one is not retried by use.
+    bad->EnsureLoaded();
+    EXPECT_EQ(bad->loads.load(), 1);
+}
+
+TEST_F(AssetManagerTest, QueuedTwiceLoadsOnce) {
+    manager.ClearPendingLoads();
+    auto blocker = std::make_shared<TCountingAsset>();
+    blocker->hold = true;
+    blocker->Load(false);
+    auto asset = std::make_shared<TCountingAsset>();
+    asset->Load(false);
+    asset->Load(false);
+    blocker->hold = false;
+    asset->LoadNow();
+    EXPECT_EQ(asset->GetLoadState(), kAssetLoaded);
+    auto last = std::make_shared<TCountingAsset>();
+    last->LoadNow();
+    EXPECT_EQ(asset->loads.load(), 1);
+}
+
+TEST_F(AssetManagerTest, AWaitedAssetJumpsTheQueue) {
+    manager.ClearPendingLoads();
+    TLoader* loader = manager.GetLoader();
+    ASSERT_NE(loader, nullptr);
+    auto blocker = std::make_shared<TCountingAsset>();
+    blocker->hold = true;
+    blocker->Load(false);
+    while (blocker->loads.load() == 0) {
+        std::this_thread::yield();
+    }
+    auto queued = std::make_shared<TCountingAsset>();
+    queued->Load(false);
+    auto wanted = std::make_shared<TCountingAsset>();
+    wanted->Load(false);
+    std::thread release([&] {
+        while (loader->GetQueueLength() != 1) {
+            std::this_thread::yield();
+        }
+        blocker->hold = false;
+    });
+    wanted->LoadNow();
+    release.join();
+    EXPECT_EQ(wanted->GetLoadState(), kAssetLoaded);
+    // Taken out of the queue and loaded once, before the one that was ahead of it.
+    EXPECT_EQ(wanted->loads.load(), 1);
+    while (queued->GetLoadState() == kAssetNotLoaded) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(queued->loads.load(), 1);
+    EXPECT_LT(wanted->order.load(), queued->order.load());
+}
+
+TEST_F(AssetManagerTest, LoadsOverlappingAResetAreRepeated) {
+    manager.ClearPendingLoads();
+    TLoader* loader = manager.GetLoader();
+    auto asset = std::make_shared<TCountingAsset>();
+    asset->hold = true;
+    asset->Load(false);
+    while (asset->loads.load() == 0) {
+        std::this_thread::yield();
+    }
+    loader->SetDeviceReset(true);
+    asset->hold = false;
+    while (loader->GetQueueLength() == 0) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(asset->GetLoadState(), kAssetNotLoaded);
+    // The next queue request clears the flag and wakes the loader for the repeated asset.
+    auto other = std::make_shared<TCountingAsset>();
+    other->LoadNow();
+    asset->LoadNow();
+    EXPECT_EQ(asset->GetLoadState(), kAssetLoaded);
+    EXPECT_EQ(asset->loads.load(), 2);
+}
+
+TEST_F(AssetManagerTest, WaitingGivesUpTheRendererLockAndTakesItBack) {
+    static TMutex rendererLock;
+    TLoader::SetRendererLink({&rendererLock, nullptr});
+    manager.ClearPendingLoads();
+    // The asset's load takes the renderer's lock, as texture loads do.
+    class TDeviceAsset : public TAsset {
+    public:
+        bool LoadData() override {
+            TLock lock(rendererLock);
+            return true;
+        }
+    };
+    auto asset = std::make_shared<TDeviceAsset>();
+    rendererLock.Lock();
+    rendererLock.Lock();
+    asset->LoadNow();
+    EXPECT_EQ(asset->GetLoadState(), kAssetLoaded);
+    EXPECT_EQ(rendererLock.GetHoldCount(), 2);
+    rendererLock.Unlock();
+    rendererLock.Unlock();
+    TLoader::SetRendererLink({});
+}
+
+TEST_F(AssetManagerTest, WaitEndsWithoutADevice) {
+    TLoader::SetRendererLink({nullptr, [] { return true; }});
+    manager.ClearPendingLoads();
+    TLoader* loader = manager.GetLoader();
+    loader->GetWorkLock().Lock();
+    auto asset = std::make_shared<TCountingAsset>();
+    asset->LoadNow();
+    EXPECT_EQ(asset->GetLoadState(), kAssetNotLoaded);
+    loader->GetWorkLock().Unlock();
+    TLoader::SetRendererLink({});
+}
+
+TEST_F(AssetManagerTest, WaitOnTheLoaderThreadReturnsAtOnce) {
+    manager.ClearPendingLoads();
+    class TNestedAsset : public TAsset {
+    public:
+        bool LoadData() override {
+            inner->LoadNow();
+            innerState = inner->GetLoadState();
+            return true;
+        }
+        std::shared_ptr<TCountingAsset> inner = std::make_shared<TCountingAsset>();
+        int innerState = -1;
+    };
+    auto outer = std::make_shared<TNestedAsset>();
+    outer->LoadNow();
+    EXPECT_EQ(outer->innerState, kAssetNotLoaded);
+    EXPECT_EQ(outer->inner->loads.load(), 0);
+}
+
+TEST_F(AssetManagerTest, ReleaseListKeepsReferencesUntilFlushed) {
+    manager.ClearPendingLoads();
+    auto asset = std::make_shared<TCountingAsset>();
+    std::weak_ptr<TCountingAsset> watch = asset;
+    manager.ReleaseLater(asset);
+    asset.reset();
+    EXPECT_FALSE(watch.expired());
+    manager.FlushReleaseList();
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(AssetManagerTest, StopEndsAnIdleLoader) {
+    manager.ClearPendingLoads();
+    TLoader* loader = manager.GetLoader();
+    EXPECT_EQ(TLoader::Get(), loader);
+    manager.StopLoader();
+    EXPECT_FALSE(loader->IsRunning());
+    // A wait on a stopped loader must not hang.
+    auto asset = std::make_shared<TCountingAsset>();
+    asset->LoadNow();
+    EXPECT_EQ(asset->GetLoadState(), kAssetNotLoaded);
+}
+
+}  // namespace
+}  // namespace KS50

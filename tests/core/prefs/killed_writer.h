@@ -1,0 +1,56 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace KS50 {
+namespace test {
+
+// Tells the parent that a step is committed.
+using TReportCommit = std::function<void(int step)>;
+
+// Runs `writer` in a child process, which commits step after step forever and reports each;
+// kills the child with SIGKILL once it reported at least `steps`. Returns the last step the
+// child reported, or -1 when it died on its own or reported fewer.
+inline int KillWriterAfter(int steps, const std::function<void(const TReportCommit&)>& writer) {
+    int report[2];
+    if (pipe(report) != 0) {
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        close(report[0]);
+        close(report[1]);
+        return -1;
+    }
+    if (child == 0) {
+        close(report[0]);
+        writer([&](int step) {
+            if (write(report[1], &step, sizeof step) != sizeof step) {
+                _exit(3);
+            }
+        });
+        _exit(2);
+    }
+    close(report[1]);
+    int committed = -1;
+    int value = 0;
+    while (committed < steps && read(report[0], &value, sizeof value) == sizeof value) {
+        committed = value;
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    // The child may have committed a few more before it died; drain what it reported.
+    while (read(report[0], &value, sizeof value) == sizeof value) {
+        committed = value;
+    }
+    close(report[0]);
+    return WIFSIGNALED(status) && committed >= steps ? committed : -1;
+}
+
+}  // namespace test
+}  // namespace KS50

@@ -1,0 +1,393 @@
+#include "core/prefs/prefs_db.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/crypto/cipher.h"
+#include "core/debug/log.h"
+#include "core/files/file_index.h"
+#include "core/prefs/prefs_db_data.h"
+#include "core/settings/settings.h"
+#include "tests/core/prefs/integrity_check.h"
+#include "tests/core/prefs/killed_writer.h"
+#include "tests/core/prefs/temp_folder.h"
+
+namespace KS50 {
+namespace {
+
+using test::IntegrityCheck;
+using test::TTempFolder;
+
+const char kGameKey[] = "Qm9vT2tleTEy";
+const int kCurrent = TPrefsDB::kCurrentUser;
+const int kGlobals = TPrefsDB::kGlobals;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The database in "user:" of a fresh folder, under the game's key.
+class PrefsDBTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearFileIndex();
+        TFileSystemRoots roots;
+        roots.user = folder_.Path().c_str();
+        roots.working = folder_.Path().c_str();
+        SetFileSystemRoots(roots);
+        TSettings::Set("encryptionkey", kGameKey);
+        TSettings::Set("installkey", "");
+    }
+    void TearDown() override {
+        ClearFileIndex();
+        SetFileSystemRoots(TFileSystemRoots());
+        TSettings::Set("encryptionkey", "");
+        TSettings::Set("installkey", "");
+    }
+
+    std::string DatabasePath() const { return folder_.File("prefsdb.dat"); }
+    std::unique_ptr<TPrefsDB> Open() { return std::make_unique<TPrefsDB>(true); }
+
+    // The installation id as the database recorded it last.
+    std::string LastKey() const {
+        TPrefsDBData data(DatabasePath(), false);
+        std::string id;
+        return data.ReadLastKey(id) ? id : "<none>";
+    }
+    static std::string Enciphered(const char* id) {
+        TCipher cipher(kGameKey);
+        return cipher.EncryptString(id).CStr();
+    }
+
+    TTempFolder folder_;
+};
+
+TEST_F(PrefsDBTest, InstallationIdComesFromInstallFileOrSetting) {
+    Open().reset();
+    EXPECT_EQ(Enciphered("unknown"), LastKey());
+
+    TSettings::Set("installkey", "Store-EDITION");
+    Open().reset();
+    EXPECT_EQ(Enciphered("store-edition"), LastKey());
+
+    const std::string content = "Portal-Build 7";
+    RegisterMemoryFile("install.txt", content.data(), content.size());
+    Open().reset();
+    EXPECT_EQ(Enciphered("portal-build 7"), LastKey());
+
+    // An empty file means the installation used last, taken as stored.
+    const char nothing = 0;
+    RegisterMemoryFile("install.txt", &nothing, 0);
+    Open().reset();
+    EXPECT_EQ(Enciphered("portal-build 7"), LastKey());
+}
+
+TEST_F(PrefsDBTest, EmptyInstallFileOnANewDatabaseNamesTheUnknownInstallation) {
+    const char nothing = 0;
+    RegisterMemoryFile("install.txt", &nothing, 0);
+    Open()->SetString("k", "v", kGlobals, true);
+    EXPECT_EQ("unknown", LastKey());
+}
+
+TEST_F(PrefsDBTest, InstallationsSeeOnlyTheirOwnValues) {
+    TSettings::Set("installkey", "first");
+    {
+        auto db = Open();
+        db->SetString("volume", "80", kGlobals, true);
+        db->SetString("name", "Ann", 0, true);
+    }
+    TSettings::Set("installkey", "second");
+    {
+        auto db = Open();
+        EXPECT_EQ(0, db->GetNumUsers());
+        EXPECT_EQ(TString("none"), db->GetString("volume", "none", kGlobals));
+        db->SetString("volume", "10", kGlobals, true);
+    }
+    TSettings::Set("installkey", "FIRST");  // ids are compared lower-cased
+    auto db = Open();
+    EXPECT_EQ(TString("80"), db->GetString("volume", "", kGlobals));
+    EXPECT_EQ(TString("Ann"), db->GetString("name", "", 0));
+}
+
+TEST_F(PrefsDBTest, ValuesSurviveReopening) {
+    const uint8_t blob[] = {0, 1, 2, 0, 255, 7, 0};
+    {
+        auto db = Open();
+        db->SetString("title", "Quennary", kGlobals, true);
+        db->SetInt("score", -1234, 1, true);
+        db->SetBinary("save", blob, sizeof blob, 0, true);
+        db->SetString("unsaved", "x", kGlobals, false);  // auto-commit still saves it on close
+    }
+    auto db = Open();
+    EXPECT_EQ(TString("Quennary"), db->GetString("title", "", kGlobals));
+    EXPECT_EQ(-1234, db->GetInt("score", 0, 1));
+    EXPECT_EQ(TString("x"), db->GetString("unsaved", "", kGlobals));
+    uint8_t back[sizeof blob] = {};
+    ASSERT_EQ(0, db->GetBinary("save", back, sizeof back, 0));
+    EXPECT_EQ(0, std::memcmp(blob, back, sizeof blob));
+    EXPECT_EQ(2, db->GetNumUsers());
+}
+
+TEST_F(PrefsDBTest, WithoutAutoCommitOnlyCommitSaves) {
+    {
+        TPrefsDB db(false);
+        db.SetString("committed", "yes", kGlobals, true);
+        EXPECT_TRUE(db.Commit());
+        db.SetString("dropped", "yes", kGlobals, true);
+        EXPECT_EQ(TString("yes"), db.GetString("dropped", "", kGlobals));
+    }
+    auto db = Open();
+    EXPECT_EQ(TString("yes"), db->GetString("committed", "no", kGlobals));
+    EXPECT_EQ(TString("no"), db->GetString("dropped", "no", kGlobals));
+}
+
+TEST_F(PrefsDBTest, ValuesAndInstallationIdAreEncipheredOnDisk) {
+    TSettings::Set("installkey", "plaininstallid");
+    const std::string secret = "PlayerSecretProgress";
+    {
+        auto db = Open();
+        db->SetString("progress", secret.c_str(), 0, true);
+        db->SetString("global", secret.c_str(), kGlobals, true);
+        db->SetBinary("blob", secret.data(), int(secret.size()), 1, true);
+    }
+    std::string raw;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+        raw += ReadFile(entry.path().string());
+    }
+    ASSERT_NE(std::string::npos, raw.find("progress"));  // keys are plain: the file was read
+    EXPECT_EQ(std::string::npos, raw.find(secret));
+    EXPECT_EQ(std::string::npos, raw.find("plaininstallid"));
+    EXPECT_EQ("ok", IntegrityCheck(DatabasePath()));
+}
+
+TEST_F(PrefsDBTest, ValuesWrittenUnderAnotherKeyDoNotReadBack) {
+    Open()->SetString("name", "Ann", kGlobals, true);
+    TSettings::Set("encryptionkey", "T3RoZXJLZXk5");
+    EXPECT_NE(TString("Ann"), Open()->GetString("name", "", kGlobals));
+}
+
+TEST_F(PrefsDBTest, MissingKeyIsLoggedWithoutTheKeyEverBeingLogged) {
+    SetLogFolder(folder_.Path().c_str());
+    Open().reset();
+    TSettings::Set("encryptionkey", "");
+    Open()->SetString("k", "v", kGlobals, true);
+    const std::string log = ReadFile(GetLogPath().CStr());
+    SetLogFolder(nullptr);
+    EXPECT_NE(std::string::npos,
+              log.find("ERROR: No encryption key set before TPrefsDB construction!"));
+    EXPECT_EQ(log.find("ERROR: No encryption key"), log.rfind("ERROR: No encryption key"));
+    EXPECT_EQ(std::string::npos, log.find(kGameKey));
+    EXPECT_EQ(std::string::npos, log.find(kCipherKeyFiller));
+}
+
+TEST_F(PrefsDBTest, UnopenableDatabaseIsLoggedAndReadsDefaults) {
+    SetLogFolder(folder_.Path().c_str());
+    TFileSystemRoots roots = GetFileSystemRoots();
+    roots.user = (folder_.Path() + "/missing/deeper").c_str();
+    SetFileSystemRoots(roots);
+    {
+        auto db = Open();
+        db->SetString("k", "v", kGlobals, true);
+        EXPECT_EQ(TString("d"), db->GetString("k", "d", kGlobals));
+        EXPECT_FALSE(db->Commit());
+    }
+    const std::string log = ReadFile(GetLogPath().CStr());
+    SetLogFolder(nullptr);
+    EXPECT_NE(std::string::npos, log.find("preferences database could not be opened"));
+}
+
+TEST_F(PrefsDBTest, CurrentUserFollowsTheStoredCurUser) {
+    auto db = Open();
+    EXPECT_EQ(TPrefsDB::kNoUser, db->GetCurrentUser());
+
+    // Without a current user the current user's values are the globals.
+    db->SetString("k", "global", kCurrent, true);
+    EXPECT_EQ(TString("global"), db->GetString("k", "", kGlobals));
+    EXPECT_EQ(TString("global"), db->GetString("k", "", kCurrent));
+
+    db->SetString("curuser", "2", kGlobals, true);
+    EXPECT_EQ(2, db->GetCurrentUser());
+    db->SetString("k", "mine", kCurrent, true);
+    EXPECT_EQ(3, db->GetNumUsers());  // users 0 to 2 now exist
+    EXPECT_EQ(TString("mine"), db->GetString("k", "", 2));
+    EXPECT_EQ(TString("mine"), db->GetString("k", "", kCurrent));
+    EXPECT_EQ(TString("global"), db->GetString("k", "", kGlobals));
+    EXPECT_EQ(TString(""), db->GetString("k", "", 1));
+
+    const struct {
+        const char* stored;
+        int current;
+    } cases[] = {{"-2", -1}, {"-7", -1}, {"0", 0}, {"junk", 0}, {"5", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        db->SetString("curuser", c.stored, kGlobals, true);
+        EXPECT_EQ(c.current, db->GetCurrentUser());
+    }
+}
+
+TEST_F(PrefsDBTest, WritingBeyondTheLastUserCreatesTheUsersBetween) {
+    auto db = Open();
+    db->SetString("name", "u0", 0, true);
+    db->SetString("name", "u1", 1, true);
+    db->SetString("name", "u5", 5, true);
+    EXPECT_EQ(6, db->GetNumUsers());
+    EXPECT_EQ(TString("none"), db->GetString("name", "none", 3));
+    EXPECT_EQ(TString("none"), db->GetString("name", "none", 6));
+    EXPECT_EQ(TString("none"), db->GetString("name", "none", -3));
+    EXPECT_EQ(6, db->GetNumUsers());  // reads create nobody
+}
+
+TEST_F(PrefsDBTest, IntegersReadTheLeadingDigits) {
+    auto db = Open();
+    const struct {
+        const char* stored;
+        int value;
+    } cases[] = {{"42", 42}, {"-17", -17}, {"12abc", 12}, {"abc", 0}, {"", 0}, {" 9", 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        db->SetString("n", c.stored, 0, true);
+        EXPECT_EQ(c.value, db->GetInt("n", 99, 0));
+    }
+    EXPECT_EQ(-8, db->GetInt("absent", -8, 0));
+    db->SetInt("n", 31337, 0, true);
+    EXPECT_EQ(TString("31337"), db->GetString("n", "", 0));
+}
+
+TEST_F(PrefsDBTest, BinaryValuesFollowTheSizeProtocol) {
+    auto db = Open();
+    const uint8_t value[] = {'a', 0, 'b', 0, 0xFF};
+    db->SetBinary("raw", value, sizeof value, 0, true);
+
+    EXPECT_EQ(5, db->GetBinary("raw", nullptr, 0, 0));
+    uint8_t small[4] = {9, 9, 9, 9};
+    EXPECT_EQ(5, db->GetBinary("raw", small, sizeof small, 0));
+    EXPECT_EQ(9, small[0]);  // nothing copied
+    uint8_t large[16] = {};
+    EXPECT_EQ(0, db->GetBinary("raw", large, sizeof large, 0));
+    EXPECT_EQ(0, std::memcmp(value, large, sizeof value));
+    EXPECT_EQ(TString("a"), db->GetString("raw", "", 0));  // a text ends at the zero byte
+
+    EXPECT_EQ(-1, db->GetBinary("absent", large, sizeof large, 0));
+    EXPECT_EQ(-1, db->GetBinary("raw", large, sizeof large, 1));  // no such user
+    EXPECT_EQ(-1, db->GetBinary("raw", large, sizeof large, -3));
+
+    db->SetBinary("empty", nullptr, 3, 0, true);  // no bytes to read: stored empty
+    EXPECT_EQ(0, db->GetBinary("empty", nullptr, 0, 0));
+    EXPECT_EQ(0, db->GetBinary("empty", large, 0, 0));
+}
+
+TEST_F(PrefsDBTest, BinaryForTheCurrentUserNeverFallsBackToTheGlobals) {
+    auto db = Open();
+    const uint8_t value[] = {1, 2, 3};
+    db->SetBinary("raw", value, sizeof value, kCurrent, true);  // no current user: globals
+    EXPECT_EQ(3, db->GetBinary("raw", nullptr, 0, kGlobals));
+    EXPECT_EQ(-1, db->GetBinary("raw", nullptr, 0, kCurrent));
+    db->SetInt("curuser", 0, kGlobals, true);
+    db->SetBinary("raw", value, 2, kCurrent, true);
+    EXPECT_EQ(2, db->GetBinary("raw", nullptr, 0, kCurrent));
+    EXPECT_EQ(3, db->GetBinary("raw", nullptr, 0, kGlobals));
+}
+
+TEST_F(PrefsDBTest, CachedTextsAreTheCurrentUsersOwn) {
+    auto db = Open();
+    for (int i = 0; i < 3; ++i) {
+        db->SetString("name", ("user" + std::to_string(i)).c_str(), i, true);
+    }
+    db->SetInt("curuser", 1, kGlobals, true);
+    EXPECT_EQ(TString("user1"), db->GetString("name", "", kCurrent));
+
+    // A default is the caller's, not a stored text.
+    EXPECT_EQ(TString("first"), db->GetString("absent", "first", kCurrent));
+    EXPECT_EQ(TString("second"), db->GetString("absent", "second", kCurrent));
+
+    // Raw bytes over a cached text: the text read next is the stored one.
+    const char bytes[] = "raw\0tail";
+    db->SetString("note", "cached", kCurrent, true);
+    db->SetBinary("note", bytes, sizeof bytes, kCurrent, true);
+    EXPECT_EQ(TString("raw"), db->GetString("note", "", kCurrent));
+
+    // Removing user 0 moves "user2" into index 1, which is still the current index.
+    db->DeleteUser(0);
+    EXPECT_EQ(1, db->GetCurrentUser());
+    EXPECT_EQ(TString("user2"), db->GetString("name", "", kCurrent));
+
+    // A new "curuser" starts with nothing cached.
+    db->SetString("name", "changed", kCurrent, true);
+    db->SetInt("curuser", 0, kGlobals, true);
+    EXPECT_EQ(TString("user1"), db->GetString("name", "", kCurrent));
+}
+
+TEST_F(PrefsDBTest, EmptyTextsAreReadFromStorageEveryTime) {
+    auto first = Open();
+    first->SetInt("curuser", 0, kGlobals, true);
+    first->SetString("empty", "", kCurrent, true);
+    EXPECT_EQ(TString(""), first->GetString("empty", "default", kCurrent));
+    {
+        auto second = Open();
+        second->SetString("empty", "filled", 0, true);
+    }
+    EXPECT_EQ(TString("filled"), first->GetString("empty", "", kCurrent));
+}
+
+TEST_F(PrefsDBTest, DeletingAUserMovesTheLaterOnesDown) {
+    {
+        auto db = Open();
+        for (int i = 0; i < 3; ++i) {
+            db->SetString("name", ("user" + std::to_string(i)).c_str(), i, true);
+        }
+        db->SetInt("curuser", 2, kGlobals, true);
+        db->DeleteUser(3);   // not a user: nothing happens
+        db->DeleteUser(-1);  // nor this
+        EXPECT_EQ(3, db->GetNumUsers());
+        db->DeleteUser(0);
+        EXPECT_EQ(2, db->GetNumUsers());
+        EXPECT_EQ(TString("user1"), db->GetString("name", "", 0));
+        EXPECT_EQ(TString("user2"), db->GetString("name", "", 1));
+    }
+    auto db = Open();  // the removal was committed
+    EXPECT_EQ(2, db->GetNumUsers());
+    EXPECT_EQ(TString("user1"), db->GetString("name", "", 0));
+    EXPECT_EQ(2, db->GetInt("curuser", -1, kGlobals));  // left for the caller to choose
+}
+
+TEST(FloatToStringTest, SixDecimals) {
+    EXPECT_EQ(TString("1.500000"), FloatToString(1.5));
+    EXPECT_EQ(TString("-0.333333"), FloatToString(-1.0 / 3.0));
+    EXPECT_EQ(TString("0.000000"), FloatToString(0.0));
+}
+
+// The game's own path, killed mid-way: every value it committed reads back through the
+// database, and the file is whole.
+TEST_F(PrefsDBTest, KilledGameLosesNothingCommitted) {
+    const int committed = test::KillWriterAfter(200, [](const test::TReportCommit& report) {
+        TPrefsDB db(true);
+        for (int i = 0;; ++i) {
+            const std::string text(200 + i % 500, char('a' + i % 26));
+            db.SetString(("blob" + std::to_string(i % 40)).c_str(), text.c_str(), i % 3, true);
+            db.SetInt("counter", i, kGlobals, true);
+            report(i);
+        }
+    });
+    ASSERT_GE(committed, 200);
+
+    EXPECT_EQ("ok", IntegrityCheck(DatabasePath()));
+    auto db = Open();
+    const int counter = db->GetInt("counter", -1, kGlobals);
+    EXPECT_GE(counter, committed);
+    EXPECT_LE(counter, committed + 1);
+    for (int i = counter - 39; i <= counter; ++i) {
+        EXPECT_EQ(TString(std::string(200 + i % 500, char('a' + i % 26)).c_str()),
+                  db->GetString(("blob" + std::to_string(i % 40)).c_str(), "", i % 3));
+    }
+}
+
+}  // namespace
+}  // namespace KS50
