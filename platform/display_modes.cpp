@@ -6,6 +6,9 @@
 #include "core/settings/settings.h"
 #include "core/settings/settings_flag.h"
 #include "platform/device_host.h"
+#include "platform/framework_main.h"
+#include "platform/device_services.h"
+#include "platform/renderer_impl.h"
 #include "platform/platform_data.h"
 #include "port/gfx/device.h"
 #include "port/window/display_modes.h"
@@ -21,10 +24,6 @@ constexpr const char* kDefaultWindowTitle = "Kelpstone Application";
 // The framework counts 2, 4 and 6 samples; anything else means none.
 int NormalizeMultisample(int samples) {
     return samples == 2 || samples == 4 || samples == 6 ? samples : 0;
-}
-
-bool IsPortalHosted() {
-    return GetCommandLineText().Find("-pq=") >= 0;
 }
 
 }  // namespace
@@ -111,6 +110,10 @@ void TPlatformData::SetDisplayMode(int width, int height, bool fullScreen, bool 
     settings.windowed = !fullScreen;
     settings.presentationInterval = fullScreen || settings_flag("vsyncwinmode") ? 1 : 0;
 
+    TRendererImpl* renderer = TRendererImpl::Instance();
+    if (renderer)
+        renderer->SetScreenSize(width, height);
+
     if (deviceHost->GetWindow()) {
         deviceHost->GetWindow()->SetGameSize({width, height});
         int samples = NormalizeMultisample(multisample);
@@ -123,11 +126,17 @@ void TPlatformData::SetDisplayMode(int width, int height, bool fullScreen, bool 
                 break;
             samples -= 2;
         }
+        // The next draw sends every state again.
+        if (TGfxRendererImpl* impl = TGfxRendererImpl::Get())
+            impl->InvalidateStateCaches();
+        if (renderer)
+            renderer->SetScreenSize(width, height);
         const port::Size client = deviceHost->GetWindow()->ClientSize();
         backBufferWidth = client.width;
         backBufferHeight = client.height;
         deviceHost->StartTimer(TDeviceHost::kTimerMilliseconds);
     }
+    SyncRendererView(*this);
 }
 
 namespace {
@@ -181,7 +190,7 @@ void TPlatformData::GetDisplayMode(int* width, int* height, bool* fullScreen, bo
 }
 
 bool TPlatformData::IsFullScreen() const {
-    if (IsPortalHosted())
+    if (IsPortalHostedMode())
         return false;
     return deviceHost && deviceHost->GetDevice() && !deviceHost->GetSettings().windowed;
 }

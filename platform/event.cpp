@@ -1,6 +1,7 @@
 #include "platform/event.h"
 
 #include "core/debug/log.h"
+#include "core/sound/sound_manager.h"
 #include "platform/device_host.h"
 #include "platform/platform_data.h"
 
@@ -79,8 +80,11 @@ void TPlatformData::SetSoundPauseHandler(TSoundPauseHandler handler) {
 }
 
 void TPlatformData::UpdateSoundPause() {
+    const bool pause = !active || deviceChangePause;
     if (g_soundPause)
-        g_soundPause(!active || deviceChangePause);
+        g_soundPause(pause);
+    else if (TSoundManager* sound = TSoundManager::Get())
+        sound->SetSystemPause(pause);
 }
 
 }  // namespace KS50

@@ -8,19 +8,21 @@
 
 #include "core/debug/log.h"
 #include "core/files/file_index.h"
+#include "core/files/folders.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_flag.h"
 #include "platform/device_host.h"
+#include "platform/device_services.h"
+#include "platform/renderer_impl.h"
 #include "platform/main_loop.h"
+#include "platform/platform.h"
 #include "port/dynlib/dynamic_library.h"
 #include "port/host/host_channel.h"
 #include "port/instance/program_file.h"
-#include "port/shell/special_folders.h"
 
-#if __has_include("core/window/window_manager.h")
+#include "core/render/renderer.h"
+#include "core/sound/sound_manager.h"
 #include "core/window/window_manager.h"
-#define KS50_HAVE_WINDOW_MANAGER 1
-#endif
 
 namespace KS50 {
 
@@ -46,29 +48,18 @@ std::string After(const std::string& text, const char* option) {
     return text.substr(at + std::char_traits<char>::length(option));
 }
 
-// A folder name made from settings must stay one name: no separators, no "." or "..".
-std::string SafeFolderName(std::string name) {
-    for (char& c : name)
-        if (c == '/' || c == '\\')
-            c = '_';
-    if (name == "." || name == "..")
-        name.clear();
-    return name;
+// The file layer's folders; empty on any failure (a path longer than the buffer included).
+constexpr int kFolderBuffer = 4096;
+
+TString PublisherFolder(bool common, const TString& gameName) {
+    char buffer[kFolderBuffer];
+    return GetPublisherFolder(common, gameName.CStr(), buffer, kFolderBuffer) == 0 ? TString(buffer)
+                                                                                   : TString();
 }
 
-// The special folder with the publisher and the game name below it, created when missing.
-TString GameFolder(port::shell::SpecialFolder which, const TString& gameName, bool withGame) {
-    std::string folder = port::shell::GetSpecialFolder(which, true);
-    if (folder.empty() || !withGame)
-        return TString(folder.c_str());
-    for (const std::string& part : {SafeFolderName(TSettings::Get("publisher", "").CStr()),
-                                    SafeFolderName(gameName.CStr())}) {
-        if (part.empty())
-            continue;
-        folder += "/" + part;
-        port::shell::MakeFolder(folder);
-    }
-    return TString(folder.c_str());
+TString DesktopFolder() {
+    char buffer[kFolderBuffer];
+    return GetDesktopFolder(buffer, kFolderBuffer) == 0 ? TString(buffer) : TString();
 }
 
 TString WithoutTrailingSlash(TString folder) {
@@ -185,10 +176,9 @@ bool ParseWorkingDirectory(const TString& commandLine, TString* folder) {
 
 void SetDataFolders(TPlatformData& record, const TString& gameName) {
     if (!record.hosted || IsPortalHostedMode()) {
-        record.userDataFolder = GameFolder(port::shell::SpecialFolder::UserData, gameName, true);
-        record.commonDataFolder =
-            GameFolder(port::shell::SpecialFolder::CommonData, gameName, true);
-        record.desktopFolder = GameFolder(port::shell::SpecialFolder::Desktop, gameName, false);
+        record.userDataFolder = PublisherFolder(false, gameName);
+        record.commonDataFolder = PublisherFolder(true, gameName);
+        record.desktopFolder = DesktopFolder();
         if (record.commonDataFolder.IsEmpty())
             record.commonDataFolder = record.userDataFolder;
         if (record.desktopFolder.IsEmpty())
@@ -260,18 +250,24 @@ int FrameworkMain(void* instance, void* previousInstance, const char* commandLin
     if (!record->hosted || IsPortalHostedMode())
         SetLogFolder(record->userDataFolder.CStr());
 
-    // The application object's part of start-up: it holds the record from here on.
-    record->Attach();
+    // The application object holds the record from here on.
+    auto platform = std::make_unique<TPlatform>(std::move(record));
+    TPlatformData& data = *platform->GetPlatformData();
 
     if (axTest)
         TSettings::Set("activex", "1");
 
-    // The window-and-device layer (made with the renderer).
-    if (!record->deviceHost)
-        record->deviceHost = std::make_unique<TDeviceHost>();
+    // The renderer with the window-and-device layer under it, then the sound manager (which
+    // the application object deletes).
+    if (!data.deviceHost)
+        data.deviceHost = std::make_unique<TDeviceHost>();
+    TRenderer::SetImplFactory(&TGfxRendererImpl::Create);
+    TRenderer::Instance();
+    InstallDeviceServices();
+    new TSoundManager();
 
-    TSettings::Set("installkey", GetShortPath(record->programFolder));
-    TSettings::Set("startupdir", record->startupFolder);
+    TSettings::Set("installkey", GetShortPath(data.programFolder));
+    TSettings::Set("startupdir", data.startupFolder);
     if (cheat)
         TSettings::Set("cheatcode", ParseCheatCode(commandLine));
     ApplyCommandLineOptions(commandLine);
@@ -281,31 +277,32 @@ int FrameworkMain(void* instance, void* previousInstance, const char* commandLin
     LoadModules();
     if (g_services.setGameStateValue) {
         g_services.setGameStateValue("cmdline", commandLine);
-        g_services.setGameStateValue("commondatadir", record->commonDataFolder);
-        g_services.setGameStateValue("userdatadir", record->userDataFolder);
+        g_services.setGameStateValue("commondatadir", data.commonDataFolder);
+        g_services.setGameStateValue("userdatadir", data.userDataFolder);
     }
 
-    RegisterDeviceHooks(*record->deviceHost, record.get());
-
-    if (CallInitCallback(commandLine, init))
-        record->deviceHost->MainLoop();
-    else
+    RegisterDeviceHooks(*data.deviceHost, &data);
+    platform->InitSound();
+    if (CallInitCallback(commandLine, init)) {
+        if (TRenderer* renderer = TRenderer::Get())
+            renderer->PushViewport(renderer->GetViewport());
+        data.deviceHost->MainLoop();
+    } else {
         Log(kInitFailed);
+    }
 
-    if (record->shutdownCallback)
-        record->shutdownCallback();
-#ifdef KS50_HAVE_WINDOW_MANAGER
-    if (record->windowManager)
-        record->windowManager->Shutdown();
-#endif
+    if (data.shutdownCallback)
+        data.shutdownCallback();
+    if (TWindowManager* windows = platform->GetWindowManager())
+        windows->Shutdown();
     if (g_services.releaseGameState)
         g_services.releaseGameState();
 
-    const int exitCode = record->deviceHost->GetExitCode();
-    record->deviceHost->Shutdown();
-    record.reset();
-    TSettings::Clear();
-    ClearFileIndex();
+    const int exitCode = data.deviceHost->GetExitCode();
+    platform.reset();
+    // Whatever the application object left: the renderer outlives no run.
+    if (TRenderer::Get())
+        TRenderer::DestroyInstance();
     return exitCode;
 }
 

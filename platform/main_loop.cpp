@@ -4,7 +4,9 @@
 
 #include "core/debug/dx_error.h"
 #include "core/debug/log.h"
+#include "core/render/renderer_impl.h"
 #include "core/settings/settings.h"
+#include "core/sound/sound_manager.h"
 #include "core/settings/settings_flag.h"
 #include "platform/device_host.h"
 #include "platform/platform_data.h"
@@ -123,7 +125,7 @@ port::gfx::Result OnDeviceReset(port::gfx::Device& device, void* record) {
     // is taken: the loader thread takes them in the other order.
     if (g_services.setLoaderDeviceReset)
         g_services.setLoaderDeviceReset();
-    SendDeviceEvent(kDeviceResetBegins);
+    SendDeviceEvent(kDeviceReset);
     if (g_services.lockRenderer)
         g_services.lockRenderer();
     if (record)
@@ -134,7 +136,7 @@ port::gfx::Result OnDeviceReset(port::gfx::Device& device, void* record) {
         g_services.restoreAssets();
     if (g_services.stepAppTasks)
         g_services.stepAppTasks();
-    SendDeviceEvent(kDeviceResetFinished);
+    SendDeviceEvent(kDeviceResetDone);
     if (g_services.setRendererOption)
         g_services.setRendererOption("initcache", "1");
     if (g_services.calibrateText)
@@ -173,8 +175,8 @@ void OnFrameMove(double /*time*/, float elapsed, void* context) {
     record->PumpEvents();
     if (record->updateCallback)
         record->updateCallback(elapsed);
-    if (g_services.serviceSound)
-        g_services.serviceSound();
+    if (TSoundManager* sound = TSoundManager::Get())
+        sound->Service();
 }
 
 void OnFrameRender(port::gfx::Device& device, double /*time*/, float /*elapsed*/, void* context) {

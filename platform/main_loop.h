@@ -14,20 +14,13 @@ class TDeviceHost;
 class TPlatformData;
 struct TDeviceSettings;
 
-// Device events handed to the renderer back end.
-enum TDeviceEvent {
-    kDeviceResetFinished = 0,
-    kDeviceResetBegins = 1,
-    kDeviceCreated = 2,
-    kDeviceDestroyed = 3,
-    kDeviceLost = 4,
-};
-
 // What the hooks need of the renderer, the asset loader and the sound manager. Each of those
 // installs its entries when it starts; an empty entry is skipped (and a missing texture-format
 // choice accepts the device).
 struct TDeviceServices {
     bool (*chooseTextureFormats)(const port::gfx::Device& device) = nullptr;
+    // Device events by the renderer back end's numbers (2 created, 1 reset begins, 0 reset
+    // finished, 4 lost, 3 destroyed).
     void (*deviceEvent)(int event) = nullptr;
     // Sets the asset loader's device-reset flag under the loader's own mutex.
     void (*setLoaderDeviceReset)() = nullptr;
@@ -41,7 +34,6 @@ struct TDeviceServices {
     void (*calibrateText)() = nullptr;
     // The record's cursor picture applied again.
     void (*applyCursor)() = nullptr;
-    void (*serviceSound)() = nullptr;
     void (*reportOutOfVideoMemory)() = nullptr;
     // The renderer's texture-statistics query (TTextureStatsAction).
     void (*textureStatsQuery)(int action) = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/assets/asset_manager.h"
 #include "core/math/runtime_random.h"
 #include "core/settings/settings.h"
 #include "core/text/string_table.h"
@@ -13,14 +14,7 @@
 #include "port/time/clock.h"
 #include "port/window/letterbox.h"
 
-#if __has_include("core/window/window_manager.h")
 #include "core/window/window_manager.h"
-#define KS50_HAVE_WINDOW_MANAGER 1
-#endif
-#if __has_include("core/assets/asset_manager.h")
-#include "core/assets/asset_manager.h"
-#define KS50_HAVE_ASSET_MANAGER 1
-#endif
 
 namespace KS50 {
 
@@ -80,12 +74,8 @@ TPlatformData::TPlatformData(void* instanceHandle, void* /*previousInstance*/,
     : instance(instanceHandle) {
     SetCommandLineText(commandLine ? commandLine : "");
 
-#ifdef KS50_HAVE_WINDOW_MANAGER
     windowManager = TOwnedManager<TWindowManager>(new TWindowManager, &DeleteManager);
-#endif
-#ifdef KS50_HAVE_ASSET_MANAGER
     assetManager = TOwnedManager<TAssetManager>(new TAssetManager, &DeleteManager);
-#endif
     stringTable = std::make_unique<TStringTable>();
 
     systemFolder = kSystemFolder;

@@ -110,12 +110,10 @@ public:
     // The reactions to settings that are commands (TSettings' change listener).
     void OnSettingChanged(const TString& key, const TString& value);
 
-    // Where the sound's system pause goes (the sound manager installs itself).
+    // Where the sound's system pause goes when not straight to the sound manager (the
+    // application object may install its own; null restores the default).
     using TSoundPauseHandler = void (*)(bool pause);
     static void SetSoundPauseHandler(TSoundPauseHandler handler);
-    // Alt+F1: the renderer's statistics overlay.
-    using TOverlayToggle = void (*)();
-    static void SetOverlayToggle(TOverlayToggle toggle);
 
     // --- Fields ---
     bool hosted = false;

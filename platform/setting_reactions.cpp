@@ -1,5 +1,6 @@
 // Settings that are commands: writing them makes the platform act at once.
 #include "core/settings/settings.h"
+#include "platform/device_services.h"
 #include "platform/machine_specs.h"
 #include "platform/main_loop.h"
 #include "platform/platform_data.h"
@@ -9,6 +10,7 @@ namespace KS50 {
 void TPlatformData::OnSettingChanged(const TString& key, const TString& value) {
     if (key == "viewportscale") {
         viewportScale = value.ToFloat();
+        SyncRendererView(*this);
     } else if (key == "collectspecs") {
         // The report goes to the user data folder whatever folder the value names: a setting
         // must not choose where the program writes.

@@ -1,9 +1,12 @@
 // The window procedure: desktop messages become framework events. Input is delivered at once,
 // inside the message; close, activation and the display toggle wait in the queue for the next
 // drain, so that the game never handles them in the middle of another message.
+#include "core/render/renderer.h"
 #include "core/settings/settings_flag.h"
 #include "core/text/string.h"
+#include "core/window/window_manager.h"
 #include "platform/device_host.h"
+#include "platform/framework_main.h"
 #include "platform/platform_data.h"
 #include "port/input/input_event.h"
 #include "port/input/key_codes.h"
@@ -13,8 +16,6 @@
 namespace KS50 {
 
 namespace {
-
-TPlatformData::TOverlayToggle g_overlayToggle = nullptr;
 
 int ButtonDownDetail(port::MouseButton button) {
     switch (button) {
@@ -31,15 +32,7 @@ int ButtonDownDetail(port::MouseButton button) {
     }
 }
 
-bool IsPortalHosted() {
-    return GetCommandLineText().Find("-pq=") >= 0;
-}
-
 }  // namespace
-
-void TPlatformData::SetOverlayToggle(TOverlayToggle toggle) {
-    g_overlayToggle = toggle;
-}
 
 bool TPlatformData::WindowProc(const port::InputEvent& message) {
     if (!Attached())
@@ -50,6 +43,13 @@ bool TPlatformData::WindowProc(const port::InputEvent& message) {
     pointerY = message.position.y;
 
     const int mouseModifiers = message.modifiers & (kModShift | kModCtrl);
+    // While an interactive movie plays it takes the clicks: buttons and the wheel are dropped
+    // before anything else (no focus, no capture). Moves, hover and leave still count.
+    const bool button = message.kind == port::EventKind::kMouseDown ||
+                        message.kind == port::EventKind::kMouseUp ||
+                        message.kind == port::EventKind::kMouseWheel;
+    if (button && windowManager && windowManager->GetBlockClicks())
+        return false;
     switch (message.kind) {
         case port::EventKind::kActivate:
             SetActive(message.active);
@@ -65,15 +65,15 @@ bool TPlatformData::WindowProc(const port::InputEvent& message) {
         case port::EventKind::kKeyDown: {
             const bool alt = (message.modifiers & kModAlt) != 0;
             if (alt && message.key == port::key::kEnter) {
-                if (hosted && !IsPortalHosted())
+                if (hosted && !IsPortalHostedMode())
                     return false;
                 SetFullScreen(!IsFullScreen());
                 PostEvent(kEventDisplayToggle, IsFullScreen() ? 1 : 0, -1, true);
                 return false;
             }
             if (alt && message.key == port::key::kF1) {
-                if (g_overlayToggle)
-                    g_overlayToggle();
+                if (TRenderer* renderer = TRenderer::Get())
+                    renderer->ToggleDebugOverlay();
                 return false;
             }
             // Insert alone would paste; only Shift+Insert is the paste key.

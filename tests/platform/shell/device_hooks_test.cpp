@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/settings/settings.h"
+#include "core/sound/sound_manager.h"
 #include "platform/main_loop.h"
 #include "platform/platform_data.h"
 #include "tests/platform/shell/shell_fixture.h"
@@ -133,7 +134,6 @@ KS50::TDeviceServices RecordingServices() {
     };
     s.calibrateText = [] { Steps().push_back("calibrate text"); };
     s.applyCursor = [] { Steps().push_back("cursor"); };
-    s.serviceSound = [] { Steps().push_back("sound"); };
     return s;
 }
 
@@ -187,10 +187,9 @@ TEST(DeviceHooks, DeviceChangePausesTheSoundOnlyWhileActive) {
 }
 
 TEST(DeviceHooks, FrameMoveDeliversQueuedEventsThenUpdatesThenServicesSound) {
-    static shell_test::AttachedRecord* current = nullptr;
     KS50::SetDeviceServices(RecordingServices());
+    KS50::TSoundManager sound;
     shell_test::AttachedRecord record;
-    current = &record;
     record->eventCallback = [](KS50::TEvent& e) {
         Steps().push_back("event kind " + std::to_string(e.kind));
         return true;
@@ -201,7 +200,11 @@ TEST(DeviceHooks, FrameMoveDeliversQueuedEventsThenUpdatesThenServicesSound) {
     record->PostEvent(KS50::kEventClose, 0, 0, true);
     Steps().clear();
     KS50::OnFrameMove(1.0, 0.25f, &*record);
-    EXPECT_EQ(Steps(), (std::vector<std::string>{"event kind 0", "update 250", "sound"}));
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"event kind 0", "update 250"}));
+    // The sound's notifications run on every second frame.
+    EXPECT_EQ(sound.GetCallbackRuns(), 0u);
+    KS50::OnFrameMove(1.0, 0.25f, &*record);
+    EXPECT_EQ(sound.GetCallbackRuns(), 1u);
     KS50::SetDeviceServices({});
 }
 

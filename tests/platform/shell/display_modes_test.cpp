@@ -7,7 +7,11 @@
 #include "platform/device_host.h"
 #include "platform/display_modes.h"
 #include "platform/main_loop.h"
+#include "platform/machine_specs.h"
 #include "platform/platform_data.h"
+#include "port/input/input_event.h"
+#include "port/input/key_codes.h"
+#include "tests/port/gfx/recording_device.h"
 #include "port/gfx/device.h"
 #include "port/window/display_modes.h"
 #include "port/window/window.h"
@@ -142,6 +146,54 @@ TEST_F(LiveDisplay, ShutdownMarksTheSettingAndDestroysTheDevice) {
     EXPECT_EQ(DeviceEvents(), (std::vector<int>{4, 3}));
     EXPECT_EQ(KS50::TSettings::Get("shutdown", ""), "1");
     EXPECT_EQ(record_->deviceHost->GetWindow(), nullptr);
+}
+
+TEST_F(LiveDisplay, SpecificationCarriesTheDevicesCapabilities) {
+    record_->SetDisplayMode(640, 480, false, false, 0);
+    const std::string specs = KS50::BuildMachineSpecs().CStr();
+    for (const char* entry : {"<MaxTextureSize>", "<PixelShaderMask>", "<VertexShaderMask>",
+                              "<MaxSimultaneousTextures>", "<FVFCaps>0</FVFCaps>"})
+        EXPECT_NE(specs.find(entry), std::string::npos) << entry << specs;
+    EXPECT_EQ(specs.find("NoDX9"), std::string::npos);
+}
+
+TEST_F(LiveDisplay, AltEnterTogglesTheDisplayAndQueuesTheNewState) {
+    record_->SetDisplayMode(640, 480, false, false, 0);
+    const bool before = record_->IsFullScreen();
+    port::InputEvent altEnter;
+    altEnter.kind = port::EventKind::kKeyDown;
+    altEnter.key = port::key::kEnter;
+    altEnter.modifiers = port::modifier::kAlt;
+    record_->WindowProc(altEnter);
+    // Going windowed needs a desktop larger than the window; full screen always works.
+    const bool after = record_->IsFullScreen();
+    if (before)
+        EXPECT_EQ(after, !KS50::CanFitWindow(640, 480));
+    else
+        EXPECT_TRUE(after);
+    ASSERT_EQ(record_->eventQueue.size(), 1u);
+    EXPECT_EQ(record_->eventQueue.front().kind, KS50::kEventDisplayToggle);
+    EXPECT_EQ(record_->eventQueue.front().detail, after ? 1 : 0);
+    EXPECT_TRUE(shell_test::SeenEvents().empty());
+
+    // A window hosted in a page leaves the key alone.
+    record_->eventQueue.clear();
+    record_->hosted = true;
+    record_->WindowProc(altEnter);
+    EXPECT_EQ(record_->IsFullScreen(), after);
+    EXPECT_TRUE(record_->eventQueue.empty());
+}
+
+TEST_F(LiveDisplay, LetterboxedFullScreenClearsTheWholeBackBufferBeforeDrawing) {
+    record_->SetDisplayMode(640, 480, true, true, 0);
+    ASSERT_TRUE(record_->IsFullScreen());
+    port::gfx::test::RecordingDevice device;
+    KS50::OnFrameRender(device, 0, 0, &*record_);
+    ASSERT_EQ(device.Count("Clear"), 1u);
+    record_->letterbox = false;
+    device.ClearRecord();
+    KS50::OnFrameRender(device, 0, 0, &*record_);
+    EXPECT_EQ(device.Count("Clear"), 0u);
 }
 
 TEST(DisplayModes, ModesComeFromTheDisplay) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/sound/sound_manager.h"
+#include "core/window/window_manager.h"
 #include "platform/device_host.h"
 #include "platform/event.h"
 #include "platform/platform_data.h"
@@ -130,6 +132,18 @@ TEST(WindowProc, CloseIsQueuedAndConsumedUntilTheDrain) {
     EXPECT_TRUE(record->eventQueue.empty());
 }
 
+TEST(WindowProc, BlockedClicksDropButtonsButNotMoves) {
+    shell_test::AttachedRecord record;
+    record->windowManager->SetBlockClicks(true);
+    record->WindowProc(Button(EventKind::kMouseDown, MouseButton::kLeft));
+    record->WindowProc(Button(EventKind::kMouseUp, MouseButton::kRight));
+    record->WindowProc(Message(EventKind::kMouseWheel));
+    EXPECT_TRUE(SeenEvents().empty());
+    record->WindowProc(Message(EventKind::kMouseMove));
+    ASSERT_EQ(SeenEvents().size(), 1u);
+    EXPECT_EQ(SeenEvents()[0].kind, 4);
+}
+
 TEST(WindowProc, NothingHappensWithoutAnAttachedRecord) {
     KS50::TPlatformData record(nullptr, nullptr, "", 1, true);
     record.eventCallback = &shell_test::RecordEvent;
@@ -141,9 +155,7 @@ TEST(WindowProc, NothingHappensWithoutAnAttachedRecord) {
 }
 
 TEST(Activation, OnlyChangesAreQueuedAndTheSoundFollows) {
-    static std::vector<bool> pauses;
-    pauses.clear();
-    KS50::TPlatformData::SetSoundPauseHandler([](bool pause) { pauses.push_back(pause); });
+    KS50::TSoundManager sound;
     shell_test::AttachedRecord record;
 
     InputEvent active = Message(EventKind::kActivate);
@@ -161,14 +173,16 @@ TEST(Activation, OnlyChangesAreQueuedAndTheSoundFollows) {
     EXPECT_EQ(SeenEvents()[0].kind, 12);
     EXPECT_EQ(SeenEvents()[0].detail, 0);
     EXPECT_EQ(SeenEvents()[1].detail, 1);
-    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(sound.GetSystemPause());
+    record->WindowProc(inactive);
+    EXPECT_TRUE(sound.GetSystemPause());
+    record->WindowProc(active);
 
     // The device-change pause holds the sound even while active.
     record->SetDevicePause(true);
-    record->SetDevicePause(true);
+    EXPECT_TRUE(sound.GetSystemPause());
     record->SetDevicePause(false);
-    EXPECT_EQ(pauses, (std::vector<bool>{true, false, true, false}));
-    KS50::TPlatformData::SetSoundPauseHandler(nullptr);
+    EXPECT_FALSE(sound.GetSystemPause());
 }
 
 TEST(EventDelivery, RefusedInputQuitsButARefusedQueuedEventNever) {

@@ -1,5 +1,6 @@
 // Helpers for the shell's tests: a log in a private folder, and an attached platform record
-// whose event callback records what reaches the game.
+// whose event callback records what reaches the game (events reach it through the record's
+// window manager).
 #pragma once
 
 #include <fstream>
@@ -52,7 +53,7 @@ inline bool RecordEvent(KS50::TEvent& event) {
 }
 
 // An attached record (several instances allowed, so no lock is taken) with a recording event
-// callback. Events reach the game only while a window manager exists.
+// callback.
 class AttachedRecord {
 public:
     AttachedRecord()
@@ -60,14 +61,6 @@ public:
         SeenEvents().clear();
         EventAnswer() = true;
         record_->eventCallback = &RecordEvent;
-        if (!record_->windowManager) {
-            // Until the window system is in the build, any non-null manager will do: the
-            // dispatch only asks whether one exists.
-            static char placeholder;
-            record_->windowManager = KS50::TOwnedManager<KS50::TWindowManager>(
-                reinterpret_cast<KS50::TWindowManager*>(&placeholder),
-                [](KS50::TWindowManager*) {});
-        }
         record_->Attach();
     }
     ~AttachedRecord() {
