@@ -39,6 +39,7 @@ std::string ReadFile(const std::string& path) {
 class SimpleHttpTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ClearFileIndex();
         TFileSystemRoots roots;
         roots.working = TString(folder_.Path().c_str());
         roots.user = TString(folder_.Path().c_str());
