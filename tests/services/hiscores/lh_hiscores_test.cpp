@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -320,6 +321,30 @@ TEST_F(HiscoresTest, RefusedSubmissionsSendNothing) {
     client.AddLocalScore(10, false, "");
     EXPECT_FALSE(client.Submit("m\xC3\xA9", "", false, kHiscoreSubmitScore));
     EXPECT_EQ(server.RequestCount(), 0);
+}
+
+TEST_F(HiscoresTest, SettingsFileFixesLanguageAndDefaultError) {
+    std::filesystem::create_directory(folder_ / "assets");
+    std::ofstream(folder_ / "assets/settings.xml")
+        << "<settings><hiscorelanguage>de</hiscorelanguage>"
+           "<hiscoredefaulterror>Offline</hiscoredefaulterror></settings>";
+    InitFileSystem();
+    LoopbackServer server(Service{});
+    PointAt(server);
+    TLhHiscores client(false);
+    client.SetRequestField(kHiscoreFieldLanguage, "fr");
+    client.RequestCategoryInformation();
+    TString error;
+    ASSERT_EQ(PollToEnd(client, &error), kHiscoreDone);
+    EXPECT_EQ(FormFields(server.Requests()[0].body)["lang"], "de");
+
+    std::ofstream(folder_ / "hiscoreserver.txt")
+        << "http://127.0.0.1:" << LoopbackServer::UnusedPort() << "/go/hiscore\n";
+    TLhHiscores offline(false);
+    offline.RequestCategoryInformation();
+    EXPECT_EQ(PollToEnd(offline, &error), kHiscoreFailed);
+    EXPECT_EQ(error, "Offline");
+    ClearFileIndex();
 }
 
 TEST_F(HiscoresTest, ServletStubAnswersInPlaceOfHttp) {
