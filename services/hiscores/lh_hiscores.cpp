@@ -330,8 +330,8 @@ bool TLhHiscores::SubmitScore(const char* name, const char* password, bool remem
                                                 d.gameMode, d.gameHandle, medalText);
     d.http.AddParameter("score", d.cipher->EncryptString(document));
     if (d.stub) {
-        const TString stubMedals =
-            (withMedals && hasMedals) ? BuildMedalRequestText(*medals, false) : TString();
+        // Only an account submission carries medals; an anonymous one sends none.
+        const TString stubMedals = withMedals && d.submittingMedals ? medalText : TString();
         d.stub->submitScore(d.stubServer, d.gameHandle.CStr(), d.gameMode.CStr(), name, password,
                             row->guid.CStr(), row->version.CStr(), row->gameData.CStr(), row->score,
                             d.encryptionKey.CStr(), stubMedals.CStr());

@@ -372,6 +372,17 @@ TEST_F(HiscoresTest, ServletStubAnswersInPlaceOfHttp) {
         EXPECT_EQ(client.GetScoreCount(false), 1);
         setReply(4, "");
         EXPECT_EQ(client.Poll(&error, nullptr), kHiscoreFailed);
+
+        client.AddLocalScore(75, false, "gd");
+        client.AddLocalMedal("gold", false, "");
+        const int both = kHiscoreSubmitScore | kHiscoreSubmitMedals;
+        ASSERT_TRUE(client.Submit("anon", "", false, both));
+        std::string call = lastCall();
+        EXPECT_EQ(call.rfind("submit 7 qn classic anon ", 0), 0u) << call;
+        EXPECT_NE(call.find(" 1.0 gd 75 key12 []"), std::string::npos) << call;
+        ASSERT_TRUE(client.Submit("me", "pw", false, both));
+        call = lastCall();
+        EXPECT_NE(call.find("[<medal name=\"gold\" per=\"game\"/>]"), std::string::npos) << call;
     }
     EXPECT_STREQ(lastCall(), "free 7");
 }
