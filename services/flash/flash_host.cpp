@@ -6,6 +6,7 @@
 #include "core/settings/settings.h"
 #include "core/text/string_table.h"
 #include "platform/http/simple_http.h"
+#include "platform/platform.h"
 
 namespace KS50 {
 
@@ -23,6 +24,31 @@ TFlashHostServices& Services() {
 TFlashControlFactory& Factory() {
     static TFlashControlFactory factory;
     return factory;
+}
+
+// Each service falls back on the platform when none was given.
+void ShowCursor(bool show) {
+    if (Services().showCursor) {
+        Services().showCursor(show);
+    } else if (TPlatform* platform = TPlatform::Get()) {
+        platform->ShowCursor(show);
+    }
+}
+
+void SetDialogBoxMode(bool on) {
+    if (Services().setDialogBoxMode) {
+        Services().setDialogBoxMode(on);
+    } else if (TPlatform* platform = TPlatform::Get()) {
+        platform->SetDialogBoxMode(on);
+    }
+}
+
+const TStringTable* StringTable() {
+    if (Services().stringTable) {
+        return Services().stringTable();
+    }
+    TPlatform* platform = TPlatform::Get();
+    return platform ? platform->GetStringTable() : nullptr;
 }
 
 bool StartsWith(const TString& text, const char* prefix) {
@@ -110,7 +136,7 @@ bool TFlashHost::LoadMovie(bool loop, bool flashVars) {
         return false;
     }
     if (flashVars) {
-        const TStringTable* table = Services().stringTable ? Services().stringTable() : nullptr;
+        const TStringTable* table = StringTable();
         const TString vars = table ? BuildFlashVars(*table) : TString();
         if (!control_->PutFlashVars(vars.CStr())) {
             return false;
@@ -133,9 +159,7 @@ bool TFlashHost::Start(bool loop, bool flashVars, bool interactive) {
     if (services.isCursorVisible) {
         savedCursor_ = services.isCursorVisible();
     }
-    if (services.showCursor) {
-        services.showCursor(false);
-    }
+    ShowCursor(false);
     area_ = services.gameArea ? services.gameArea() : port::flash::MovieArea();
 
     int minimum = flashVars ? kMinimumVersionWithVars : kMinimumVersion;
@@ -151,9 +175,7 @@ bool TFlashHost::Start(bool loop, bool flashVars, bool interactive) {
               ((version >> 16) & 0xFF) >= minimum && LoadMovie(loop, flashVars);
     interactive_ = false;
     if (ok) {
-        if (services.setDialogBoxMode) {
-            services.setDialogBoxMode(true);
-        }
+        SetDialogBoxMode(true);
         if (interactive) {
             interactive_ = true;
             if (services.ignoreMouseButtons) {
@@ -162,9 +184,7 @@ bool TFlashHost::Start(bool loop, bool flashVars, bool interactive) {
         }
     } else {
         control_.reset();
-        if (services.showCursor) {
-            services.showCursor(savedCursor_);
-        }
+        ShowCursor(savedCursor_);
     }
     if (ok && TSettings::Get("dxbroken", "").ToInt() != 0) {
         Stop();
@@ -197,9 +217,7 @@ void TFlashHost::Stop() {
     if (!control_) {
         return;
     }
-    if (services.setDialogBoxMode) {
-        services.setDialogBoxMode(false);
-    }
+    SetDialogBoxMode(false);
     control_.reset();
     if (services.repaintGame) {
         services.repaintGame();
@@ -208,9 +226,7 @@ void TFlashHost::Stop() {
         services.ignoreMouseButtons(false);
     }
     interactive_ = false;
-    if (services.showCursor) {
-        services.showCursor(savedCursor_);
-    }
+    ShowCursor(savedCursor_);
 }
 
 }  // namespace KS50

@@ -14,7 +14,8 @@ namespace KS50 {
 
 class TStringTable;
 
-// What the host uses of the platform. Every member may be left empty.
+// What the host uses of the platform. Every member may be left empty: the cursor, the
+// dialog-box mode and the string table are then the platform's, the other steps are skipped.
 struct TFlashHostServices {
     bool (*isCursorVisible)() = nullptr;
     void (*showCursor)(bool show) = nullptr;

@@ -107,10 +107,8 @@ void TMetricsGameStateHandler::ProcessBlock(const TString& name, const TString& 
     }
 }
 
-bool TMetricsGameStateHandler::OnStateChange(const char* nameText, const char* valueText) {
+bool TMetricsGameStateHandler::OnStateChange(const TString& name, const TString& value) {
     CheckTimers();
-    const TString name(nameText);
-    const TString value(valueText);
     switch (parseState_) {
         case kOutside:
             if (OpenBlock(name, value)) {
@@ -118,7 +116,7 @@ bool TMetricsGameStateHandler::OnStateChange(const char* nameText, const char* v
             }
             break;
         case kSkipping:
-            if (StartsWith(nameText, "end-")) {
+            if (StartsWith(name.CStr(), "end-")) {
                 parseState_ = kOutside;
                 currentBlock_ = nullptr;
             }
@@ -149,7 +147,7 @@ bool TMetricsGameStateHandler::OnStateChange(const char* nameText, const char* v
     return false;
 }
 
-TString TMetricsGameStateHandler::FilterState(const char* name, const char* value) {
+TString TMetricsGameStateHandler::FilterState(const TString& name, const TString& value) {
     CheckTimers();
     return session_->FilterElapsed(name, value);
 }
@@ -178,7 +176,7 @@ void TMetricsGameStateHandler::Shutdown() {
     for (const auto& entry : sessionBlocks_) {
         WriteBlock(*entry.second, *session_);
     }
-    closed_ = true;
+    TGameStateHandler::Shutdown();
 }
 
 }  // namespace KS50

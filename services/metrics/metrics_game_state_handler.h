@@ -18,8 +18,8 @@ public:
     TMetricsGameStateHandler();
     ~TMetricsGameStateHandler() override;
 
-    bool OnStateChange(const char* name, const char* value) override;
-    TString FilterState(const char* name, const char* value) override;
+    bool OnStateChange(const TString& name, const TString& value) override;
+    TString FilterState(const TString& name, const TString& value) override;
     bool QueryRestartMode() override;
     bool QueryJumpToMenu() override;
     bool QueryMuteGame() override;

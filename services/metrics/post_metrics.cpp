@@ -1,17 +1,13 @@
 #include "services/metrics/post_metrics.h"
 
-#include <ctime>
-
-#include <tinyxml.h>
-
 #include "core/debug/log.h"
 #include "core/files/file.h"
 #include "core/files/file_index.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_flag.h"
-#include "core/settings/xml_document.h"
 #include "core/text/format.h"
 #include "platform/http/simple_http.h"
+#include "platform/platform.h"
 #include "port/time/clock.h"
 
 namespace KS50 {
@@ -31,13 +27,6 @@ int gWaitLimit = 5000;
 
 TString Site() {
     return TSettings::Get("site", kDefaultSite);
-}
-
-int TodayAsNumber() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
 }
 
 // Starts the prepared request and waits for its end, at most the wait bound; the transfer
@@ -71,28 +60,6 @@ void SetMetricsWaitLimit(int milliseconds) {
 
 int GetMetricsWaitLimit() {
     return gWaitLimit;
-}
-
-bool IsPostMetricsDisabled() {
-    if (!FileExists(kPostSettingsFile)) {
-        return false;
-    }
-    TiXmlDocument document;
-    if (!LoadXmlDocument(document, kPostSettingsFile)) {
-        return false;
-    }
-    const TiXmlElement* root = document.FirstChildElement();
-    const TiXmlNode* node = root ? root->FirstChild("disablepostmetrics") : nullptr;
-    const TiXmlElement* element = node ? node->ToElement() : nullptr;
-    const char* until = element ? element->Attribute("until") : nullptr;
-    if (until == nullptr) {
-        return false;
-    }
-    const int value = TString(until).ToInt();
-    if (value < 0) {
-        return true;
-    }
-    return value > 0 && TodayAsNumber() < value;
 }
 
 bool FetchPostSettings(bool fetch) {

@@ -5,8 +5,7 @@
 
 namespace KS50 {
 
-// True when "user:postsettings.xml" says the upload is off today.
-bool IsPostMetricsDisabled();
+// The rule that reads "user:postsettings.xml" is IsPostMetricsDisabled (platform/platform.h).
 // True when the metrics upload is enabled (`postmetrics` set and not disabled); with fetch
 // true a fresh post-settings document is downloaded first. A download replaces the stored
 // document only after a complete, successful reply.

@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "core/sound/sound_manager.h"
 #include "core/text/format.h"
 #include "core/window/clock.h"
+#include "platform/platform.h"
 #include "port/host/host_channel.h"
 #include "port/time/clock.h"
+#include "services/game_state/game_state.h"
 
 namespace KS50 {
 
@@ -73,29 +76,53 @@ int PlaySeconds() {
     return Clock().GetTime() / 1000;
 }
 
+// Each service falls back on the program's own parts when none was given.
 TString GameStateValue(const char* name) {
-    return Services().getGameStateValue ? Services().getGameStateValue(name) : TString();
+    if (Services().getGameStateValue) {
+        return Services().getGameStateValue(name);
+    }
+    TGameState* state = TGameState::Get();
+    return state ? state->GetValue(name) : TString();
 }
 
-int ToNumber(const char* value) {
-    return TString(value).ToInt();
+float MasterVolume() {
+    if (Services().getMasterVolume) {
+        return Services().getMasterVolume();
+    }
+    TSoundManager* sound = TSoundManager::Get();
+    return sound ? sound->GetVolume(TSoundManager::kAllGroups) : 0.0f;
+}
+
+void SetMasterVolume(float volume) {
+    if (Services().setMasterVolume) {
+        Services().setMasterVolume(volume);
+    } else if (TSoundManager* sound = TSoundManager::Get()) {
+        sound->SetVolume(volume);
+    }
+}
+
+void ShowGameCursor(bool show) {
+    if (Services().showGameCursor) {
+        Services().showGameCursor(show);
+    } else if (TPlatform* platform = TPlatform::Get()) {
+        platform->ShowCursor(show);
+    }
+}
+
+int ToNumber(const TString& value) {
+    return value.ToInt();
 }
 
 void UpdatePortalMute() {
     TPortalState& s = State();
     const bool off = s.hostMute || s.paused || s.waiting || s.gameMute || (!s.zylom && !s.running);
-    const TPortalServices& services = Services();
     if (off && !s.muted) {
         s.muted = true;
-        s.savedVolume = services.getMasterVolume ? services.getMasterVolume() : 0.0f;
-        if (services.setMasterVolume) {
-            services.setMasterVolume(0.0f);
-        }
+        s.savedVolume = MasterVolume();
+        SetMasterVolume(0.0f);
     } else if (!off && s.muted) {
         s.muted = false;
-        if (services.setMasterVolume) {
-            services.setMasterVolume(s.savedVolume);
-        }
+        SetMasterVolume(s.savedVolume);
         s.savedVolume = 0.0f;
     }
 }
@@ -110,9 +137,7 @@ void BeginWait() {
     s.waitStart = Tick();
     if (!s.paused) {
         Clock().Pause();
-        if (Services().showGameCursor) {
-            Services().showGameCursor(false);
-        }
+        ShowGameCursor(false);
         if (Services().showArrowCursor) {
             Services().showArrowCursor();
         }
@@ -133,9 +158,7 @@ void EndWait() {
         if (Services().restoreGameCursor) {
             Services().restoreGameCursor();
         }
-        if (Services().showGameCursor) {
-            Services().showGameCursor(true);
-        }
+        ShowGameCursor(true);
     }
 }
 
@@ -237,7 +260,7 @@ void SendGameOver() {
     SendPortalMessage("GameEnd(\"<gamedata></gamedata>\")", true);
 }
 
-void SendScoreBroadcast(const char* value) {
+void SendScoreBroadcast(const TString& value) {
     TPortalState& s = State();
     const std::uint32_t now = Tick();
     if (!s.Active() || !s.running || now - s.lastBroadcast < kBroadcastInterval) {
@@ -317,9 +340,8 @@ std::unique_ptr<TMsnZylomHandler> CreateAolPortalHandler() {
     return std::make_unique<TMsnZylomHandler>();
 }
 
-bool TMsnZylomHandler::OnStateChange(const char* nameText, const char* value) {
+bool TMsnZylomHandler::OnStateChange(const TString& name, const TString& value) {
     TPortalState& s = State();
-    const TString name(nameText);
     if (name == "windowmessage") {
         HandlePageMessage(ToNumber(value));
         return true;
@@ -339,7 +361,7 @@ bool TMsnZylomHandler::OnStateChange(const char* nameText, const char* value) {
         return true;
     }
     if (name == "cmdline") {
-        const TString line(value);
+        const TString& line = value;
         if (s.zylom) {
             const int at = line.Find("-com_interval");
             s.restartInterval = at >= 0 ? line.ToInt(at + 14) : -1;
@@ -401,9 +423,8 @@ bool TMsnZylomHandler::OnStateChange(const char* nameText, const char* value) {
     return false;
 }
 
-TString TMsnZylomHandler::FilterState(const char* nameText, const char* value) {
+TString TMsnZylomHandler::FilterState(const TString& name, const TString& value) {
     const TPortalState& s = State();
-    const TString name(nameText);
     if (name == "systemmode") {
         TString mode(value);
         if (s.zylom) {
@@ -420,7 +441,7 @@ TString TMsnZylomHandler::FilterState(const char* nameText, const char* value) {
     if (name == "restartbutton") {
         return Format("%d", RestartIntervalPassed() ? 1 : 0);
     }
-    return TString(value);
+    return value;
 }
 
 bool TMsnZylomHandler::QueryRestartMode() {

@@ -21,7 +21,9 @@ namespace KS50 {
 // The host message number that carries the bridge's chunks (both directions).
 constexpr std::uint32_t kPortalHostMessage = 0x0400;
 
-// What the bridge uses of the rest of the program. Every member may be left empty.
+// What the bridge uses of the rest of the program. Every member may be left empty: the game
+// state, the sound manager's master volume and the platform's cursor are then used directly,
+// and the other steps are skipped.
 struct TPortalServices {
     // Milliseconds of the system tick; the system's monotonic tick when empty.
     std::uint32_t (*tickCount)() = nullptr;
@@ -48,8 +50,8 @@ class TMsnZylomHandler : public TGameStateHandler {
 public:
     TMsnZylomHandler() = default;
 
-    bool OnStateChange(const char* name, const char* value) override;
-    TString FilterState(const char* name, const char* value) override;
+    bool OnStateChange(const TString& name, const TString& value) override;
+    TString FilterState(const TString& name, const TString& value) override;
     bool QueryRestartMode() override;
     bool QueryJumpToMenu() override;
     bool QueryMuteGame() override;

@@ -11,6 +11,7 @@
 #include "core/settings/settings.h"
 #include "core/text/format.h"
 #include "platform/http/http_transfer.h"
+#include "platform/platform.h"
 #include "tests/platform/http/loopback_server.h"
 #include "tests/port/support/temp_folder.h"
 

@@ -1,0 +1,289 @@
+#include "core/script/script.h"
+
+#include <lua.hpp>
+
+#include "core/debug/log.h"
+#include "core/script/lua_bind.h"
+#include "core/script/lua_file_loader.h"
+#include "core/text/format.h"
+
+namespace KS50 {
+
+namespace {
+
+// The table dump helpers. With DebugOut doing nothing a dump shows nothing; a game that
+// wants to see dumps rebinds DebugOut.
+const char kDumpTableChunk[] = R"lua(
+function _Internal_DumpEntry(key, value, indent)
+  local text = string.rep(" ", indent) .. tostring(key) .. " -> "
+  if type(value) == "table" then
+    return text .. "{\n" .. _Internal_DumpTable(value, indent + 2) .. string.rep(" ", indent) .. "}\n"
+  end
+  return text .. tostring(value) .. "\n"
+end
+function _Internal_DumpTable(t, indent)
+  if indent > 10 then
+    return string.rep(" ", indent) .. "...\n"
+  end
+  local text = ""
+  table.foreach(t, function(k, v) text = text .. _Internal_DumpEntry(k, v, indent) end)
+  return text
+end
+function Dumptable(t)
+  DebugOut("Dump Table: \n" .. _Internal_DumpTable(t, 2))
+  _accumulated_table_data = ""
+end
+DumpTable = Dumptable
+)lua";
+
+const char kGetClosureChunk[] = R"lua(
+function GetClosure(f, ...)
+  local args = {...}
+  return function() return f(toparams(args)) end
+end
+)lua";
+
+int Alert(lua_State* state) {
+    Log(Format("Lua error: %s", lua_get_tstring(state, 1)));
+    return 0;
+}
+
+void DebugOut(TString) {}
+
+// Unpacks t[1] .. t[#t].
+int ToParams(lua_State* state) {
+    if (!lua_istable(state, 1)) {
+        return 0;
+    }
+    const int count = static_cast<int>(lua_objlen(state, 1));
+    luaL_checkstack(state, count, "toparams");
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(state, 1, i);
+    }
+    return count;
+}
+
+// Loads and runs a built-in chunk; a failure leaves its message on the stack, as the built-ins
+// are ours and a failure can only be a lack of memory.
+void RunBuiltinChunk(lua_State* state, const char* text, std::size_t length, const char* name) {
+    if (luaL_loadbuffer(state, text, length, name) == 0) {
+        lua_pcall(state, 0, LUA_MULTRET, 0);
+    }
+}
+
+void SetGlobalFunction(lua_State* state, const char* name, lua_CFunction function) {
+    lua_pushcfunction(state, function);
+    lua_setfield(state, LUA_GLOBALSINDEX, name);
+}
+
+}  // namespace
+
+void OpenLuaLibraries(lua_State* state) {
+    static const luaL_Reg kLibraries[] = {
+        {"", luaopen_base},
+        {LUA_LOADLIBNAME, luaopen_package},
+        {LUA_TABLIBNAME, luaopen_table},
+        {LUA_STRLIBNAME, luaopen_string},
+    };
+    for (const luaL_Reg& library : kLibraries) {
+        lua_pushcfunction(state, library.func);
+        lua_pushstring(state, library.name);
+        lua_call(state, 1, 0);
+    }
+    InstallLuaFileLoaders(state);
+}
+
+TScript::TScript(lua_State* state) : state_(state), ownsState_(state == nullptr) {
+    Stop();  // not run by a task list until something schedules it
+    if (ownsState_) {
+        state_ = luaL_newstate();
+        lua_pushlightuserdata(state_, this);
+        lua_setfield(state_, LUA_GLOBALSINDEX, "_SCRIPT");
+    }
+    RegisterBuiltins();
+    SetPackagePath(kDefaultPackagePath);
+}
+
+TScript::~TScript() {
+    if (ownsState_ && state_ != nullptr) {
+        lua_gc(state_, LUA_GCCOLLECT, 0);
+        lua_close(state_);
+    }
+}
+
+lua_State* TScript::GetState() const {
+    return state_;
+}
+
+void TScript::RegisterBuiltins() {
+    lua_State* state = state_;
+    const int top = lua_gettop(state);
+    OpenLuaLibraries(state);
+    SetGlobalFunction(state, "_ALERT", &Alert);
+    PushFunctionClosure(state, &DebugOut);
+    lua_setfield(state, LUA_GLOBALSINDEX, "DebugOut");
+    SetGlobalFunction(state, "toparams", &ToParams);
+    RunBuiltinChunk(state, kDumpTableChunk, sizeof(kDumpTableChunk) - 1, "DumpTable");
+    RunBuiltinChunk(state, kGetClosureChunk, sizeof(kGetClosureChunk) - 1, "GetClosure");
+    lua_settop(state, top);
+}
+
+bool TScript::Animate() {
+    // No coroutine runs here yet: a scheduled script has nothing to resume, so it unschedules
+    // itself and stays in its list until it is scheduled again.
+    Stop();
+    return true;
+}
+
+bool TScript::InjectFunction() {
+    lua_pop(GetState(), 1);
+    return false;
+}
+
+int TScript::RunFunction(int argumentCount, int resultCount) {
+    lua_State* state = GetState();
+    const int functionIndex = lua_gettop(state) - argumentCount;
+    lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
+    lua_insert(state, functionIndex);
+    const int status = lua_pcall(state, argumentCount, resultCount, functionIndex);
+    lua_remove(state, functionIndex);
+    if (status != 0 && resultCount > 1) {
+        Log(Format("TScript::RunFunction failure. Too many return results? (%d, FAILURE CODE %d)",
+                   resultCount, status));
+    }
+    return status;
+}
+
+void TScript::DoLuaString(const TString& text, int length, int resultCount) {
+    lua_State* state = GetState();
+    if (length < 0) {
+        length = text.ByteLength();
+    }
+    const char* stage = "parsing";
+    if (luaL_loadbuffer(state, text.CStr(), static_cast<std::size_t>(length), text.CStr()) == 0) {
+        if (RunFunction(0, resultCount > 0 ? resultCount : 1) == 0) {
+            if (resultCount <= 0) {
+                lua_pop(state, 1);
+            }
+            return;
+        }
+        stage = "running";
+    }
+    const int top = lua_gettop(state);
+    const int type = lua_type(state, -1);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+        const TString message =
+            Format("Lua Error: %s\n\twhen %s", lua_get_tstring(state, -1), stage);
+        Log(Format("DoLuaString %s %s", message, text));
+        lua_getfield(state, LUA_GLOBALSINDEX, "LuaErrorMessage");
+        if (!lua_isnil(state, -1)) {
+            lua_push_tstring(state, message);
+            lua_pcall(state, 1, 0, 0);
+        }
+    }
+    lua_settop(state, top);
+}
+
+TString TScript::GetGlobalString(const TString& name) {
+    lua_State* state = GetState();
+    lua_getfield(state, LUA_GLOBALSINDEX, name.CStr());
+    return PopString();
+}
+
+double TScript::GetGlobalNumber(const TString& name) {
+    lua_State* state = GetState();
+    lua_getfield(state, LUA_GLOBALSINDEX, name.CStr());
+    return PopNumber();
+}
+
+void TScript::SetGlobalString(const TString& name, const TString& value) {
+    lua_State* state = GetState();
+    lua_push_tstring(state, value);
+    lua_setfield(state, LUA_GLOBALSINDEX, name.CStr());
+}
+
+double TScript::PopNumber() {
+    lua_State* state = GetState();
+    const double value = lua_isnumber(state, -1) ? lua_tonumber(state, -1) : 0.0;
+    lua_pop(state, 1);
+    return value;
+}
+
+TString TScript::PopString() {
+    lua_State* state = GetState();
+    const int type = lua_type(state, -1);
+    TString value =
+        (type == LUA_TSTRING || type == LUA_TNUMBER) ? lua_get_tstring(state, -1) : TString();
+    lua_pop(state, 1);
+    return value;
+}
+
+void TScript::SetPackagePath(const TString& path) {
+    if (path == packagePath_) {
+        return;
+    }
+    packagePath_ = path;
+    // Set through the API, not pasted into Lua text: a quote or a backslash in the path then
+    // cannot change what runs.
+    lua_State* state = state_;
+    lua_getfield(state, LUA_GLOBALSINDEX, LUA_LOADLIBNAME);
+    if (lua_istable(state, -1)) {
+        lua_push_tstring(state, path);
+        lua_setfield(state, -2, "path");
+    }
+    lua_pop(state, 1);
+}
+
+// Value conversions of the binding mechanism.
+
+int lua_get_int(lua_State* state, int index) {
+    // The cast truncates toward zero, as the binding promises; out-of-range numbers are
+    // clamped first, since converting them would be undefined.
+    const double value = lua_tonumber(state, index);
+    if (!(value == value)) {
+        return 0;
+    }
+    if (value >= 2147483647.0) {
+        return 2147483647;
+    }
+    if (value <= -2147483648.0) {
+        return -2147483647 - 1;
+    }
+    return static_cast<int>(value);
+}
+
+float lua_get_float(lua_State* state, int index) {
+    return static_cast<float>(lua_tonumber(state, index));
+}
+
+bool lua_get_bool(lua_State* state, int index) {
+    return lua_toboolean(state, index) != 0;
+}
+
+void lua_push_int(lua_State* state, int value) {
+    lua_pushnumber(state, static_cast<lua_Number>(value));
+}
+
+void PushFloat(lua_State* state, float value) {
+    lua_pushnumber(state, static_cast<lua_Number>(value));
+}
+
+void lua_push_bool(lua_State* state, bool value) {
+    lua_pushboolean(state, value ? 1 : 0);
+}
+
+namespace {
+
+int RawTrampoline(lua_State* state) {
+    TLuaRawFunction function;
+    std::memcpy(&function, lua_bind::Bound(state), sizeof(function));
+    return function(state);
+}
+
+}  // namespace
+
+void LuaPushFunction(lua_State* state, TLuaRawFunction function, int extraUpvalues) {
+    lua_bind::PushClosure(state, &function, sizeof(function), &RawTrampoline, extraUpvalues);
+}
+
+}  // namespace KS50
