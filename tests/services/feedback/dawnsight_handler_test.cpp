@@ -11,7 +11,9 @@
 #include "core/settings/settings.h"
 #include "core/time/app_time.h"
 #include "services/feedback/dawnsight_handler.h"
+#include "services/game_state/game_state.h"
 #include "tests/port/support/temp_folder.h"
+#include "tests/services/support/running_platform.h"
 
 namespace KS50 {
 namespace {
@@ -184,6 +186,36 @@ TEST_F(MetricsHandlerTest, OutputStaysInsideTheUserFolder) {
     EXPECT_EQ(Lines("mine.txt"), (std::vector<std::string>{"Kept,0"}));
     EXPECT_FALSE(std::ifstream(elsewhere / "metrics.txt").good());
     EXPECT_FALSE(std::ifstream(folder_.Path() + "/../escape.txt").good());
+}
+
+// Behind the game-state registry: the block language is hidden from later handlers, and
+// stopwatches are read as game-state values.
+class SeenNames : public TGameStateHandler {
+public:
+    explicit SeenNames(std::vector<std::string>* seen) : seen_(seen) {}
+    bool OnStateChange(const TString& name, const TString&) override {
+        seen_->push_back(name.CStr());
+        return false;
+    }
+
+private:
+    std::vector<std::string>* seen_;
+};
+
+TEST(MetricsRegistryTest, BlockNamesAreTakenAndStopwatchesRead) {
+    test::TRunningPlatform running;
+    std::vector<std::string> seen;
+    AddGameStateHandler(std::make_unique<TDawnsightHandler>());
+    AddGameStateHandler(std::make_unique<SeenNames>(&seen));
+    TGameState& state = *TGameState::Get();
+    state.SetValue("begin-status", "Level");
+    state.SetValue("add-value", "x");
+    state.SetValue("end-status", "");
+    state.SetValue("level", "0");
+    state.SetValue("elapsed-time-level", "2500");
+    EXPECT_EQ(seen, (std::vector<std::string>{"level", "elapsed-time-level"}));
+    EXPECT_EQ(state.GetValue("elapsed-time-level"), "        2500");
+    EXPECT_EQ(state.GetValue("level"), "0");
 }
 
 TEST(ComputerIdTest, DerivedFromTheHardwareAddress) {
