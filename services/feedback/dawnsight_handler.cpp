@@ -2,8 +2,12 @@
 
 #include <cstring>
 
+#include "core/settings/settings.h"
+#include "core/settings/settings_flag.h"
 #include "port/net/hardware_address.h"
 #include "port/shell/guid.h"
+#include "services/game_state/game_state.h"
+#include "services/metrics/post_metrics.h"
 
 namespace KS50 {
 
@@ -39,6 +43,14 @@ TString ComputeComputerId() {
         std::memcpy(bytes, guid, 8);
     }
     return ComputeComputerIdFrom(bytes);
+}
+
+void StartMetricsCollection() {
+    TSettings::Set("computerid", ComputeComputerId());
+    if ((settings_flag("dawnsight") || FetchPostSettings(false)) && TGameState::Get()) {
+        // Made first: the registry owns the handler list and releases it at shutdown.
+        AddGameStateHandler(std::make_unique<TDawnsightHandler>());
+    }
 }
 
 }  // namespace KS50

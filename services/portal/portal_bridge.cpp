@@ -5,7 +5,9 @@
 #include "core/sound/sound_manager.h"
 #include "core/text/format.h"
 #include "core/window/clock.h"
+#include "platform/framework_main.h"
 #include "platform/platform.h"
+#include "platform/platform_data.h"
 #include "port/host/host_channel.h"
 #include "port/time/clock.h"
 #include "services/game_state/game_state.h"
@@ -55,9 +57,18 @@ TPortalServices& Services() {
     return services;
 }
 
-port::HostChannel*& Host() {
+port::HostChannel*& HostOverride() {
     static port::HostChannel* host = nullptr;
     return host;
+}
+
+// The channel given to the bridge, else the "-wnd=" channel of the platform record.
+port::HostChannel* Host() {
+    if (HostOverride()) {
+        return HostOverride();
+    }
+    TPlatformData* record = TPlatformData::Attached();
+    return record ? record->parentWindow.get() : nullptr;
 }
 
 std::uint32_t Tick() {
@@ -279,7 +290,7 @@ void SetPortalServices(const TPortalServices& services) {
 }
 
 void SetPortalHost(port::HostChannel* host) {
-    Host() = host;
+    HostOverride() = host;
 }
 
 void ResetPortalState() {
@@ -338,6 +349,20 @@ std::unique_ptr<TMsnZylomHandler> CreateZylomPortalHandler() {
 
 std::unique_ptr<TMsnZylomHandler> CreateAolPortalHandler() {
     return std::make_unique<TMsnZylomHandler>();
+}
+
+void CreatePortalBridge(const char* option) {
+    if (TGameState::Get() == nullptr) {
+        return;  // no application object: nobody would ever release the handler
+    }
+    const TString name(option);
+    if (name == "-msn") {
+        AddGameStateHandler(CreateMsnPortalHandler(IsPortalHostedMode()));
+    } else if (name == "-zylom") {
+        AddGameStateHandler(CreateZylomPortalHandler());
+    } else if (name == "-aol") {
+        AddGameStateHandler(CreateAolPortalHandler());
+    }
 }
 
 bool TMsnZylomHandler::OnStateChange(const TString& name, const TString& value) {

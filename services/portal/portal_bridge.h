@@ -42,8 +42,8 @@ struct TPortalServices {
 };
 void SetPortalServices(const TPortalServices& services);
 
-// The channel to the hosting page (the "-wnd=" socket); null drops every command, as posting
-// to a window that does not exist would.
+// The channel to the hosting page. Without one the platform record's "-wnd=" channel is used;
+// with neither every command is dropped, as posting to a window that does not exist would.
 void SetPortalHost(port::HostChannel* host);
 
 class TMsnZylomHandler : public TGameStateHandler {
@@ -68,6 +68,9 @@ private:
 std::unique_ptr<TMsnZylomHandler> CreateMsnPortalHandler(bool pageHosted);
 std::unique_ptr<TMsnZylomHandler> CreateZylomPortalHandler();
 std::unique_ptr<TMsnZylomHandler> CreateAolPortalHandler();
+// The main entry's bridge hook (TFrameworkServices::createPortalBridge): "-msn" (also for
+// "-pq="), "-zylom" or "-aol" adds the matching handler to the game-state handlers.
+void CreatePortalBridge(const char* option);
 
 // Milliseconds the game has waited for the page, the wait under way included, so the clock
 // stands still during a wait; 0 outside MSN and Zylom modes. TPlatform::GetTime subtracts it.

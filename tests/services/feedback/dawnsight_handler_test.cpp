@@ -218,6 +218,22 @@ TEST(MetricsRegistryTest, BlockNamesAreTakenAndStopwatchesRead) {
     EXPECT_EQ(state.GetValue("level"), "0");
 }
 
+TEST(MetricsRegistryTest, StartUpRegistersTheHandlerOnlyWhenAsked) {
+    const struct {
+        const char* dawnsight;
+        const char* postmetrics;
+        int handlers;
+    } cases[] = {{"", "", 0}, {"1", "", 1}, {"", "1", 1}, {"0", "0", 0}};
+    for (const auto& c : cases) {
+        test::TRunningPlatform running;
+        TSettings::Set("dawnsight", c.dawnsight);
+        TSettings::Set("postmetrics", c.postmetrics);
+        StartMetricsCollection();
+        EXPECT_EQ(GetGameStateHandlerCount(), c.handlers) << c.dawnsight << c.postmetrics;
+        EXPECT_EQ(TSettings::Get("computerid", "").ByteLength(), 16);
+    }
+}
+
 TEST(ComputerIdTest, DerivedFromTheHardwareAddress) {
     const std::uint8_t address[8] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0, 0};
     EXPECT_EQ(ComputeComputerIdFrom(address), "QBSDQDWHQFFJWKDK");

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "core/time/app_time.h"
+#include "platform/platform_data.h"
 #include "port/host/host_channel.h"
+#include "services/game_state/game_state.h"
+#include "tests/services/support/running_platform.h"
 
 namespace KS50 {
 namespace {
@@ -228,6 +231,22 @@ TEST_F(PortalBridgeTest, PageHostedRunSendsNothing) {
     handler->OnStateChange("sessionready", "");
     EXPECT_TRUE(Commands().empty());
     EXPECT_FALSE(handler->QueryPause());
+}
+
+TEST_F(PortalBridgeTest, MainEntryHookAddsTheBridgeAndUsesTheRecordsChannel) {
+    test::TRunningPlatform running;
+    SetAppTimeSource(FakeAppTime);
+    TPlatformData* record = TPlatformData::Attached();
+    ASSERT_NE(record, nullptr);
+    record->parentWindow = std::move(game_);
+    SetPortalHost(nullptr);
+    CreatePortalBridge("-zylom");
+    ASSERT_EQ(GetGameStateHandlerCount(), 1);
+    TGameState& state = *TGameState::Get();
+    EXPECT_EQ(state.GetValue("systemmode"), "zylom");
+    state.SetValue("sessionready", "1");
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"SessionReady(\"<data></data>\")"}));
+    record->parentWindow.reset();
 }
 
 }  // namespace
