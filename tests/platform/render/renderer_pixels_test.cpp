@@ -14,6 +14,11 @@
 namespace KS50::test {
 namespace {
 
+// Mesa's on-disk shader cache keeps a worker thread until exit, and its teardown races
+// LeakSanitizer's check at exit. Every OpenGL test of this program runs without it: set
+// before main, so before any context exists.
+const bool kNoShaderDiskCache = setenv("MESA_SHADER_CACHE_DISABLE", "true", 0) == 0;
+
 using port::gfx::test::ChannelB;
 using port::gfx::test::ChannelG;
 using port::gfx::test::ChannelR;
@@ -21,7 +26,6 @@ using port::gfx::test::ChannelR;
 class RendererPixelsTest : public port::gfx::test::GlDeviceTest {
 protected:
     void SetUp() override {
-        DisableShaderDiskCache();
         GlDeviceTest::SetUp();
         if (HasFatalFailure()) {
             return;

@@ -20,7 +20,6 @@ using testing_images::TImage;
 class RendererTexturesTest : public testing_textures::TTextureTest {
 protected:
     void SetUp() override {
-        DisableShaderDiskCache();
         TTextureTest::SetUp();
         if (HasFatalFailure()) {
             return;
