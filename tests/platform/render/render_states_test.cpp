@@ -389,5 +389,70 @@ TEST_F(RendererTest, EveryPassOfAChainDrawsWithItsOwnStates) {
     renderer_->EndDraw();
 }
 
+// An effect that draws its pass itself.
+class ImmediateEffect : public TEffect {
+public:
+    static std::shared_ptr<ImmediateEffect> Create() {
+        return std::shared_ptr<ImmediateEffect>(new ImmediateEffect());
+    }
+    bool Apply(TRendererImpl* impl, TRendererData* data) override {
+        TEffect::Apply(impl, data);
+        return false;
+    }
+    void DrawImmediate(TRendererData*, int type, TVertexSet* vertices, const uint16_t* indices,
+                       int indexCount) override {
+        calls.push_back(
+            {type, vertices ? vertices->GetCount() : -1, indices != nullptr, indexCount});
+    }
+    struct Call {
+        int type, count;
+        bool indexed;
+        int indexCount;
+    };
+    std::vector<Call> calls;
+};
+
+TEST_F(RendererTest, EffectThatDrawsItselfGetsEveryPass) {
+    ASSERT_TRUE(renderer_->LockAndBeginDraw());
+    ASSERT_TRUE(renderer_->Begin3d());
+    auto effect = ImmediateEffect::Create();
+    renderer_->SetEffect(effect);
+    TVertexLit tri[3] = {};
+    TVertexSet set(tri, 3);
+    const uint16_t indices[3] = {0, 1, 2};
+    renderer_->DrawVertices(kPrimTriangleList, &set);
+    renderer_->DrawIndexedVertices(kPrimTriangleList, &set, indices, 3);
+    Flush();
+    EXPECT_TRUE(device_.draws.empty());
+    ASSERT_EQ(effect->calls.size(), 2u);
+    EXPECT_EQ(effect->calls[0].type, kPrimTriangleList);
+    EXPECT_EQ(effect->calls[0].count, 3);
+    EXPECT_FALSE(effect->calls[0].indexed);
+    EXPECT_EQ(effect->calls[0].indexCount, 0);
+    EXPECT_TRUE(effect->calls[1].indexed);
+    EXPECT_EQ(effect->calls[1].indexCount, 3);
+    renderer_->End3d();
+    renderer_->EndDraw();
+}
+
+TEST_F(RendererTest, ConsecutiveDrawsBatchUntilAFlushPoint) {
+    Begin2dFrame();
+    auto quad = [this](float x) { DrawFan(renderer_, x, 0, x + 4, 4, TColor32(0xFFFFFFFFu)); };
+    quad(0);
+    quad(10);
+    EXPECT_TRUE(device_.draws.empty());                // still batched
+    renderer_->GetDefault2dEffect()->SetBlendMode(2);  // a dirty effect: the batch goes out
+    quad(20);
+    EXPECT_EQ(device_.draws.size(), 1u);
+    EXPECT_EQ(device_.draws[0].primitiveCount, 4u);
+    renderer_->SetWorldMatrix(TMat4());  // a transform change
+    EXPECT_EQ(device_.draws.size(), 2u);
+    quad(30);
+    renderer_->PushClipRect(TRect(0, 0, 100, 100));  // a clip change
+    EXPECT_EQ(device_.draws.size(), 3u);
+    renderer_->PopClipRect();
+    End2dFrame();
+}
+
 }  // namespace
 }  // namespace KS50::test
