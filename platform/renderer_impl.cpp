@@ -312,7 +312,7 @@ void TGfxRendererImpl::HandleDeviceEvent(int kind) {
     lastEvent_ = kind;
 
     if (kind == kDeviceReset) {
-        ApplyViewport(screenRect_);
+        SetViewport(screenRect_.left, screenRect_.top, screenRect_.right, screenRect_.bottom);
         if (device_) {
             for (size_t i = 0; i < requested_.lights.size(); ++i) {
                 const Result r = device_->LightEnable(uint32_t(i), false);
