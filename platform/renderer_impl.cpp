@@ -101,6 +101,9 @@ TGfxRendererImpl::~TGfxRendererImpl() {
         loaderHeld_ = false;
     }
     savedTarget_.reset();
+    if (device_) {
+        WithdrawTextureDevice();  // published by SetDevice; the device may not outlive us
+    }
     if (g_gfxImpl == this) {
         g_gfxImpl = nullptr;
     }
