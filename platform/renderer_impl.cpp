@@ -116,8 +116,8 @@ void TGfxRendererImpl::Report(Result result, int line) const {
     if (result == Result::OutOfVideoMemory && outOfVideoMemory_) {
         outOfVideoMemory_();
     }
-    Log(Format("DX Error: %s (0x%x), File %s, Line %d", DxErrorText(long(result)),
-               uint32_t(result), "rendererimpl", line));
+    Log(Format("DX Error: %s (0x%x), File %s, Line %d", DxErrorText(long(result)), uint32_t(result),
+               "rendererimpl", line));
 }
 
 bool TGfxRendererImpl::InRenderTargetPass() const {
@@ -295,8 +295,8 @@ void TGfxRendererImpl::BuildNormalizationCube() {
         return;
     }
     std::shared_ptr<gfx::CubeTexture> cube;
-    Result r = device_->CreateCubeTexture(gfx::kNormalizationCubeEdge, 1, 0,
-                                          gfx::Format::X8R8G8B8, gfx::Pool::Managed, cube);
+    Result r = device_->CreateCubeTexture(gfx::kNormalizationCubeEdge, 1, 0, gfx::Format::X8R8G8B8,
+                                          gfx::Pool::Managed, cube);
     if (!gfx::Succeeded(r)) {
         REPORT(r);
     }
@@ -472,8 +472,8 @@ void TGfxRendererImpl::SetScissorRect(const TRect& rect) {
         REPORT(result);
     }
     const TRect& s = screenRect_;
-    const bool inside = rect.left > s.left || rect.right < s.right || rect.top > s.top ||
-                        rect.bottom < s.bottom;
+    const bool inside =
+        rect.left > s.left || rect.right < s.right || rect.top > s.top || rect.bottom < s.bottom;
     SetRenderStateCached(RenderState::ScissorTestEnable, inside ? 1 : 0);
 }
 
@@ -517,8 +517,8 @@ void TGfxRendererImpl::SetOrthoProjection(float zNear, float zFar) {
         height -= vr.bottom - s.bottom;
     }
     TMat4 projection;
-    projection.SetOrthoOffCenter(left + 0.5f, float(width) + 0.5f, float(height) + 0.5f,
-                                 top + 0.5f, zNear, zFar);
+    projection.SetOrthoOffCenter(left + 0.5f, float(width) + 0.5f, float(height) + 0.5f, top + 0.5f,
+                                 zNear, zFar);
     SetTransform(TTransform::Projection, projection);
 }
 
@@ -580,8 +580,7 @@ void TGfxRendererImpl::SetTextureStageStateCached(uint32_t stage, TextureStageSt
     }
 }
 
-void TGfxRendererImpl::SetSamplerStateCached(uint32_t sampler, SamplerState type,
-                                             uint32_t value) {
+void TGfxRendererImpl::SetSamplerStateCached(uint32_t sampler, SamplerState type, uint32_t value) {
     const uint32_t index = sampler * 64 + uint32_t(type);
     if (!device_ || uint32_t(type) >= 64 || index >= 256 || samplerStateCache_[index] == value) {
         return;

@@ -73,8 +73,8 @@ public:
     void DrawVertices(int primitiveType, TVertexSet* vertices) override;
     void DrawIndexedVertices(int primitiveType, TVertexSet* vertices, const uint16_t* indices,
                              int indexCount) override;
-    void FillRect(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom,
-                  const TColor& color, const std::shared_ptr<TTexture>& target) override;
+    void FillRect(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, const TColor& color,
+                  const std::shared_ptr<TTexture>& target) override;
     void SetScreenSize(int width, int height) override;
     bool SetViewport(int left, int top, int right, int bottom) override;
     void SetScissorRect(const TRect& rect) override;

@@ -432,8 +432,8 @@ void TRenderer::FillRect(const TRect& rect, const TColor& color,
             return;
         }
     }
-    impl_->FillRect(uint32_t(r.left), uint32_t(r.top), uint32_t(r.right), uint32_t(r.bottom),
-                    color, target);
+    impl_->FillRect(uint32_t(r.left), uint32_t(r.top), uint32_t(r.right), uint32_t(r.bottom), color,
+                    target);
     data_->projectionValid = false;
 }
 
