@@ -5,6 +5,7 @@
 #include "core/debug/log.h"
 #include "core/model3d/effect_2d.h"
 #include "core/model3d/vertex_set.h"
+#include "core/render/frame_stats.h"
 #include "core/render/render_texture_glue.h"
 #include "core/render/renderer_impl.h"
 #include "core/text/format.h"
@@ -31,8 +32,9 @@ TRendererData::TRendererData() {
 }
 
 TRendererData::~TRendererData() {
-    // The overlay graphic and the draw cache belong to their own classes' files; both stay
-    // null until those join the renderer.
+    // The draw cache belongs to its own class's file; it stays null until that joins the
+    // renderer.
+    DestroyDebugOverlay(*this);
     if (g_data == this) {
         g_data = nullptr;
     }
@@ -133,6 +135,7 @@ bool TRenderer::BeginDraw() {
 
 void TRenderer::EndDraw() {
     data_->FlushDrawCache();
+    EndFrameStats(*this);
     impl_->EndDraw();
     data_->drawing = false;
     data_->mutex.Unlock();
