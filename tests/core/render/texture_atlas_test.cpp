@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/assets/animated_texture.h"
 #include "core/assets/asset_names.h"
 #include "core/assets/loader.h"
 #include "core/render/proxy_texture.h"
+#include "core/render/render_texture_glue.h"
+#include "core/render/texture_tracker.h"
 #include "tests/core/render/atlas_fixture.h"
 
 namespace KS50 {
@@ -105,6 +110,26 @@ TEST_F(TextureAtlasTest, IdenticalFramesShareOnePlacement) {
     ASSERT_TRUE(blink);
     blink->SetFrame(2);
     EXPECT_EQ(blink->GetCurrentFrameTexture(), frames[2]);
+    // Drawing it binds and counts the page its frame lies on.
+    std::shared_ptr<TTexture> bind = blink;
+    EXPECT_EQ(ResolveRealTexture(bind), frames[2]->GetSource());
+    EXPECT_EQ(bind, frames[2]);
+    EXPECT_EQ(ResolveTrackedTexture(blink), frames[2]->GetSource());
+}
+
+TEST_F(TextureAtlasTest, BuildRunsOnTheLoaderThreadWithoutWaiting) {
+    const TImage image = MakeTagged(33, 17, 11);
+    WriteImage("later.png", image);
+    std::shared_ptr<TTextureAtlas> atlas = TTextureAtlas::Create("later");
+    atlas->AddImage("user:later.png");
+    atlas->LoadAll(false);
+    for (int i = 0; i < 2000 && atlas->GetLoadState() == kAssetNotLoaded; ++i) {
+        manager_->FlushReleaseList();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(atlas->GetLoadState(), kAssetLoaded);
+    EXPECT_EQ(atlas->GetProgress(), 1.0f);
+    ExpectShows(Proxy("user:later.png"), image, TRect(0, 0, 33, 17));
 }
 
 TEST_F(TextureAtlasTest, AnEmptyAtlasBuildsNothingAndSucceeds) {
