@@ -110,6 +110,72 @@ TEST_F(AnimatedTextureTest, BrokenDescriptionsFailTheLoadWithTheirMessage) {
     }
 }
 
+// A frame texture that remembers how it was asked to draw.
+class TRecordingTexture : public TTexture {
+public:
+    void Draw(const TDrawParams& params) override { drawn.push_back(params); }
+    void CopyPixels(int, int, const TRect*, const std::shared_ptr<TTexture>&) override {}
+    bool Lock(std::uint32_t**, int*, int) override { return false; }
+    void Unlock() override {}
+    int GetWidth() override { return 10; }
+    int GetHeight() override { return 10; }
+    TString GetName() override { return TString(); }
+    bool IsSlow() override { return false; }
+    bool IsRenderTarget() override { return false; }
+    bool HasAlpha() override { return true; }
+    void Clear() override {}
+    bool Save(const TString&, float) override { return false; }
+    bool GetSourceRect(TTexCoordWindow*, bool*) override { return false; }
+
+    std::vector<TDrawParams> drawn;
+};
+
+TEST_F(AnimatedTextureTest, DrawAppliesTheFramesHotSpotTransformAndOpacity) {
+    WriteImage("anim/fx.png", MakeTagged(20, 10, 5));
+    WriteUserFile("anim/fx.xml",
+                  "<sequence><img name=\"fx.png\"/><framelist>"
+                  "<frame x=\"0\" y=\"0\" w=\"10\" h=\"10\" regx=\"1\" regy=\"2\" alpha=\"0.5\"/>"
+                  "<frame x=\"10\" y=\"0\" w=\"10\" h=\"10\" xform=\"2 0 0 3 5 6\"/>"
+                  "</framelist></sequence>");
+    std::shared_ptr<TAnimatedTexture> fx = LoadAnimatedTexture("user:anim/fx.xml?proxyload", true);
+    ASSERT_TRUE(fx);
+    ASSERT_EQ(fx->GetFrameCount(), 2);
+    auto frame0 = std::make_shared<TRecordingTexture>();
+    auto frame1 = std::make_shared<TRecordingTexture>();
+    manager_->RegisterAsset("user:anim/fx.xml[0]", frame0, false);
+    manager_->RegisterAsset("user:anim/fx.xml[1]", frame1, false);
+    fx->BuildFrameTextures();
+
+    const TDrawParams plain(TVec2(100, 50), 0.5f, 1.0f, 0);
+    fx->SetFrame(0);
+    fx->Draw(plain);
+    ASSERT_EQ(frame0->drawn.size(), 1u);
+    EXPECT_FLOAT_EQ(frame0->drawn[0].alpha, 0.25f);
+    EXPECT_TRUE(frame0->drawn[0].flags & kDrawHotSpot);
+    EXPECT_EQ(frame0->drawn[0].hotSpot, TVec2(1, 2));
+    EXPECT_EQ(frame0->drawn[0].transform, plain.transform);  // no transform of its own
+
+    TDrawParams withHotSpot = plain;
+    withHotSpot.flags |= kDrawHotSpot;
+    withHotSpot.hotSpot = TVec2(7, 7);
+    fx->Draw(withHotSpot);
+    ASSERT_EQ(frame0->drawn.size(), 2u);
+    EXPECT_EQ(frame0->drawn[1].hotSpot, TVec2(7, 7));
+
+    // The second frame keeps the first one's registration point and applies its transform
+    // before the caller's.
+    fx->SetFrame(1);
+    fx->Draw(plain);
+    ASSERT_EQ(frame1->drawn.size(), 1u);
+    EXPECT_EQ(frame1->drawn[0].hotSpot, TVec2(1, 2));
+    EXPECT_EQ(frame1->drawn[0].transform, TMat3(2, 0, 0, 0, 3, 0, 5, 6, 1) * plain.transform);
+    EXPECT_FLOAT_EQ(frame1->drawn[0].alpha, 0.5f);
+
+    fx->SetFrame(-1);
+    fx->Draw(plain);
+    EXPECT_EQ(frame0->drawn.size() + frame1->drawn.size(), 3u);
+}
+
 TEST(AnimatedTextureNames, AssetFolder) {
     EXPECT_EQ(GetAssetFolder("scenes/a/walk.xml?alpha,x/y"), TString("scenes/a/"));
     EXPECT_EQ(GetAssetFolder("scenes\\walk.xml"), TString("scenes\\"));

@@ -1,4 +1,5 @@
 // The debug overlay drawn at the end of a frame, and the resource statistics query.
+#include "core/debug/memory_stats.h"
 #include "core/render/frame_stats.h"
 #include "core/text/text_graphic.h"
 #include "tests/core/time/fake_time.h"
@@ -53,6 +54,22 @@ TEST_F(DebugOverlayTest, OverlayDrawsOnTopAndTogglingTwiceKeepsItsGraphic) {
     renderer_->EndDraw();
     EXPECT_EQ(Draws(device_), plain);
     EXPECT_EQ(renderer_->GetData()->overlayGraphic, graphic);
+}
+
+TEST_F(DebugOverlayTest, MemoryFiguresComeFromTheDevicesTextureAccounting) {
+    TFakeAppTime clock(1000);
+    std::shared_ptr<port::gfx::Texture> held;
+    ASSERT_EQ(device_.CreateTexture(64, 64, 1, 0, port::gfx::Format::A8R8G8B8,
+                                    port::gfx::Pool::Managed, held),
+              port::gfx::Result::Ok);
+    const uint64_t bytes = device_.GetTextureMemoryStats().systemBytes;
+    ASSERT_GE(bytes, 64u * 64u * 4u);
+    renderer_->ToggleDebugOverlay();
+    ASSERT_TRUE(renderer_->LockAndBeginDraw());
+    renderer_->EndDraw();
+    const std::string text = renderer_->GetData()->overlayGraphic->GetText().CStr();
+    EXPECT_NE(text.find("Mem: " + std::to_string(bytes / 1024) + "kB"), std::string::npos) << text;
+    EXPECT_GE(GetPeakMemoryBytes(), bytes);
 }
 
 TEST_F(DebugOverlayTest, OverlayInsideAnOpenSectionLeavesItOpen) {
