@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/assets/loader.h"
 #include "core/debug/dx_error.h"
 #include "core/debug/log.h"
 #include "core/model3d/vertex_set.h"
@@ -13,6 +14,7 @@
 #include "core/settings/settings.h"
 #include "core/text/format.h"
 #include "platform/render_texture_glue.h"
+#include "platform/texture_device.h"
 #include "port/gfx/normalization_cube.h"
 
 namespace KS50 {
@@ -89,7 +91,7 @@ int ScaleRounded(double value, float scale) {
 
 }  // namespace
 
-TGfxRendererImpl::TGfxRendererImpl() {
+TGfxRendererImpl::TGfxRendererImpl() : loaderPause_(AssetLoaderPause()) {
     g_gfxImpl = this;
     InvalidateStateCaches();
 }
@@ -102,6 +104,15 @@ TGfxRendererImpl::~TGfxRendererImpl() {
     savedTarget_.reset();
     if (g_gfxImpl == this) {
         g_gfxImpl = nullptr;
+    }
+}
+
+void TGfxRendererImpl::SetDevice(gfx::Device* device) {
+    device_ = device;
+    if (device_) {
+        PublishTextureDevice(device_, NeedsPowerOfTwoTextures(), NeedsSquareTextures());
+    } else {
+        WithdrawTextureDevice();
     }
 }
 
@@ -241,6 +252,32 @@ void TGfxRendererImpl::EndRenderTarget() {
 // ---------------------------------------------------------------------------------------------
 // Device events
 
+TLoaderPause TGfxRendererImpl::AssetLoaderPause() {
+    TLoaderPause pause;
+    pause.pause = [] {
+        TLoader* loader = TLoader::Get();
+        if (!loader) {
+            return false;
+        }
+        if (loader->IsDeviceReady()) {
+            loader->SetDeviceReady(false);
+        }
+        // Waits for a load under way to finish; holding the lock keeps the next from starting.
+        return loader->GetWorkLock().Lock(-1);
+    };
+    pause.resume = [] {
+        TLoader* loader = TLoader::Get();
+        if (!loader) {
+            return;
+        }
+        if (!loader->IsDeviceReady()) {
+            loader->SetDeviceReady(true);
+        }
+        loader->GetWorkLock().Unlock();
+    };
+    return pause;
+}
+
 void TGfxRendererImpl::PauseLoader() {
     loaderHeld_ = loaderPause_.pause ? loaderPause_.pause() : false;
 }
@@ -265,6 +302,12 @@ void TGfxRendererImpl::HandleDeviceEvent(int kind) {
     if (kind == kDeviceLost || kind == kDeviceDestroyed) {
         CreateResourceQuery(false);
     }
+    // Texture code makes no device textures from the loss until the device is back.
+    if (kind == kDeviceLost) {
+        SetTextureDeviceReady(false);
+    } else if (kind == kDeviceReset) {
+        SetTextureDeviceReady(true);
+    }
     lastEvent_ = kind;
 
     if (kind == kDeviceReset) {
@@ -280,6 +323,12 @@ void TGfxRendererImpl::HandleDeviceEvent(int kind) {
         applied_.SetUnknown();
         appliedDeviceTexture_.reset();
         InvalidateStateCaches();
+        // A reset device has lost its transforms and its 2D set-up as well: the next section
+        // must set them again rather than trust the flags from before the loss.
+        if (TRendererData* data = TRendererData::Get()) {
+            data->viewValid = data->worldValid = data->projectionValid = false;
+            data->deviceStates2d = false;
+        }
     }
     if (kind == kDeviceResetDone) {
         // The reset is complete: frames may begin again.
@@ -844,7 +893,12 @@ void TGfxRendererImpl::ApplyTextureStages() {
             SetTextureStageStateCached(0, TextureStageState::AlphaOp, v::TopSelectArg1);
             break;
         case 5:
-            SetTextureStageStateCached(0, TextureStageState::AlphaArg1, v::TaTexture);
+            // The texture's alpha replaces the target's. Without a texture that would be
+            // white's alpha, 1, whatever the colour asked for: a fill with (0, 0, 0, 0), the
+            // way render targets are cleared, would leave them opaque. Untextured, the
+            // vertex alpha is written instead.
+            SetTextureStageStateCached(0, TextureStageState::AlphaArg1,
+                                       appliedDeviceTexture_ ? v::TaTexture : v::TaDiffuse);
             SetTextureStageStateCached(0, TextureStageState::AlphaOp, v::TopSelectArg1);
             break;
         default:
@@ -858,8 +912,10 @@ bool TGfxRendererImpl::ApplyBlendMode(int mode) {
     if (!device_) {
         return false;
     }
-    const bool alphaFlag = applied_.blendAlphaFlag == 1;
-    const bool colorFlag = applied_.blendColorFlag == 1;
+    // A flag never recorded holds 2 (the unknown state) and counts as set, as any non-zero
+    // value does.
+    const bool alphaFlag = applied_.blendAlphaFlag != 0;
+    const bool colorFlag = applied_.blendColorFlag != 0;
     auto set = [this](RenderState s, uint32_t value) { SetRenderStateCached(s, value); };
     auto alphaFactors = [&] {
         set(RenderState::SrcBlendAlpha, alphaFlag ? v::BlendOne : v::BlendZero);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <utility>
 
 #include "core/assets/asset_manager.h"
@@ -18,47 +17,18 @@
 
 namespace KS50 {
 
-bool FirstAtlasPageSize(const std::vector<TImageInfo*>& images, TAtlasPageSize& size) {
-    // The total is kept in 64 bits: a few hundred large images add up past 2^32, and a
-    // wrapped total would start from an absurdly small page.
-    uint64_t area = 0;
-    int32_t longest = 0;
-    for (const TImageInfo* image : images) {
-        const int32_t w = std::max(image->Width(), 0);
-        const int32_t h = std::max(image->Height(), 0);
-        area += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
-        longest = std::max({longest, w, h});
-    }
-    if (area == 0) {
-        return false;
-    }
-    const uint64_t root = static_cast<uint64_t>(std::sqrt(static_cast<double>(area)) + 0.5);
-    uint64_t width = std::max<uint64_t>(static_cast<uint64_t>(longest), root);
-    if ((width & (width - 1)) != 0) {
-        uint64_t p = 2;
-        while (p < width) {
-            p *= 2;
-        }
-        width = p;
-    }
-    uint64_t height = area / width;
-    if (width > static_cast<uint64_t>(kAtlasMaxPageSide)) {
-        width = kAtlasMaxPageSide;
-        height = kAtlasMaxPageSide;
-    }
-    size.width = std::max(static_cast<int32_t>(width), kAtlasMinPageSide);
-    size.height = std::max(static_cast<int32_t>(height), kAtlasMinPageSide);
-    return true;
+namespace {
+
+const char kBadSourceRect[] = "TTextureAtlasData::CopyPixelsRotated given bad source rect. [%s]";
+const char kBadDestRect[] = "TTextureAtlasData::CopyPixelsRotated given bad dest rect. [%s]";
+
+void LogBadRect(const char* format, const TString& name) {
+    Log(Format(format, name));
 }
 
-TAtlasPageSize GrowAtlasPage(TAtlasPageSize size) {
-    int32_t& side = size.width > size.height ? size.height : size.width;
-    const auto grown = static_cast<int32_t>(side * kAtlasPageGrowth + 0.5);
-    side = std::min(grown, kAtlasMaxPageSide);
-    return size;
-}
-
-void UndoAtlasTurns(const std::vector<TImageInfo*>& images) {
+// A failed attempt leaves turned placements behind; the next attempt must see the images in
+// their own orientation again.
+void UndoTurns(std::vector<TImageInfo*>& images) {
     for (TImageInfo* image : images) {
         if (image->rotated) {
             std::swap(image->left, image->top);
@@ -68,38 +38,121 @@ void UndoAtlasTurns(const std::vector<TImageInfo*>& images) {
     }
 }
 
+}  // namespace
+
+void FirstAtlasPageSize(const std::vector<TImageInfo*>& images, int32_t& width, int32_t& height) {
+    // 64 bits: a few hundred large images overflow 32.
+    uint64_t area = 0;
+    int32_t longest = 0;
+    for (const TImageInfo* image : images) {
+        const int32_t w = std::max(image->Width(), 0);
+        const int32_t h = std::max(image->Height(), 0);
+        area += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+        longest = std::max(longest, std::max(w, h));
+    }
+    if (area == 0) {
+        width = height = 0;
+        return;
+    }
+    const uint64_t root = static_cast<uint64_t>(std::sqrt(static_cast<double>(area)) + 0.5);
+    uint64_t w = std::max(static_cast<uint64_t>(longest), root);
+    if ((w & (w - 1)) != 0) {
+        uint64_t p = 2;
+        while (p < w) {
+            p *= 2;
+        }
+        w = p;
+    }
+    uint64_t h = area / w;
+    if (w > static_cast<uint64_t>(kAtlasMaxPageSide)) {
+        w = h = kAtlasMaxPageSide;
+    }
+    width = std::max(static_cast<int32_t>(w), kAtlasMinPageSide);
+    height =
+        std::max(static_cast<int32_t>(std::min<uint64_t>(h, kAtlasMaxPageSide)), kAtlasMinPageSide);
+}
+
+int32_t GrowAtlasPageSide(int32_t side) {
+    const double grown = static_cast<double>(side) * kAtlasPageGrowth + 0.5;
+    return grown >= kAtlasMaxPageSide ? kAtlasMaxPageSide : static_cast<int32_t>(grown);
+}
+
 bool FitsAtlasPage(const TImageInfo& image) {
-    const int32_t w = image.Width();
-    const int32_t h = image.Height();
-    if (w <= 0 || h <= 0) {
-        return false;
-    }
-    // The page is square, so a turn never helps an image that is too long either way.
-    return w <= kAtlasMaxPageSide && h <= kAtlasMaxPageSide;
+    // Pages are at most square, so turning never lets a side beyond the largest page fit.
+    return image.Width() >= 0 && image.Height() >= 0 && image.Width() <= kAtlasMaxPageSide &&
+           image.Height() <= kAtlasMaxPageSide;
 }
 
-int PackAtlasPage(std::vector<TImageInfo*>& images, TAtlasPageSize& size,
-                  const std::function<bool()>& stopRequested) {
-    const int count = static_cast<int>(images.size());
+TAtlasPagePlan PlanAtlasPage(std::vector<TImageInfo*>& images,
+                             const std::function<bool()>& stopRequested) {
+    TAtlasPagePlan plan;
+    FirstAtlasPageSize(images, plan.width, plan.height);
+    if (plan.width == 0) {
+        return plan;
+    }
+    const auto stop = [&] { return stopRequested && stopRequested(); };
+    if (stop()) {
+        plan.stopped = true;
+        return plan;
+    }
     for (;;) {
-        const int placed = PackRectangles(0, 0, size.width, size.height, images);
-        if (placed == count || size.height >= kAtlasMaxPageSide) {
-            return placed;
+        plan.placed = PackRectangles(TRect(0, 0, plan.width, plan.height), images);
+        if (plan.placed == static_cast<int>(images.size()) || plan.height >= kAtlasMaxPageSide) {
+            return plan;
         }
-        size = GrowAtlasPage(size);
-        UndoAtlasTurns(images);
-        if (stopRequested && stopRequested()) {
-            return -1;
+        if (plan.width > plan.height) {
+            plan.height = GrowAtlasPageSide(plan.height);
+        } else {
+            plan.width = GrowAtlasPageSide(plan.width);
+        }
+        UndoTurns(images);
+        if (stop()) {
+            plan.placed = 0;
+            plan.stopped = true;
+            return plan;
         }
     }
 }
 
-void CopyPixelsTurned(const uint32_t* source, int sourcePitch, int width, int height,
-                      uint32_t* destination, int destinationPitch) {
-    for (int i = 0; i < height; ++i) {
-        const uint32_t* row = source + static_cast<std::ptrdiff_t>(i) * sourcePitch;
-        for (int j = 0; j < width; ++j) {
-            destination[static_cast<std::ptrdiff_t>(width - 1 - j) * destinationPitch + i] = row[j];
+void CopyPixelsRotated(const TRect& placement, const TPagePixels& page, const TRect& sourceRect,
+                       const TSourcePixels& source, const TString& sourceName) {
+    int32_t sourceLeft = sourceRect.left;
+    int32_t sourceTop = sourceRect.top;
+    const int32_t sourceRight = sourceRect.right;
+    const int32_t sourceBottom = sourceRect.bottom;
+    if (sourceLeft < 0 || sourceTop < 0) {
+        LogBadRect(kBadSourceRect, sourceName);
+        sourceLeft = std::max(sourceLeft, 0);
+        sourceTop = std::max(sourceTop, 0);
+    }
+    int32_t w = sourceRight - sourceLeft;
+    int32_t h = sourceBottom - sourceTop;
+    if (sourceRight > source.width) {
+        LogBadRect(kBadSourceRect, sourceName);
+        w = source.width - sourceLeft;
+    }
+    if (sourceBottom > source.height) {
+        LogBadRect(kBadSourceRect, sourceName);
+        h = source.height - sourceTop;
+    }
+    if (placement.left < 0 || placement.top < 0) {
+        LogBadRect(kBadDestRect, sourceName);
+        return;
+    }
+    if (placement.top + w > page.height) {
+        LogBadRect(kBadDestRect, sourceName);
+        w = page.height - placement.top;
+    }
+    if (placement.left + h > page.width) {
+        LogBadRect(kBadDestRect, sourceName);
+        h = page.width - placement.left;
+    }
+    for (int32_t i = 0; i < h; ++i) {
+        const TColor32* from =
+            source.pixels + static_cast<ptrdiff_t>(sourceTop + i) * source.pitch + sourceLeft;
+        TColor32* column = page.pixels + placement.left + i;
+        for (int32_t j = 0; j < w; ++j) {
+            column[static_cast<ptrdiff_t>(placement.top + w - 1 - j) * page.pitch] = from[j];
         }
     }
 }
@@ -137,54 +190,61 @@ void DeleteImage(TImageInfo* image) {
 
 }  // namespace
 
+void TTextureAtlasData::DropImage(size_t index, const char* why) {
+    TTextureImageInfo* info = AsTextureImage(images[index]);
+    Log(Format("TTextureAtlasData::BuildPage: [%s] (%dx%d) %s and is skipped", info->name,
+               info->Width(), info->Height(), why));
+    // Its frames that shared the placement go with it.
+    for (auto it = aliases.begin(); it != aliases.end();) {
+        if (it->second == info) {
+            DeleteImage(it->first);
+            it = aliases.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    DeleteImage(info);
+    images.erase(images.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 void TTextureAtlasData::DropUnplaceableImages() {
-    auto end = std::remove_if(images.begin(), images.end(), [this](TImageInfo* image) {
-        if (FitsAtlasPage(*image)) {
-            return false;
+    // Such images would stay waiting for ever and the build would never end.
+    for (size_t i = images.size(); i-- > 0;) {
+        const TImageInfo& image = *images[i];
+        if (image.Width() <= 0 || image.Height() <= 0) {
+            DropImage(i, "has no pixels");
+        } else if (!FitsAtlasPage(image)) {
+            DropImage(i, "fits no page");
         }
-        TTextureImageInfo* info = AsTextureImage(image);
-        Log(Format("TTextureAtlasData::BuildPage: [%s] (%dx%d) fits no page and is skipped",
-                   info->name, image->Width(), image->Height()));
-        // Its frames that shared the placement go with it.
-        for (auto it = aliases.begin(); it != aliases.end();) {
-            if (it->second == info) {
-                DeleteImage(it->first);
-                it = aliases.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        DeleteImage(image);
-        return true;
-    });
-    images.erase(end, images.end());
+    }
 }
 
 bool TTextureAtlasData::BuildPage() {
     DropUnplaceableImages();
-    TAtlasPageSize size;
-    if (!FirstAtlasPageSize(images, size)) {
-        return true;  // nothing with pixels was left
+    if (images.empty()) {
+        return true;
     }
-    if (StopRequested()) {
+    const TAtlasPagePlan plan = PlanAtlasPage(images, &StopRequested);
+    if (plan.stopped) {
         return false;
     }
-    const int placed = PackAtlasPage(images, size, &StopRequested);
-    if (placed < 0) {
-        return false;
+    if (plan.placed == 0) {
+        // Never expected of images that fit a page; the build still ends.
+        DropImage(0, "was not placed");
+        return true;
     }
     StepDone(1, 2);
 
     std::shared_ptr<TTexture> page;
     for (int attempt = 0; !page; ++attempt) {
         page =
-            TSurfaceTexture::CreateEmpty(size.width, size.height, true, kEmptyManaged, true, true);
+            TSurfaceTexture::CreateEmpty(plan.width, plan.height, true, kEmptyManaged, true, true);
         if (page) {
             break;
         }
         if (attempt + 1 >= kPageCreationTries) {
-            Log(Format("TTextureAtlasData::BuildPage: no page of %dx%d could be made", size.width,
-                       size.height));
+            Log(Format("TTextureAtlasData::BuildPage: no page of %dx%d could be made", plan.width,
+                       plan.height));
             return false;
         }
         port::SleepMilliseconds(1);
@@ -195,7 +255,7 @@ bool TTextureAtlasData::BuildPage() {
     pages.push_back(page);
     page->Clear();
 
-    const bool complete = PlaceImages(placed, page);
+    const bool complete = PlaceImages(plan.placed, page);
     // Placed images left empty slots behind them.
     images.erase(std::remove(images.begin(), images.end(), nullptr), images.end());
     if (!complete) {
@@ -280,39 +340,14 @@ void TTextureAtlasData::CopyPixelsRotated(const TRect& placement,
     if (!source || !page || !source->Lock(&sourceBits, &sourcePitch, kLockReadOnly)) {
         return;
     }
-    int w = sourceRect.Width();
-    int h = sourceRect.Height();
-    const TString badSource = Format(
-        "TTextureAtlasData::CopyPixelsRotated given bad source rect. [%s]", source->GetName());
-    if (sourceRect.right > source->GetWidth()) {
-        Log(badSource);
-        w = source->GetWidth() - sourceRect.left;
-    }
-    if (sourceRect.bottom > source->GetHeight()) {
-        Log(badSource);
-        h = source->GetHeight() - sourceRect.top;
-    }
-    const TString badDestination =
-        Format("TTextureAtlasData::CopyPixelsRotated given bad dest rect. [%s]", source->GetName());
-    if (placement.top + w > page->GetHeight()) {
-        Log(badDestination);
-        w = page->GetHeight() - placement.top;
-    }
-    if (placement.left + h > page->GetWidth()) {
-        Log(badDestination);
-        h = page->GetWidth() - placement.left;
-    }
     uint32_t* pageBits = nullptr;
     int pagePitch = 0;
-    // A source or placement starting outside its texture leaves nothing to copy.
-    if (w > 0 && h > 0 && sourceRect.left >= 0 && sourceRect.top >= 0 && placement.left >= 0 &&
-        placement.top >= 0 && page->Lock(&pageBits, &pagePitch, kLockReadWrite)) {
-        CopyPixelsTurned(
-            sourceBits + static_cast<std::ptrdiff_t>(sourceRect.top) * sourcePitch +
-                sourceRect.left,
-            sourcePitch, w, h,
-            pageBits + static_cast<std::ptrdiff_t>(placement.top) * pagePitch + placement.left,
-            pagePitch);
+    if (page->Lock(&pageBits, &pagePitch, kLockReadWrite)) {
+        const TPagePixels to{reinterpret_cast<TColor32*>(pageBits), page->GetWidth(),
+                             page->GetHeight(), pagePitch};
+        const TSourcePixels from{reinterpret_cast<const TColor32*>(sourceBits), source->GetWidth(),
+                                 source->GetHeight(), sourcePitch};
+        KS50::CopyPixelsRotated(placement, to, sourceRect, from, source->GetName());
         page->Unlock();
     }
     source->Unlock();

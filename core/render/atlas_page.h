@@ -1,58 +1,73 @@
-// Atlas page building, the parts that need no texture: how large a page to try for the images
-// still waiting, how it grows when the packer cannot place them all, and the pixel copy that
-// turns an image by 90 degrees. TTextureAtlasData::BuildPage drives them (texture_atlas.h).
+// The pure parts of building one atlas page: choosing its size around the packer, and copying
+// an image into it turned by 90 degrees.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "core/render/color.h"
+#include "core/render/rect.h"
 #include "core/render/rect_packer.h"
 
 namespace KS50 {
 
-// Pages are square-ish and never larger than the largest texture the framework makes.
+class TString;
+
 constexpr int32_t kAtlasMaxPageSide = 2048;
 constexpr int32_t kAtlasMinPageSide = 32;
-// The twelfth root of 2: a failed attempt is retried on a slightly larger page rather than on
-// one twice as large.
+// The twelfth root of 2: a page that was too small is retried slightly larger rather than
+// doubled, so pages stay close to what their images need.
 constexpr double kAtlasPageGrowth = 1.0594630943592953;
 
-struct TAtlasPageSize {
-    int32_t width = 0;
-    int32_t height = 0;
-};
+// The first size tried for a page holding the waiting images: the smallest power-of-two width
+// that holds the longest side and the square root of the total area, and the height that
+// completes the area, each side between kAtlasMinPageSide and kAtlasMaxPageSide. Both 0 when
+// the total area is 0: such images need no page.
+void FirstAtlasPageSize(const std::vector<TImageInfo*>& images, int32_t& width, int32_t& height);
 
-// The first size tried for the waiting images: the smallest power-of-two width that holds
-// their longest side and the square root of their total area, and the height that total area
-// gives, both between the smallest and the largest page side. False when the total area is 0:
-// there is nothing to make a page of.
-bool FirstAtlasPageSize(const std::vector<TImageInfo*>& images, TAtlasPageSize& size);
+// The next size of a page side that was too small (never beyond kAtlasMaxPageSide).
+int32_t GrowAtlasPageSide(int32_t side);
 
-// One growth step: the height when the page is wider than tall, else the width, grows by the
-// twelfth root of 2, rounded, up to the largest page side.
-TAtlasPageSize GrowAtlasPage(TAtlasPageSize size);
-
-// Takes back the turns of a failed packing attempt, so the next attempt starts from each
-// image's own size.
-void UndoAtlasTurns(const std::vector<TImageInfo*>& images);
-
-// Whether the image can be placed on a page at all: on the largest page, turned if it may be.
-// An image with no pixels has nothing to place.
+// Whether the image can be placed on some page at all, in an orientation it allows.
 bool FitsAtlasPage(const TImageInfo& image);
 
-// Packs the images on pages growing from the first size until all of them fit or the page has
-// reached the largest height; `size` ends as the page packed last. Returns the number placed,
-// which `PackRectangles` moved to the front of the vector, or -1 when `stopRequested` said so
-// between attempts. The images must have a total area above 0.
-int PackAtlasPage(std::vector<TImageInfo*>& images, TAtlasPageSize& size,
-                  const std::function<bool()>& stopRequested);
+struct TAtlasPagePlan {
+    int32_t width = 0;
+    int32_t height = 0;
+    int placed = 0;        // the images at the front of the vector, placed on the page
+    bool stopped = false;  // the caller's stop request ended the planning early
+};
 
-// Copies a block of `width` x `height` pixels turned by 90 degrees: the block's row i becomes
-// column i of the destination, its first pixel at the bottom (row width - 1) and its last at
-// the top, so the destination block is `height` wide and `width` tall. Pitches are in pixels;
-// both pointers are at the blocks' top-left pixels.
-void CopyPixelsTurned(const uint32_t* source, int sourcePitch, int width, int height,
-                      uint32_t* destination, int destinationPitch);
+// Sizes a page for the waiting images and packs them onto it, growing the shorter side (the
+// width on a tie) and packing again until all fit or the height has reached kAtlasMaxPageSide;
+// the placements of the last attempt stand. `stopRequested`, when given, is asked before the
+// first attempt and after every failed one. Images that fit no page (FitsAtlasPage) are never
+// placed; a plan with no placed images and a size of 0 means the images need no page.
+TAtlasPagePlan PlanAtlasPage(std::vector<TImageInfo*>& images,
+                             const std::function<bool()>& stopRequested = nullptr);
+
+// Pixels in rows from top to bottom, as a texture lock gives them; the pitch is in pixels.
+struct TPagePixels {
+    TColor32* pixels;
+    int32_t width;
+    int32_t height;
+    int32_t pitch;
+};
+
+struct TSourcePixels {
+    const TColor32* pixels;
+    int32_t width;
+    int32_t height;
+    int32_t pitch;
+};
+
+// Copies the source rectangle into the page at the placement's left and top, turned by 90
+// degrees: the source's row i becomes the
+// page's column placement.left + i, its first pixel at the bottom of the placement and its last
+// at the top. A rectangle reaching outside the source or the page is logged with the source's
+// name and cut to fit; nothing is read or written outside either buffer.
+void CopyPixelsRotated(const TRect& placement, const TPagePixels& page, const TRect& sourceRect,
+                       const TSourcePixels& source, const TString& sourceName);
 
 }  // namespace KS50

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/assets/asset_manager.h"
+#include "core/assets/loader.h"
 #include "core/render/renderer.h"
 #include "core/render/surface_texture.h"
 #include "core/settings/settings_flag.h"
@@ -142,7 +143,11 @@ std::shared_ptr<TTexture> TTexture::CreateEmpty(int width, int height, bool alph
 }
 
 void EnableNoFlipCenter() {
-    gNoFlipCenter.store(true);
+    SetNoFlipCenter(true);
+}
+
+void SetNoFlipCenter(bool on) {
+    gNoFlipCenter.store(on);
 }
 
 bool IsNoFlipCenter() {
@@ -157,8 +162,7 @@ TMutex& GetRendererMutex() {
     if (TRendererData* data = TRendererData::Get()) {
         return data->mutex;
     }
-    static TMutex* standIn = new TMutex();
-    return *standIn;
+    return TLoader::StandInRendererLock();
 }
 
 }  // namespace KS50

@@ -93,6 +93,8 @@ std::shared_ptr<TTexture> AssetCastToTexture(const std::shared_ptr<TAsset>& asse
 // While on, every draw mirrors within its own rectangle (the setting noflipcenter).
 void EnableNoFlipCenter();
 bool IsNoFlipCenter();
+// Sets the switch either way (tests; a settings reaction that turns it off again).
+void SetNoFlipCenter(bool on);
 // The largest texture side: 2048.
 int GetMaxTextureSize();
 

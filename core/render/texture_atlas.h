@@ -81,6 +81,7 @@ private:
                   const TImageInfo& placement);
     void KeepPageCopy(const std::shared_ptr<TTexture>& page);
     void DropUnplaceableImages();
+    void DropImage(size_t index, const char* why);
     void StepDone(int32_t amount, int32_t margin);
 };
 

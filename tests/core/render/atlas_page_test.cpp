@@ -4,229 +4,280 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "core/text/string.h"
 
 using namespace KS50;
 
 namespace {
 
-struct TSide {
-    int32_t w;
-    int32_t h;
-};
-
-struct TImages {
-    explicit TImages(const std::vector<TSide>& sides) {
-        for (const TSide& side : sides) {
-            owned.emplace_back(new TImageInfo);
-            owned.back()->right = side.w;
-            owned.back()->bottom = side.h;
-            images.push_back(owned.back().get());
+// Images of the given sizes, owned by the set; `images` is what the page planning works on.
+class TImageSet {
+public:
+    void Add(int32_t w, int32_t h, bool noRotate = false, int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            owned_.emplace_back(new TImageInfo);
+            owned_.back()->right = w;
+            owned_.back()->bottom = h;
+            owned_.back()->noRotate = noRotate;
+            images.push_back(owned_.back().get());
         }
     }
-    std::vector<std::unique_ptr<TImageInfo>> owned;
+    TImageInfo* Given(size_t index) const { return owned_[index].get(); }
+
     std::vector<TImageInfo*> images;
+
+private:
+    std::vector<std::unique_ptr<TImageInfo>> owned_;
 };
 
-struct TFirstSizeCase {
-    const char* what;
-    std::vector<TSide> sides;
-    int32_t width;
-    int32_t height;
-};
-
-TEST(AtlasPage, FirstSizeHoldsTheLongestSideAndTheTotalArea) {
-    const std::vector<TFirstSizeCase> cases = {
-        {"width 100 rounds up to 128, height 5000 / 128", {{100, 50}}, 128, 39},
-        {"width 40 rounds up to 64, height 25 is raised",
-         {{20, 10}, {20, 10}, {20, 10}, {20, 10}, {20, 10}, {20, 10}, {20, 10}, {20, 10}},
-         64,
-         32},
-        {"square root 45 rounds up to 64", {{32, 32}, {32, 32}}, 64, 32},
-        {"exactly the largest page", {{2048, 2048}}, 2048, 2048},
-        {"a power of two stays", {{64, 64}}, 64, 64},
-        {"tiny images get the smallest page", {{1, 1}}, 32, 32},
-        {"wider than the largest page is cut to it", {{3000, 10}}, 2048, 2048},
-        // 1100 images of 2048 x 2048 add up past 2^32: the page must not start small.
-        {"a total past 32 bits", std::vector<TSide>(1100, TSide{2048, 2048}), 2048, 2048},
-    };
-    for (const TFirstSizeCase& c : cases) {
-        TImages set(c.sides);
-        TAtlasPageSize size;
-        ASSERT_TRUE(FirstAtlasPageSize(set.images, size)) << c.what;
-        EXPECT_EQ(size.width, c.width) << c.what;
-        EXPECT_EQ(size.height, c.height) << c.what;
-    }
-}
-
-TEST(AtlasPage, ZeroTotalAreaMakesNoPage) {
-    for (const std::vector<TSide>& sides :
-         {std::vector<TSide>{}, std::vector<TSide>{{0, 0}}, std::vector<TSide>{{0, 40}, {40, 0}}}) {
-        TImages set(sides);
-        TAtlasPageSize size;
-        EXPECT_FALSE(FirstAtlasPageSize(set.images, size)) << sides.size();
-    }
-}
-
-TEST(AtlasPage, GrowthStepsByTheTwelfthRootOfTwo) {
-    // The height of a wide page grows; a page at least as tall as wide grows in width.
-    std::vector<int32_t> heights;
-    TAtlasPageSize size{128, 39};
-    for (int i = 0; i < 5; ++i) {
-        size = GrowAtlasPage(size);
-        heights.push_back(size.height);
-        EXPECT_EQ(size.width, 128);
-    }
-    EXPECT_EQ(heights, (std::vector<int32_t>{41, 43, 46, 49, 52}));
-
-    EXPECT_EQ(GrowAtlasPage({64, 64}).width, 68);
-    EXPECT_EQ(GrowAtlasPage({64, 64}).height, 64);
-    EXPECT_EQ(GrowAtlasPage({2048, 2000}).height, 2048);  // capped
-    EXPECT_EQ(GrowAtlasPage({2000, 2048}).width, 2048);
-}
-
-struct TPackCase {
-    const char* what;
-    std::vector<TSide> sides;
-    int placed;
-    int32_t width;
-    int32_t height;
-};
-
-TEST(AtlasPage, PackingGrowsThePageUntilEverythingFits) {
-    const std::vector<TPackCase> cases = {
-        {"one image of 100 x 50", {{100, 50}}, 1, 128, 52},
-        {"eight images fit the first page", std::vector<TSide>(8, TSide{20, 10}), 8, 64, 32},
-        {"two squares end one above the other", {{32, 32}, {32, 32}}, 2, 64, 67},
-        {"one page-sized image", {{2048, 2048}}, 1, 2048, 2048},
-        {"more than a page holds stops at the largest page", std::vector<TSide>(5, {1500, 1500}), 1,
-         2048, 2048},
-    };
-    for (const TPackCase& c : cases) {
-        TImages set(c.sides);
-        TAtlasPageSize size;
-        ASSERT_TRUE(FirstAtlasPageSize(set.images, size)) << c.what;
-        EXPECT_EQ(PackAtlasPage(set.images, size, nullptr), c.placed) << c.what;
-        EXPECT_EQ(size.width, c.width) << c.what;
-        EXPECT_EQ(size.height, c.height) << c.what;
-        for (int i = 0; i < c.placed; ++i) {
-            const TImageInfo* image = set.images[static_cast<size_t>(i)];
-            EXPECT_LE(image->right, size.width) << c.what;
-            EXPECT_LE(image->bottom, size.height) << c.what;
-        }
-    }
-}
-
-TEST(AtlasPage, PlacementsOfTheGrownPages) {
-    TImages wide({{100, 50}});
-    TAtlasPageSize size;
-    ASSERT_TRUE(FirstAtlasPageSize(wide.images, size));
-    ASSERT_EQ(PackAtlasPage(wide.images, size, nullptr), 1);
-    const TImageInfo& only = *wide.images[0];
-    EXPECT_FALSE(only.rotated);
-    EXPECT_EQ((std::vector<int32_t>{only.left, only.top, only.right, only.bottom}),
-              (std::vector<int32_t>{0, 0, 100, 50}));
-
-    TImages squares({{32, 32}, {32, 32}});
-    ASSERT_TRUE(FirstAtlasPageSize(squares.images, size));
-    ASSERT_EQ(PackAtlasPage(squares.images, size, nullptr), 2);
-    const TImageInfo& first = *squares.images[0];
-    const TImageInfo& second = *squares.images[1];
-    EXPECT_EQ((std::vector<int32_t>{first.left, first.top, first.right, first.bottom}),
-              (std::vector<int32_t>{0, 0, 32, 32}));
-    EXPECT_EQ((std::vector<int32_t>{second.left, second.top, second.right, second.bottom}),
-              (std::vector<int32_t>{0, 33, 32, 65}));
-}
-
-TEST(AtlasPage, FailedAttemptsLeaveNoTurnsBehind) {
-    // Three 30 x 60 images turn on the first attempts; the images that stay unplaced after
-    // the last attempt must read their own size again.
-    TImages set({{60, 30}, {60, 30}, {60, 30}});
-    for (TImageInfo* image : set.images) {
-        image->rotated = true;
-        std::swap(image->right, image->bottom);  // placed turned: 30 wide, 60 tall
-        image->left = 0;
-        image->top = 0;
-    }
-    UndoAtlasTurns(set.images);
-    for (const TImageInfo* image : set.images) {
-        EXPECT_FALSE(image->rotated);
-        EXPECT_EQ(image->Width(), 60);
-        EXPECT_EQ(image->Height(), 30);
-    }
-}
-
-TEST(AtlasPage, StopRequestEndsThePackingBetweenAttempts) {
-    TImages set({{32, 32}, {32, 32}});
-    TAtlasPageSize size;
-    ASSERT_TRUE(FirstAtlasPageSize(set.images, size));
-    int asked = 0;
-    EXPECT_EQ(PackAtlasPage(set.images, size,
-                            [&asked] {
-                                ++asked;
-                                return asked == 3;
-                            }),
-              -1);
-    EXPECT_EQ(asked, 3);
-    for (const TImageInfo* image : set.images) {
-        EXPECT_FALSE(image->rotated);
-    }
-}
-
-TEST(AtlasPage, ImagesThatNoPageCanHold) {
-    struct TFitCase {
-        TSide side;
-        bool fits;
-    };
-    for (const TFitCase& c : std::vector<TFitCase>{{{2048, 2048}, true},
-                                                   {{1, 2048}, true},
-                                                   {{2049, 1}, false},
-                                                   {{1, 2049}, false},
-                                                   {{0, 10}, false},
-                                                   {{10, 0}, false}}) {
-        TImageInfo image;
-        image.right = c.side.w;
-        image.bottom = c.side.h;
-        EXPECT_EQ(FitsAtlasPage(image), c.fits) << c.side.w << " x " << c.side.h;
-        image.noRotate = true;
-        EXPECT_EQ(FitsAtlasPage(image), c.fits) << c.side.w << " x " << c.side.h;
-    }
-}
-
-TEST(AtlasPage, TurnedCopyPixelByPixel) {
-    // A 3 x 2 block inside a source with a pitch of 5; values name their source position.
-    const int sourcePitch = 5;
-    std::vector<uint32_t> source(static_cast<size_t>(sourcePitch) * 4, 0xDEAD);
-    const int blockLeft = 1;
-    const int blockTop = 1;
-    for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 3; ++x) {
-            source[static_cast<size_t>((blockTop + y) * sourcePitch + blockLeft + x)] =
-                static_cast<uint32_t>(0x100 * y + x);
-        }
-    }
-    const int pagePitch = 6;
-    std::vector<uint32_t> page(static_cast<size_t>(pagePitch) * 6, 0);
-    const int placeLeft = 2;
-    const int placeTop = 1;
-    CopyPixelsTurned(&source[static_cast<size_t>(blockTop * sourcePitch + blockLeft)], sourcePitch,
-                     3, 2, &page[static_cast<size_t>(placeTop * pagePitch + placeLeft)], pagePitch);
-
-    // The placement is 2 wide and 3 tall. The source's top row is its left column, its
-    // leftmost pixel at the bottom.
-    const uint32_t expected[3][2] = {
-        {0x002, 0x102},
-        {0x001, 0x101},
-        {0x000, 0x100},
-    };
-    for (int y = 0; y < 6; ++y) {
-        for (int x = 0; x < pagePitch; ++x) {
-            const bool inside =
-                x >= placeLeft && x < placeLeft + 2 && y >= placeTop && y < placeTop + 3;
-            const uint32_t want = inside ? expected[y - placeTop][x - placeLeft] : 0u;
-            EXPECT_EQ(page[static_cast<size_t>(y * pagePitch + x)], want) << x << "," << y;
-        }
-    }
+std::string Rect(const TImageInfo& image) {
+    return std::to_string(image.left) + "," + std::to_string(image.top) + "," +
+           std::to_string(image.right) + "," + std::to_string(image.bottom) +
+           (image.rotated ? " turned" : "");
 }
 
 }  // namespace
+
+TEST(AtlasPage, SidesGrowByTheTwelfthRootOfTwo) {
+    const std::vector<int32_t> fromThirtyNine{39, 41, 43, 46, 49, 52};
+    const std::vector<int32_t> fromThirtyTwo{32, 34, 36, 38, 40, 42, 44,
+                                             47, 50, 53, 56, 59, 63, 67};
+    for (const auto* steps : {&fromThirtyNine, &fromThirtyTwo}) {
+        for (size_t i = 1; i < steps->size(); ++i) {
+            EXPECT_EQ(GrowAtlasPageSide((*steps)[i - 1]), (*steps)[i]);
+        }
+    }
+    EXPECT_EQ(GrowAtlasPageSide(2000), 2048);
+    EXPECT_EQ(GrowAtlasPageSide(2048), 2048);
+}
+
+TEST(AtlasPage, FirstSizes) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<int32_t, int32_t>> sizes;
+        int32_t width, height;
+    } cases[] = {
+        {"longest side rounded up", {{100, 50}}, 128, 39},
+        {"area rounded up, height raised to the least",
+         {{20, 10}, {20, 10}, {20, 10}, {20, 10}, {20, 10}, {20, 10}, {20, 10}, {20, 10}},
+         64,
+         32},
+        {"two squares", {{32, 32}, {32, 32}}, 64, 32},
+        {"tiny", {{3, 2}}, 32, 32},
+        {"a full page", {{2048, 2048}}, 2048, 2048},
+        {"beyond the largest page", {{3000, 10}}, 2048, 2048},
+        {"nothing to cover", {{0, 0}, {0, 40}}, 0, 0},
+        {"no images", {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TImageSet set;
+        for (const auto& size : c.sizes) {
+            set.Add(size.first, size.second);
+        }
+        int32_t width = -1;
+        int32_t height = -1;
+        FirstAtlasPageSize(set.images, width, height);
+        EXPECT_EQ(width, c.width) << c.what;
+        EXPECT_EQ(height, c.height) << c.what;
+    }
+}
+
+// 1024 full pages make 2^32 pixels: a 32-bit sum would wrap to 0 and size nothing.
+TEST(AtlasPage, HugeTotalAreasStillGiveTheLargestPage) {
+    TImageSet set;
+    set.Add(2048, 2048, false, 1024);
+    int32_t width = 0;
+    int32_t height = 0;
+    FirstAtlasPageSize(set.images, width, height);
+    EXPECT_EQ(width, 2048);
+    EXPECT_EQ(height, 2048);
+}
+
+TEST(AtlasPage, PlansGrowUntilEverythingFits) {
+    const struct {
+        const char* what;
+        int32_t w, h;
+        int count;
+        int32_t width, height;
+        // The placed images' rectangles, in the order the plan leaves them.
+        std::vector<std::string> placements;
+    } cases[] = {
+        {"height grows 39 to 52", 100, 50, 1, 128, 52, {"0,0,100,50"}},
+        {"one above the other", 32, 32, 2, 64, 67, {"0,0,32,32", "0,33,32,65"}},
+        {"the first size suffices", 20, 10, 8, 64, 32, std::vector<std::string>(8, "")},
+        {"a full page", 2048, 2048, 1, 2048, 2048, {"0,0,2048,2048"}},
+    };
+    for (const auto& c : cases) {
+        TImageSet set;
+        set.Add(c.w, c.h, false, c.count);
+        const TAtlasPagePlan plan = PlanAtlasPage(set.images);
+        EXPECT_EQ(plan.width, c.width) << c.what;
+        EXPECT_EQ(plan.height, c.height) << c.what;
+        EXPECT_FALSE(plan.stopped);
+        ASSERT_EQ(plan.placed, static_cast<int>(c.placements.size())) << c.what;
+        for (size_t i = 0; i < c.placements.size(); ++i) {
+            if (!c.placements[i].empty()) {
+                EXPECT_EQ(Rect(*set.images[i]), c.placements[i]) << c.what;
+            }
+        }
+    }
+}
+
+// A turn from a failed attempt must not change the size a later attempt sees.
+TEST(AtlasPage, FailedAttemptsLeaveImagesInTheirOwnOrientation) {
+    TImageSet set;
+    set.Add(30, 60);
+    set.Add(60, 30);
+    set.Add(60, 30);
+    const TAtlasPagePlan plan = PlanAtlasPage(set.images);
+    ASSERT_EQ(plan.placed, 3);
+    for (size_t i = 0; i < 3; ++i) {
+        const TImageInfo& image = *set.Given(i);
+        const int32_t w = image.rotated ? image.Height() : image.Width();
+        const int32_t h = image.rotated ? image.Width() : image.Height();
+        EXPECT_EQ(w, i == 0 ? 30 : 60) << Rect(image);
+        EXPECT_EQ(h, i == 0 ? 60 : 30) << Rect(image);
+    }
+}
+
+TEST(AtlasPage, WhatDoesNotFitWaitsForTheNextPage) {
+    TImageSet set;
+    set.Add(1500, 1500, false, 3);
+    set.Add(3000, 8);  // fits no page at all
+    EXPECT_FALSE(FitsAtlasPage(*set.Given(3)));
+    EXPECT_TRUE(FitsAtlasPage(*set.Given(0)));
+    const TAtlasPagePlan plan = PlanAtlasPage(set.images);
+    EXPECT_EQ(plan.width, 2048);
+    EXPECT_EQ(plan.height, 2048);
+    EXPECT_EQ(plan.placed, 1);
+    ASSERT_EQ(set.images.size(), 4u);
+    EXPECT_EQ(Rect(*set.images[0]), "0,0,1500,1500");
+    EXPECT_EQ(set.images[1], set.Given(3));  // failed first: the largest
+}
+
+TEST(AtlasPage, StopRequestsEndThePlanning) {
+    for (int allowed : {0, 1, 3}) {
+        TImageSet set;
+        set.Add(32, 32, false, 2);
+        int asked = 0;
+        const TAtlasPagePlan plan = PlanAtlasPage(set.images, [&] { return asked++ >= allowed; });
+        EXPECT_TRUE(plan.stopped) << allowed;
+        EXPECT_EQ(plan.placed, 0) << allowed;
+        EXPECT_EQ(asked, allowed + 1) << allowed;
+    }
+    TImageSet empty;
+    empty.Add(0, 5);
+    const TAtlasPagePlan none = PlanAtlasPage(empty.images, [] { return false; });
+    EXPECT_EQ(none.width, 0);
+    EXPECT_EQ(none.placed, 0);
+}
+
+namespace {
+
+const TColor32 kUntouched(0xDEADBEEF);
+
+// A page buffer with a wider pitch than its width and rows of padding around it, so that
+// writes outside the page show.
+class TPageBuffer {
+public:
+    TPageBuffer(int32_t width, int32_t height)
+        : width_(width),
+          height_(height),
+          pitch_(width + 3),
+          pixels_(static_cast<size_t>(pitch_) * (height + 2), kUntouched) {}
+    TPagePixels View() { return {pixels_.data() + pitch_, width_, height_, pitch_}; }
+    uint32_t At(int32_t x, int32_t y) const {
+        return pixels_[static_cast<size_t>(pitch_) * (y + 1) + static_cast<size_t>(x)].value;
+    }
+    // Every pixel outside the page, padding included, still untouched.
+    bool OutsideUntouched() const {
+        for (size_t i = 0; i < pixels_.size(); ++i) {
+            const int32_t row = static_cast<int32_t>(i) / pitch_ - 1;
+            const int32_t column = static_cast<int32_t>(i) % pitch_;
+            const bool inside = row >= 0 && row < height_ && column < width_;
+            if (!inside && pixels_[i] != kUntouched) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    int32_t width_, height_, pitch_;
+    std::vector<TColor32> pixels_;
+};
+
+// Source pixel (x, y) holds 0x100 * y + x + 1.
+std::vector<TColor32> NumberedSource(int32_t width, int32_t height) {
+    std::vector<TColor32> pixels;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            pixels.emplace_back(0x100u * static_cast<uint32_t>(y) + static_cast<uint32_t>(x) + 1);
+        }
+    }
+    return pixels;
+}
+
+TRect PlacementAt(int32_t left, int32_t top, int32_t width, int32_t height) {
+    return TRect(left, top, left + width, top + height);
+}
+
+}  // namespace
+
+// The source's top row becomes the placement's left column, its leftmost pixel at the bottom.
+TEST(AtlasPage, TurnedCopyPixelByPixel) {
+    const std::vector<TColor32> pixels = NumberedSource(5, 4);
+    const TSourcePixels source{pixels.data(), 5, 4, 5};
+    TPageBuffer page(8, 8);
+    // The source rectangle (1, 1)-(4, 3): 3 wide, 2 high; its placement is 2 wide, 3 high.
+    CopyPixelsRotated(PlacementAt(2, 4, 2, 3), page.View(), TRect(1, 1, 4, 3), source, "sheet");
+    const uint32_t expected[3][2] = {
+        {0x104, 0x204},  // page row 4: the source's last column
+        {0x103, 0x203},
+        {0x102, 0x202},  // page row 6: the source's first column
+    };
+    for (int32_t y = 0; y < 8; ++y) {
+        for (int32_t x = 0; x < 8; ++x) {
+            const bool inside = x >= 2 && x < 4 && y >= 4 && y < 7;
+            const uint32_t want = inside ? expected[y - 4][x - 2] : kUntouched.value;
+            EXPECT_EQ(page.At(x, y), want) << x << "," << y;
+        }
+    }
+    EXPECT_TRUE(page.OutsideUntouched());
+}
+
+TEST(AtlasPage, TurnedCopiesAreCutToBothBuffers) {
+    const std::vector<TColor32> pixels = NumberedSource(4, 3);
+    const TSourcePixels source{pixels.data(), 4, 3, 4};
+    const struct {
+        const char* what;
+        int32_t placeLeft, placeTop;
+        int32_t left, top, right, bottom;
+        int written;
+    } cases[] = {
+        {"whole source", 0, 0, 0, 0, 4, 3, 12},
+        {"source reaching right and below", 0, 0, 2, 1, 9, 9, 4},
+        {"source starting before the image", 0, 0, -2, -1, 2, 2, 4},
+        {"placement reaching below the page", 0, 3, 0, 0, 4, 3, 6},
+        {"placement reaching right of the page", 4, 0, 0, 0, 4, 3, 8},
+        {"source entirely outside", 0, 0, 6, 0, 9, 3, 0},
+        {"placement outside the page", 9, 0, 0, 0, 4, 3, 0},
+        {"placement before the page", -1, 0, 0, 0, 4, 3, 0},
+    };
+    for (const auto& c : cases) {
+        TPageBuffer page(6, 5);
+        CopyPixelsRotated(PlacementAt(c.placeLeft, c.placeTop, 3, 4), page.View(),
+                          TRect(c.left, c.top, c.right, c.bottom), source, "sheet%s");
+        int written = 0;
+        for (int32_t y = 0; y < 5; ++y) {
+            for (int32_t x = 0; x < 6; ++x) {
+                written += page.At(x, y) != kUntouched.value;
+            }
+        }
+        EXPECT_EQ(written, c.written) << c.what;
+        EXPECT_TRUE(page.OutsideUntouched()) << c.what;
+    }
+}

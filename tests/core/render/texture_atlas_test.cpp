@@ -155,13 +155,17 @@ TEST_F(TextureAtlasTest, AnImageThatFitsNoPageIsSkippedAndTheBuildEnds) {
     const TImage small = MakeTagged(20, 20, 6);
     WriteImage("small.png", small);
     WriteImage("huge.png", MakeTagged(2049, 1, 7));
+    WriteUserFile("broken.png", "not a png");  // loads as nothing: no pixels to place
     std::shared_ptr<TTextureAtlas> atlas = TTextureAtlas::Create("huge");
     atlas->AddImage("user:huge.png");
+    atlas->AddImage("user:broken.png");
     atlas->AddImage("user:small.png");
     atlas->LoadAll(true);
     EXPECT_EQ(atlas->GetLoadState(), kAssetLoaded);
     EXPECT_TRUE(atlas->GetData().images.empty());
-    EXPECT_NE(LogText().find("fits no page and is skipped"), std::string::npos);
+    EXPECT_NE(LogText().find("[user:huge.png?proxyload,slow] (2049x1) fits no page and is skipped"),
+              std::string::npos);
+    EXPECT_NE(LogText().find("has no pixels and is skipped"), std::string::npos);
     ExpectShows(Proxy("user:small.png"), small, TRect(0, 0, 20, 20));
     EXPECT_FALSE(Proxy("user:huge.png"));
 }
