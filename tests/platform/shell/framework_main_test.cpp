@@ -19,6 +19,7 @@
 #include "core/window/window_manager.h"
 #include "platform/device_host.h"
 #include "platform/framework_main.h"
+#include "platform/main_loop.h"
 #include "platform/platform.h"
 #include "platform/platform_data.h"
 #include "port/instance/instance_lock.h"
@@ -280,6 +281,29 @@ TEST_F(FrameworkRun, CommandLineSettingsAreStoredBeforeInit) {
     EXPECT_EQ(seen[2], "32");
     EXPECT_NE(seen[3], "<absent>");
     EXPECT_NE(seen[4].find("/data/"), std::string::npos) << seen[4];
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameworkRun, WithoutAnAcceptableDeviceTheLoopIsSkippedAndTheCodeIsAnError) {
+    KS50::TDeviceServices refusing;
+    refusing.chooseTextureFormats = [](const port::gfx::Device&) { return false; };
+    KS50::SetDeviceServices(refusing);
+    const int code = KS50::FrameworkMain(
+        nullptr, nullptr, "--multiple", 1,
+        [](const char*) {
+            KS50::TPlatform::Get()->SetDisplayMode(640, 480, false, false, 0);
+            FrameworkRun::Story().push_back(KS50::TDeviceHost::Get()->GetDevice() ? "device"
+                                                                                  : "no device");
+            return true;
+        },
+        &NoEvent, &Draw, nullptr, &Shutdown, false);
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(FrameworkRun::frames, 0);
+    EXPECT_EQ(Story(), (std::vector<std::string>{"no device", "shutdown"}));
+    KS50::SetDeviceServices({});
 }
 
 }  // namespace
