@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/assets/loader.h"
 #include "core/debug/dx_error.h"
 #include "core/debug/log.h"
 #include "core/model3d/vertex_set.h"
@@ -12,6 +13,7 @@
 #include "core/settings/settings.h"
 #include "core/text/format.h"
 #include "platform/render_texture_glue.h"
+#include "platform/texture_device.h"
 #include "port/gfx/normalization_cube.h"
 
 namespace KS50 {
@@ -88,7 +90,7 @@ int ScaleRounded(double value, float scale) {
 
 }  // namespace
 
-TGfxRendererImpl::TGfxRendererImpl() {
+TGfxRendererImpl::TGfxRendererImpl() : loaderPause_(AssetLoaderPause()) {
     g_gfxImpl = this;
     InvalidateStateCaches();
 }
@@ -101,6 +103,15 @@ TGfxRendererImpl::~TGfxRendererImpl() {
     savedTarget_.reset();
     if (g_gfxImpl == this) {
         g_gfxImpl = nullptr;
+    }
+}
+
+void TGfxRendererImpl::SetDevice(gfx::Device* device) {
+    device_ = device;
+    if (device_) {
+        PublishTextureDevice(device_, NeedsPowerOfTwoTextures(), NeedsSquareTextures());
+    } else {
+        WithdrawTextureDevice();
     }
 }
 
@@ -240,6 +251,32 @@ void TGfxRendererImpl::EndRenderTarget() {
 // ---------------------------------------------------------------------------------------------
 // Device events
 
+TLoaderPause TGfxRendererImpl::AssetLoaderPause() {
+    TLoaderPause pause;
+    pause.pause = [] {
+        TLoader* loader = TLoader::Get();
+        if (!loader) {
+            return false;
+        }
+        if (loader->IsDeviceReady()) {
+            loader->SetDeviceReady(false);
+        }
+        // Waits for a load under way to finish; holding the lock keeps the next from starting.
+        return loader->GetWorkLock().Lock(-1);
+    };
+    pause.resume = [] {
+        TLoader* loader = TLoader::Get();
+        if (!loader) {
+            return;
+        }
+        if (!loader->IsDeviceReady()) {
+            loader->SetDeviceReady(true);
+        }
+        loader->GetWorkLock().Unlock();
+    };
+    return pause;
+}
+
 void TGfxRendererImpl::PauseLoader() {
     loaderHeld_ = loaderPause_.pause ? loaderPause_.pause() : false;
 }
@@ -261,6 +298,12 @@ void TGfxRendererImpl::HandleDeviceEvent(int kind) {
     if (kind == kDeviceLost && lastEvent_ != kDeviceLost && !loaderHeld_) {
         PauseLoader();
     }
+    // Texture code makes no device textures from the loss until the device is back.
+    if (kind == kDeviceLost) {
+        SetTextureDeviceReady(false);
+    } else if (kind == kDeviceReset) {
+        SetTextureDeviceReady(true);
+    }
     lastEvent_ = kind;
 
     if (kind == kDeviceReset) {
@@ -276,6 +319,12 @@ void TGfxRendererImpl::HandleDeviceEvent(int kind) {
         applied_.SetUnknown();
         appliedDeviceTexture_.reset();
         InvalidateStateCaches();
+        // A reset device has lost its transforms and its 2D set-up as well: the next section
+        // must set them again rather than trust the flags from before the loss.
+        if (TRendererData* data = TRendererData::Get()) {
+            data->viewValid = data->worldValid = data->projectionValid = false;
+            data->deviceStates2d = false;
+        }
     }
     if (kind == kDeviceResetDone) {
         // The reset is complete: frames may begin again.
@@ -425,7 +474,9 @@ bool TGfxRendererImpl::ApplyViewport(const TRect& rect) {
     int y = r.top + oy;
     int width = std::max(r.right, r.left) - r.left;
     int height = std::max(r.bottom, r.top) - r.top;
-    if (host_.hosted) {
+    // A render target has the texture's own size: the hosted window's scale, like the
+    // letterbox offset, belongs to the screen only.
+    if (host_.hosted && !pass) {
         const float scale = host_.viewportScale;
         x = ScaleRounded(x, scale);
         y = ScaleRounded(y, scale);
@@ -840,7 +891,12 @@ void TGfxRendererImpl::ApplyTextureStages() {
             SetTextureStageStateCached(0, TextureStageState::AlphaOp, v::TopSelectArg1);
             break;
         case 5:
-            SetTextureStageStateCached(0, TextureStageState::AlphaArg1, v::TaTexture);
+            // The texture's alpha replaces the target's. Without a texture that would be
+            // white's alpha, 1, whatever the colour asked for: a fill with (0, 0, 0, 0), the
+            // way render targets are cleared, would leave them opaque. Untextured, the
+            // vertex alpha is written instead.
+            SetTextureStageStateCached(0, TextureStageState::AlphaArg1,
+                                       appliedDeviceTexture_ ? v::TaTexture : v::TaDiffuse);
             SetTextureStageStateCached(0, TextureStageState::AlphaOp, v::TopSelectArg1);
             break;
         default:
@@ -854,8 +910,10 @@ bool TGfxRendererImpl::ApplyBlendMode(int mode) {
     if (!device_) {
         return false;
     }
-    const bool alphaFlag = applied_.blendAlphaFlag == 1;
-    const bool colorFlag = applied_.blendColorFlag == 1;
+    // A flag never recorded holds 2 (the unknown state) and counts as set, as any non-zero
+    // value does.
+    const bool alphaFlag = applied_.blendAlphaFlag != 0;
+    const bool colorFlag = applied_.blendColorFlag != 0;
     auto set = [this](RenderState s, uint32_t value) { SetRenderStateCached(s, value); };
     auto alphaFactors = [&] {
         set(RenderState::SrcBlendAlpha, alphaFlag ? v::BlendOne : v::BlendZero);

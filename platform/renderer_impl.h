@@ -49,12 +49,15 @@ public:
     static TGfxRendererImpl* Get();
 
     // The device to drive; null: none (nothing is drawn). The device's owner sets it when the
-    // device is created and clears it before destroying the device.
-    void SetDevice(port::gfx::Device* device) { device_ = device; }
+    // device is created and clears it before destroying the device. Texture data is made on
+    // the same device: setting it publishes it to texture code, clearing it withdraws it.
+    void SetDevice(port::gfx::Device* device);
     port::gfx::Device* GetDevice() const { return device_; }
 
     TRendererHostView& HostView() { return host_; }
+    // The pause of the asset loader (TLoader) is the default; tests put their own.
     void SetLoaderPause(TLoaderPause pause) { loaderPause_ = std::move(pause); }
+    static TLoaderPause AssetLoaderPause();
     // Called before the log line of an out-of-video-memory failure.
     void SetOutOfVideoMemoryHandler(std::function<void()> handler) {
         outOfVideoMemory_ = std::move(handler);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "core/assets/loader.h"
 #include "core/debug/log.h"
 #include "core/model3d/effect_2d.h"
 #include "core/model3d/vertex_set.h"
+#include "core/render/draw_cache.h"
 #include "core/render/render_texture_glue.h"
 #include "core/render/renderer_impl.h"
 #include "core/text/format.h"
@@ -31,8 +33,9 @@ TRendererData::TRendererData() {
 }
 
 TRendererData::~TRendererData() {
-    // The overlay graphic and the draw cache belong to their own classes' files; both stay
-    // null until those join the renderer.
+    delete drawCache;
+    drawCache = nullptr;
+    // The overlay graphic belongs to the statistics overlay, which makes it on first use.
     if (g_data == this) {
         g_data = nullptr;
     }
@@ -45,8 +48,9 @@ TRendererData* TRendererData::Get() {
 }
 
 void TRendererData::FlushDrawCache() {
-    // Without a draw cache every pass is drawn at once (see AddToDrawCache), so there is
-    // nothing batched to send.
+    if (drawCache) {
+        drawCache->Flush();
+    }
 }
 
 std::shared_ptr<TTexture> TRendererData::SelectTexture(const std::shared_ptr<TTexture>& texture) {
@@ -67,9 +71,15 @@ namespace {
 
 // The batching step of a pass: the draw cache takes what it can merge; without one the pass
 // goes to the device at once.
-void AddToDrawCache(TRendererData*, TRendererImpl* impl, int type, TVertexSet* vertices,
+void AddToDrawCache(TRendererData* data, TRendererImpl* impl, int type, TVertexSet* vertices,
                     const uint16_t* indices, int indexCount) {
-    if (indices) {
+    if (data->drawCache) {
+        if (indices) {
+            data->drawCache->AddIndexed(type, vertices, indices, indexCount);
+        } else {
+            data->drawCache->Add(type, vertices);
+        }
+    } else if (indices) {
         impl->DrawIndexedVertices(type, vertices, indices, indexCount);
     } else {
         impl->DrawVertices(type, vertices);
@@ -81,13 +91,30 @@ void AddToDrawCache(TRendererData*, TRendererImpl* impl, int type, TVertexSet* v
 // ---------------------------------------------------------------------------------------------
 // Lifetime
 
+namespace {
+
+bool IsDeviceNull() {
+    TRenderer* renderer = TRenderer::Get();
+    return !renderer || renderer->GetOption("gfxnull") == "1";
+}
+
+}  // namespace
+
 TRenderer::TRenderer() {
     data_ = std::make_unique<TRendererData>();
     impl_ = g_implFactory ? g_implFactory() : std::make_unique<TRendererImpl>();
+    data_->drawCache = new TDrawCache(data_.get(), impl_.get());
     data_->default2dEffect = T2dEffect::Create();
+    // A thread waiting for a load gives up the renderer's lock so the loader can use the
+    // device, and stops waiting when there is no device to finish the load.
+    TLoaderRendererLink link;
+    link.rendererLock = &data_->mutex;
+    link.isDeviceNull = &IsDeviceNull;
+    TLoader::SetRendererLink(link);
 }
 
 TRenderer::~TRenderer() {
+    TLoader::SetRendererLink(TLoaderRendererLink());
     TrackerEmpty();
     impl_.reset();
     data_.reset();
@@ -318,7 +345,9 @@ void TRenderer::ToggleDebugOverlay() {
 
 void TRenderer::SetOption(const TString& key, const TString& value) {
     if (key == "initcache") {
-        // Allocates the draw cache's buffers once the draw cache joins the renderer.
+        if (data_->drawCache) {
+            data_->drawCache->AllocateBuffers();
+        }
         return;
     }
     if (key == "width") {
@@ -432,8 +461,8 @@ void TRenderer::FillRect(const TRect& rect, const TColor& color,
             return;
         }
     }
-    impl_->FillRect(uint32_t(r.left), uint32_t(r.top), uint32_t(r.right), uint32_t(r.bottom),
-                    color, target);
+    impl_->FillRect(uint32_t(r.left), uint32_t(r.top), uint32_t(r.right), uint32_t(r.bottom), color,
+                    target);
     data_->projectionValid = false;
 }
 

@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "core/debug/log.h"
+#include "core/files/file_index.h"
 #include "core/script/lua_bind.h"
 #include "core/script/lua_file_loader.h"
 #include "core/text/format.h"
@@ -105,6 +106,7 @@ TScript::TScript(lua_State* state) : state_(state), ownsState_(state == nullptr)
 }
 
 TScript::~TScript() {
+    activeChild_.reset();
     if (ownsState_ && state_ != nullptr) {
         lua_gc(state_, LUA_GCCOLLECT, 0);
         lua_close(state_);
@@ -112,7 +114,31 @@ TScript::~TScript() {
 }
 
 lua_State* TScript::GetState() const {
-    return state_;
+    const TScript* script = this;
+    while (script->activeChild_) {
+        script = script->activeChild_.get();
+    }
+    return script->state_;
+}
+
+bool TScript::IsYielded() const {
+    return lua_status(GetState()) == LUA_YIELD;
+}
+
+std::unique_ptr<TScript> TScript::CreateThread(int machineStackSize) {
+    return std::make_unique<TLuaThread>(state_, machineStackSize);
+}
+
+TLuaThread::TLuaThread(lua_State* parent, int machineStackSize)
+    : TScript(lua_newthread(parent)), parent_(parent) {
+    // Coroutines with their own machine stack come with the fiber layer; until then every
+    // coroutine is a plain one, which cannot yield from inside native calls.
+    (void)machineStackSize;
+    anchor_ = luaL_ref(parent_, LUA_REGISTRYINDEX);  // pops the coroutine left by lua_newthread
+}
+
+TLuaThread::~TLuaThread() {
+    luaL_unref(parent_, LUA_REGISTRYINDEX, anchor_);
 }
 
 void TScript::RegisterBuiltins() {
@@ -129,10 +155,30 @@ void TScript::RegisterBuiltins() {
 }
 
 bool TScript::Animate() {
-    // No coroutine runs here yet: a scheduled script has nothing to resume, so it unschedules
-    // itself and stays in its list until it is scheduled again.
-    Stop();
+    if (Resume(0) != LUA_YIELD || !IsYielded()) {
+        // Finished or failed: the script stays in its list, unscheduled, until the next
+        // continuation schedules it again.
+        Stop();
+        activeChild_.reset();
+    }
     return true;
+}
+
+int TScript::Resume(int argumentCount) {
+    if (activeChild_) {
+        const int status = activeChild_->Resume(argumentCount);
+        if (status == LUA_YIELD) {
+            return status;
+        }
+        activeChild_.reset();
+        return status;
+    }
+    const int status = lua_resume(state_, argumentCount);
+    if (status != 0 && status != LUA_YIELD) {
+        Log(Format("Lua error: %s", lua_get_tstring(state_, -1)));
+        lua_pop(state_, 1);
+    }
+    return status;
 }
 
 bool TScript::InjectFunction() {
@@ -140,18 +186,91 @@ bool TScript::InjectFunction() {
     return false;
 }
 
-int TScript::RunFunction(int argumentCount, int resultCount) {
-    lua_State* state = GetState();
+namespace {
+
+// Calls the function below its arguments with "_ALERT" as the handler.
+int CallWithAlert(lua_State* state, int argumentCount, int resultCount) {
     const int functionIndex = lua_gettop(state) - argumentCount;
     lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
     lua_insert(state, functionIndex);
     const int status = lua_pcall(state, argumentCount, resultCount, functionIndex);
     lua_remove(state, functionIndex);
-    if (status != 0 && resultCount > 1) {
-        Log(Format("TScript::RunFunction failure. Too many return results? (%d, FAILURE CODE %d)",
-                   resultCount, status));
-    }
     return status;
+}
+
+// RunDeferred's answer when the running script took the call over.
+constexpr int kTakenOver = -1;
+
+}  // namespace
+
+int TScript::RunFunction(int argumentCount, int resultCount) {
+    int status;
+    if (IsYielded() && resultCount <= 1) {
+        status = RunDeferred(argumentCount, resultCount);
+        if (status == kTakenOver) {
+            return 0;
+        }
+    } else {
+        status = CallWithAlert(GetState(), argumentCount, resultCount);
+    }
+    if (status != 0) {
+        if (resultCount > 1) {
+            Log(
+                Format("TScript::RunFunction failure. Too many return results? (%d, FAILURE "
+                       "CODE %d)",
+                       resultCount, status));
+        }
+        return status;
+    }
+    if (resultCount == 1 && !IsYielded() && lua_isfunction(GetState(), -1)) {
+        StartContinuation();
+    }
+    return 0;
+}
+
+int TScript::RunDeferred(int argumentCount, int resultCount) {
+    // The coroutine is suspended: nothing may run on its stack. The function and its
+    // arguments move to this script's own state, are bound into a closure there, and the
+    // closure is offered to the running script before it is called at once.
+    lua_State* coroutine = GetState();
+    lua_State* own = state_;
+    lua_xmove(coroutine, own, argumentCount + 1);
+    lua_getfield(own, LUA_GLOBALSINDEX, "GetClosure");
+    lua_insert(own, -(argumentCount + 2));
+    int status = CallWithAlert(own, argumentCount + 1, 1);
+    if (status != 0) {
+        lua_xmove(own, coroutine, 1);
+        return status;
+    }
+    lua_pushvalue(own, -1);
+    lua_xmove(own, coroutine, 1);
+    if (InjectFunction()) {
+        lua_pop(own, 1);
+        return kTakenOver;
+    }
+    const int base = lua_gettop(own) - 1;
+    status = CallWithAlert(own, 0, resultCount);
+    lua_xmove(own, coroutine, lua_gettop(own) - base);  // the results, or the error value
+    return status;
+}
+
+void TScript::StartContinuation() {
+    // A coroutine that is running (native code called from inside it) must not be deleted
+    // under its own feet: its continuation stays on the stack as the call's result.
+    if (activeChild_ && !activeChild_->IsYielded()) {
+        return;
+    }
+    if (!IsScheduled()) {
+        SetInterval(0, kModeFromNow);
+    }
+    activeChild_.reset();
+    if (IsThread()) {
+        return;  // a coroutine starts none of its own
+    }
+    std::unique_ptr<TScript> child = CreateThread(-1);
+    lua_xmove(state_, child->state_, 1);
+    activeChild_ = std::move(child);
+    Resume(0);
 }
 
 void TScript::DoLuaString(const TString& text, int length, int resultCount) {
@@ -182,6 +301,31 @@ void TScript::DoLuaString(const TString& text, int length, int resultCount) {
         }
     }
     lua_settop(state, top);
+}
+
+bool TScript::DoFile(const TString& name) {
+    lua_State* state = GetState();
+    const int top = lua_gettop(state);
+    if (name.IsEmpty() || !FileExists(name)) {
+        return false;
+    }
+    if (LoadLuaFile(state, name.CStr()) != 0) {
+        lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
+        lua_insert(state, -2);
+        lua_pcall(state, 1, 0, 0);
+        lua_settop(state, top);
+        return false;
+    }
+    const int status = RunFunction(0, 1);
+    if (status != 0) {
+        Log(Format("Failed to run script %s: %d", name, status));
+        lua_settop(state, top);
+        return false;
+    }
+    if (GetState() == state) {
+        lua_settop(state, top);
+    }
+    return true;
 }
 
 TString TScript::GetGlobalString(const TString& name) {

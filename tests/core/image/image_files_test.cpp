@@ -1,12 +1,14 @@
 #include "core/image/image_files.h"
 
 #include <gtest/gtest.h>
-#include <openjpeg.h>
 #include <png.h>
 #include <zlib.h>
 
 #include <cstdio>
+#include <atomic>
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include "tests/core/image/image_fixture.h"
 
@@ -87,53 +89,6 @@ protected:
         png_write_end(png, nullptr);
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
-    }
-
-    // A JPEG-2000 image made with OpenJPEG's encoder: components of the given precision,
-    // sample value f(component, x, y).
-    void WriteJp2(const std::string& name, OPJ_CODEC_FORMAT format, int width, int height,
-                  int components, int precision, OPJ_COLOR_SPACE space,
-                  int (*sample)(int component, int x, int y)) {
-        std::vector<opj_image_cmptparm_t> params(components);
-        for (auto& p : params) {
-            std::memset(&p, 0, sizeof(p));
-            p.dx = p.dy = 1;
-            p.w = width;
-            p.h = height;
-            p.prec = precision;
-            p.sgnd = 0;
-        }
-        opj_image_t* image = opj_image_create(components, params.data(), space);
-        ASSERT_NE(image, nullptr);
-        image->x1 = width;
-        image->y1 = height;
-        for (int c = 0; c < components; ++c) {
-            for (int y = 0; y < height; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    image->comps[c].data[y * width + x] = sample(c, x, y);
-                }
-            }
-        }
-        if (components == 4 || components == 2) {
-            image->comps[components - 1].alpha = 1;
-        }
-        opj_cparameters_t parameters;
-        opj_set_default_encoder_parameters(&parameters);
-        parameters.tcp_numlayers = 1;
-        parameters.tcp_rates[0] = 0;  // lossless
-        parameters.cp_disto_alloc = 1;
-        parameters.numresolution = 3;  // small images allow few levels
-        opj_codec_t* codec = opj_create_compress(format);
-        ASSERT_TRUE(opj_setup_encoder(codec, &parameters, image));
-        opj_stream_t* stream =
-            opj_stream_create_default_file_stream(UserPath(name).c_str(), OPJ_FALSE);
-        ASSERT_NE(stream, nullptr);
-        ASSERT_TRUE(opj_start_compress(codec, image, stream));
-        ASSERT_TRUE(opj_encode(codec, stream));
-        ASSERT_TRUE(opj_end_compress(codec, stream));
-        opj_stream_destroy(stream);
-        opj_destroy_codec(codec);
-        opj_image_destroy(image);
     }
 
     // Saves a gradient as JPEG through our writer and gives the file's bytes.
@@ -311,6 +266,33 @@ TEST_F(ImageFilesTest, BadFilesFailWithoutAnything) {
     }
 }
 
+TEST_F(ImageFilesTest, PngReadsAndWritesOnTwoThreadsKeepTheirOwnErrors) {
+    // Loads (good and bad files alternately) on one thread while another saves: an error on
+    // one side must never land in the other's call.
+    const TImage image = MakeGradient(64, 64);
+    ASSERT_TRUE(SavePngImage("user:good.png", 64, 64, 64 * 4, image.Bytes()));
+    const std::string good = ReadUserFile("good.png");
+    WriteUserFile("cut.png", good.substr(0, good.size() / 2));
+    std::atomic<int> wrong{0};
+    std::thread loader([&] {
+        for (int i = 0; i < 40; ++i) {
+            TDecoded decoded;
+            const bool bad = (i % 2) == 1;
+            if (LoadPng(bad ? "user:cut.png" : "user:good.png", decoded) == bad) {
+                ++wrong;
+            }
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "user:saved" + std::to_string(i % 4) + ".png";
+        if (!SavePngImage(name.c_str(), 64, 64, 64 * 4, image.Bytes())) {
+            ++wrong;
+        }
+    }
+    loader.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST_F(ImageFilesTest, JpegRoundTripIsClose) {
     const TImage image = MakeGradient(64, 48);
     ASSERT_TRUE(SaveJpegImage("user:round.jpg", 0.95f, 64, 48, 64 * 4, image.Bytes()));
@@ -384,7 +366,8 @@ TEST_F(ImageFilesTest, Jp2FilesAndCodeStreamsDecode) {
     };
     for (const Case& c : cases) {
         precision = c.precision;
-        WriteJp2("image.jp2", c.format, 16, 8, c.components, c.precision, c.space, sample);
+        testing_images::WriteJp2(UserPath("image.jp2"), c.format, 16, 8, c.components, c.precision,
+                                 c.space, sample);
         TDecoded decoded;
         ASSERT_TRUE(LoadJp2("user:image.jp2", decoded)) << c.what;
         EXPECT_EQ(decoded.width, 16) << c.what;

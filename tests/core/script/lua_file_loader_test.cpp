@@ -10,7 +10,7 @@
 
 #include "core/files/file_index.h"
 #include "core/script/script.h"
-#include "tests/core/prefs/temp_folder.h"
+#include "tests/core/script/scratch_assets.h"
 
 namespace KS50 {
 namespace {
@@ -18,23 +18,7 @@ namespace {
 // Script files in a scratch assets folder, run by a TScript.
 class LuaFileLoaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        TFileSystemRoots roots;
-        roots.working = folder_.Path().c_str();
-        roots.assets = folder_.Path().c_str();
-        SetFileSystemRoots(roots);
-    }
-    void TearDown() override {
-        ClearFileIndex();
-        SetFileSystemRoots(TFileSystemRoots());
-    }
-    void Write(const std::string& name, const std::string& text) {
-        const std::filesystem::path path = std::filesystem::path(folder_.Path()) / name;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-        ClearFileIndex();
-        IndexFolder(folder_.Path().c_str(), "");
-    }
+    void Write(const std::string& name, const std::string& text) { assets_.Write(name, text); }
     // Runs Lua text and returns the global "result" as text.
     std::string Run(const char* text) {
         script_.DoLuaString(text);
@@ -42,7 +26,7 @@ protected:
         return script_.GetGlobalString("result").CStr();
     }
 
-    test::TTempFolder folder_;
+    test::TScratchAssets assets_;
     TScript script_;
 };
 

@@ -27,6 +27,7 @@
 #include "port/window/video.h"
 #include "tests/core/prefs/temp_folder.h"
 #include "tests/core/script/log_capture.h"
+#include "tests/core/script/scratch_assets.h"
 #include "tests/port/window/headless.h"
 
 namespace KS50 {
@@ -36,17 +37,9 @@ namespace {
 // folder so that nothing of the machine's own data is read.
 class PlatformTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        TFileSystemRoots roots;
-        roots.working = folder_.Path().c_str();
-        roots.assets = folder_.Path().c_str();
-        SetFileSystemRoots(roots);
-    }
     void TearDown() override {
         platform_.reset();
         TSettings::Clear();
-        ClearFileIndex();
-        SetFileSystemRoots(TFileSystemRoots());
     }
 
     TPlatform& Start(const char* commandLine = "game") {
@@ -55,7 +48,7 @@ protected:
         return *platform_;
     }
 
-    test::TTempFolder folder_;
+    test::TScratchAssets assets_;
     std::unique_ptr<TPlatform> platform_;
 };
 
@@ -319,26 +312,15 @@ TEST(PostMetrics, UntilDecidesWhetherPostingIsDisabled) {
 }
 
 TEST(PostMetrics, ReadsTheUsersPostSettingsFile) {
-    test::TTempFolder user;
-    TFileSystemRoots roots;
-    roots.working = user.Path().c_str();
-    roots.assets = user.Path().c_str();
-    SetFileSystemRoots(roots);
+    test::TScratchAssets user;
     SetFileSystemFolders(user.Path().c_str(), "", "");
     EXPECT_FALSE(IsPostMetricsDisabled());
     std::ofstream(user.File("postsettings.xml")) << "<r><disablepostmetrics until=\"-1\"/></r>";
     EXPECT_TRUE(IsPostMetricsDisabled());
-    ClearFileIndex();
-    SetFileSystemRoots(TFileSystemRoots());
 }
 
 TEST(SystemCursor, RegistersAThirtyTwoPixelPictureUnlessOneExists) {
-    test::TTempFolder assets;
-    TFileSystemRoots roots;
-    roots.working = assets.Path().c_str();
-    roots.assets = assets.Path().c_str();
-    SetFileSystemRoots(roots);
-    ClearFileIndex();
+    test::TScratchAssets assets;
     RegisterSystemCursorImage();
     ASSERT_TRUE(FileExists("__systemcursor__.png"));
 
@@ -359,17 +341,13 @@ TEST(SystemCursor, RegistersAThirtyTwoPixelPictureUnlessOneExists) {
     EXPECT_EQ(pixels[(31 * 32 + 31) * 4 + 3], 0);  // the far corner is clear
 
     // A game's own picture is kept.
-    ClearFileIndex();
-    std::ofstream(assets.File("__systemcursor__.png")) << "mine";
-    IndexFolder(assets.Path().c_str(), "");
+    assets.Write("__systemcursor__.png", "mine");
     RegisterSystemCursorImage();
     file = FileOpen("__systemcursor__.png", 0);
     ASSERT_NE(file, nullptr);
     char text[8] = {};
     EXPECT_EQ(FileRead(file, text, 8), 4);
     FileClose(file);
-    ClearFileIndex();
-    SetFileSystemRoots(TFileSystemRoots());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "platform/platform_data.h"
 #include "services/game_state/game_state.h"
-#include "tests/core/prefs/temp_folder.h"
+#include "tests/core/script/scratch_assets.h"
 
 namespace KS50 {
 namespace test {
@@ -22,10 +22,6 @@ namespace test {
 class TRunningPlatform {
 public:
     TRunningPlatform() {
-        TFileSystemRoots roots;
-        roots.working = folder_.Path().c_str();
-        roots.assets = folder_.Path().c_str();
-        SetFileSystemRoots(roots);
         platform_ = std::make_unique<TPlatform>(
             CreatePlatformData(nullptr, nullptr, "game", 0, /*allowMultiple=*/true));
     }
@@ -33,14 +29,12 @@ public:
         ReleaseGameState();
         platform_.reset();
         TSettings::Clear();
-        ClearFileIndex();
-        SetFileSystemRoots(TFileSystemRoots());
     }
 
     TPlatform& Platform() { return *platform_; }
 
 private:
-    TTempFolder folder_;
+    TScratchAssets assets_;
     std::unique_ptr<TPlatform> platform_;
 };
 

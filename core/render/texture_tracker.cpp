@@ -1,0 +1,86 @@
+#include "core/render/texture_tracker.h"
+
+#include "core/render/proxy_texture.h"
+#include "core/render/surface_texture.h"
+#include "core/settings/settings.h"
+
+namespace KS50 {
+
+namespace {
+
+std::int32_t GetTextureBytes(const std::shared_ptr<TTexture>& texture) {
+    auto surface = AssetCastToSurfaceTexture(texture);
+    if (!surface) {
+        return 0;
+    }
+    int width = 0;
+    int height = 0;
+    surface->GetTextureSize(&width, &height);
+    return std::int32_t(std::int64_t(width) * height * 4);
+}
+
+}  // namespace
+
+TTextureTracker* TTextureTracker::Instance() {
+    static TTextureTracker instance;
+    return &instance;
+}
+
+std::shared_ptr<TTexture> ResolveTrackedTexture(const std::shared_ptr<TTexture>& texture) {
+    if (AssetCastToSurfaceTexture(texture)) {
+        return texture;
+    }
+    if (auto proxy = AssetCastToProxyTexture(texture)) {
+        return proxy->GetSource();
+    }
+    return nullptr;
+}
+
+void TTextureTracker::BeginFrame() {
+    const std::int32_t capacity = TSettings::Get("virtualvram", "").ToInt();
+    if (capacity != capacity_) {
+        capacity_ = capacity;
+        Reset();
+    }
+    bytesThisFrame_ = 0;
+}
+
+void TTextureTracker::Reset() {
+    residentBytes_ = 0;
+    recency_.clear();
+    index_.clear();
+}
+
+void TTextureTracker::Touch(const std::shared_ptr<TTexture>& texture) {
+    if (!texture) {
+        return;
+    }
+    const std::shared_ptr<TTexture> resolved = ResolveTrackedTexture(texture);
+    const std::weak_ptr<TTexture> key = resolved;
+    auto found = index_.find(key);
+    if (found != index_.end()) {
+        if (std::next(found->second) != recency_.end()) {
+            // The size is taken again; the resident total follows it, so a texture that grew
+            // or shrank cannot leave the total wrong for ever.
+            const std::int32_t size = GetTextureBytes(resolved);
+            residentBytes_ += size - found->second->second;
+            recency_.erase(found->second);
+            recency_.emplace_back(key, size);
+            found->second = std::prev(recency_.end());
+        }
+        return;
+    }
+    const std::int32_t size = GetTextureBytes(resolved);
+    recency_.emplace_back(key, size);
+    index_[key] = std::prev(recency_.end());
+    residentBytes_ += size;
+    bytesThisFrame_ += size;
+    while (residentBytes_ > capacity_ && !recency_.empty()) {
+        const TEntry& oldest = recency_.front();
+        index_.erase(oldest.first);
+        residentBytes_ -= oldest.second;
+        recency_.pop_front();
+    }
+}
+
+}  // namespace KS50

@@ -1,0 +1,286 @@
+#include "core/text/markup.h"
+
+#include <cstdint>
+
+namespace KS50 {
+
+namespace {
+
+constexpr int kAlignOwn = -1;
+constexpr int kAlignLeft = 0;
+constexpr int kAlignCenter = 1;
+constexpr int kAlignRight = 2;
+constexpr float kDefaultOutlineSize = 2.0f;
+constexpr int kTrackWide = 1;
+constexpr int kTrackNarrow = 0;
+
+TString ToTString(const std::u32string& chars) {
+    TString out;
+    for (char32_t c : chars)
+        out.AppendChar(c);
+    return out;
+}
+
+bool EqualsAscii(const std::u32string& chars, const char* ascii) {
+    size_t i = 0;
+    for (; ascii[i] != 0; ++i) {
+        if (i >= chars.size() || chars[i] != static_cast<char32_t>(ascii[i]))
+            return false;
+    }
+    return i == chars.size();
+}
+
+// Optional sign, then decimal digits up to the first other character; no digits give 0.
+int ReadInt(const std::u32string& value) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < value.size() && (value[i] == '-' || value[i] == '+'))
+        negative = value[i++] == '-';
+    int64_t n = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+        n = n * 10 + (value[i] - '0');
+        if (n > INT32_MAX)
+            n = INT32_MAX;  // saturates, as the C library's reading does
+    }
+    return static_cast<int>(negative ? -n : n);
+}
+
+float ReadFloat(const std::u32string& value) {
+    std::string ascii;
+    for (char32_t c : value) {
+        if (c >= 128)
+            break;
+        ascii.push_back(static_cast<char>(c));
+    }
+    return StringToFloat(ascii.c_str());
+}
+
+// Base 16 after one optional "#", up to the first other character; saturates at 32 bits.
+uint32_t ReadHex(const std::u32string& value) {
+    size_t i = !value.empty() && value[0] == '#' ? 1 : 0;
+    uint64_t n = 0;
+    for (; i < value.size(); ++i) {
+        char32_t c = value[i];
+        int digit = c >= '0' && c <= '9'   ? int(c - '0')
+                    : c >= 'a' && c <= 'f' ? int(c - 'a' + 10)
+                    : c >= 'A' && c <= 'F' ? int(c - 'A' + 10)
+                                           : -1;
+        if (digit < 0)
+            break;
+        n = n * 16 + static_cast<uint64_t>(digit);
+        if (n > UINT32_MAX)
+            n = UINT32_MAX;
+    }
+    return static_cast<uint32_t>(n);
+}
+
+TColor RgbColor(uint32_t v) {
+    TColor c;
+    c.SetBytes((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff, 255);
+    return c;
+}
+
+// A font colour of exactly eight characters (a "#" counts) carries its alpha in the low byte.
+TColor FontColor(const std::u32string& value) {
+    uint32_t v = ReadHex(value);
+    if (value.size() != 8)
+        return RgbColor(v);
+    TColor c;
+    c.SetBytes(v >> 24, (v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff);
+    return c;
+}
+
+}  // namespace
+
+TTextChars DecodeTextChars(const TString& text) {
+    TTextChars chars;
+    const char* p = text.CStr();
+    chars.reserve(static_cast<size_t>(text.ByteLength()));
+    while (*p != 0) {
+        // Steps as TString counts characters, so indexes agree with the string's own.
+        chars.push_back(DecodeUtf8Char(p));
+        p += Utf8ByteOffset(p, 1);
+    }
+    return chars;
+}
+
+void TTextMarkupState::Reset(const TString& fontName, int fontSize, const TColor& color) {
+    fontIndex_ = 0;
+    fontStack_[0].name = fontName;
+    fontStack_[0].size = fontSize;
+    fontStack_[0].color = color;
+    bold_ = italic_ = underline_ = false;
+    alignIndex_ = 0;
+    alignStack_[0] = kAlignOwn;
+    linkId_ = TString();
+    linkColor_ = TColor();
+    outlineSize_ = 0;
+    outlineColor_ = TColor();
+    outlineTrack_ = 0;
+}
+
+bool TTextMarkupState::ReadTag(const TTextChars& text, int pos, int& length) {
+    tagText_.clear();
+    if (pos < 0 || pos >= static_cast<int>(text.size()) || text[pos] != '<')
+        return false;
+    bool inValue = false;
+    bool inQuotes = false;
+    for (size_t i = static_cast<size_t>(pos); i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c == '=')
+            inValue = true;
+        if (c == ' ')
+            inValue = false;
+        if (c != ' ' || inQuotes) {
+            if (!inValue) {
+                // Lower-casing keeps ASCII only: other characters outside values vanish.
+                if (c < 128)
+                    tagText_.push_back(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            } else {
+                tagText_.push_back(c);
+            }
+        }
+        if (c == '"' || c == '\'')
+            inQuotes = !inQuotes;
+        if (c == '>' || static_cast<int>(tagText_.size()) >= kMaxTagText) {
+            length = static_cast<int>(i) - pos + 1;
+            return true;
+        }
+    }
+    return false;  // no ">" before the end: the "<" is text
+}
+
+bool TTextMarkupState::TagIs(const char* name) const {
+    size_t i = 0;
+    for (; name[i] != 0; ++i) {
+        if (i + 1 >= tagText_.size() || tagText_[i + 1] != static_cast<char32_t>(name[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TTextMarkupState::GetAttribute(const char* name, std::u32string& value) const {
+    std::u32string key;
+    for (const char* p = name; *p != 0; ++p)
+        key.push_back(static_cast<char32_t>(*p));
+    size_t at = tagText_.find(key);
+    if (at == std::u32string::npos)
+        return false;
+    size_t open = tagText_.find(U'"', at);
+    if (open == std::u32string::npos)
+        open = tagText_.find(U'\'', at);
+    if (open == std::u32string::npos)
+        return false;
+    size_t start = open + 1;
+    size_t close = tagText_.find(U'"', start);
+    if (close == std::u32string::npos)
+        close = tagText_.find(U'\'', start);
+    if (close == std::u32string::npos)
+        return false;
+    value = tagText_.substr(start, close - start);
+    return true;
+}
+
+bool TTextMarkupState::ParseMarkup(const TTextChars& text, int pos, TMarkupTag& tag) {
+    tag.tabPosition = 0;
+    int length = 0;
+    if (!ReadTag(text, pos, length))
+        return false;
+    tag.length = length;
+    ApplyTag(tag);
+    return true;
+}
+
+void TTextMarkupState::ApplyTag(TMarkupTag& tag) {
+    std::u32string value;
+    auto pushAlignment = [this](int alignment) {
+        ++alignIndex_;
+        if (alignIndex_ < kStackSize)
+            alignStack_[alignIndex_] = alignment;
+    };
+    auto popAlignment = [this] {
+        if (alignIndex_ > 0)
+            --alignIndex_;
+    };
+    if (TagIs("br")) {
+        tag.lineBreak = true;
+        if (GetAttribute("pad", value))
+            tag.pad = ReadInt(value);
+    } else if (TagIs("/p")) {
+        tag.lineBreak = true;
+    } else if (TagIs("a")) {
+        if (GetAttribute("id", value))
+            linkId_ = ToTString(value);
+        linkColor_ = GetAttribute("color", value) ? RgbColor(ReadHex(value)) : GetFontStyle().color;
+    } else if (TagIs("/a")) {
+        linkId_ = TString();
+        linkColor_ = GetFontStyle().color;
+    } else if (TagIs("b")) {
+        bold_ = true;
+    } else if (TagIs("/b")) {
+        bold_ = false;
+    } else if (TagIs("i")) {
+        italic_ = true;
+    } else if (TagIs("/i")) {
+        italic_ = false;
+    } else if (TagIs("u")) {
+        underline_ = true;
+    } else if (TagIs("/u")) {
+        underline_ = false;
+    } else if (TagIs("cursor")) {
+        tag.cursor = true;
+    } else if (TagIs("center")) {
+        tag.alignmentChanged = true;
+        pushAlignment(kAlignCenter);
+    } else if (TagIs("/center")) {
+        tag.alignmentChanged = true;
+        popAlignment();
+    } else if (TagIs("left")) {
+        tag.alignmentChanged = true;
+        pushAlignment(kAlignLeft);
+    } else if (TagIs("/left")) {
+        tag.alignmentChanged = true;
+        popAlignment();
+    } else if (TagIs("right")) {
+        tag.alignmentChanged = true;
+        pushAlignment(kAlignRight);
+    } else if (TagIs("/right")) {
+        tag.alignmentChanged = true;
+        popAlignment();
+    } else if (TagIs("font")) {
+        TFontStyle style = GetFontStyle();
+        if (GetAttribute("size", value))
+            style.size = ReadInt(value);
+        if (GetAttribute("color", value))
+            style.color = FontColor(value);
+        if (GetAttribute("face", value))
+            style.name = ToTString(value);
+        ++fontIndex_;
+        if (fontIndex_ < kStackSize)
+            fontStack_[fontIndex_] = style;
+    } else if (TagIs("/font")) {
+        if (fontIndex_ > 0)
+            --fontIndex_;
+    } else if (TagIs("outline")) {
+        if (GetAttribute("color", value))
+            outlineColor_ = RgbColor(ReadHex(value));
+        if (!GetAttribute("track", value)) {
+            outlineTrack_ = kTrackNarrow;
+        } else if (EqualsAscii(value, "wide")) {
+            outlineTrack_ = kTrackWide;
+        } else if (EqualsAscii(value, "narrow")) {
+            outlineTrack_ = kTrackNarrow;
+        }
+        outlineSize_ = GetAttribute("size", value) ? ReadFloat(value) : kDefaultOutlineSize;
+    } else if (TagIs("/outline")) {
+        outlineSize_ = 0;
+        outlineColor_ = TColor();
+        outlineTrack_ = 0;
+    } else if (TagIs("tab")) {
+        if (GetAttribute("pos", value))
+            tag.tabPosition = 4 * ReadInt(value);
+    }
+}
+
+}  // namespace KS50

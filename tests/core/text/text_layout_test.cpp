@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/files/file_index.h"
+#include "core/text/font_table.h"
+#include "core/text/text_graphic.h"
+#include "core/text/vector_font.h"
+#include "tests/core/text/font_fixture.h"
+
+namespace KS50 {
+namespace {
+
+// The fixture font's characters are 5 units wide in a box of 10 units (ascent 8, descent 2):
+// at size 10 a unit is 3.2 quarter pixels, a character 16 quarter pixels (4 pixels), and a
+// line starts 4 quarter pixels in (the first glyph's ink starts at 0).
+constexpr const char* kMono = "fonts/mono_fixture.mvec";
+const TColor kWhite(1, 1, 1, 1);
+
+class TextLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearFileIndex();
+        DestroyFontTable();
+        file_ = testing_text::BuildFontFile(testing_text::MonoGlyphs());
+        RegisterMemoryFile(kMono, file_.data(), file_.size());
+    }
+    void TearDown() override {
+        DestroyFontTable();
+        ClearFileIndex();
+    }
+
+    std::unique_ptr<TTextGraphic> Make(const char* text, int width, int flags = 0, int size = 10) {
+        return std::unique_ptr<TTextGraphic>(
+            TTextGraphic::Create(text, width, 100, flags, kMono, size, kWhite));
+    }
+
+    // Each line as its runs' [first, last] index pairs.
+    static std::vector<std::vector<std::pair<int, int>>> Runs(const TTextGraphic& g) {
+        std::vector<std::vector<std::pair<int, int>>> out;
+        for (const auto& line : g.GetLines()) {
+            out.emplace_back();
+            for (const TTextRun& run : line->runs)
+                out.back().emplace_back(run.first, run.last);
+        }
+        return out;
+    }
+
+    std::vector<uint8_t> file_;
+};
+
+using RunList = std::vector<std::vector<std::pair<int, int>>>;
+
+TEST_F(TextLayoutTest, LineBreaking) {
+    const char* shy =
+        "aaa\xC2\xAD"
+        "bbbb";
+    struct Case {
+        const char* name;
+        const char* text;
+        int width;
+        int flags;
+        RunList runs;
+    };
+    const std::vector<Case> cases = {
+        {"break at the space, which belongs to neither line",
+         "aaaa bbbb",
+         20,
+         0,
+         {{{0, 3}}, {{5, 8}}}},
+        {"a long word breaks at the overflowing character",
+         "abcdefgh",
+         20,
+         0,
+         {{{0, 3}}, {{4, 7}}}},
+        {"soft hyphen: the line ends with it", shy, 20, 0, {{{0, 3}}, {{4, 7}}}},
+        {"soft hyphen unbroken: two runs around it", shy, 100, 0, {{{0, 2}, {4, 7}}}},
+        {"no-wrap flag", "aaaa bbbb", 5, kTextNoWrap, {{{0, 8}}}},
+        {"newline", "ab\ncd", 100, 0, {{{0, 1}}, {{3, 4}}}},
+        {"a leading space at pen 0 is no break", " aaaaa", 20, 0, {{{0, 3}}, {{4, 5}}}},
+        {"a box narrower than a character still takes one per line",
+         "abc",
+         1,
+         0,
+         {{{0, 0}}, {{1, 1}}, {{2, 2}}}},
+        {"tags end runs", "a<b>b</b>c", 100, 0, {{{0, 0}, {4, 4}, {9, 9}}}},
+        {"a backslash escapes the tag", "\\<b>x", 100, 0, {{{0, 4}}}},
+        {"br ends the line", "ab<br>cd", 100, 0, {{{0, 1}}, {{6, 7}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = Make(c.text, c.width, c.flags);
+        EXPECT_EQ(Runs(*g), c.runs);
+    }
+}
+
+TEST_F(TextLayoutTest, PositionsInPixels) {
+    auto g = Make("aaaa bbbb", 20);
+    const TTextLine& first = *g->GetLines()[0];
+    // 4 quarter pixels of first-glyph offset, then four glyphs of 16.
+    EXPECT_EQ(first.runs[0].startX, 0);
+    EXPECT_EQ(first.runs[0].endX, 17);
+    EXPECT_FLOAT_EQ(first.xOffset, 1.5f);  // first-glyph offset / 4 + 0.5
+    EXPECT_EQ(first.height, 10);
+    EXPECT_EQ(first.baseline, 31);  // (8 + 0.15 x 10 / 0.8) x 3.2
+    EXPECT_EQ(g->GetTotalHeight(), 20);
+
+    // The soft hyphen takes no room unless the line breaks there.
+    auto shy = Make(
+        "aaa\xC2\xAD"
+        "bbbb",
+        100);
+    EXPECT_EQ(shy->GetLines()[0]->runs.back().endX, (4 + 7 * 16) / 4);
+}
+
+TEST_F(TextLayoutTest, Alignment) {
+    struct Case {
+        const char* text;
+        int flags;
+        std::vector<int> anchors;
+        std::vector<float> offsets;
+    };
+    // "abcd" is 17 pixels wide; a line of "ab" 9.
+    const Case cases[] = {
+        {"abcd", kTextCenter, {50}, {-8.5f + 1.5f}},
+        {"abcd", kTextRight, {99}, {-17 + 1.5f}},
+        {"abcd", kTextCenter | kTextRight, {50}, {-8.5f + 1.5f}},
+        {"ab<right>cd</right>ab", 0, {0, 99, 0}, {1.5f, -9 + 1.5f, 1.5f}},
+        {"<center>ab<center>cd</center>ab",
+         0,
+         {0, 50, 50, 50},
+         {0.5f, -4.5f + 1.5f, -4.5f + 1.5f, -4.5f + 1.5f}},  // the first line holds only the tag
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto g = Make(c.text, 100, c.flags);
+        std::vector<int> anchors;
+        std::vector<float> offsets;
+        for (const auto& line : g->GetLines()) {
+            anchors.push_back(line->xAnchor);
+            offsets.push_back(line->xOffset);
+        }
+        EXPECT_EQ(anchors, c.anchors);
+        EXPECT_EQ(offsets, c.offsets);
+    }
+}
+
+TEST_F(TextLayoutTest, LineHeightsAndVerticalPlacement) {
+    auto g = Make("a<font size='20'>b</font>c<br pad='10'>d", 100);
+    ASSERT_EQ(g->GetLineCount(), 2);
+    EXPECT_EQ(g->GetLines()[0]->height, 30);  // the larger size plus the pad
+    EXPECT_EQ(g->GetLines()[1]->height, 10);
+    EXPECT_EQ(g->GetTopAnchor(), 0);
+
+    auto centred = Make("a<br>b", 100, kTextVCenter);
+    EXPECT_EQ(centred->GetTopAnchor(), 50);
+    EXPECT_FLOAT_EQ(centred->GetVerticalOffset(), -10);
+    auto bottom = Make("a<br>b", 100, kTextBottom);
+    EXPECT_EQ(bottom->GetTopAnchor(), 100);
+    EXPECT_FLOAT_EQ(bottom->GetVerticalOffset(), -20);
+
+    auto wide = Make("<outline size='3' track='wide'>a", 100);
+    EXPECT_EQ(wide->GetLines()[0]->height, 10 + 6);
+
+    auto empty = Make("", 100);
+    EXPECT_EQ(empty->GetLineCount(), 0);
+    EXPECT_EQ(empty->GetTotalHeight(), 0);
+}
+
+TEST_F(TextLayoutTest, ItalicStepMovesThePen) {
+    // At size 30 a unit is 9.6 quarter pixels: the step is 9.6 / 3 x descent 2 = 6.4.
+    auto upright = Make("ab", 500, 0, 30);
+    auto italic = Make("a<i>b", 500, 0, 30);
+    EXPECT_EQ(upright->GetLines()[0]->runs.back().endX, (4 + 96) / 4);
+    EXPECT_EQ(italic->GetLines()[0]->runs.back().endX, 106 / 4);
+}
+
+TEST_F(TextLayoutTest, CharactersMissingFromTheFontUseTheDefaultFont) {
+    auto g = Make(
+        "a\xC3\xA9"
+        "a\xE4\xB8\x80"
+        "a",
+        500);  // e acute; a CJK ideograph nobody has
+    const auto& runs = g->GetLines()[0]->runs;
+    ASSERT_EQ(runs.size(), 3u);
+    TVectorFont* mono = GetFont(kMono);
+    TVectorFont* fallback = GetFont(kDefaultFontPath);
+    EXPECT_EQ(runs[0].font, mono);
+    EXPECT_EQ(runs[1].font, fallback);
+    EXPECT_EQ(runs[1].ownFont, mono);
+    EXPECT_EQ(runs[1].first, 1);
+    EXPECT_EQ(runs[2].font, mono);
+    EXPECT_EQ(runs[2].first, 2);
+    EXPECT_EQ(runs[2].last, 4);
+    // The ideograph takes no room: the last run is two characters wide.
+    EXPECT_EQ(runs[2].endX - runs[2].startX, 8);
+}
+
+TEST_F(TextLayoutTest, FontWithoutMetricsTakesNoRoom) {
+    std::vector<uint8_t> flat = testing_text::BuildFontFile({{'a', 0, 0, 0, 0, 5}});
+    RegisterMemoryFile("fonts/flat.mvec", flat.data(), flat.size());
+    std::unique_ptr<TTextGraphic> g(
+        TTextGraphic::Create("aaaa", 100, 100, 0, "fonts/flat.mvec", 10, kWhite));
+    ASSERT_EQ(g->GetLineCount(), 1);
+    EXPECT_EQ(g->GetLines()[0]->runs[0].scale, 0);
+    EXPECT_EQ(g->GetLines()[0]->runs[0].endX, 1);  // only the first-glyph offset
+}
+
+TEST_F(TextLayoutTest, SettersLayOutAgain) {
+    auto g = Make("aaaa bbbb", 100);
+    EXPECT_EQ(g->GetLineCount(), 1);
+    g->SetSize(20, 100);
+    EXPECT_EQ(g->GetLineCount(), 2);
+    g->SetFontSize(20);
+    EXPECT_EQ(g->GetLines()[0]->height, 20);
+    g->SetText("a<br>b<br>c<br>d");
+    EXPECT_EQ(g->GetLineCount(), 4);
+    g->SetFontName("");
+    EXPECT_EQ(g->GetFontName(), kBuiltInFontName);
+
+    g->SetFontSize(10);
+    g->SetFontName(kMono);
+    g->SetSize(100, 25);
+    g->SetLineSpacing(2);
+    EXPECT_EQ(g->CountLinesFittingFromEnd(1), 2);  // 12 + 12 fit in 25, the third does not
+    EXPECT_EQ(g->CountLinesFittingFromEnd(0.5f), 0);
+}
+
+}  // namespace
+}  // namespace KS50
