@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -304,6 +305,37 @@ TEST_F(FrameworkRun, WithoutAnAcceptableDeviceTheLoopIsSkippedAndTheCodeIsAnErro
     EXPECT_EQ(FrameworkRun::frames, 0);
     EXPECT_EQ(Story(), (std::vector<std::string>{"no device", "shutdown"}));
     KS50::SetDeviceServices({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameworkRun, AHostsSocketRunsTheGameHostedWithoutALog) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    char commandLine[64];
+    std::snprintf(commandLine, sizeof commandLine, "-wnd=%x", ends[0]);
+    static std::vector<std::string> seen;
+    seen.clear();
+    KS50::SetLogFolder(nullptr);
+    const int code = KS50::FrameworkMain(
+        nullptr, nullptr, commandLine, 1,
+        [](const char*) {
+            const KS50::TPlatformData* record = KS50::TPlatform::Get()->GetPlatformData();
+            seen.push_back(record->hosted ? "hosted" : "not hosted");
+            seen.push_back(record->parentWindow ? "channel" : "no channel");
+            seen.push_back(std::string("activex ") + KS50::TSettings::Get("activex", "").CStr());
+            seen.push_back(KS50::GetLogPath().IsEmpty() ? "no log" : "log");
+            // Several instances are allowed with a host: no lock was taken.
+            seen.push_back(record->instanceLock ? "lock" : "no lock");
+            return false;
+        },
+        &NoEvent, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"hosted", "channel", "activex 1", "no log", "no lock"}));
+    close(ends[1]);
 }
 
 }  // namespace
