@@ -20,6 +20,7 @@
 #include "core/render/renderer.h"
 #include "core/render/renderer_impl.h"
 #include "core/render/texture.h"
+#include "core/render/texture_data.h"
 #include "core/text/format.h"
 #include "core/text/mini_vec_draw.h"
 #include "core/text/string_table.h"
@@ -403,6 +404,10 @@ bool TPlatform::IsWindowedAllowed() const {
 
 void TPlatform::SetDialogBoxMode(bool on) {
     record_->SetDialogBoxMode(on);
+}
+
+std::unique_ptr<TTextureData> TPlatform::CreateTextureData() {
+    return KS50::CreateTextureData();
 }
 
 void TPlatform::MakeGuid(uint8_t guid[16]) {

@@ -25,6 +25,7 @@
 #include "platform/device_host.h"
 #include "platform/platform_data.h"
 #include "port/window/video.h"
+#include "port/window/window.h"
 #include "tests/core/prefs/temp_folder.h"
 #include "tests/core/script/log_capture.h"
 #include "tests/core/script/scratch_assets.h"
@@ -210,6 +211,15 @@ TEST_F(PlatformTest, DisplayModeMakesTheRootScreenOnceAndSizesIt) {
     EXPECT_EQ(windows->GetRootWindow(), root);
     EXPECT_EQ(root->GetWidth(), 800);
     EXPECT_EQ(root->GetHeight(), 600);
+
+    // The pointer follows the record's visibility, also when its picture changes.
+    port::Window* window = TDeviceHost::Get()->GetWindow();
+    platform.ShowCursor(false);
+    EXPECT_FALSE(window->IsCursorVisible());
+    platform.SetCursor(nullptr, 0, 0);
+    EXPECT_FALSE(window->IsCursorVisible());
+    platform.ShowCursor(true);
+    EXPECT_TRUE(window->IsCursorVisible());
 }
 
 TEST_F(PlatformTest, FormatLocalTimeGrowsItsBufferAndRefusesNothing) {
