@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/assets/asset_manager.h"
+#include "core/assets/loader.h"
 #include "core/debug/log.h"
 #include "core/files/file_index.h"
 #include "core/settings/settings.h"
@@ -370,6 +371,10 @@ bool TPlatform::IsDeviceReady() {
 
 void TPlatform::SetDisplayMode(int width, int height, bool fullScreen, bool letterbox,
                                int multisample) {
+    // An asset whose load overlaps the change is loaded again afterwards.
+    if (TLoader* loader = TLoader::Get()) {
+        loader->SetDeviceReset(true);
+    }
     record_->SetDisplayMode(width, height, fullScreen, letterbox, multisample);
     TWindowManager* windows = GetWindowManager();
     if (windows == nullptr) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/assets/loader.h"
 #include "core/files/file.h"
 #include "core/files/file_index.h"
 #include "core/sound/sound_manager.h"
@@ -197,7 +198,10 @@ TEST_F(PlatformTest, DisplayModeMakesTheRootScreenOnceAndSizesIt) {
     port_test::UseHeadlessVideo();
     TPlatform& platform = Start();
     platform.GetPlatformData()->deviceHost = std::make_unique<TDeviceHost>();
+    ASSERT_NE(TLoader::Get(), nullptr);  // made by start-up
+    TLoader::Get()->SetDeviceReset(false);
     platform.SetDisplayMode(1024, 768, false, false, 0);
+    EXPECT_TRUE(TLoader::Get()->IsDeviceReset());
     if (!platform.IsDeviceReady()) {
         GTEST_SKIP() << "no graphics device on this machine";
     }
