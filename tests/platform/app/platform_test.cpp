@@ -19,6 +19,7 @@
 #include "core/sound/sound_manager.h"
 #include "core/time/app_time.h"
 #include "core/settings/settings.h"
+#include "core/text/string_table.h"
 #include "core/thread/task.h"
 #include "core/window/screen.h"
 #include "core/window/window_manager.h"
@@ -93,6 +94,21 @@ TEST_F(PlatformTest, StartUpWritesItsSettingsOverTheFile) {
         EXPECT_EQ(TSettings::Get("gamename", ""), platform_->GetPlatformData()->GetGameName());
         platform_.reset();
         TSettings::Clear();
+    }
+}
+
+TEST_F(PlatformTest, ALoadedStringTableTurnsOnLabelTranslation) {
+    for (bool withStrings : {false, true}) {
+        if (withStrings) {
+            assets_.Write("strings.xml",
+                          "<?xml version=\"1.0\"?>\n<Workbook><Worksheet><Table><Row>"
+                          "<Cell><Data>HELLO</Data></Cell><Cell><Data>Hi</Data></Cell>"
+                          "</Row></Table></Worksheet></Workbook>\n");
+        }
+        TPlatform& platform = Start();
+        EXPECT_EQ(platform.GetWindowManager()->GetScript()->GetTranslateLabels(), withStrings);
+        EXPECT_EQ(platform.GetStringTable()->GetString("HELLO"), withStrings ? "Hi" : "#####");
+        platform_.reset();
     }
 }
 
