@@ -185,11 +185,13 @@ void TDeviceHost::RenderFrame() {
             if (hooks_.onDeviceLost)
                 hooks_.onDeviceLost(hooks_.context);
         }
-        if (device_->TestCooperativeLevel() == Result::DeviceNotReset &&
-            ResetDevice() != Result::Ok)
+        if (device_->TestCooperativeLevel() == Result::DeviceNotReset)
+            ResetDevice();
+        if (deviceLost_) {
+            // Nothing can be drawn until the device comes back: do not spin.
+            port::SleepMilliseconds(kLostDeviceSleepMilliseconds);
             return;
-        if (deviceLost_)
-            return;
+        }
     }
 
     const double now = port::MonotonicSeconds() - startSeconds_;

@@ -86,6 +86,7 @@ void PostQuitMessage(int exitCode);
 class TDeviceHost {
 public:
     static constexpr int kTimerMilliseconds = 250;
+    static constexpr int kLostDeviceSleepMilliseconds = 50;
 
     TDeviceHost();
     ~TDeviceHost();

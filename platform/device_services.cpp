@@ -5,6 +5,7 @@
 #include "core/render/renderer.h"
 #include "platform/device_host.h"
 #include "platform/main_loop.h"
+#include "platform/platform.h"
 #include "platform/platform_data.h"
 #include "platform/renderer_impl.h"
 
@@ -51,6 +52,21 @@ void ReleaseAssets() {
         assets->ReleaseAll();
 }
 
+// The application object's own task list, once in the update phase.
+void StepAppTasks() {
+    if (TPlatform* platform = TPlatform::Get())
+        platform->GetOwnTaskList().Run(kTaskPhaseUpdate);
+}
+
+// The cursor picture kept in the record, made the device's cursor again.
+void ApplyCursor() {
+    TPlatform* platform = TPlatform::Get();
+    if (!platform || !platform->GetPlatformData())
+        return;
+    const TPlatformData& record = *platform->GetPlatformData();
+    platform->SetCursor(record.cursorImage, record.cursorHotX, record.cursorHotY);
+}
+
 void SetRendererOption(const char* key, const char* value) {
     if (TRenderer* renderer = TRenderer::Get())
         renderer->SetOption(key, value);
@@ -67,6 +83,8 @@ void InstallDeviceServices() {
     services.restoreAssets = &RestoreAssets;
     services.releaseAssets = &ReleaseAssets;
     services.setRendererOption = &SetRendererOption;
+    services.stepAppTasks = &StepAppTasks;
+    services.applyCursor = &ApplyCursor;
     SetDeviceServices(services);
 
     if (TGfxRendererImpl* impl = TGfxRendererImpl::Get()) {

@@ -1,8 +1,12 @@
 #include "platform/event.h"
 
+#include <string>
+
 #include "core/debug/log.h"
 #include "core/sound/sound_manager.h"
+#include "port/host/host_channel.h"
 #include "platform/device_host.h"
+#include "platform/framework_main.h"
 #include "platform/platform_data.h"
 
 namespace KS50 {
@@ -52,8 +56,38 @@ void TPlatformData::PumpEvents() {
 }
 
 void TPlatformData::PumpEventsNow() {
-    if (TPlatformData* record = Attached())
+    if (TPlatformData* record = Attached()) {
+        record->PumpHostMessages();
         record->PumpEvents();
+    }
+}
+
+namespace {
+// The host's window-message numbers.
+constexpr uint32_t kHostUserMessage = 0x400;
+constexpr uint32_t kHostIgnoredMessages[] = {kHostUserMessage + 2, kHostUserMessage + 100};
+}  // namespace
+
+bool TPlatformData::HostMessage(uint32_t kind, int64_t word) {
+    if (!Attached())
+        return false;
+    if (kind == kHostUserMessage) {
+        if (FrameworkServices().setGameStateValue)
+            FrameworkServices().setGameStateValue("windowmessage", std::to_string(word).c_str());
+        return true;
+    }
+    for (uint32_t ignored : kHostIgnoredMessages)
+        if (kind == ignored)
+            return true;
+    return false;
+}
+
+void TPlatformData::PumpHostMessages() {
+    if (!parentWindow)
+        return;
+    port::HostRecord message;
+    while (parentWindow->Receive(&message) == port::HostChannel::Status::kRecord)
+        HostMessage(message.kind, message.word);
 }
 
 void TPlatformData::SetActive(bool nowActive) {

@@ -85,6 +85,10 @@ void SetFrameworkServices(const TFrameworkServices& services) {
     g_services = services;
 }
 
+const TFrameworkServices& FrameworkServices() {
+    return g_services;
+}
+
 void LoadTestHarness(const char** commandLine) {
     std::unique_ptr<port::DynamicLibrary> library = port::DynamicLibrary::Open(kHarnessLibrary);
     if (!library)

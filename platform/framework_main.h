@@ -20,6 +20,7 @@ struct TFrameworkServices {
     void (*releaseGameState)() = nullptr;
 };
 void SetFrameworkServices(const TFrameworkServices& services);
+const TFrameworkServices& FrameworkServices();
 
 int FrameworkMain(void* instance, void* previousInstance, const char* commandLine, int showCommand,
                   TInitCallback init, TEventCallback event, TDrawCallback draw,

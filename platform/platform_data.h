@@ -79,6 +79,12 @@ public:
     void SetActive(bool active);
     void SetDevicePause(bool pause);
     void UpdateSoundPause();
+    // The host's messages in hosted mode ("-wnd="): records whose kind is a window-message
+    // number. The user message publishes its word as the game-state value "windowmessage";
+    // two others are known and ignored. True when the message was one of those.
+    bool HostMessage(uint32_t kind, int64_t word);
+    // Handles every record waiting on the host channel.
+    void PumpHostMessages();
     // Delivers every queued event, also the ones queued while draining.
     void PumpEvents();
     // PumpEvents, when an application object with its record exists.
@@ -101,10 +107,6 @@ public:
     static void SetDisplayModeEntry(TDisplayModeEntry entry);
     void GetDisplayModes(TDisplayModeList* list) const;
     void SetDialogBoxMode(bool on);
-
-    // --- Cursor (the application object forwards here) ---
-    void SetCursor(std::shared_ptr<TTexture> texture, int hotX, int hotY);
-    void ShowCursor(bool visible);
 
     // --- Settings ---
     // The reactions to settings that are commands (TSettings' change listener).

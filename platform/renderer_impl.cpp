@@ -8,11 +8,13 @@
 #include "core/debug/dx_error.h"
 #include "core/debug/log.h"
 #include "core/model3d/vertex_set.h"
+#include "core/render/frame_stats.h"
 #include "core/render/render_texture_glue.h"
 #include "core/render/renderer.h"
 #include "core/settings/settings.h"
 #include "core/text/format.h"
 #include "platform/render_texture_glue.h"
+#include "platform/texture_device.h"
 #include "port/gfx/normalization_cube.h"
 
 namespace KS50 {
@@ -102,6 +104,15 @@ TGfxRendererImpl::~TGfxRendererImpl() {
     savedTarget_.reset();
     if (g_gfxImpl == this) {
         g_gfxImpl = nullptr;
+    }
+}
+
+void TGfxRendererImpl::SetDevice(gfx::Device* device) {
+    device_ = device;
+    if (device_) {
+        PublishTextureDevice(device_, NeedsPowerOfTwoTextures(), NeedsSquareTextures());
+    } else {
+        WithdrawTextureDevice();
     }
 }
 
@@ -288,6 +299,15 @@ void TGfxRendererImpl::HandleDeviceEvent(int kind) {
     if (kind == kDeviceLost && lastEvent_ != kDeviceLost && !loaderHeld_) {
         PauseLoader();
     }
+    if (kind == kDeviceLost || kind == kDeviceDestroyed) {
+        CreateResourceQuery(false);
+    }
+    // Texture code makes no device textures from the loss until the device is back.
+    if (kind == kDeviceLost) {
+        SetTextureDeviceReady(false);
+    } else if (kind == kDeviceReset) {
+        SetTextureDeviceReady(true);
+    }
     lastEvent_ = kind;
 
     if (kind == kDeviceReset) {
@@ -303,6 +323,12 @@ void TGfxRendererImpl::HandleDeviceEvent(int kind) {
         applied_.SetUnknown();
         appliedDeviceTexture_.reset();
         InvalidateStateCaches();
+        // A reset device has lost its transforms and its 2D set-up as well: the next section
+        // must set them again rather than trust the flags from before the loss.
+        if (TRendererData* data = TRendererData::Get()) {
+            data->viewValid = data->worldValid = data->projectionValid = false;
+            data->deviceStates2d = false;
+        }
     }
     if (kind == kDeviceResetDone) {
         // The reset is complete: frames may begin again.
@@ -452,7 +478,9 @@ bool TGfxRendererImpl::ApplyViewport(const TRect& rect) {
     int y = r.top + oy;
     int width = std::max(r.right, r.left) - r.left;
     int height = std::max(r.bottom, r.top) - r.top;
-    if (host_.hosted) {
+    // A render target has the texture's own size: the hosted window's scale, like the
+    // letterbox offset, belongs to the screen only.
+    if (host_.hosted && !pass) {
         const float scale = host_.viewportScale;
         x = ScaleRounded(x, scale);
         y = ScaleRounded(y, scale);
@@ -867,7 +895,12 @@ void TGfxRendererImpl::ApplyTextureStages() {
             SetTextureStageStateCached(0, TextureStageState::AlphaOp, v::TopSelectArg1);
             break;
         case 5:
-            SetTextureStageStateCached(0, TextureStageState::AlphaArg1, v::TaTexture);
+            // The texture's alpha replaces the target's. Without a texture that would be
+            // white's alpha, 1, whatever the colour asked for: a fill with (0, 0, 0, 0), the
+            // way render targets are cleared, would leave them opaque. Untextured, the
+            // vertex alpha is written instead.
+            SetTextureStageStateCached(0, TextureStageState::AlphaArg1,
+                                       appliedDeviceTexture_ ? v::TaTexture : v::TaDiffuse);
             SetTextureStageStateCached(0, TextureStageState::AlphaOp, v::TopSelectArg1);
             break;
         default:
@@ -881,8 +914,10 @@ bool TGfxRendererImpl::ApplyBlendMode(int mode) {
     if (!device_) {
         return false;
     }
-    const bool alphaFlag = applied_.blendAlphaFlag == 1;
-    const bool colorFlag = applied_.blendColorFlag == 1;
+    // A flag never recorded holds 2 (the unknown state) and counts as set, as any non-zero
+    // value does.
+    const bool alphaFlag = applied_.blendAlphaFlag != 0;
+    const bool colorFlag = applied_.blendColorFlag != 0;
     auto set = [this](RenderState s, uint32_t value) { SetRenderStateCached(s, value); };
     auto alphaFactors = [&] {
         set(RenderState::SrcBlendAlpha, alphaFlag ? v::BlendOne : v::BlendZero);
@@ -1232,6 +1267,36 @@ void TGfxRendererImpl::FillRect(uint32_t left, uint32_t top, uint32_t right, uin
         renderer->EndDraw();
     }
     requested_ = saved;
+}
+
+}  // namespace KS50
+
+namespace KS50 {
+
+uint64_t TGfxRendererImpl::GetTextureMemoryInUse() const {
+    return device_ ? device_->GetTextureMemoryStats().systemBytes : 0;
+}
+
+bool TGfxRendererImpl::QueryResourceStats(TResourceStats& stats) {
+    if (!device_) {
+        return false;
+    }
+    // Every texture is managed (pixels in system memory, uploaded on first draw after a
+    // change), so the managed totals are the whole accounting and the resident ones what
+    // the device holds on the GPU.
+    const port::gfx::TextureMemoryStats memory = device_->GetTextureMemoryStats();
+    const port::gfx::DeviceStats& frame = device_->GetStats();
+    const auto narrow = [](uint64_t value) {
+        return static_cast<uint32_t>(std::min<uint64_t>(value, 0x7FFFFFFF));
+    };
+    stats.approxBytesDownloaded = narrow(frame.uploadedBytes);
+    stats.numVidCreates = narrow(frame.textureUploads);
+    stats.numUsed = narrow(memory.textures);
+    stats.workingSet = narrow(memory.textures);
+    stats.workingSetBytes = narrow(memory.residentBytes);
+    stats.totalManaged = narrow(memory.textures);
+    stats.totalBytes = narrow(memory.systemBytes);
+    return true;
 }
 
 }  // namespace KS50

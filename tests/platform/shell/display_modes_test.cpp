@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -196,6 +197,19 @@ TEST_F(LiveDisplay, LetterboxedFullScreenClearsTheWholeBackBufferBeforeDrawing) 
     EXPECT_EQ(device.Count("Clear"), 0u);
 }
 
+TEST_F(LiveDisplay, TheWindowTimerTicksEveryQuarterSecond) {
+    record_->SetDisplayMode(640, 480, false, false, 0);
+    KS50::TDeviceHost& host = *record_->deviceHost;
+    KS50::TLoopMessage message;
+    while (host.TakeMessage(&message)) {
+    }
+    SDL_Delay(KS50::TDeviceHost::kTimerMilliseconds + 100);
+    bool ticked = false;
+    while (host.TakeMessage(&message))
+        ticked = ticked || message.kind == KS50::TLoopMessage::kTimer;
+    EXPECT_TRUE(ticked);
+}
+
 TEST(DisplayModes, ModesComeFromTheDisplay) {
     shell_test::AttachedRecord record;
     TDisplayModeList list;
@@ -204,6 +218,29 @@ TEST(DisplayModes, ModesComeFromTheDisplay) {
     port::DisplayMode desktop;
     if (port::GetDesktopMode(&desktop))
         EXPECT_GE(list.Size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DisplayModes, LetterboxOffsetCentresTheGameAndIsNeverNegative) {
+    struct Case {
+        int bufferWidth, bufferHeight, x, y;
+    };
+    const Case cases[] = {
+        {1365, 768, 170, 0}, {1024, 819, 0, 25}, {1024, 768, 0, 0}, {800, 600, 0, 0}};
+    KS50::TPlatformData record(nullptr, nullptr, "", 1, true);
+    record.requestedWidth = 1024;
+    record.requestedHeight = 768;
+    for (const Case& c : cases) {
+        record.backBufferWidth = c.bufferWidth;
+        record.backBufferHeight = c.bufferHeight;
+        int x = -1, y = -1;
+        record.GetLetterboxOffset(&x, &y);
+        EXPECT_EQ(x, c.x) << c.bufferWidth << "x" << c.bufferHeight;
+        EXPECT_EQ(y, c.y) << c.bufferWidth << "x" << c.bufferHeight;
+    }
 }
 
 }  // namespace

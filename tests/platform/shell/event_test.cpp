@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -7,7 +9,9 @@
 #include "core/window/window_manager.h"
 #include "platform/device_host.h"
 #include "platform/event.h"
+#include "platform/framework_main.h"
 #include "platform/platform_data.h"
+#include "port/host/host_channel.h"
 #include "port/input/input_event.h"
 #include "port/input/key_codes.h"
 #include "tests/platform/shell/shell_fixture.h"
@@ -226,6 +230,48 @@ TEST(EventDelivery, WithoutCallbackTheLineIsLoggedAndInputQuits) {
     record->PostEvent(KS50::kEventLeftButtonDown, 0, 0, false);
     EXPECT_EQ(log.Count("No event function registered! ERROR! Abort!"), 1u);
     EXPECT_TRUE(host.IsQuitPending());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>>& PublishedValues() {
+    static std::vector<std::pair<std::string, std::string>> values;
+    return values;
+}
+
+TEST(HostMessages, TheUserMessagePublishesItsWordAndTwoOthersAreSwallowed) {
+    KS50::TFrameworkServices services;
+    services.setGameStateValue = [](const char* key, const KS50::TString& value) {
+        PublishedValues().emplace_back(key, value.CStr());
+    };
+    KS50::SetFrameworkServices(services);
+    PublishedValues().clear();
+    shell_test::AttachedRecord record;
+
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    record->parentWindow = port::HostChannel::Adopt(ends[0]);
+    ASSERT_NE(record->parentWindow, nullptr);
+    for (const auto& [kind, word] : {std::pair<uint32_t, int64_t>{0x400, 42},
+                                     {0x402, 1},
+                                     {0x464, 2},
+                                     {0x401, 3},
+                                     {0x400, -7}}) {
+        port::HostRecord message;
+        message.kind = kind;
+        message.word = word;
+        const std::string wire = port::EncodeHostRecord(message);
+        ASSERT_EQ(write(ends[1], wire.data(), wire.size()), ssize_t(wire.size()));
+    }
+    KS50::TPlatformData::PumpEventsNow();
+    EXPECT_EQ(PublishedValues(), (std::vector<std::pair<std::string, std::string>>{
+                                     {"windowmessage", "42"}, {"windowmessage", "-7"}}));
+    EXPECT_TRUE(record->HostMessage(0x402, 0));
+    EXPECT_FALSE(record->HostMessage(0x401, 0));
+    close(ends[1]);
+    KS50::SetFrameworkServices({});
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "core/debug/log.h"
+#include "core/files/file_index.h"
 #include "core/settings/settings.h"
 #include "core/sound/sound_manager.h"
 #include "core/window/window_manager.h"
@@ -222,6 +226,60 @@ TEST_F(FrameworkRun, WorkingDirectoryOptionIsLoggedAndEntered) {
     EXPECT_EQ(log.Count("Switching current directory to: " + work.Path()), 1u);
     ASSERT_EQ(chdir(before), 0);
     KS50::TSettings::Clear();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string>& TriedModules() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+TEST_F(FrameworkRun, ModulesAreTriedByNameAtTheTopOfTheAssetsButNeverTheFeedbackModule) {
+    port_test::TempFolder assets;
+    for (const char* name : {"metrics.lhmod", "a.lhmod.so", "dawnsight.lhmod", "notes.txt"})
+        std::ofstream(assets / name) << "x";
+    ASSERT_EQ(mkdir((assets / "sub").c_str(), 0700), 0);
+    std::ofstream(assets / "sub/deep.lhmod") << "x";
+    const KS50::TFileSystemRoots saved = KS50::GetFileSystemRoots();
+    KS50::TFileSystemRoots roots = saved;
+    roots.assets = assets.Path().c_str();
+    KS50::SetFileSystemRoots(roots);
+
+    KS50::TFrameworkServices services;
+    services.loadModule = [](const KS50::TString& name) {
+        TriedModules().push_back(name.CStr());
+        return false;
+    };
+    KS50::SetFrameworkServices(services);
+    TriedModules().clear();
+    KS50::FrameworkMain(nullptr, nullptr, "--multiple", 1, &InitFalse, &NoEvent, nullptr, nullptr,
+                        &Shutdown, false);
+    std::sort(TriedModules().begin(), TriedModules().end());
+    EXPECT_EQ(TriedModules(), (std::vector<std::string>{"a.lhmod.so", "metrics.lhmod"}));
+    KS50::SetFrameworkServices({});
+    KS50::SetFileSystemRoots(saved);
+}
+
+TEST_F(FrameworkRun, CommandLineSettingsAreStoredBeforeInit) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    KS50::FrameworkMain(
+        nullptr, nullptr, "--multiple --cheat opensesame options=width=800&depth=32", 1,
+        [](const char*) {
+            for (const char* key : {"cheatcode", "width", "depth", "installkey", "userdata"})
+                seen.push_back(KS50::TSettings::Get(key, "<absent>").CStr());
+            return false;
+        },
+        &NoEvent, nullptr, nullptr, &Shutdown, false);
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0], "opensesame");
+    EXPECT_EQ(seen[1], "800");
+    EXPECT_EQ(seen[2], "32");
+    EXPECT_NE(seen[3], "<absent>");
+    EXPECT_NE(seen[4].find("/data/"), std::string::npos) << seen[4];
 }
 
 }  // namespace
