@@ -155,8 +155,9 @@ void TLoader::WaitFor(const TAssetPtr& asset) {
         if (link.isDeviceNull != nullptr && link.isDeviceNull()) {
             break;
         }
-        // A loader that is not running would never finish the load.
-        if (!IsRunning() || IsStopRequested()) {
+        // A loader that is not running, or is paused while the device is gone (its work lock
+        // perhaps held by this very thread), would never finish the load.
+        if (!IsRunning() || IsStopRequested() || !deviceReady_.load()) {
             break;
         }
         FlushReleaseList();
