@@ -38,5 +38,29 @@ TEST_F(SpriteBatchingTest, SpritesOfOneTextureAreOneDeviceDraw) {
     TSettings::Set("virtualvram", "");
 }
 
+// The culling setting is read once per process, so each value is tried in a child process: it
+// exits with the number of triangles that reached the device for a quad wholly left of the clip
+// rectangle and one that only touches it.
+TEST_F(SpriteBatchingTest, SoftwareCullingSkipsQuadsOutsideTheClip) {
+    auto sprite = TTexture::CreateEmpty(32, 32, true, kEmptyManaged);
+    auto drawsWith = [&](const char* culling) {
+        TSettings::Set("softwaretextureculling", culling);
+        renderer_->PushClipRect(TRect(100, 100, 200, 200));
+        Begin2dFrame();
+        device_.ClearRecord();
+        sprite->DrawSprite(40, 150, 1.0f, 1.0f, 0.0f, 0);        // wholly left of the clip
+        sprite->DrawSprite(100 - 16, 150, 1.0f, 1.0f, 0.0f, 0);  // touches it: drawn
+        End2dFrame();
+        int triangles = 0;
+        for (const auto& draw : device_.draws) {
+            triangles += int(draw.primitiveCount);
+        }
+        std::exit(triangles);
+    };
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(drawsWith("1"), ::testing::ExitedWithCode(2), "");
+    EXPECT_EXIT(drawsWith("0"), ::testing::ExitedWithCode(4), "");
+}
+
 }  // namespace
 }  // namespace KS50::test
