@@ -76,7 +76,7 @@ TLhMiniVecDraw::TLhMiniVecDraw() {
     }
     std::memset(partial_, 0, sizeof(partial_));
     std::memset(ramp_, 0, sizeof(ramp_));
-    TVertex blank{0, 0, 0.1f, 0.5f, TColor32(), 0, 0};
+    TVertexTransformed blank{0, 0, 0.1f, 0.5f, TColor32(), 0, 0};
     vertices_.assign(256, blank);
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/model3d/vertex_set.h"
 #include "core/render/color.h"
 
 namespace KS50 {
@@ -72,6 +73,15 @@ public:
     void EndText();
     void Flush();
     void CalibrateText();
+    // The two halves of the calibration, for a caller that supplies its own surface: the test
+    // lines of all 128 candidates (drawn inside the renderer's 2D drawing at the origin), and
+    // the choice among them from the surface's pixels read back (pitch in pixels). The choice
+    // sets the offsets (the fixed fallback when nothing matched) and counts blank candidates.
+    void DrawCalibrationLines();
+    bool ChooseLineOffsets(const uint32_t* pixels, int width, int height, int pitch, int& blank);
+    static constexpr int kCalibrationCandidates = 128;
+    static constexpr int kCalibrationWidth = 800;
+    static constexpr int kCalibrationHeight = 512;
     void SetLineOffsets(int a, int b, int c);
     float GetXStartOffset() const { return xStartOffset_; }
     float GetXEndOffset() const { return xEndOffset_; }
@@ -97,13 +107,6 @@ public:
         maxEntries_ = entries;
         maxSpans_ = spans;
     }
-
-    // A vertex of kind 3: pre-transformed position, colour, texture coordinate (28 bytes).
-    struct TVertex {
-        float x, y, z, rhw;
-        TColor32 color;
-        float u, v;
-    };
 
 private:
     struct TEdge {
@@ -195,11 +198,12 @@ private:
 
     // Output stage.
     int batchCapacity_ = 256;
-    std::vector<TVertex> vertices_;
+    std::vector<TVertexTransformed> vertices_;
     int vertexCount_ = 0;
     float xStartOffset_ = 0.25f, xEndOffset_ = 0.25f, yOffset_ = 0.25f;
     std::shared_ptr<TTexture> target_;
     uint32_t* pixels_ = nullptr;
+    bool targetLocked_ = false;  // pixels_ belong to target_ until it is unlocked
     int targetWidth_ = 0, targetHeight_ = 0, targetPitch_ = 0;
     bool calibrating_ = false;
     TSpanListener spanListener_;

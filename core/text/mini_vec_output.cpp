@@ -5,9 +5,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/debug/log.h"
+#include "core/model3d/effect_2d.h"
+#include "core/render/surface_texture.h"
+#include "core/render/texture.h"
+#include "core/render/texture_data.h"
+#include "core/render/renderer.h"
+#include "core/settings/settings.h"
+#include "core/text/format.h"
 #include "core/text/mini_vec_draw.h"
 
 namespace KS50 {
+
+namespace {
+
+constexpr int kSmallBatch = 64;
+constexpr int kBlankCandidatesForRetry = 75;
+
+}  // namespace
 
 void TLhMiniVecDraw::SetLineOffsets(int a, int b, int c) {
     xStartOffset_ = static_cast<float>(a) / 4 - 1;
@@ -16,6 +31,13 @@ void TLhMiniVecDraw::SetLineOffsets(int a, int b, int c) {
 }
 
 bool TLhMiniVecDraw::BeginText(float x, float y, const std::shared_ptr<TTexture>& target) {
+    TRenderer* renderer = TRenderer::Get();
+    if (!target && renderer) {
+        // Lines draw untextured.
+        std::shared_ptr<T2dEffect> effect = renderer->GetDefault2dEffect();
+        if (effect)
+            effect->SetTexture(nullptr);
+    }
     originX_ = static_cast<int>(x);
     originY_ = static_cast<int>(y);
     // The remainder keeps the sign of a negative position: -3..3.
@@ -24,6 +46,20 @@ bool TLhMiniVecDraw::BeginText(float x, float y, const std::shared_ptr<TTexture>
     if (target != target_) {
         ReleaseTarget();
         target_ = target;
+        uint32_t* bits = nullptr;
+        int pitch = 0;
+        if (target_) {
+            targetWidth_ = target_->GetWidth();
+            targetHeight_ = target_->GetHeight();
+            if (target_->Lock(&bits, &pitch, kLockReadWrite) && bits) {
+                targetLocked_ = true;
+                pixels_ = bits;
+                targetPitch_ = pitch * 4;
+            } else {
+                // A render target cannot be locked for writing: its spans are dropped.
+                targetWidth_ = targetHeight_ = 0;
+            }
+        }
     }
     return true;
 }
@@ -43,6 +79,9 @@ void TLhMiniVecDraw::EndText() {
 
 void TLhMiniVecDraw::ReleaseTarget() {
     Flush();
+    if (targetLocked_ && target_)
+        target_->Unlock();
+    targetLocked_ = false;
     pixels_ = nullptr;
     targetWidth_ = targetHeight_ = targetPitch_ = 0;
     target_.reset();
@@ -52,11 +91,11 @@ void TLhMiniVecDraw::PutSpan(int xStart, int xEnd, int row, TColor32 color) {
     if (spanListener_)
         spanListener_(xStart, xEnd, row, color);
     const float y = static_cast<float>(row) + yOffset_;
-    TVertex& a = vertices_[vertexCount_++];
+    TVertexTransformed& a = vertices_[vertexCount_++];
     a.x = static_cast<float>(xStart) + xStartOffset_;
     a.y = y;
     a.color = color;
-    TVertex& b = vertices_[vertexCount_++];
+    TVertexTransformed& b = vertices_[vertexCount_++];
     b.x = static_cast<float>(xEnd) + xEndOffset_;
     b.y = y;
     b.color = color;
@@ -73,11 +112,11 @@ void TLhMiniVecDraw::PutTestSpan(int x1, int x2, int y) {
     int entry = std::clamp((x2 % 4) - (x1 % 4), 0, 3);
     TColor32 color = partial_[currentColor_][entry];
     const float row = static_cast<float>(y / 4 + originY_) + yOffset_;
-    TVertex& a = vertices_[vertexCount_++];
+    TVertexTransformed& a = vertices_[vertexCount_++];
     a.x = static_cast<float>(f) + xStartOffset_;
     a.y = row;
     a.color = color;
-    TVertex& b = vertices_[vertexCount_++];
+    TVertexTransformed& b = vertices_[vertexCount_++];
     b.x = static_cast<float>(f + 1) + xEndOffset_;
     b.y = row;
     b.color = color;
@@ -101,8 +140,8 @@ void TLhMiniVecDraw::WriteSpansToPixels() {
         return;
     auto* bytes = reinterpret_cast<uint8_t*>(pixels_);
     for (int v = 0; v + 1 < vertexCount_; v += 2) {
-        const TVertex& first = vertices_[v];
-        const TVertex& second = vertices_[v + 1];
+        const TVertexTransformed& first = vertices_[v];
+        const TVertexTransformed& second = vertices_[v + 1];
         int row = static_cast<int>(first.y - yOffset_);
         if (row < 0 || row >= targetHeight_)
             continue;
@@ -128,8 +167,140 @@ void TLhMiniVecDraw::WriteSpansToPixels() {
 
 namespace KS50 {
 
-void TLhMiniVecDraw::DrawBatch() {}
+void TLhMiniVecDraw::DrawBatch() {
+    TRenderer* renderer = TRenderer::Get();
+    if (!renderer || !renderer->IsIn2d())
+        return;
+    TVertexSet set(vertices_.data(), vertexCount_);
+    renderer->DrawVertices(kPrimLineList, &set);
+}
 
-void TLhMiniVecDraw::CalibrateText() {}
+void TLhMiniVecDraw::DrawCalibrationLines() {
+    calibrating_ = true;
+    SetColor(0, TColor(1, 1, 1, 1), 1);
+    currentColor_ = 0;
+    currentSlot_ = slotOf_[0];
+    BeginText(0, 0, nullptr);
+    for (int m = 0; m < kCalibrationCandidates; ++m) {
+        SetLineOffsets((m >> 3) & 3, m & 7, m / 32);
+        // Whole pixels 1 + 4m on row 1 and 2 + 4m on row 2, in quarter pixels.
+        PutTestSpan(4 + 16 * m, 7 + 16 * m, 4);
+        PutTestSpan(8 + 16 * m, 11 + 16 * m, 8);
+    }
+    EndText();
+}
+
+bool TLhMiniVecDraw::ChooseLineOffsets(const uint32_t* pixels, int width, int height, int pitch,
+                                       int& blank) {
+    const bool debug = TSettings::Get("debugtextcalibration", "0").ToInt() != 0;
+    auto at = [&](int x, int y) -> uint32_t {
+        if (!pixels || x < 0 || y < 0 || x >= width || y >= height)
+            return 0;
+        return pixels[static_cast<size_t>(y) * pitch + x] & 0xFFFFFFu;
+    };
+    blank = 0;
+    bool matches[kCalibrationCandidates] = {};
+    uint64_t sums[kCalibrationCandidates] = {};
+    for (int v = 0; v < kCalibrationCandidates; ++v) {
+        const int o = 1 + 4 * v;
+        SetLineOffsets((v >> 3) & 3, v & 7, v / 32);
+        const uint32_t p[8] = {at(o - 1, 1), at(o, 1),     at(o + 1, 1), at(o, 0),
+                               at(o, 2),     at(o + 1, 2), at(o + 2, 2), at(o + 1, 3)};
+        if (debug) {
+            Log(
+                Format("TEXT CALIBRATION PIXELS x1: %f x2: %f y: %f: %08x %08x %08x %08x %08x "
+                       "%08x %08x %08x",
+                       xStartOffset_, xEndOffset_, yOffset_, p[0], p[1], p[2], p[3], p[4], p[5],
+                       p[6], p[7]));
+        }
+        if ((p[0] | p[1] | p[2] | p[3] | p[4] | p[5] | p[6] | p[7]) == 0)
+            ++blank;
+        matches[v] = p[1] != 0 && p[5] != 0 && (p[0] | p[2] | p[3] | p[4] | p[6] | p[7]) == 0;
+        if (!matches[v])
+            continue;
+        if (debug) {
+            Log(Format("TEXT CALIBRATION SUCCESS: %f %f %f", xStartOffset_, xEndOffset_, yOffset_));
+        }
+        sums[v] = uint64_t(p[1]) + p[5];
+    }
+
+    // A candidate on the edge of the matching region puts line ends exactly on a pixel
+    // boundary, where the rasterizer's rounding can go either way at other positions than the
+    // two tested; so the candidate with the most matching neighbours (a quarter pixel away in
+    // any of the three offsets) wins, then the brighter, then the first.
+    auto index = [](int a, int b, int c) { return (c << 5) | (a << 3) | b; };
+    auto matchAt = [&](int a, int b, int c) {
+        return a >= 0 && a < 4 && b >= 0 && b < 8 && c >= 0 && c < 4 && matches[index(a, b, c)];
+    };
+    int best = -1;
+    int bestNeighbours = -1;
+    for (int v = 0; v < kCalibrationCandidates; ++v) {
+        if (!matches[v])
+            continue;
+        const int a = (v >> 3) & 3, b = v & 7, c = v / 32;
+        const int neighbours = matchAt(a - 1, b, c) + matchAt(a + 1, b, c) + matchAt(a, b - 1, c) +
+                               matchAt(a, b + 1, c) + matchAt(a, b, c - 1) + matchAt(a, b, c + 1);
+        if (neighbours > bestNeighbours || (neighbours == bestNeighbours && sums[v] > sums[best])) {
+            best = v;
+            bestNeighbours = neighbours;
+        }
+    }
+    if (best < 0) {
+        SetLineOffsets(1, 1, 1);
+        return false;
+    }
+    SetLineOffsets((best >> 3) & 3, best & 7, best / 32);
+    return true;
+}
+
+void TLhMiniVecDraw::CalibrateText() {
+    while (RunCalibration()) {
+    }
+    calibrating_ = false;
+}
+
+// One calibration pass; true when it asks to be run again with smaller batches.
+bool TLhMiniVecDraw::RunCalibration() {
+    calibrating_ = true;
+    std::shared_ptr<TTexture> surface =
+        TTexture::CreateEmpty(kCalibrationWidth, kCalibrationHeight, true, kEmptyRenderTarget);
+    if (!surface) {
+        // No device to measure: the offsets stay as they are.
+        calibrating_ = false;
+        return false;
+    }
+    bool matched = false;
+    int blank = 0;
+    TRenderer* renderer = TRenderer::Get();
+    if (renderer && renderer->BeginRenderTarget(surface)) {
+        renderer->FillRect(TRect(0, 0, kCalibrationWidth, 4), TColor(0, 0, 0, 0), nullptr);
+        const bool began2d = renderer->Begin2d();
+        DrawCalibrationLines();
+        if (began2d)
+            renderer->End2d();
+        renderer->EndRenderTarget();
+        if (TSettings::Get("debugtextcalibration", "0").ToInt() != 0) {
+            Log("TEXT CALIBRATION pass 1");
+        }
+        uint32_t* bits = nullptr;
+        int pitch = 0;
+        if (surface->Lock(&bits, &pitch, kLockReadOnly)) {
+            matched =
+                ChooseLineOffsets(bits, surface->GetWidth(), surface->GetHeight(), pitch, blank);
+            surface->Unlock();
+        }
+    }
+    if (!matched) {
+        SetLineOffsets(1, 1, 1);
+        // A display that draws almost nothing with full batches gets one more try with small
+        // ones.
+        if (blank > kBlankCandidatesForRetry && batchCapacity_ != kSmallBatch) {
+            calibrating_ = false;
+            batchCapacity_ = kSmallBatch;
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace KS50

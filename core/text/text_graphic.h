@@ -80,11 +80,14 @@ public:
     int GetRotationOriginX() const { return originX_; }
     int GetRotationOriginY() const { return originY_; }
     const std::vector<std::shared_ptr<TTextLine>>& GetLines() const { return lines_; }
+    // The text as characters, as the layout read it (drawing indexes into it).
+    const TTextChars& GetChars() const { return chars_; }
 
 private:
     friend class TTextDrawContext;
 
     TString text_;
+    TTextChars chars_;
     TTextMarkupState markup_;
     int topAnchor_ = 0;
     int totalHeight_ = 0;

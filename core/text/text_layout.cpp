@@ -55,7 +55,8 @@ void TTextGraphic::Layout() {
     lines_.clear();
     markup_.Reset(fontName_, fontSize_, color_);
     TVectorFont* defaultFont = GetFont(kDefaultFontPath);
-    const TTextChars chars = DecodeTextChars(text_);
+    chars_ = DecodeTextChars(text_);
+    const TTextChars& chars = chars_;
     const int length = static_cast<int>(chars.size());
     int i = 0;
     int alignOverride = -1;

@@ -147,5 +147,41 @@ TEST_F(RendererTexturesTest, FillRectIntoTextures) {
     EXPECT_EQ(read.At(4, 5), 0u);
 }
 
+TEST_F(RendererTexturesTest, FailedRenderTargetPassUndoesWhatItChanged) {
+    auto target = TSurfaceTexture::CreateEmpty(16, 16, true, kEmptyRenderTarget, false, true);
+    ASSERT_TRUE(target);
+    const TRect screen = impl_->GetScreenRect();
+    const TRect viewport = renderer_->GetViewport();
+    device_->SimulateDeviceLoss();  // the pass's scene cannot begin
+    EXPECT_FALSE(renderer_->BeginRenderTarget(target));
+    EXPECT_FALSE(renderer_->IsDrawing());
+    EXPECT_TRUE(renderer_->IsNotInRenderTarget());
+    EXPECT_EQ(TRendererData::Get()->mutex.GetHolderCount(), 0);
+    EXPECT_EQ(device_->GetRenderTarget(), nullptr);  // the back buffer again
+    EXPECT_EQ(impl_->GetScreenRect(), screen);
+    EXPECT_EQ(renderer_->GetViewport(), viewport);
+    EXPECT_EQ(TRendererData::Get()->viewportStack.size(), 1u);
+}
+
+TEST_F(RendererTexturesTest, FillInsideAPassIsUnscaledAndKeepsTheHostedScale) {
+    auto target = TSurfaceTexture::CreateEmpty(16, 16, true, kEmptyRenderTarget, false, true);
+    ASSERT_TRUE(target);
+    impl_->HostView().hosted = true;
+    impl_->HostView().viewportScale = 0.5f;
+    impl_->HostView().clientWidth = 1000;
+    impl_->HostView().clientHeight = 1000;
+    ASSERT_TRUE(renderer_->BeginRenderTarget(target));
+    ASSERT_TRUE(renderer_->Begin2d());
+    renderer_->FillRect(TRect(8, 8, 16, 16), TColor(1, 1, 1, 1), nullptr);
+    renderer_->End2d();
+    renderer_->EndRenderTarget();
+    EXPECT_EQ(impl_->HostView().viewportScale, 0.5f);
+    impl_->HostView().hosted = false;
+    const TImage read = Read(*target);
+    EXPECT_EQ(read.At(8, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(read.At(15, 15), 0xFFFFFFFFu);
+    EXPECT_EQ(read.At(7, 7), 0u);
+}
+
 }  // namespace
 }  // namespace KS50::test

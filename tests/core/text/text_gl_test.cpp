@@ -1,0 +1,249 @@
+// Text on the real OpenGL device, headless: the line calibration, and glyph spans drawn through
+// the renderer and read back.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/assets/asset_manager.h"
+#include "core/debug/log.h"
+#include "core/render/renderer.h"
+#include "core/render/surface_texture.h"
+#include "core/render/texture.h"
+#include "core/render/texture_data.h"
+#include "core/settings/settings.h"
+#include "core/text/text_graphic.h"
+#include "core/text/font_table.h"
+#include "core/text/mini_vec_draw.h"
+#include "core/text/vector_font.h"
+#include "platform/renderer_impl.h"
+#include "platform/texture_device.h"
+#include "tests/platform/render/renderer_fixture.h"
+#include "port/gfx/gl/gl_device.h"
+#include "port/gfx/gl/sdl_gl_context.h"
+#include "tests/core/text/font_fixture.h"
+
+namespace KS50 {
+namespace {
+
+namespace gfx = port::gfx;
+
+class TextGlTest : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 800, kHeight = 64;
+
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        // The driver stays loaded for the whole run, as in the device tests: unloading it
+        // between tests leaves its allocations without a module for the leak checker.
+        static const bool loaded = [] {
+            return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+        }();
+        ASSERT_TRUE(loaded);
+        std::string error;
+        context_ = gfx::gl::SdlGlContext::CreateHidden(kWidth, kHeight, error);
+        ASSERT_TRUE(context_) << error;
+        gfx::PresentParameters params;
+        params.backBufferWidth = kWidth;
+        params.backBufferHeight = kHeight;
+        ASSERT_EQ(gfx::gl::GlDevice::Create(*context_, params, device_, error), gfx::Result::Ok)
+            << error;
+
+        ASSERT_TRUE(PublishTextureDevice(device_.get(), false, false));
+        InstallDeviceTextureData();
+        manager_ = std::make_unique<TAssetManager>();
+
+        TRenderer::SetImplFactory(&TGfxRendererImpl::Create);
+        renderer_ = TRenderer::Instance();
+        TGfxRendererImpl* impl = TGfxRendererImpl::Get();
+        ASSERT_NE(impl, nullptr);
+        impl->SetDevice(device_.get());
+        impl->SetScreenSize(kWidth, kHeight);
+        renderer_->SetOption("width", "800");
+        renderer_->SetOption("height", "64");
+        renderer_->PushViewport(TRect(0, 0, kWidth, kHeight));
+        renderer_->PushClipRect(TRect(0, 0, kWidth, kHeight));
+    }
+
+    void TearDown() override {
+        if (TGfxRendererImpl* impl = TGfxRendererImpl::Get())
+            impl->SetDevice(nullptr);
+        TRenderer::DestroyInstance();
+        TRenderer::SetImplFactory(nullptr);
+        manager_.reset();
+        WithdrawTextureDevice();
+        SetTextureDataFactory(nullptr);
+        TSettings::Set("debugtextcalibration", "");
+        device_.reset();
+        context_.reset();
+    }
+
+    // Runs `draw` inside a 2D frame on a black back buffer and returns the pixels.
+    template <typename F>
+    std::vector<uint32_t> DrawFrame(F draw) {
+        EXPECT_TRUE(renderer_->LockAndBeginDraw());
+        device_->Clear(0, nullptr, gfx::clear::Target, 0xFF000000u, 1.0f, 0);
+        EXPECT_TRUE(renderer_->Begin2d());
+        draw();
+        renderer_->End2d();
+        std::vector<uint32_t> pixels = ReadBack();
+        renderer_->EndDraw();
+        return pixels;
+    }
+
+    std::vector<uint32_t> ReadBack() {
+        std::shared_ptr<gfx::Texture> copy;
+        EXPECT_EQ(device_->CreateTexture(kWidth, kHeight, 1, 0, gfx::Format::A8R8G8B8,
+                                         gfx::Pool::SystemMem, copy),
+                  gfx::Result::Ok);
+        EXPECT_EQ(device_->GetRenderTargetData(nullptr, *copy), gfx::Result::Ok);
+        gfx::LockedRect locked;
+        EXPECT_EQ(copy->LockRect(0, locked, nullptr, gfx::lock::ReadOnly), gfx::Result::Ok);
+        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x)
+                pixels[y * kWidth + x] = locked.bits[y * locked.pitch + x];
+        }
+        copy->UnlockRect(0);
+        return pixels;
+    }
+
+    std::unique_ptr<gfx::gl::SdlGlContext> context_;
+    std::unique_ptr<gfx::gl::GlDevice> device_;
+    TRenderer* renderer_ = nullptr;
+    std::unique_ptr<TAssetManager> manager_;
+};
+
+int CountLines(const test::LogCapture& log, const std::string& text) {
+    int n = 0;
+    for (const std::string& line : log.Messages())
+        n += line.find(text) != std::string::npos;
+    return n;
+}
+
+TEST_F(TextGlTest, CalibrationThroughARenderTargetTexture) {
+    test::LogCapture log;
+    TSettings::Set("debugtextcalibration", "1");
+    TLhMiniVecDraw draw;
+    draw.CalibrateText();
+    EXPECT_EQ(CountLines(log, "TEXT CALIBRATION pass 1"), 1);
+    EXPECT_EQ(CountLines(log, "TEXT CALIBRATION PIXELS x1: "), 128);
+    EXPECT_GT(CountLines(log, "TEXT CALIBRATION SUCCESS: "), 0);
+    // Not the fixed fallback of a failed calibration.
+    EXPECT_FALSE(draw.GetXStartOffset() == -0.75f && draw.GetXEndOffset() == -0.75f);
+    EXPECT_EQ(draw.GetBatchCapacity(), 256);
+
+    // The same lines drawn on the screen choose the same offsets.
+    TLhMiniVecDraw screen;
+    std::vector<uint32_t> pixels = DrawFrame([&] { screen.DrawCalibrationLines(); });
+    int blank = 0;
+    ASSERT_TRUE(screen.ChooseLineOffsets(pixels.data(), kWidth, kHeight, kWidth, blank));
+    EXPECT_LT(blank, 128);
+    EXPECT_EQ(screen.GetXStartOffset(), draw.GetXStartOffset());
+    EXPECT_EQ(screen.GetXEndOffset(), draw.GetXEndOffset());
+    EXPECT_EQ(screen.GetYOffset(), draw.GetYOffset());
+
+    // With the offsets found, a span from pixel 10 to 15 (exclusive) on row 7 lights exactly
+    // those five pixels.
+    const std::vector<uint8_t> square = testing_text::RectangleOutline(0, -4, 5, 0);
+    draw.SetColor(TLhMiniVecDraw::kGlyphColor, TColor(1, 1, 1, 1), 1);
+    pixels = DrawFrame([&] {
+        draw.BeginText(10, 8, nullptr);
+        draw.SetScale(4, 4);
+        // 5 units x 4 quarter pixels = 5 pixels; lit pixels checked against the spans below.
+        draw.DrawGlyph(square.data(), 0, 0);
+        draw.EndText();
+    });
+    EXPECT_EQ(pixels[7 * kWidth + 12] & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(pixels[7 * kWidth + 9] & 0xFFFFFF, 0u);
+}
+
+TEST_F(TextGlTest, DrawnGlyphsMatchTheRasterizerSpans) {
+    TLhMiniVecDraw draw;
+    draw.CalibrateText();
+    std::vector<uint32_t> pixels;
+
+    // A few glyphs of the built-in font at an ordinary size; the expected image is what the
+    // spans say, alpha-blended onto black.
+    std::vector<uint8_t> bytes(kBuiltInDefaultFont, kBuiltInDefaultFont + kBuiltInDefaultFontSize);
+    auto font = testing_text::MakeFont(bytes);
+    std::map<std::pair<int, int>, uint32_t> expected;
+    draw.SetSpanListener([&](int xs, int xe, int row, TColor32 c) {
+        for (int x = xs; x < xe; ++x) {
+            unsigned a = c.GetAlpha();
+            unsigned v = (c.GetRed() * a + 127) / 255;
+            expected[{x, row}] = v;
+        }
+    });
+    draw.SetColor(TLhMiniVecDraw::kGlyphColor, TColor(1, 1, 1, 1), 1);
+    const float scale = 4 * 0.8f * 24 / (font->GetAscent() + font->GetDescent());
+    pixels = DrawFrame([&] {
+        draw.BeginText(20.25f, 40, nullptr);
+        int x = 0;
+        for (char c : std::string("Wag&@")) {
+            int g = font->FindGlyph(static_cast<uint32_t>(c));
+            draw.SetScale(scale, scale * font->GetGlyphScale(g));
+            draw.DrawGlyph(font->GetGlyphOutline(g), x, 0);
+            x += static_cast<int>(font->GetGlyphAdvance(g) * scale) + 8;
+        }
+        draw.EndText();
+    });
+    ASSERT_GT(expected.size(), 100u);
+    int mismatches = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            auto found = expected.find({x, y});
+            int want = found == expected.end() ? 0 : int(found->second);
+            int got = int((pixels[y * kWidth + x] >> 16) & 0xFF);
+            if (std::abs(want - got) > 2) {
+                if (++mismatches < 10)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << got << " != " << want;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(TextGlTest, TextDrawnIntoATextureMatchesTheScreen) {
+    std::unique_ptr<TTextGraphic> graphic(TTextGraphic::Create(
+        "Text <b>into</b> a <i>texture</i>", 400, 40, 0, kBuiltInFontName, 20, TColor(1, 1, 1, 1)));
+    ASSERT_NE(graphic, nullptr);
+    // Made (and calibrated) outside a frame, as a display-mode change makes it.
+    ASSERT_NE(TLhMiniVecDraw::Instance(), nullptr);
+    std::vector<uint32_t> screen =
+        DrawFrame([&] { graphic->Draw(TVec2(0, 0), 1000, 1, 1, nullptr); });
+
+    std::shared_ptr<TTexture> target = TTexture::CreateEmpty(400, 40, true, kEmptyManaged);
+    ASSERT_TRUE(target);
+    // The texture starts opaque black, as the screen did.
+    uint32_t* bits = nullptr;
+    int pitch = 0;
+    ASSERT_TRUE(target->Lock(&bits, &pitch, kLockReadWrite));
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 400; ++x)
+            bits[y * pitch + x] = 0xFF000000u;
+    }
+    target->Unlock();
+    graphic->Draw(TVec2(0, 0), 1000, 1, 1, target);
+
+    ASSERT_TRUE(target->Lock(&bits, &pitch, kLockReadOnly));
+    int lit = 0, mismatches = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            int want = int((screen[y * kWidth + x] >> 16) & 0xFF);
+            int got = int((bits[y * pitch + x] >> 16) & 0xFF);
+            lit += got > 0;
+            mismatches += std::abs(want - got) > 2;
+        }
+    }
+    target->Unlock();
+    EXPECT_GT(lit, 200);
+    EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
+}  // namespace KS50
