@@ -49,8 +49,9 @@ public:
     static TGfxRendererImpl* Get();
 
     // The device to drive; null: none (nothing is drawn). The device's owner sets it when the
-    // device is created and clears it before destroying the device.
-    void SetDevice(port::gfx::Device* device) { device_ = device; }
+    // device is created and clears it before destroying the device. Texture data is made on
+    // the same device: setting it publishes it to texture code, clearing it withdraws it.
+    void SetDevice(port::gfx::Device* device);
     port::gfx::Device* GetDevice() const { return device_; }
 
     TRendererHostView& HostView() { return host_; }

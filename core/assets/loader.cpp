@@ -35,6 +35,11 @@ TLoader* TLoader::Get() {
     return gLoader.load();
 }
 
+TMutex& TLoader::StandInRendererLock() {
+    static TMutex* lock = new TMutex();
+    return *lock;
+}
+
 void TLoader::SetRendererLink(const TLoaderRendererLink& link) {
     std::lock_guard<std::mutex> guard(gLinkGuard);
     gLink = link;
@@ -145,10 +150,7 @@ void TLoader::Queue(const TAssetPtr& asset, bool wait) {
 
 void TLoader::WaitFor(const TAssetPtr& asset) {
     const TLoaderRendererLink link = GetRendererLink();
-    std::unique_ptr<TUnlockAll> unlocked;
-    if (link.rendererLock != nullptr) {
-        unlocked = std::make_unique<TUnlockAll>(*link.rendererLock);
-    }
+    TUnlockAll unlocked(link.rendererLock != nullptr ? *link.rendererLock : StandInRendererLock());
     while (asset->GetLoadState() == kAssetNotLoaded) {
         if (link.isDeviceNull != nullptr && link.isDeviceNull()) {
             break;
@@ -163,9 +165,7 @@ void TLoader::WaitFor(const TAssetPtr& asset) {
         }
         port::SleepMilliseconds(kWaitPollMilliseconds);
     }
-    if (unlocked) {
-        unlocked->Relock();
-    }
+    unlocked.Relock();
 }
 
 void TLoader::Cancel(const TAssetPtr& asset) {

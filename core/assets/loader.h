@@ -39,6 +39,9 @@ public:
 
     static void SetRendererLink(const TLoaderRendererLink& link);
     static TLoaderRendererLink GetRendererLink();
+    // The lock that serves as the renderer's while there is no renderer (texture work still
+    // serialises on it). A waiting caller gives it up like the renderer's own.
+    static TMutex& StandInRendererLock();
 
     // Without `wait`: appended to the queue. With `wait` from another thread: the asset is
     // loaded next and the call returns once it was tried (or at once when there is no device

@@ -144,9 +144,8 @@ void CollectPlaced(const PackNode& root, std::vector<TImageInfo*>& out) {
 
 }  // namespace
 
-int PackRectangles(int32_t left, int32_t top, int32_t right, int32_t bottom,
-                   std::vector<TImageInfo*>& images) {
-    PackNode root(left, top, right, bottom);
+int PackRectangles(const TRect& page, std::vector<TImageInfo*>& images) {
+    PackNode root(page.left, page.top, page.right, page.bottom);
     // Largest first; a stable sort keeps images of equal keys in the order given.
     std::vector<TImageInfo*> order = images;
     std::stable_sort(order.begin(), order.end(), [](const TImageInfo* a, const TImageInfo* b) {

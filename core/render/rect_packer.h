@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/render/rect.h"
+
 namespace KS50 {
 
 // One image to place on an atlas page. Before packing the placement is (0, 0, width, height);
@@ -23,14 +25,14 @@ struct TImageInfo {
 
     int32_t Width() const { return right - left; }
     int32_t Height() const { return bottom - top; }
+    TRect Placement() const { return TRect(left, top, right, bottom); }
 };
 
-// Places as many images as fit inside the page rectangle (left, top, right, bottom). On return
+// Places as many images as fit inside the page rectangle. On return
 // the vector holds the placed images first, in the tree's order (each node's image, then its
 // first and then its second subtree), then those that did not fit, in the order they failed;
 // images that did not fit are unchanged. Returns the number placed. Images of equal size
 // are tried in the order given; an image of negative width or height never fits.
-int PackRectangles(int32_t left, int32_t top, int32_t right, int32_t bottom,
-                   std::vector<TImageInfo*>& images);
+int PackRectangles(const TRect& page, std::vector<TImageInfo*>& images);
 
 }  // namespace KS50

@@ -6,6 +6,7 @@
 #include "core/debug/log.h"
 #include "core/model3d/effect_2d.h"
 #include "core/model3d/vertex_set.h"
+#include "core/render/draw_cache.h"
 #include "core/render/render_texture_glue.h"
 #include "core/render/renderer_impl.h"
 #include "core/text/format.h"
@@ -32,8 +33,9 @@ TRendererData::TRendererData() {
 }
 
 TRendererData::~TRendererData() {
-    // The overlay graphic and the draw cache belong to their own classes' files; both stay
-    // null until those join the renderer.
+    delete drawCache;
+    drawCache = nullptr;
+    // The overlay graphic belongs to the statistics overlay, which makes it on first use.
     if (g_data == this) {
         g_data = nullptr;
     }
@@ -46,8 +48,9 @@ TRendererData* TRendererData::Get() {
 }
 
 void TRendererData::FlushDrawCache() {
-    // Without a draw cache every pass is drawn at once (see AddToDrawCache), so there is
-    // nothing batched to send.
+    if (drawCache) {
+        drawCache->Flush();
+    }
 }
 
 std::shared_ptr<TTexture> TRendererData::SelectTexture(const std::shared_ptr<TTexture>& texture) {
@@ -68,9 +71,15 @@ namespace {
 
 // The batching step of a pass: the draw cache takes what it can merge; without one the pass
 // goes to the device at once.
-void AddToDrawCache(TRendererData*, TRendererImpl* impl, int type, TVertexSet* vertices,
+void AddToDrawCache(TRendererData* data, TRendererImpl* impl, int type, TVertexSet* vertices,
                     const uint16_t* indices, int indexCount) {
-    if (indices) {
+    if (data->drawCache) {
+        if (indices) {
+            data->drawCache->AddIndexed(type, vertices, indices, indexCount);
+        } else {
+            data->drawCache->Add(type, vertices);
+        }
+    } else if (indices) {
         impl->DrawIndexedVertices(type, vertices, indices, indexCount);
     } else {
         impl->DrawVertices(type, vertices);
@@ -94,6 +103,7 @@ bool IsDeviceNull() {
 TRenderer::TRenderer() {
     data_ = std::make_unique<TRendererData>();
     impl_ = g_implFactory ? g_implFactory() : std::make_unique<TRendererImpl>();
+    data_->drawCache = new TDrawCache(data_.get(), impl_.get());
     data_->default2dEffect = T2dEffect::Create();
     // A thread waiting for a load gives up the renderer's lock so the loader can use the
     // device, and stops waiting when there is no device to finish the load.
@@ -335,7 +345,9 @@ void TRenderer::ToggleDebugOverlay() {
 
 void TRenderer::SetOption(const TString& key, const TString& value) {
     if (key == "initcache") {
-        // Allocates the draw cache's buffers once the draw cache joins the renderer.
+        if (data_->drawCache) {
+            data_->drawCache->AllocateBuffers();
+        }
         return;
     }
     if (key == "width") {

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/assets/asset_manager.h"
+#include "core/assets/loader.h"
 #include "core/render/renderer.h"
 #include "core/render/surface_texture.h"
 #include "core/settings/settings_flag.h"
@@ -161,8 +162,7 @@ TMutex& GetRendererMutex() {
     if (TRendererData* data = TRendererData::Get()) {
         return data->mutex;
     }
-    static TMutex* standIn = new TMutex();
-    return *standIn;
+    return TLoader::StandInRendererLock();
 }
 
 }  // namespace KS50

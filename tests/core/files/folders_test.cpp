@@ -1,13 +1,10 @@
 #include "core/files/folders.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +12,7 @@
 #include "core/settings/settings.h"
 #include "port/shell/special_folders.h"
 #include "tests/core/files/temp_tree.h"
+#include "tests/scoped_environment.h"
 
 using namespace KS50;
 using KS50::testing_files::TTempTree;
@@ -31,31 +29,20 @@ bool IsFolder(const std::string& path) {
 class FoldersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR"}) {
-            const char* value = getenv(name);
-            saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
-        }
-        setenv("HOME", tree_.MakeFolder("home").c_str(), 1);
-        setenv("XDG_DATA_HOME", tree_.Path("data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", tree_.Path("config").c_str(), 1);
-        setenv("XDG_DESKTOP_DIR", tree_.Path("desk top").c_str(), 1);
+        env_.Set("HOME", tree_.MakeFolder("home"));
+        env_.Set("XDG_DATA_HOME", tree_.Path("data"));
+        env_.Set("XDG_CONFIG_HOME", tree_.Path("config"));
+        env_.Set("XDG_DESKTOP_DIR", tree_.Path("desk top"));
         port::shell::SetSharedDataCandidate(tree_.MakeFolder("shared"));
         TSettings::Clear();
     }
     void TearDown() override {
-        for (auto& [name, value] : saved_) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
         port::shell::SetSharedDataCandidate("/var/games");
         TSettings::Clear();
     }
 
     TTempTree tree_;
-    std::map<std::string, std::optional<std::string>> saved_;
+    ks50_testing::TScopedEnvironment env_;
 };
 
 // A buffer with guard bytes after `size`, to show that nothing lands beyond it.

@@ -5,7 +5,10 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <atomic>
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include "tests/core/image/image_fixture.h"
 
@@ -261,6 +264,33 @@ TEST_F(ImageFilesTest, BadFilesFailWithoutAnything) {
         EXPECT_FALSE(c.load(c.name, decoded)) << c.name;
         EXPECT_EQ(decoded.pixels, nullptr) << c.name;
     }
+}
+
+TEST_F(ImageFilesTest, PngReadsAndWritesOnTwoThreadsKeepTheirOwnErrors) {
+    // Loads (good and bad files alternately) on one thread while another saves: an error on
+    // one side must never land in the other's call.
+    const TImage image = MakeGradient(64, 64);
+    ASSERT_TRUE(SavePngImage("user:good.png", 64, 64, 64 * 4, image.Bytes()));
+    const std::string good = ReadUserFile("good.png");
+    WriteUserFile("cut.png", good.substr(0, good.size() / 2));
+    std::atomic<int> wrong{0};
+    std::thread loader([&] {
+        for (int i = 0; i < 40; ++i) {
+            TDecoded decoded;
+            const bool bad = (i % 2) == 1;
+            if (LoadPng(bad ? "user:cut.png" : "user:good.png", decoded) == bad) {
+                ++wrong;
+            }
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "user:saved" + std::to_string(i % 4) + ".png";
+        if (!SavePngImage(name.c_str(), 64, 64, 64 * 4, image.Bytes())) {
+            ++wrong;
+        }
+    }
+    loader.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(ImageFilesTest, JpegRoundTripIsClose) {

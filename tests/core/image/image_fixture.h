@@ -41,6 +41,11 @@ inline int Channel(std::uint32_t pixel, int index) {
     return int(pixel >> (8 * index) & 0xFF);
 }
 
+// An image of one colour.
+inline TImage Plain(int width, int height, std::uint32_t pixel) {
+    return TImage{width, height, std::vector<std::uint32_t>(std::size_t(width) * height, pixel)};
+}
+
 // A smooth picture that survives JPEG with small errors, alpha varying by column.
 inline TImage MakeGradient(int width, int height) {
     TImage image{width, height, std::vector<std::uint32_t>(std::size_t(width) * height)};

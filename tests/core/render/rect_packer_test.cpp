@@ -39,7 +39,9 @@ public:
         images = given_;
     }
 
-    int Pack(int32_t width, int32_t height) { return PackRectangles(0, 0, width, height, images); }
+    int Pack(int32_t width, int32_t height) {
+        return PackRectangles(TRect(0, 0, width, height), images);
+    }
 
     // The image given at this position.
     const TImageInfo& Given(size_t index) const { return *given_[index]; }
@@ -197,13 +199,13 @@ TEST(RectPacker, ResultOrder) {
     EXPECT_EQ(run.IndexOf(run.images[3]), 1u);
 
     std::vector<TImageInfo*> empty;
-    EXPECT_EQ(PackRectangles(0, 0, 64, 64, empty), 0);
+    EXPECT_EQ(PackRectangles(TRect(0, 0, 64, 64), empty), 0);
     EXPECT_TRUE(empty.empty());
 }
 
 TEST(RectPacker, PageRectangleAwayFromTheOrigin) {
     TPackRun run({{30, 60, false}, {10, 10, true}});
-    ASSERT_EQ(PackRectangles(100, 200, 164, 264, run.images), 2);
+    ASSERT_EQ(PackRectangles(TRect(100, 200, 164, 264), run.images), 2);
     EXPECT_EQ(Describe(run.Given(0)), Describe(TPlacement{100, 200, 160, 230, true}));
     EXPECT_GE(run.Given(1).left, 100);
     EXPECT_GE(run.Given(1).top, 200);

@@ -81,8 +81,9 @@ TEST_F(RendererTest, BlendModesSetTheirFactorsInAnyOrder) {
         {2, true, true, 0, SA, O, O, Z, 1, T, M},
         {3, true, true, 0, Z, v::BlendInvSrcColor, O, Z, 1, F, S1},
         {4, true, true, 0, Z, v::BlendSrcColor, O, Z, 1, T, M},
-        {5, true, true, 1, O, Z, O, Z, 1, T, S1},
-        {5, true, false, 1, O, Z, Z, O, 1, T, S1},
+        // Untextured, replacing the colour writes the vertex alpha.
+        {5, true, true, 1, O, Z, O, Z, 1, v::TaDiffuse, S1},
+        {5, true, false, 1, O, Z, Z, O, 1, v::TaDiffuse, S1},
         {6, true, false, 1, SA, ISA, Z, O, 1, T, M},
         {6, true, true, 1, SA, ISA, O, O, 1, T, M},
         {6, false, true, 1, Z, O, O, O, 1, T, M},
@@ -160,12 +161,14 @@ TEST_F(RendererTest, MoreLightsAreEnabledAndSetOnTheNextCommit) {
     TVertexSet set(tri, 3);
     impl_->SetLight(0, TLight());
     renderer_->DrawVertices(kPrimTriangleList, &set);
+    Flush();
     device_.ClearRecord();
     TLight off;
     off.enabled = false;
     impl_->SetLight(1, TLight());
     impl_->SetLight(2, off);
     renderer_->DrawVertices(kPrimTriangleList, &set);
+    Flush();
     EXPECT_EQ(device_.Count("SetLight"), 1u);
     ASSERT_EQ(device_.Count("LightEnable"), 2u);
     std::vector<std::vector<uint64_t>> enables;
@@ -192,10 +195,12 @@ TEST_F(RendererTest, LightThatCannotBeEnabledEndsTheCommit) {
     impl_->SetMaterial(material);
     device_.failures["LightEnable"] = port::gfx::Result::InvalidCall;
     renderer_->DrawVertices(kPrimTriangleList, &set);
+    Flush();
     EXPECT_EQ(device_.Count("SetMaterial"), 0u);
     EXPECT_EQ(device_.draws.size(), 1u);  // the draw itself still goes out
     device_.failures.clear();
     renderer_->DrawVertices(kPrimTriangleList, &set);
+    Flush();
     EXPECT_EQ(device_.Count("SetMaterial"), 1u);
     renderer_->End3d();
     renderer_->EndDraw();
@@ -257,6 +262,7 @@ TEST_F(RendererTest, VertexKindChoosesFormatAndLighting) {
         TVertexLit storage[3] = {};
         TVertexSet set(c.kind, storage, 3);
         renderer_->DrawVertices(kPrimTriangleList, &set);
+        Flush();
         ASSERT_FALSE(device_.draws.empty());
         EXPECT_EQ(device_.draws.back().fvf, c.fvf) << c.kind;
         EXPECT_EQ(StateValue(RenderState::Lighting), c.lighting) << c.kind;
@@ -283,14 +289,18 @@ TEST_F(RendererTest, WireframeLastsOneDrawInShadeModeFourAndStaysInModeZero) {
     };
     impl_->SetShadeMode(kShadeWireframeOnce);
     renderer_->DrawVertices(kPrimTriangleList, &set);
+    Flush();
     EXPECT_EQ(fillModes(), (std::vector<uint64_t>{v::FillWireframe, v::FillSolid}));
     impl_->SetShadeMode(0);
     renderer_->DrawVertices(kPrimTriangleList, &set);
+    Flush();
     impl_->SetShadeMode(kShadeGouraud);
     renderer_->DrawVertices(kPrimTriangleList, &set);
+    Flush();
     EXPECT_EQ(fillModes(), (std::vector<uint64_t>{v::FillWireframe}));  // still wireframe
     impl_->SetShadeMode(kShadeWireframeOnce);
     renderer_->DrawVertices(kPrimTriangleList, &set);
+    Flush();
     EXPECT_EQ(fillModes(), (std::vector<uint64_t>{v::FillWireframe, v::FillSolid}));
     renderer_->End3d();
     renderer_->EndDraw();
@@ -312,6 +322,7 @@ TEST_F(RendererTest, ToonPathFillsItsConstantsAndStages) {
 
     // Without a light the light registers are empty: the output is black.
     renderer_->DrawVertices(kPrimTriangleList, &set);
+    Flush();
     ASSERT_EQ(device_.draws.size(), 1u);
     EXPECT_EQ(device_.draws[0].vertexShader, port::gfx::VertexShader::Toon);
     EXPECT_EQ(device_.draws[0].pixelShader, port::gfx::PixelShader::Toon);
@@ -333,6 +344,7 @@ TEST_F(RendererTest, ToonPathFillsItsConstantsAndStages) {
     world.m[3][0] = 2.0f;  // a translation: the inverse world's rows carry it back
     renderer_->SetWorldMatrix(world);
     renderer_->DrawVertices(kPrimTriangleList, &set);
+    Flush();
     EXPECT_EQ(vc(7, 1), 1.0f);
     EXPECT_EQ(vc(7, 2), -0.5f);
     EXPECT_EQ(vc(8, 1), 1.0f);
@@ -356,6 +368,7 @@ TEST_F(RendererTest, EveryPassOfAChainDrawsWithItsOwnStates) {
     TVertex2d quad[4] = {};
     TVertexSet set(quad, 4);
     renderer_->DrawVertices(kPrimTriangleFan, &set);
+    Flush();
     ASSERT_EQ(device_.draws.size(), 2u);
     EXPECT_EQ(StateValue(RenderState::DestBlend), v::BlendOne);  // the second pass's
     renderer_->End3d();

@@ -58,28 +58,50 @@ private:
     std::string folder_;
 };
 
+// Makes the renderer over `device` with a screen of the given size, the way start-up does:
+// screen size, logical size, draw cache, and the bottom viewport and clip rectangles.
+inline TRenderer* AttachRenderer(port::gfx::Device* device, int width, int height) {
+    TRenderer::SetImplFactory(&TGfxRendererImpl::Create);
+    TRenderer* renderer = TRenderer::Instance();
+    TGfxRendererImpl::Get()->SetDevice(device);
+    TGfxRendererImpl::Get()->SetScreenSize(width, height);
+    renderer->SetOption("width", std::to_string(width).c_str());
+    renderer->SetOption("height", std::to_string(height).c_str());
+    renderer->SetOption("initcache", "1");
+    renderer->PushViewport(TRect(0, 0, width, height));
+    renderer->PushClipRect(TRect(0, 0, width, height));
+    return renderer;
+}
+
+inline void DetachRenderer() {
+    if (TGfxRendererImpl* impl = TGfxRendererImpl::Get()) {
+        impl->SetDevice(nullptr);
+    }
+    TRenderer::DestroyInstance();
+    TRenderer::SetImplFactory(nullptr);
+}
+
+// Four kind-2 vertices over (x0, y0)-(x1, y1), texture coordinates 0 to 1, as a fan.
+inline void DrawFan(TRenderer* renderer, float x0, float y0, float x1, float y1, TColor32 color) {
+    TVertex2d quad[4] = {{x0, y0, 0.1f, color, 0, 0},
+                         {x1, y0, 0.1f, color, 1, 0},
+                         {x1, y1, 0.1f, color, 1, 1},
+                         {x0, y1, 0.1f, color, 0, 1}};
+    TVertexSet set(quad, 4);
+    renderer->DrawVertices(kPrimTriangleFan, &set);
+}
+
 class RendererTest : public ::testing::Test {
 protected:
     static constexpr int kWidth = 1024, kHeight = 768;
 
     void SetUp() override {
-        TRenderer::SetImplFactory(&TGfxRendererImpl::Create);
-        renderer_ = TRenderer::Instance();
+        renderer_ = AttachRenderer(&device_, kWidth, kHeight);
         impl_ = TGfxRendererImpl::Get();
-        ASSERT_NE(impl_, nullptr);
-        impl_->SetDevice(&device_);
-        impl_->SetScreenSize(kWidth, kHeight);
-        renderer_->SetOption("width", "1024");
-        renderer_->SetOption("height", "768");
-        renderer_->PushViewport(TRect(0, 0, kWidth, kHeight));
-        renderer_->PushClipRect(TRect(0, 0, kWidth, kHeight));
         device_.ClearRecord();
     }
 
-    void TearDown() override {
-        TRenderer::DestroyInstance();
-        TRenderer::SetImplFactory(nullptr);
-    }
+    void TearDown() override { DetachRenderer(); }
 
     // Begins a frame and a 2D section.
     void Begin2dFrame() {
@@ -93,13 +115,12 @@ protected:
 
     // One quad (a fan of four kind-2 vertices) through the current effect.
     void DrawQuad(float x0, float y0, float x1, float y1, uint32_t argb = 0xFFFFFFFFu) {
-        TVertex2d quad[4] = {{x0, y0, 0.1f, TColor32(argb), 0, 0},
-                             {x1, y0, 0.1f, TColor32(argb), 1, 0},
-                             {x1, y1, 0.1f, TColor32(argb), 1, 1},
-                             {x0, y1, 0.1f, TColor32(argb), 0, 1}};
-        TVertexSet set(quad, 4);
-        renderer_->DrawVertices(kPrimTriangleFan, &set);
+        DrawFan(renderer_, x0, y0, x1, y1, TColor32(argb));
+        Flush();
     }
+
+    // Sends what the draw cache batched, so that the device shows the last draw.
+    static void Flush() { TRendererData::Get()->FlushDrawCache(); }
 
     size_t StateCalls() const {
         return device_.Count("SetRenderState") + device_.Count("SetTextureStageState") +

@@ -8,6 +8,7 @@
 #include "core/model3d/vertex_set.h"
 #include "core/render/renderer.h"
 #include "platform/renderer_impl.h"
+#include "tests/platform/render/renderer_fixture.h"
 #include "tests/port/gfx/gl_fixture.h"
 
 namespace KS50::test {
@@ -24,30 +25,17 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        TRenderer::SetImplFactory(&TGfxRendererImpl::Create);
-        renderer_ = TRenderer::Instance();
+        renderer_ = AttachRenderer(device_.get(), int(kWidth), int(kHeight));
         impl_ = TGfxRendererImpl::Get();
-        impl_->SetDevice(device_.get());
-        impl_->SetScreenSize(int(kWidth), int(kHeight));
-        renderer_->SetOption("width", "64");
-        renderer_->SetOption("height", "48");
-        renderer_->PushViewport(TRect(0, 0, int(kWidth), int(kHeight)));
-        renderer_->PushClipRect(TRect(0, 0, int(kWidth), int(kHeight)));
     }
 
     void TearDown() override {
-        TRenderer::DestroyInstance();
-        TRenderer::SetImplFactory(nullptr);
+        DetachRenderer();
         GlDeviceTest::TearDown();
     }
 
-    void Quad(float x0, float y0, float x1, float y1, TColor32 color) {
-        TVertex2d quad[4] = {{x0, y0, 0.1f, color, 0, 0},
-                             {x1, y0, 0.1f, color, 1, 0},
-                             {x1, y1, 0.1f, color, 1, 1},
-                             {x0, y1, 0.1f, color, 0, 1}};
-        TVertexSet set(quad, 4);
-        renderer_->DrawVertices(kPrimTriangleFan, &set);
+    void Quad(float x0, float y0, float x1, float y1, TColor32 color = TColor32(0xFFFFFFFFu)) {
+        DrawFan(renderer_, x0, y0, x1, y1, color);
     }
 
     // One lit triangle over the middle of the screen, in clip space, facing the viewer.

@@ -14,10 +14,7 @@ using testing_images::Channel;
 using testing_images::MakeGradient;
 using testing_images::TImage;
 
-// An image of one colour.
-TImage Plain(int width, int height, std::uint32_t pixel) {
-    return TImage{width, height, std::vector<std::uint32_t>(std::size_t(width) * height, pixel)};
-}
+using testing_images::Plain;
 
 class TextureLoadingTest : public testing_textures::TTextureTest {
 protected:
@@ -161,6 +158,16 @@ TEST_F(TextureLoadingTest, CreateFindsTheLiveTextureAndNoqueueWaitsForUse) {
     EXPECT_FALSE(manager_->FindAsset("user:pic.png?noqueue"));
     EXPECT_EQ(lazy->GetLoadState(), kAssetNotLoaded);
     EXPECT_EQ(lazy->GetWidth(), 6);  // loads on first use
+    EXPECT_EQ(lazy->GetLoadState(), kAssetLoaded);
+}
+
+TEST_F(TextureLoadingTest, SavingAnUnloadedTextureLoadsItWithoutDeadlock) {
+    // Save holds the renderer's lock (here its stand-in) while it waits for the load, and the
+    // load needs that lock for the device texture.
+    SavePng("pic.png", Plain(6, 3, Bgra(1, 2, 3, 4)));
+    auto lazy = TSurfaceTexture::Create("user:pic.png?noqueue", false);
+    ASSERT_EQ(lazy->GetLoadState(), kAssetNotLoaded);
+    EXPECT_TRUE(lazy->Save("user:copy.png", 1.0f));
     EXPECT_EQ(lazy->GetLoadState(), kAssetLoaded);
 }
 

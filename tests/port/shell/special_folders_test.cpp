@@ -7,11 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "tests/scoped_environment.h"
 
 namespace port {
 namespace shell {
@@ -33,22 +33,13 @@ protected:
         root_ = pattern;
         home_ = root_ + "/home";
         ASSERT_EQ(mkdir(home_.c_str(), 0700), 0);
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR"}) {
-            const char* value = getenv(name);
-            saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
-            unsetenv(name);
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DESKTOP_DIR"}) {
+            env_.Unset(name);
         }
-        setenv("HOME", home_.c_str(), 1);
+        env_.Set("HOME", home_);
         SetSharedDataCandidate("");
     }
     void TearDown() override {
-        for (auto& [name, value] : saved_) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
         SetSharedDataCandidate("/var/games");
         fs::remove_all(root_);
     }
@@ -59,7 +50,8 @@ protected:
 
     std::string root_;
     std::string home_;
-    std::map<std::string, std::optional<std::string>> saved_;
+    // Every variable a test sets is one of these, put back when the fixture goes.
+    ks50_testing::TScopedEnvironment env_;
 };
 
 TEST_F(SpecialFoldersTest, UserDataDefaultsUnderHomeAndIsCreated) {

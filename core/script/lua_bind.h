@@ -1,0 +1,147 @@
+// Native functions callable from Lua. A registrar pushes a closure whose upvalue 1 is a small
+// userdata holding what to call (a plain function pointer, or an object pointer followed by a
+// member-function pointer); one trampoline per native signature reads it, converts the Lua
+// arguments, makes the call and pushes the result. The caller stores the closure where it
+// wants it, normally as a global under the command's name.
+//
+// Conversions never fail: a missing or mistyped argument reads as 0, 0.0, false or the empty
+// text. The object of a member closure is not owned; whoever registers one clears the global
+// before the object dies.
+#pragma once
+
+#include <lua.hpp>
+
+#include <cstring>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "core/script/lua_tstring.h"
+#include "core/text/string.h"
+
+namespace KS50 {
+
+int lua_get_int(lua_State* state, int index);
+float lua_get_float(lua_State* state, int index);
+bool lua_get_bool(lua_State* state, int index);
+void lua_push_int(lua_State* state, int value);
+void PushFloat(lua_State* state, float value);
+void lua_push_bool(lua_State* state, bool value);
+
+namespace lua_bind {
+
+template <typename T>
+struct Value;
+
+template <>
+struct Value<int> {
+    static int Get(lua_State* state, int index) { return lua_get_int(state, index); }
+    static void Push(lua_State* state, int value) { lua_push_int(state, value); }
+};
+
+template <>
+struct Value<float> {
+    static float Get(lua_State* state, int index) { return lua_get_float(state, index); }
+    static void Push(lua_State* state, float value) { PushFloat(state, value); }
+};
+
+template <>
+struct Value<bool> {
+    static bool Get(lua_State* state, int index) { return lua_get_bool(state, index); }
+    static void Push(lua_State* state, bool value) { lua_push_bool(state, value); }
+};
+
+template <>
+struct Value<TString> {
+    static TString Get(lua_State* state, int index) { return lua_get_tstring(state, index); }
+    static void Push(lua_State* state, const TString& value) { lua_push_tstring(state, value); }
+};
+
+template <typename T>
+using Plain = std::remove_cv_t<std::remove_reference_t<T>>;
+
+// Reads the arguments from stack index 1 on, calls, and pushes the result; the result count.
+template <typename R, typename... A, typename Call, std::size_t... I>
+int Invoke(lua_State* state, Call&& call, std::index_sequence<I...>) {
+    // A braced list is evaluated left to right, so texts are converted in argument order.
+    std::tuple<Plain<A>...> args{Value<Plain<A>>::Get(state, static_cast<int>(I) + 1)...};
+    if constexpr (std::is_void_v<R>) {
+        call(std::get<I>(args)...);
+        return 0;
+    } else {
+        Value<Plain<R>>::Push(state, call(std::get<I>(args)...));
+        return 1;
+    }
+}
+
+// The bound userdata, upvalue 1 of every closure made here.
+inline void* Bound(lua_State* state) {
+    return lua_touserdata(state, lua_upvalueindex(1));
+}
+
+template <typename R, typename... A>
+int FunctionTrampoline(lua_State* state) {
+    using Fn = R (*)(A...);
+    Fn fn;
+    std::memcpy(&fn, Bound(state), sizeof(fn));
+    return Invoke<R, A...>(
+        state, [fn](auto&&... args) { return fn(args...); }, std::index_sequence_for<A...>{});
+}
+
+template <typename C, typename M>
+struct MemberRecord {
+    C* object;
+    M member;
+};
+
+template <typename C, typename M, typename R, typename... A>
+int MemberTrampoline(lua_State* state) {
+    MemberRecord<C, M> record;
+    std::memcpy(&record, Bound(state), sizeof(record));
+    return Invoke<R, A...>(
+        state, [&record](auto&&... args) { return (record.object->*record.member)(args...); },
+        std::index_sequence_for<A...>{});
+}
+
+// Pushes the userdata below the `extra` upvalues the caller already pushed, so it is upvalue 1,
+// then the closure.
+inline void PushClosure(lua_State* state, const void* bytes, std::size_t size, lua_CFunction fn,
+                        int extra) {
+    void* block = lua_newuserdata(state, size);
+    std::memcpy(block, bytes, size);
+    lua_insert(state, -(extra + 1));
+    lua_pushcclosure(state, fn, extra + 1);
+}
+
+}  // namespace lua_bind
+
+// Pushes a closure that calls a plain function.
+template <typename R, typename... A>
+void PushFunctionClosure(lua_State* state, R (*function)(A...), int extraUpvalues = 0) {
+    lua_bind::PushClosure(state, &function, sizeof(function),
+                          &lua_bind::FunctionTrampoline<R, A...>, extraUpvalues);
+}
+
+// Pushes a closure that calls a member function on an object it does not own.
+template <typename C, typename R, typename... A>
+void PushMemberClosure(lua_State* state, C* object, R (C::*member)(A...), int extraUpvalues = 0) {
+    using M = R (C::*)(A...);
+    lua_bind::MemberRecord<C, M> record{object, member};
+    lua_bind::PushClosure(state, &record, sizeof(record),
+                          &lua_bind::MemberTrampoline<C, M, R, A...>, extraUpvalues);
+}
+
+template <typename C, typename R, typename... A>
+void PushMemberClosure(lua_State* state, C* object, R (C::*member)(A...) const,
+                       int extraUpvalues = 0) {
+    using M = R (C::*)(A...) const;
+    lua_bind::MemberRecord<C, M> record{object, member};
+    lua_bind::PushClosure(state, &record, sizeof(record),
+                          &lua_bind::MemberTrampoline<C, M, R, A...>, extraUpvalues);
+}
+
+// Raw forms: the function reads its own arguments and returns its result count.
+using TLuaRawFunction = int (*)(lua_State*);
+void LuaPushFunction(lua_State* state, TLuaRawFunction function, int extraUpvalues = 0);
+
+}  // namespace KS50

@@ -1,0 +1,168 @@
+#include "core/script/lua_file_loader.h"
+
+#include <lua.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "core/files/file.h"
+#include "core/files/file_index.h"
+
+namespace KS50 {
+
+namespace {
+
+constexpr char kBinaryChunkMark = '\033';
+
+int FileError(lua_State* state, const char* operation, const char* name, const char* reason) {
+    lua_pushfstring(state, "cannot %s %s: %s", operation, name, reason);
+    return LUA_ERRFILE;
+}
+
+bool ReadWholeFile(const char* name, std::string* bytes) {
+    TFile file;
+    if (!file.Open(name, 0)) {
+        return false;
+    }
+    const int size = file.GetSize();
+    if (size < 0) {
+        return false;
+    }
+    bytes->resize(static_cast<size_t>(size));
+    return size == 0 || file.Read(&(*bytes)[0], size) == size;
+}
+
+// dofile(name): runs the file and returns what it returns; errors propagate.
+int DoFile(lua_State* state) {
+    const char* name = luaL_optstring(state, 1, nullptr);
+    const int top = lua_gettop(state);
+    if (LoadLuaFile(state, name) != 0) {
+        return lua_error(state);
+    }
+    lua_call(state, 0, LUA_MULTRET);
+    return lua_gettop(state) - top;
+}
+
+// loadfile(name): the compiled function, or nil and the message.
+int LoadFile(lua_State* state) {
+    const char* name = luaL_optstring(state, 1, nullptr);
+    if (LoadLuaFile(state, name) == 0) {
+        return 1;
+    }
+    lua_pushnil(state);
+    lua_insert(state, -2);
+    return 2;
+}
+
+// The Lua-file searcher of require: tries each template of package.path with the module
+// name (dots read as folder separators) and loads the first file that exists.
+int SearchLuaModule(lua_State* state) {
+    const char* module = luaL_checkstring(state, 1);
+    std::string file = module;
+    for (char& c : file) {
+        if (c == '.') {
+            c = '/';
+        }
+    }
+    lua_getfield(state, LUA_ENVIRONINDEX, "path");
+    const char* path = lua_tostring(state, -1);
+    if (path == nullptr) {
+        luaL_error(state, "'package.path' must be a string");
+    }
+    std::string templates = path;
+    lua_pop(state, 1);
+    std::string tried;
+    size_t start = 0;
+    while (start <= templates.size()) {
+        size_t end = templates.find(';', start);
+        if (end == std::string::npos) {
+            end = templates.size();
+        }
+        std::string candidate = templates.substr(start, end - start);
+        start = end + 1;
+        if (candidate.empty()) {
+            continue;
+        }
+        for (size_t at = candidate.find('?'); at != std::string::npos;
+             at = candidate.find('?', at + file.size())) {
+            candidate.replace(at, 1, file);
+        }
+        if (!FileExists(candidate.c_str())) {
+            tried += "\n\tno file '" + candidate + "'";
+            continue;
+        }
+        if (LoadLuaFile(state, candidate.c_str()) != 0) {
+            luaL_error(state, "error loading module '%s' from file '%s':\n\t%s", module,
+                       candidate.c_str(), lua_tostring(state, -1));
+        }
+        return 1;
+    }
+    lua_pushlstring(state, tried.data(), tried.size());
+    return 1;
+}
+
+int NoLoadLib(lua_State* state) {
+    lua_pushnil(state);
+    lua_pushliteral(state, "native modules are not loaded");
+    lua_pushliteral(state, "absent");
+    return 3;
+}
+
+}  // namespace
+
+int LoadLuaFile(lua_State* state, const char* name) {
+    if (name == nullptr) {
+        lua_pushliteral(state, "can't open NULL filename");
+        return LUA_ERRFILE;
+    }
+    std::string bytes;
+    errno = 0;
+    if (!FileExists(name) || !ReadWholeFile(name, &bytes)) {
+        return FileError(state, "open", name, errno != 0 ? std::strerror(errno) : "not found");
+    }
+    size_t start = 0;
+    if (!bytes.empty() && bytes[0] == '#') {
+        // Keep the newline so that line numbers stay right.
+        start = bytes.find('\n');
+        if (start == std::string::npos) {
+            start = bytes.size();
+        }
+    }
+    if (start < bytes.size() && bytes[start] == kBinaryChunkMark) {
+        return FileError(state, "read", name, "precompiled chunks are not accepted");
+    }
+    const std::string chunkName = std::string("@") + name;
+    return luaL_loadbuffer(state, bytes.data() + start, bytes.size() - start, chunkName.c_str());
+}
+
+void InstallLuaFileLoaders(lua_State* state) {
+    lua_pushcfunction(state, &DoFile);
+    lua_setfield(state, LUA_GLOBALSINDEX, "dofile");
+    lua_pushcfunction(state, &LoadFile);
+    lua_setfield(state, LUA_GLOBALSINDEX, "loadfile");
+
+    lua_getfield(state, LUA_GLOBALSINDEX, LUA_LOADLIBNAME);
+    if (!lua_istable(state, -1)) {
+        lua_pop(state, 1);
+        return;
+    }
+    // The searcher reads package.path through its environment, the package table.
+    lua_newtable(state);
+    lua_getfield(state, -2, "loaders");
+    lua_rawgeti(state, -1, 1);  // the preload searcher stays first
+    lua_rawseti(state, -3, 1);
+    lua_pop(state, 1);
+    lua_pushcfunction(state, &SearchLuaModule);
+    lua_pushvalue(state, -3);
+    lua_setfenv(state, -2);
+    lua_rawseti(state, -2, 2);
+    lua_setfield(state, -2, "loaders");
+    lua_pushcfunction(state, &NoLoadLib);
+    lua_setfield(state, -2, "loadlib");
+    lua_pushliteral(state, "");
+    lua_setfield(state, -2, "cpath");
+    lua_pop(state, 1);
+}
+
+}  // namespace KS50

@@ -1,0 +1,433 @@
+#include "core/script/script.h"
+
+#include <lua.hpp>
+
+#include "core/debug/log.h"
+#include "core/files/file_index.h"
+#include "core/script/lua_bind.h"
+#include "core/script/lua_file_loader.h"
+#include "core/text/format.h"
+
+namespace KS50 {
+
+namespace {
+
+// The table dump helpers. With DebugOut doing nothing a dump shows nothing; a game that
+// wants to see dumps rebinds DebugOut.
+const char kDumpTableChunk[] = R"lua(
+function _Internal_DumpEntry(key, value, indent)
+  local text = string.rep(" ", indent) .. tostring(key) .. " -> "
+  if type(value) == "table" then
+    return text .. "{\n" .. _Internal_DumpTable(value, indent + 2) .. string.rep(" ", indent) .. "}\n"
+  end
+  return text .. tostring(value) .. "\n"
+end
+function _Internal_DumpTable(t, indent)
+  if indent > 10 then
+    return string.rep(" ", indent) .. "...\n"
+  end
+  local text = ""
+  table.foreach(t, function(k, v) text = text .. _Internal_DumpEntry(k, v, indent) end)
+  return text
+end
+function Dumptable(t)
+  DebugOut("Dump Table: \n" .. _Internal_DumpTable(t, 2))
+  _accumulated_table_data = ""
+end
+DumpTable = Dumptable
+)lua";
+
+const char kGetClosureChunk[] = R"lua(
+function GetClosure(f, ...)
+  local args = {...}
+  return function() return f(toparams(args)) end
+end
+)lua";
+
+int Alert(lua_State* state) {
+    Log(Format("Lua error: %s", lua_get_tstring(state, 1)));
+    return 0;
+}
+
+void DebugOut(TString) {}
+
+// Unpacks t[1] .. t[#t].
+int ToParams(lua_State* state) {
+    if (!lua_istable(state, 1)) {
+        return 0;
+    }
+    const int count = static_cast<int>(lua_objlen(state, 1));
+    luaL_checkstack(state, count, "toparams");
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(state, 1, i);
+    }
+    return count;
+}
+
+// Loads and runs a built-in chunk; a failure leaves its message on the stack, as the built-ins
+// are ours and a failure can only be a lack of memory.
+void RunBuiltinChunk(lua_State* state, const char* text, std::size_t length, const char* name) {
+    if (luaL_loadbuffer(state, text, length, name) == 0) {
+        lua_pcall(state, 0, LUA_MULTRET, 0);
+    }
+}
+
+void SetGlobalFunction(lua_State* state, const char* name, lua_CFunction function) {
+    lua_pushcfunction(state, function);
+    lua_setfield(state, LUA_GLOBALSINDEX, name);
+}
+
+}  // namespace
+
+void OpenLuaLibraries(lua_State* state) {
+    static const luaL_Reg kLibraries[] = {
+        {"", luaopen_base},
+        {LUA_LOADLIBNAME, luaopen_package},
+        {LUA_TABLIBNAME, luaopen_table},
+        {LUA_STRLIBNAME, luaopen_string},
+    };
+    for (const luaL_Reg& library : kLibraries) {
+        lua_pushcfunction(state, library.func);
+        lua_pushstring(state, library.name);
+        lua_call(state, 1, 0);
+    }
+    InstallLuaFileLoaders(state);
+}
+
+TScript::TScript(lua_State* state) : state_(state), ownsState_(state == nullptr) {
+    Stop();  // not run by a task list until something schedules it
+    if (ownsState_) {
+        state_ = luaL_newstate();
+        lua_pushlightuserdata(state_, this);
+        lua_setfield(state_, LUA_GLOBALSINDEX, "_SCRIPT");
+    }
+    RegisterBuiltins();
+    SetPackagePath(kDefaultPackagePath);
+}
+
+TScript::~TScript() {
+    activeChild_.reset();
+    if (ownsState_ && state_ != nullptr) {
+        lua_gc(state_, LUA_GCCOLLECT, 0);
+        lua_close(state_);
+    }
+}
+
+lua_State* TScript::GetState() const {
+    const TScript* script = this;
+    while (script->activeChild_) {
+        script = script->activeChild_.get();
+    }
+    return script->state_;
+}
+
+bool TScript::IsYielded() const {
+    return lua_status(GetState()) == LUA_YIELD;
+}
+
+std::unique_ptr<TScript> TScript::CreateThread(int machineStackSize) {
+    return std::make_unique<TLuaThread>(state_, machineStackSize);
+}
+
+TLuaThread::TLuaThread(lua_State* parent, int machineStackSize)
+    : TScript(lua_newthread(parent)), parent_(parent) {
+    // Coroutines with their own machine stack come with the fiber layer; until then every
+    // coroutine is a plain one, which cannot yield from inside native calls.
+    (void)machineStackSize;
+    anchor_ = luaL_ref(parent_, LUA_REGISTRYINDEX);  // pops the coroutine left by lua_newthread
+}
+
+TLuaThread::~TLuaThread() {
+    luaL_unref(parent_, LUA_REGISTRYINDEX, anchor_);
+}
+
+void TScript::RegisterBuiltins() {
+    lua_State* state = state_;
+    const int top = lua_gettop(state);
+    OpenLuaLibraries(state);
+    SetGlobalFunction(state, "_ALERT", &Alert);
+    PushFunctionClosure(state, &DebugOut);
+    lua_setfield(state, LUA_GLOBALSINDEX, "DebugOut");
+    SetGlobalFunction(state, "toparams", &ToParams);
+    RunBuiltinChunk(state, kDumpTableChunk, sizeof(kDumpTableChunk) - 1, "DumpTable");
+    RunBuiltinChunk(state, kGetClosureChunk, sizeof(kGetClosureChunk) - 1, "GetClosure");
+    lua_settop(state, top);
+}
+
+bool TScript::Animate() {
+    if (Resume(0) != LUA_YIELD || !IsYielded()) {
+        // Finished or failed: the script stays in its list, unscheduled, until the next
+        // continuation schedules it again.
+        Stop();
+        activeChild_.reset();
+    }
+    return true;
+}
+
+int TScript::Resume(int argumentCount) {
+    if (activeChild_) {
+        const int status = activeChild_->Resume(argumentCount);
+        if (status == LUA_YIELD) {
+            return status;
+        }
+        activeChild_.reset();
+        return status;
+    }
+    const int status = lua_resume(state_, argumentCount);
+    if (status != 0 && status != LUA_YIELD) {
+        Log(Format("Lua error: %s", lua_get_tstring(state_, -1)));
+        lua_pop(state_, 1);
+    }
+    return status;
+}
+
+bool TScript::InjectFunction() {
+    lua_pop(GetState(), 1);
+    return false;
+}
+
+namespace {
+
+// Calls the function below its arguments with "_ALERT" as the handler.
+int CallWithAlert(lua_State* state, int argumentCount, int resultCount) {
+    const int functionIndex = lua_gettop(state) - argumentCount;
+    lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
+    lua_insert(state, functionIndex);
+    const int status = lua_pcall(state, argumentCount, resultCount, functionIndex);
+    lua_remove(state, functionIndex);
+    return status;
+}
+
+// RunDeferred's answer when the running script took the call over.
+constexpr int kTakenOver = -1;
+
+}  // namespace
+
+int TScript::RunFunction(int argumentCount, int resultCount) {
+    int status;
+    if (IsYielded() && resultCount <= 1) {
+        status = RunDeferred(argumentCount, resultCount);
+        if (status == kTakenOver) {
+            return 0;
+        }
+    } else {
+        status = CallWithAlert(GetState(), argumentCount, resultCount);
+    }
+    if (status != 0) {
+        if (resultCount > 1) {
+            Log(
+                Format("TScript::RunFunction failure. Too many return results? (%d, FAILURE "
+                       "CODE %d)",
+                       resultCount, status));
+        }
+        return status;
+    }
+    if (resultCount == 1 && !IsYielded() && lua_isfunction(GetState(), -1)) {
+        StartContinuation();
+    }
+    return 0;
+}
+
+int TScript::RunDeferred(int argumentCount, int resultCount) {
+    // The coroutine is suspended: nothing may run on its stack. The function and its
+    // arguments move to this script's own state, are bound into a closure there, and the
+    // closure is offered to the running script before it is called at once.
+    lua_State* coroutine = GetState();
+    lua_State* own = state_;
+    lua_xmove(coroutine, own, argumentCount + 1);
+    lua_getfield(own, LUA_GLOBALSINDEX, "GetClosure");
+    lua_insert(own, -(argumentCount + 2));
+    int status = CallWithAlert(own, argumentCount + 1, 1);
+    if (status != 0) {
+        lua_xmove(own, coroutine, 1);
+        return status;
+    }
+    lua_pushvalue(own, -1);
+    lua_xmove(own, coroutine, 1);
+    if (InjectFunction()) {
+        lua_pop(own, 1);
+        return kTakenOver;
+    }
+    const int base = lua_gettop(own) - 1;
+    status = CallWithAlert(own, 0, resultCount);
+    lua_xmove(own, coroutine, lua_gettop(own) - base);  // the results, or the error value
+    return status;
+}
+
+void TScript::StartContinuation() {
+    // A coroutine that is running (native code called from inside it) must not be deleted
+    // under its own feet: its continuation stays on the stack as the call's result.
+    if (activeChild_ && !activeChild_->IsYielded()) {
+        return;
+    }
+    if (!IsScheduled()) {
+        SetInterval(0, kModeFromNow);
+    }
+    activeChild_.reset();
+    if (IsThread()) {
+        return;  // a coroutine starts none of its own
+    }
+    std::unique_ptr<TScript> child = CreateThread(-1);
+    lua_xmove(state_, child->state_, 1);
+    activeChild_ = std::move(child);
+    Resume(0);
+}
+
+void TScript::DoLuaString(const TString& text, int length, int resultCount) {
+    lua_State* state = GetState();
+    if (length < 0) {
+        length = text.ByteLength();
+    }
+    const char* stage = "parsing";
+    if (luaL_loadbuffer(state, text.CStr(), static_cast<std::size_t>(length), text.CStr()) == 0) {
+        if (RunFunction(0, resultCount > 0 ? resultCount : 1) == 0) {
+            if (resultCount <= 0) {
+                lua_pop(state, 1);
+            }
+            return;
+        }
+        stage = "running";
+    }
+    const int top = lua_gettop(state);
+    const int type = lua_type(state, -1);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+        const TString message =
+            Format("Lua Error: %s\n\twhen %s", lua_get_tstring(state, -1), stage);
+        Log(Format("DoLuaString %s %s", message, text));
+        lua_getfield(state, LUA_GLOBALSINDEX, "LuaErrorMessage");
+        if (!lua_isnil(state, -1)) {
+            lua_push_tstring(state, message);
+            lua_pcall(state, 1, 0, 0);
+        }
+    }
+    lua_settop(state, top);
+}
+
+bool TScript::DoFile(const TString& name) {
+    lua_State* state = GetState();
+    const int top = lua_gettop(state);
+    if (name.IsEmpty() || !FileExists(name)) {
+        return false;
+    }
+    if (LoadLuaFile(state, name.CStr()) != 0) {
+        lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
+        lua_insert(state, -2);
+        lua_pcall(state, 1, 0, 0);
+        lua_settop(state, top);
+        return false;
+    }
+    const int status = RunFunction(0, 1);
+    if (status != 0) {
+        Log(Format("Failed to run script %s: %d", name, status));
+        lua_settop(state, top);
+        return false;
+    }
+    if (GetState() == state) {
+        lua_settop(state, top);
+    }
+    return true;
+}
+
+TString TScript::GetGlobalString(const TString& name) {
+    lua_State* state = GetState();
+    lua_getfield(state, LUA_GLOBALSINDEX, name.CStr());
+    return PopString();
+}
+
+double TScript::GetGlobalNumber(const TString& name) {
+    lua_State* state = GetState();
+    lua_getfield(state, LUA_GLOBALSINDEX, name.CStr());
+    return PopNumber();
+}
+
+void TScript::SetGlobalString(const TString& name, const TString& value) {
+    lua_State* state = GetState();
+    lua_push_tstring(state, value);
+    lua_setfield(state, LUA_GLOBALSINDEX, name.CStr());
+}
+
+double TScript::PopNumber() {
+    lua_State* state = GetState();
+    const double value = lua_isnumber(state, -1) ? lua_tonumber(state, -1) : 0.0;
+    lua_pop(state, 1);
+    return value;
+}
+
+TString TScript::PopString() {
+    lua_State* state = GetState();
+    const int type = lua_type(state, -1);
+    TString value =
+        (type == LUA_TSTRING || type == LUA_TNUMBER) ? lua_get_tstring(state, -1) : TString();
+    lua_pop(state, 1);
+    return value;
+}
+
+void TScript::SetPackagePath(const TString& path) {
+    if (path == packagePath_) {
+        return;
+    }
+    packagePath_ = path;
+    // Set through the API, not pasted into Lua text: a quote or a backslash in the path then
+    // cannot change what runs.
+    lua_State* state = state_;
+    lua_getfield(state, LUA_GLOBALSINDEX, LUA_LOADLIBNAME);
+    if (lua_istable(state, -1)) {
+        lua_push_tstring(state, path);
+        lua_setfield(state, -2, "path");
+    }
+    lua_pop(state, 1);
+}
+
+// Value conversions of the binding mechanism.
+
+int lua_get_int(lua_State* state, int index) {
+    // The cast truncates toward zero, as the binding promises; out-of-range numbers are
+    // clamped first, since converting them would be undefined.
+    const double value = lua_tonumber(state, index);
+    if (!(value == value)) {
+        return 0;
+    }
+    if (value >= 2147483647.0) {
+        return 2147483647;
+    }
+    if (value <= -2147483648.0) {
+        return -2147483647 - 1;
+    }
+    return static_cast<int>(value);
+}
+
+float lua_get_float(lua_State* state, int index) {
+    return static_cast<float>(lua_tonumber(state, index));
+}
+
+bool lua_get_bool(lua_State* state, int index) {
+    return lua_toboolean(state, index) != 0;
+}
+
+void lua_push_int(lua_State* state, int value) {
+    lua_pushnumber(state, static_cast<lua_Number>(value));
+}
+
+void PushFloat(lua_State* state, float value) {
+    lua_pushnumber(state, static_cast<lua_Number>(value));
+}
+
+void lua_push_bool(lua_State* state, bool value) {
+    lua_pushboolean(state, value ? 1 : 0);
+}
+
+namespace {
+
+int RawTrampoline(lua_State* state) {
+    TLuaRawFunction function;
+    std::memcpy(&function, lua_bind::Bound(state), sizeof(function));
+    return function(state);
+}
+
+}  // namespace
+
+void LuaPushFunction(lua_State* state, TLuaRawFunction function, int extraUpvalues) {
+    lua_bind::PushClosure(state, &function, sizeof(function), &RawTrampoline, extraUpvalues);
+}
+
+}  // namespace KS50

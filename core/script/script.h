@@ -1,0 +1,109 @@
+// TScript: the framework's Lua context. It owns a Lua 5.1 state (unless it runs on another
+// script's state), opens the libraries scripts may use, defines the built-in globals and calls
+// into Lua only in protected mode, with "_ALERT" as the error handler that logs the error.
+// It is a timed task so that an owner can have it stepped every frame: a Lua function that
+// returns a function (a continuation) has that function run as a coroutine, resumed once per
+// step until it returns.
+#pragma once
+
+#include <memory>
+
+#include "core/text/string.h"
+#include "core/thread/anim_task.h"
+
+struct lua_State;
+
+namespace KS50 {
+
+class TScript : public TAnimTask {
+public:
+    // The module search path of every new script.
+    static constexpr const char* kDefaultPackagePath = "?.lua;scripts/?.lua;../?.lua;../../?.lua";
+
+    // With a null state the script makes and owns a new one; otherwise it works on the given
+    // state (which it does not close).
+    explicit TScript(lua_State* state = nullptr);
+    ~TScript() override;
+
+    TScript(const TScript&) = delete;
+    TScript& operator=(const TScript&) = delete;
+
+    // The Lua state everything reads and writes: the innermost active coroutine's, else our
+    // own. While a coroutine runs, values are read from and pushed onto its stack.
+    lua_State* GetState() const;
+
+    // Resumes the active coroutine; unschedules the task when it ends or fails.
+    bool Animate() override;
+    // Offers a function (on top of the stack of GetState) to the running script; true when it
+    // took the function over. The base pops it and refuses.
+    virtual bool InjectFunction();
+    // Resumes the coroutine with `argumentCount` values: 0 finished, 1 suspended, other values
+    // a Lua error (the message is logged and popped).
+    virtual int Resume(int argumentCount);
+    virtual bool IsThread() const { return false; }
+
+    // A new coroutine on this script's state, not yet the active one. A negative machine-stack
+    // size makes a plain Lua coroutine (the only kind for now).
+    std::unique_ptr<TScript> CreateThread(int machineStackSize);
+    // True when the Lua state of GetState is suspended by a yield.
+    bool IsYielded() const;
+    TScript* GetActiveChild() const { return activeChild_.get(); }
+
+    // Compiles and runs a script file named by a virtual name; true on success. A missing
+    // file is false without a log line.
+    bool DoFile(const TString& name);
+
+    // Compiles and runs Lua text (length -1: the whole text). With a result count above 0 the
+    // results stay on the stack. A parse error is logged and offered to the script's own
+    // "LuaErrorMessage"; it then stays on top of the stack.
+    void DoLuaString(const TString& text, int length = -1, int resultCount = 0);
+
+    // Calls the function lying below its `argumentCount` arguments on top of the stack, in
+    // protected mode with "_ALERT" as handler. 0 on success, else the Lua error status. While
+    // the coroutine is suspended, the call (with at most one result) is first offered to
+    // InjectFunction as a closure; refused, it runs at once on this script's own state. A
+    // single result that is a function starts as the new coroutine.
+    int RunFunction(int argumentCount, int resultCount);
+
+    // Globals. Each leaves the stack as it found it.
+    TString GetGlobalString(const TString& name);
+    double GetGlobalNumber(const TString& name);
+    void SetGlobalString(const TString& name, const TString& value);
+
+    // The top value, popped: a number (0 otherwise) or a text (empty unless string or number).
+    double PopNumber();
+    TString PopString();
+
+    void SetPackagePath(const TString& path);
+    TString GetPackagePath() const { return packagePath_; }
+
+private:
+    void RegisterBuiltins();
+    int RunDeferred(int argumentCount, int resultCount);
+    void StartContinuation();
+
+    lua_State* state_;
+    bool ownsState_;
+    std::unique_ptr<TScript> activeChild_;
+    TString packagePath_;
+};
+
+// A TScript on a coroutine of another script's state; it shares that state's globals. The
+// coroutine is anchored in the parent's registry while the object lives.
+class TLuaThread : public TScript {
+public:
+    TLuaThread(lua_State* parent, int machineStackSize);
+    ~TLuaThread() override;
+
+    bool IsThread() const override { return true; }
+
+private:
+    lua_State* parent_;
+    int anchor_;
+};
+
+// Opens the libraries scripts may use: base (with "coroutine"), "package", "table" and
+// "string". The io, os, debug and math libraries stay closed.
+void OpenLuaLibraries(lua_State* state);
+
+}  // namespace KS50

@@ -1,0 +1,33 @@
+// What the window system and the scripts need of the application object. The application
+// object lives in the platform layer, which the core may not see, so it implements this
+// interface and installs itself while it lives; the core asks `TPlatformServices::Get` and
+// copes with null (before start-up, after shutdown, and in tests that run without one).
+#pragma once
+
+#include "core/text/string.h"
+
+namespace KS50 {
+
+class TTaskList;
+
+class TPlatformServices {
+public:
+    // The installed application object, or null.
+    static TPlatformServices* Get();
+    // Installs an application object (null removes it); returns the previous one.
+    static TPlatformServices* Install(TPlatformServices* services);
+
+    virtual ~TPlatformServices() = default;
+
+    // The platform record's per-frame task list; null without a platform record.
+    virtual TTaskList* GetTaskList() = 0;
+    // Whether the rendering device can draw now.
+    virtual bool IsDeviceReady() = 0;
+    // Ends the main loop with the exit code.
+    virtual void PostQuit(int exitCode) = 0;
+    virtual int RandomRange(int low, int high) = 0;
+    virtual float RandomFloat() = 0;
+    virtual bool SetClipboardText(const TString& text) = 0;
+};
+
+}  // namespace KS50

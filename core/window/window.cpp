@@ -1,0 +1,110 @@
+#include "core/window/window.h"
+
+#include <algorithm>
+
+#include "core/window/window_manager.h"
+
+namespace KS50 {
+
+namespace {
+
+int serialCounter = 0;
+
+void InvalidateScreen() {
+    if (TWindowManager* manager = TWindowManager::Get()) {
+        manager->Invalidate();
+    }
+}
+
+}  // namespace
+
+TWindow* CreateWindowFromClassId(TWindowClassId classId) {
+    if (classId == nullptr) {
+        return nullptr;
+    }
+    void* made = classId();
+    if (made == nullptr || made == reinterpret_cast<void*>(classId)) {
+        return nullptr;
+    }
+    return static_cast<TWindow*>(made);
+}
+
+void* TWindow::Create() {
+    return new TWindow;
+}
+
+TWindow::TWindow() : flags_(kWindowEnabled | kWindowVisible), serial_(serialCounter++) {
+    flags_ |= static_cast<std::uint32_t>(serial_) << 24;
+}
+
+TWindow::~TWindow() {
+    InvalidateScreen();
+    // Children are deleted, not orphaned: their parent is going away with them.
+    while (!children_.empty()) {
+        TWindow* child = children_.front();
+        children_.pop_front();
+        delete child;
+    }
+    if (TWindowManager* manager = TWindowManager::Get()) {
+        manager->OnWindowDestroyed(this);
+    }
+}
+
+bool TWindow::AdoptChild(TWindow* child, bool notify) {
+    if (std::find(children_.begin(), children_.end(), child) == children_.end()) {
+        children_.push_front(child);
+        child->SetParent(this);
+    }
+    child->SetSize(child->GetWidth(), child->GetHeight());
+    if (notify && !child->OnNewParent()) {
+        child->SetParent(nullptr);
+        children_.remove(child);
+        if (TWindowManager* manager = TWindowManager::Get()) {
+            manager->SafeDestroyWindow(child);
+        } else {
+            delete child;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool TWindow::OrphanChild(TWindow* child) {
+    auto found = std::find(children_.begin(), children_.end(), child);
+    if (found != children_.end()) {
+        InvalidateScreen();
+        child->SetParent(nullptr);
+        children_.erase(found);
+    }
+    return false;
+}
+
+bool TWindow::DrawTree(int mode) {
+    if ((flags_ & kWindowVisible) == 0) {
+        return false;
+    }
+    Draw();
+    for (auto child = children_.rbegin(); child != children_.rend(); ++child) {
+        if (((*child)->GetFlags() & kWindowModal) == 0) {
+            (*child)->DrawTree(mode);
+        }
+    }
+    PostDraw();
+    return true;
+}
+
+void TWindow::SetSize(int width, int height) {
+    rect_.right = rect_.left + width;
+    rect_.bottom = rect_.top + height;
+    InvalidateScreen();
+}
+
+void TWindow::SetPosition(int left, int top) {
+    const int width = GetWidth();
+    const int height = GetHeight();
+    rect_.left = left;
+    rect_.top = top;
+    SetSize(width, height);
+}
+
+}  // namespace KS50

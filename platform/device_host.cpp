@@ -1,0 +1,322 @@
+#include "platform/device_host.h"
+
+#include "core/debug/log.h"
+#include "port/gfx/gl/gl_device.h"
+#include "port/gfx/gl/sdl_gl_context.h"
+#include "port/input/event_pump.h"
+#include "port/time/clock.h"
+#include "port/window/window.h"
+
+namespace KS50 {
+
+namespace {
+TDeviceHost* g_host = nullptr;
+// The size a window has until the device is made.
+constexpr int kInitialWidth = 640;
+constexpr int kInitialHeight = 480;
+}  // namespace
+
+void RunMessageLoop(TLoopDriver& driver) {
+    TLoopMessage message;
+    message.kind = TLoopMessage::kOther;
+    bool quit = false;
+    while (!quit) {
+        int counter = 0;
+        for (;;) {
+            // Two timer messages in a row: render now, even with messages still waiting,
+            // so a steady stream of ticks cannot starve the frames.
+            if (counter > 1) {
+                driver.RenderFrame();
+                break;
+            }
+            driver.PumpEventsNow();
+            if (!driver.TakeMessage(&message)) {
+                driver.RenderFrame();
+                break;
+            }
+            if (message.kind == TLoopMessage::kQuit) {
+                quit = true;
+                break;
+            }
+            driver.DispatchMessage(message);
+            ++counter;
+            if (message.kind != TLoopMessage::kTimer)
+                break;
+        }
+    }
+}
+
+void PostQuitMessage(int exitCode) {
+    if (g_host)
+        g_host->PostQuit(exitCode);
+}
+
+TDeviceHost::TDeviceHost() {
+    g_host = this;
+    startSeconds_ = port::MonotonicSeconds();
+}
+
+TDeviceHost::~TDeviceHost() {
+    Shutdown();
+    if (g_host == this)
+        g_host = nullptr;
+}
+
+TDeviceHost* TDeviceHost::Get() {
+    return g_host;
+}
+
+bool TDeviceHost::CreateGameWindow(const std::string& title) {
+    if (window_)
+        return true;
+    port::WindowOptions options;
+    options.title = title;
+    options.size = {kInitialWidth, kInitialHeight};
+    std::string error;
+    window_ = port::Window::Create(options, &error);
+    if (!window_) {
+        Log(("Creating the game window failed: " + error).c_str());
+        exitCode_ = -1;
+        return false;
+    }
+    context_ = std::make_unique<port::gfx::gl::SdlGlContext>(window_->NativeHandle(),
+                                                             window_->GlContext());
+    pump_ = std::make_unique<port::EventPump>();
+    pump_->SetWindow(window_.get());
+    return true;
+}
+
+port::gfx::PresentParameters TDeviceHost::PresentParams() const {
+    port::gfx::PresentParameters params;
+    params.backBufferWidth = settings_.backBufferWidth;
+    params.backBufferHeight = settings_.backBufferHeight;
+    params.windowed = settings_.windowed;
+    params.presentationInterval = settings_.presentationInterval;
+    params.multiSampleCount = settings_.multisample > 1 ? uint32_t(settings_.multisample) : 0;
+    return params;
+}
+
+port::gfx::Result TDeviceHost::CreateDefaultDevice() {
+    TDeviceSettings settings;
+    settings.backBufferWidth = kInitialWidth;
+    settings.backBufferHeight = kInitialHeight;
+    if (!CreateGameWindow("Kelpstone Application"))
+        return port::gfx::Result::NotAvailable;
+    return ChangeDevice(settings);
+}
+
+port::gfx::Result TDeviceHost::ChangeDevice(const TDeviceSettings& requested) {
+    using port::gfx::Result;
+    if (!window_)
+        return Result::InvalidCall;
+    TDeviceSettings settings = requested;
+    if (hooks_.modifyDeviceSettings && !hooks_.modifyDeviceSettings(settings))
+        return Result::NotAvailable;
+
+    window_->SetGameSize({int(settings.backBufferWidth), int(settings.backBufferHeight)});
+    window_->SetMode({int(settings.backBufferWidth), int(settings.backBufferHeight)},
+                     !settings.windowed);
+    window_->SetVsync(settings.presentationInterval != 0);
+
+    if (device_) {
+        if (hooks_.onDeviceChanging)
+            hooks_.onDeviceChanging();
+        if (hooks_.onDeviceLost)
+            hooks_.onDeviceLost(hooks_.context);
+        settings_ = settings;
+        deviceLost_ = false;
+        return ResetDevice();
+    }
+
+    settings_ = settings;
+    window_->MakeCurrent();
+    std::unique_ptr<port::gfx::gl::GlDevice> device;
+    std::string error;
+    Result result = port::gfx::gl::GlDevice::Create(*context_, PresentParams(), device, error);
+    if (result != Result::Ok) {
+        Log(("Creating the graphics device failed: " + error).c_str());
+        exitCode_ = -1;
+        return result;
+    }
+    if (hooks_.isDeviceAcceptable &&
+        !hooks_.isDeviceAcceptable(*device, device->GetBackBufferFormat(), settings.windowed)) {
+        exitCode_ = -1;
+        return Result::NotAvailable;
+    }
+    device_ = std::move(device);
+    settings_.multisample = int(device_->GetPresentParameters().multiSampleCount);
+    deviceLost_ = false;
+    if (hooks_.onDeviceCreated) {
+        result = hooks_.onDeviceCreated(*device_, hooks_.context);
+        if (result != Result::Ok) {
+            DestroyDevice();
+            return result;
+        }
+    }
+    if (hooks_.onDeviceReset) {
+        result = hooks_.onDeviceReset(*device_, hooks_.context);
+        if (result != Result::Ok)
+            return result;
+    }
+    return Result::Ok;
+}
+
+port::gfx::Result TDeviceHost::ResetDevice() {
+    using port::gfx::Result;
+    Result result = device_->Reset(PresentParams());
+    if (result != Result::Ok) {
+        deviceLost_ = true;
+        return result;
+    }
+    settings_.multisample = int(device_->GetPresentParameters().multiSampleCount);
+    deviceLost_ = false;
+    if (hooks_.onDeviceReset)
+        result = hooks_.onDeviceReset(*device_, hooks_.context);
+    return result;
+}
+
+void TDeviceHost::RenderFrame() {
+    using port::gfx::Result;
+    if (!device_)
+        return;
+    if (deviceLost_ || device_->TestCooperativeLevel() != Result::Ok) {
+        if (!deviceLost_) {
+            deviceLost_ = true;
+            if (hooks_.onDeviceLost)
+                hooks_.onDeviceLost(hooks_.context);
+        }
+        if (device_->TestCooperativeLevel() == Result::DeviceNotReset)
+            ResetDevice();
+        if (deviceLost_) {
+            // Nothing can be drawn until the device comes back: do not spin.
+            port::SleepMilliseconds(kLostDeviceSleepMilliseconds);
+            return;
+        }
+    }
+
+    const double now = port::MonotonicSeconds() - startSeconds_;
+    const float elapsed = lastSeconds_ < 0 ? 0.0f : float(now - lastSeconds_);
+    lastSeconds_ = now;
+    if (hooks_.onFrameMove)
+        hooks_.onFrameMove(now, elapsed, hooks_.context);
+    // The frame move may have ended the program or changed the device.
+    if (!device_ || deviceLost_)
+        return;
+    if (hooks_.onFrameRender)
+        hooks_.onFrameRender(*device_, now, elapsed, hooks_.context);
+
+    const port::Rect area = window_->Geometry().PresentRect();
+    const port::gfx::Rect destination{area.x, area.y, area.x + area.width, area.y + area.height};
+    if (device_->Present(&destination) == Result::DeviceLost && !deviceLost_) {
+        deviceLost_ = true;
+        if (hooks_.onDeviceLost)
+            hooks_.onDeviceLost(hooks_.context);
+    }
+}
+
+void TDeviceHost::SimulateDeviceLoss() {
+    if (device_)
+        device_->SimulateDeviceLoss();
+}
+
+bool TDeviceHost::StartTimer(int milliseconds) {
+    return pump_ && pump_->StartTimer(milliseconds);
+}
+
+void TDeviceHost::PostQuit(int exitCode) {
+    quitPending_ = true;
+    exitCode_ = exitCode;
+}
+
+bool TDeviceHost::TakeMessage(TLoopMessage* message) {
+    if (pump_ && pump_->Poll(&message->event)) {
+        message->kind = message->event.kind == port::EventKind::kTimer ? TLoopMessage::kTimer
+                                                                       : TLoopMessage::kOther;
+        return true;
+    }
+    // The quit message comes after the messages already waiting, as the desktop delivers it.
+    if (quitPending_) {
+        quitPending_ = false;
+        message->kind = TLoopMessage::kQuit;
+        return true;
+    }
+    return false;
+}
+
+void TDeviceHost::DispatchMessage(const TLoopMessage& message) {
+    if (hooks_.messageProc && hooks_.messageProc(message.event, hooks_.context))
+        return;
+    // The layer's own handling: a close that nobody consumed closes the program, a second
+    // start's request brings the window forward.
+    switch (message.event.kind) {
+        case port::EventKind::kClose:
+            PostQuit(0);
+            break;
+        case port::EventKind::kRaise:
+            if (window_)
+                window_->Raise();
+            break;
+        default:
+            break;
+    }
+}
+
+namespace {
+class THostLoopDriver final : public TLoopDriver {
+public:
+    explicit THostLoopDriver(TDeviceHost& host) : host_(host) {}
+    bool TakeMessage(TLoopMessage* message) override { return host_.TakeMessage(message); }
+    void DispatchMessage(const TLoopMessage& message) override { host_.DispatchMessage(message); }
+    void RenderFrame() override { host_.RenderFrame(); }
+    void PumpEventsNow() override {
+        if (host_.Hooks().pumpEventsNow)
+            host_.Hooks().pumpEventsNow();
+    }
+
+private:
+    TDeviceHost& host_;
+};
+}  // namespace
+
+int TDeviceHost::MainLoop() {
+    if (inMainLoop_)
+        return exitCode_;
+    if (!device_ && CreateDefaultDevice() != port::gfx::Result::Ok) {
+        if (exitCode_ == 0)
+            exitCode_ = -1;
+        return exitCode_;
+    }
+    if (!window_ || !device_)
+        return exitCode_;
+    inMainLoop_ = true;
+    THostLoopDriver driver(*this);
+    RunMessageLoop(driver);
+    inMainLoop_ = false;
+    return exitCode_;
+}
+
+void TDeviceHost::DestroyDevice() {
+    if (!device_)
+        return;
+    if (window_)
+        window_->MakeCurrent();
+    if (!deviceLost_ && hooks_.onDeviceLost)
+        hooks_.onDeviceLost(hooks_.context);
+    if (hooks_.onDeviceDestroyed)
+        hooks_.onDeviceDestroyed(hooks_.context);
+    device_.reset();
+}
+
+void TDeviceHost::Shutdown() {
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    if (hooks_.markShutdown)
+        hooks_.markShutdown();
+    DestroyDevice();
+    pump_.reset();
+    context_.reset();
+    window_.reset();
+}
+
+}  // namespace KS50

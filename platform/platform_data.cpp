@@ -1,0 +1,160 @@
+#include "platform/platform_data.h"
+
+#include <cstdlib>
+
+#include "core/assets/asset_manager.h"
+#include "core/math/runtime_random.h"
+#include "core/settings/settings.h"
+#include "core/text/string_table.h"
+#include "platform/device_host.h"
+#include "port/host/host_channel.h"
+#include "port/input/event_pump.h"
+#include "port/instance/instance_lock.h"
+#include "port/instance/program_file.h"
+#include "port/time/clock.h"
+#include "port/window/letterbox.h"
+
+#include "core/window/window_manager.h"
+
+namespace KS50 {
+
+namespace {
+
+constexpr const char* kDefaultGameName = "Kelpstone Application";
+constexpr const char* kDefaultInternalName = "KelpstoneGame";
+// Where system libraries live; the original kept the system folder for the same questions.
+constexpr const char* kSystemFolder = "/usr/lib";
+
+TPlatformData* g_attached = nullptr;
+TString g_commandLine;
+TString g_windowClassName;
+
+template <typename T>
+void DeleteManager(T* manager) {
+    delete manager;
+}
+
+}  // namespace
+
+const TString& GetCommandLineText() {
+    return g_commandLine;
+}
+
+void SetCommandLineText(const TString& text) {
+    g_commandLine = text;
+}
+
+const TString& GetWindowClassName() {
+    return g_windowClassName;
+}
+
+TString DeriveInstanceBaseName(const TString& programPath) {
+    TString name;
+    for (const char* p = programPath.CStr(); *p; ++p) {
+        char c = *p;
+        if (c == '\\' || c == '/' || c == ':')
+            continue;
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        name.AppendBytes(&c, 1);
+    }
+    return name;
+}
+
+std::unique_ptr<TPlatformData> CreatePlatformData(void* instance, void* previousInstance,
+                                                  const char* commandLine, int showCommand,
+                                                  bool allowMultiple) {
+    RuntimeSeed(port::SystemMilliseconds() * 8627u % 104729u);
+    return std::make_unique<TPlatformData>(instance, previousInstance, commandLine, showCommand,
+                                           allowMultiple);
+}
+
+TPlatformData::TPlatformData(void* instanceHandle, void* /*previousInstance*/,
+                             const char* commandLine, int /*showCommand*/, bool allowMultiple)
+    : instance(instanceHandle) {
+    SetCommandLineText(commandLine ? commandLine : "");
+
+    windowManager = TOwnedManager<TWindowManager>(new TWindowManager, &DeleteManager);
+    assetManager = TOwnedManager<TAssetManager>(new TAssetManager, &DeleteManager);
+    stringTable = std::make_unique<TStringTable>();
+
+    systemFolder = kSystemFolder;
+    programFolder = TSettings::Get("programdir", "");
+    programFile = TSettings::Get("exepath", "");
+    startupFolder = TSettings::Get("startupdir", "");
+
+    const TString lockPath =
+        programFile.IsEmpty() ? TString(port::ProgramFile().c_str()) : programFile;
+    g_windowClassName = DeriveInstanceBaseName(lockPath) + "_WNDCLASS";
+
+    if (!allowMultiple) {
+        port::InstanceLock::Outcome outcome = port::InstanceLock::Outcome::kFailed;
+        instanceLock = port::InstanceLock::Acquire(lockPath.CStr(), &outcome);
+        if (outcome == port::InstanceLock::Outcome::kOtherRunning) {
+            // The first start comes forward; this one has no window or log of its own yet.
+            port::InstanceLock::AskRunningToRaise(lockPath.CStr());
+            std::exit(0);
+        }
+        if (instanceLock)
+            instanceLock->StartListening([] { port::EventPump::PostRaiseRequest(); });
+    }
+
+    assetsFolder = programFolder + "assets/";
+    startTime = port::SystemMilliseconds();
+    timeAdjustment = 0;
+    userDataFolder = programFolder;
+    commonDataFolder = programFolder;
+    desktopFolder = programFolder;
+    ReadFileVersion();
+    internalName = TSettings::Get("internalname", kDefaultInternalName);
+    gameName = TSettings::Get("gamename", kDefaultGameName);
+}
+
+TPlatformData::~TPlatformData() {
+    Detach();
+    cursorImage.reset();
+    instanceLock.reset();
+    // The game window goes with the layer that holds it.
+    deviceHost.reset();
+}
+
+void TPlatformData::ReadFileVersion() {
+    // Program files here carry no version resource: the text stays as it is (empty), as the
+    // original left it for a file without one.
+}
+
+void TPlatformData::Attach() {
+    g_attached = this;
+    TSettings::SetChangeListener([](const TString& key, const TString& value) {
+        if (g_attached)
+            g_attached->OnSettingChanged(key, value);
+    });
+}
+
+void TPlatformData::Detach() {
+    if (g_attached != this)
+        return;
+    g_attached = nullptr;
+    TSettings::SetChangeListener(nullptr);
+}
+
+TPlatformData* TPlatformData::Attached() {
+    return g_attached;
+}
+
+bool TPlatformData::GetViewportScale(float* scale) const {
+    if (scale)
+        *scale = viewportScale;
+    return hosted;
+}
+
+void TPlatformData::GetLetterboxOffset(int* x, int* y) const {
+    const port::Point offset = port::LetterboxOffset({backBufferWidth, backBufferHeight},
+                                                     {requestedWidth, requestedHeight});
+    if (x)
+        *x = offset.x;
+    if (y)
+        *y = offset.y;
+}
+
+}  // namespace KS50

@@ -1,0 +1,27 @@
+#include "services/game_state/framework_services.h"
+
+#include "platform/framework_main.h"
+#include "services/game_state/game_state.h"
+#include "services/modules/dll_game_state.h"
+
+namespace KS50 {
+
+namespace {
+
+void SetStartupValue(const char* key, const TString& value) {
+    if (TGameState* state = TGameState::Get()) {
+        state->SetValue(key, value);
+    }
+}
+
+}  // namespace
+
+void InstallFrameworkServices() {
+    TFrameworkServices services;
+    services.loadModule = &LoadModulePlugin;
+    services.setGameStateValue = &SetStartupValue;
+    services.releaseGameState = &ReleaseGameState;
+    SetFrameworkServices(services);
+}
+
+}  // namespace KS50

@@ -1,0 +1,10 @@
+// What the main entry's start-up needs of the services layer, which the platform layer cannot
+// see: the program's entry calls this before FrameworkMain.
+#pragma once
+
+namespace KS50 {
+
+// Installs the module loader, the game-state writes of start-up and the registry's release.
+void InstallFrameworkServices();
+
+}  // namespace KS50

@@ -1,0 +1,56 @@
+// The XML exchanged with the high-score service and kept in the local store: building the
+// request documents, reading the replies, and the store's text and file form.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/text/string.h"
+#include "services/hiscores/score_records.h"
+
+class TiXmlElement;
+
+namespace KS50 {
+
+class TCipher;
+
+// Text of an XML document: the declaration every document here starts with.
+extern const char kXmlDeclaration[];
+
+// Values placed inside double-quoted XML attributes, escaped.
+TString EscapeXmlAttribute(const TString& value);
+
+// The `medal` elements of a list, one empty element per record; the type attribute (the mode)
+// only when withType is set and the medal counts per game mode.
+TString BuildMedalRequestText(const TMedalList& list, bool withType);
+
+// The score submission document for one local row. name and password are left out when
+// empty; medalText (elements as BuildMedalRequestText makes them) becomes children of `score`.
+TString BuildScoreDocument(const TScoreRow& row, const TString& name, const TString& password,
+                           const TString& mode, const TString& game, const TString& medalText);
+// The medal submission document.
+TString BuildMedalDocument(const TString& name, const TString& password, const TString& game,
+                           const TString& medalText);
+
+// Reads the `score` rows of a `scores` reply element into table (replacing its rows).
+bool ParseServerScores(const TiXmlElement* scores, TScoreTable& table);
+// Index of the first `score` row whose `account` is "true"; -1 when none.
+int FindAccountRow(const TiXmlElement* scores);
+// Reads the `table` entries of a `tables` reply element.
+void ParseCategories(const TiXmlElement* tables, std::vector<TScoreCategory>& categories);
+
+void MarkRowsSubmitted(TScoreTable& table, const TString& name);
+void MarkMedalsSubmitted(TMedalList& list);
+
+// The local store's plain text and its reading back.
+TString BuildLocalStoreText(const THiscoreLocalData& data);
+void ParseLocalStoreText(const TString& text, THiscoreLocalData& data);
+
+// The store file: the text with its NUL enciphered, then one enciphered block holding the
+// checksum of the stored body. Decoding fails (false) on a short file or a checksum mismatch.
+std::vector<std::uint8_t> EncodeLocalStore(const TString& text, TCipher& cipher);
+bool DecodeLocalStore(const std::vector<std::uint8_t>& file, TCipher& cipher, TString& text);
+// Bytes folded by exclusive or into four, read little-endian.
+std::uint32_t StoreChecksum(const std::uint8_t* bytes, std::size_t count);
+
+}  // namespace KS50

@@ -1,0 +1,80 @@
+// TLhHiscores: the high-score client. It keeps the installation's local tables, medals and
+// remembered accounts, and talks to the online service: categories, scores of a category,
+// submissions of a score (with or without medals) or of medals alone. Each online operation
+// starts one request and returns; the caller polls with Poll until it returns 0 or 2.
+#pragma once
+
+#include <memory>
+
+#include "core/text/string.h"
+
+namespace KS50 {
+
+struct TLhHiscoresData;
+
+enum THiscoreRequestField {
+    kHiscoreFieldLanguage = 0,
+    kHiscoreFieldPlayer = 1,
+    kHiscoreFieldGameMode = 2,
+};
+
+enum THiscoreSubmitFlags {
+    kHiscoreSubmitScore = 1,
+    kHiscoreSubmitMedals = 2,
+};
+
+enum THiscorePollResult {
+    kHiscoreDone = 0,
+    kHiscoreRunning = 1,
+    kHiscoreFailed = 2,
+};
+
+class TLhHiscores {
+public:
+    explicit TLhHiscores(bool keepLocalStore);
+    ~TLhHiscores();
+    TLhHiscores(const TLhHiscores&) = delete;
+    TLhHiscores& operator=(const TLhHiscores&) = delete;
+
+    void SetRequestField(int kind, const TString& value);
+
+    void RequestCategoryInformation();
+    int GetTableCount() const;
+    bool GetTableName(int index, TString* name) const;
+    void RequestScores(int categoryIndex);
+
+    bool Submit(const TString& name, const TString& password, bool remember, int flags);
+    bool SubmitScore(const char* name, const char* password, bool remember, bool withMedals);
+    bool SubmitMedals(const char* medalText, const char* name, const char* password, bool remember);
+    int Poll(TString* errorText, bool* qualified);
+
+    int GetScoreCount(bool local) const;
+    bool GetScoreEntry(bool local, int index, int* rank, TString* name, bool* anonymous, int* score,
+                       TString* gameData) const;
+    bool FindPlayerScore(int source, int* score, int* rank, TString* gameData) const;
+    bool GetUserCredentials(TString* name, TString* password) const;
+
+    void AddLocalScore(int score, bool keepBest, const TString& gameData);
+    void AddLocalMedal(const TString& medalName, bool perMode, const TString& gameData);
+    int GetUserMedalCount() const;
+    int CountUnsubmittedMedals() const;
+
+    // The address HTTP requests go to.
+    TString GetServerUrl() const;
+    // Whether the servlet stub answers instead of HTTP.
+    bool UsesServletStub() const;
+
+private:
+    void SaveLocalStore();
+    void ReportFailure(TString* errorText) const;
+    bool CheckReplyStatus();
+    bool ReadScoreReply();
+    bool ReadCategoryReply();
+    int PollSubmission(TString* errorText, bool* qualified);
+    void RememberAccount(const TString& name, const TString& password, bool remember);
+    void StartRequest();
+
+    std::unique_ptr<TLhHiscoresData> data_;
+};
+
+}  // namespace KS50

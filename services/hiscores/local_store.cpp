@@ -1,0 +1,134 @@
+#include "services/hiscores/local_store.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "core/debug/log.h"
+#include "core/files/file.h"
+#include "core/text/format.h"
+#include "port/shell/guid.h"
+#include "services/hiscores/hiscore_documents.h"
+
+namespace KS50 {
+
+const char kLocalStoreFile[] = "user:hiscore.dat";
+
+void RenumberRanks(TScoreTable& table) {
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        TScoreRow& row = table.rows[i];
+        row.rank =
+            (i > 0 && table.rows[i - 1].score == row.score) ? table.rows[i - 1].rank : int(i) + 1;
+    }
+}
+
+void InsertLocalScore(THiscoreLocalData& data, const TString& player, const TString& mode,
+                      const TString& version, int score, bool keepBest, const TString& gameData,
+                      const TString& guid) {
+    TScoreRow row;
+    row.score = score;
+    row.name = player;
+    row.gameData = gameData;
+    row.version = version;
+    row.anonymous = true;
+    row.guid = guid;
+
+    auto found = data.tables.find(mode);
+    if (found == data.tables.end()) {
+        TScoreTable& table = data.tables[mode];
+        table.name = mode;
+        row.rank = 1;
+        table.rows.push_back(row);
+        return;
+    }
+    std::vector<TScoreRow>& rows = found->second.rows;
+    if (keepBest) {
+        for (auto it = rows.begin(); it != rows.end(); ++it) {
+            if (it->name == player) {
+                if (it->score >= score) {
+                    return;
+                }
+                row.guid = it->guid;
+                rows.erase(it);
+                break;
+            }
+        }
+    }
+    // After every row with an equal or higher score.
+    std::size_t place = 0;
+    while (place < rows.size() && rows[place].score >= score) {
+        ++place;
+    }
+    if (place >= std::size_t(kMaxLocalRows)) {
+        return;  // a full table whose every row is at least as good
+    }
+    rows.insert(rows.begin() + std::ptrdiff_t(place), row);
+    if (rows.size() > std::size_t(kMaxLocalRows)) {
+        rows.pop_back();
+    }
+    RenumberRanks(found->second);
+}
+
+bool AddLocalMedal(THiscoreLocalData& data, const TString& player, const TString& mode,
+                   const TString& medalName, bool perMode, const TString& gameData) {
+    TMedalList& list = data.medals[player];
+    const char* per = perMode ? "type" : "game";
+    for (const TMedalRecord& medal : list) {
+        if (medal.medalName == medalName && medal.per == per && (!perMode || medal.mode == mode)) {
+            return false;
+        }
+    }
+    TMedalRecord record;
+    record.medalName = medalName;
+    record.per = per;
+    record.mode = mode;
+    record.gameData = gameData;
+    list.push_back(record);
+    return true;
+}
+
+bool LoadLocalStore(THiscoreLocalData& data, TCipher& cipher) {
+    data = THiscoreLocalData();
+    TFile file;
+    if (!file.Open(kLocalStoreFile, kFileRead)) {
+        return false;
+    }
+    std::vector<std::uint8_t> bytes(std::size_t(std::max(file.GetSize(), 0)));
+    if (!bytes.empty()) {
+        bytes.resize(std::size_t(std::max(file.Read(bytes.data(), int(bytes.size())), 0)));
+    }
+    if (bytes.size() <= 8) {
+        return false;
+    }
+    TString text;
+    if (!DecodeLocalStore(bytes, cipher, text)) {
+        Log("HiScores: Checksum did not match! Ignoring saved score data.\n");
+        return false;
+    }
+    ParseLocalStoreText(text, data);
+    return true;
+}
+
+bool SaveLocalStore(const THiscoreLocalData& data, TCipher& cipher) {
+    TFile file;
+    if (!file.Open(kLocalStoreFile, kFileWrite)) {
+        return false;
+    }
+    const std::vector<std::uint8_t> bytes = EncodeLocalStore(BuildLocalStoreText(data), cipher);
+    return file.Write(bytes.data(), int(bytes.size())) == int(bytes.size());
+}
+
+TString NewScoreGuid() {
+    std::uint8_t bytes[16];
+    port::shell::NewGuid(bytes);
+    // The four words of the GUID's memory layout, each little-endian, in order.
+    TString text;
+    for (int word = 0; word < 4; ++word) {
+        const std::uint8_t* p = bytes + word * 4;
+        const std::uint32_t value = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                    std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+        text += Format("%08x", value);
+    }
+    return text;
+}
+
+}  // namespace KS50

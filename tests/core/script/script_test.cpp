@@ -1,0 +1,127 @@
+#include "core/script/script.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include "tests/core/script/log_capture.h"
+
+namespace KS50 {
+namespace {
+
+TEST(Script, OpensOnlyTheAllowedLibrariesAndDefinesTheBuiltins) {
+    TScript script;
+    lua_State* state = script.GetState();
+    const struct {
+        const char* global;
+        int type;
+    } cases[] = {
+        {"coroutine", LUA_TTABLE},
+        {"package", LUA_TTABLE},
+        {"table", LUA_TTABLE},
+        {"string", LUA_TTABLE},
+        {"io", LUA_TNIL},
+        {"os", LUA_TNIL},
+        {"debug", LUA_TNIL},
+        {"math", LUA_TNIL},
+        {"_SCRIPT", LUA_TLIGHTUSERDATA},
+        {"_ALERT", LUA_TFUNCTION},
+        {"DebugOut", LUA_TFUNCTION},
+        {"toparams", LUA_TFUNCTION},
+        {"GetClosure", LUA_TFUNCTION},
+        {"DumpTable", LUA_TFUNCTION},
+    };
+    for (const auto& c : cases) {
+        lua_getfield(state, LUA_GLOBALSINDEX, c.global);
+        EXPECT_EQ(lua_type(state, -1), c.type) << c.global;
+        lua_pop(state, 1);
+    }
+    EXPECT_EQ(lua_gettop(state), 0);
+    EXPECT_FALSE(script.IsScheduled());
+}
+
+TEST(Script, GetClosureBindsArgumentsAndToparamsUnpacks) {
+    TScript script;
+    script.DoLuaString(
+        "local f = GetClosure(function(a, b, c) return a .. b .. c end, 'x', 'y', 'z')\n"
+        "joined = f()\n"
+        "count = select('#', toparams({1, 2, 3}))\n"
+        "DumpTable({a = {b = 1}})");
+    EXPECT_EQ(script.GetGlobalString("joined"), "xyz");
+    EXPECT_EQ(script.GetGlobalNumber("count"), 3);
+    EXPECT_EQ(lua_gettop(script.GetState()), 0);
+}
+
+TEST(Script, GlobalsReadWithTheirConversions) {
+    TScript script;
+    script.DoLuaString("n = '12'; t = {}; s = 4.5");
+    EXPECT_EQ(script.GetGlobalNumber("n"), 12);
+    EXPECT_EQ(script.GetGlobalNumber("t"), 0);
+    EXPECT_EQ(script.GetGlobalString("s"), "4.5");
+    EXPECT_EQ(script.GetGlobalString("t"), "");
+    EXPECT_EQ(script.GetGlobalString("missing"), "");
+    script.SetGlobalString("greeting", "hi");
+    EXPECT_EQ(script.GetGlobalString("greeting"), "hi");
+    EXPECT_EQ(lua_gettop(script.GetState()), 0);
+}
+
+TEST(Script, ParseErrorsAreLoggedAndOfferedToTheScript) {
+    test::TLogCapture log;
+    TScript script;
+    script.DoLuaString("function LuaErrorMessage(m) seen = m end");
+    lua_settop(script.GetState(), 0);
+    script.DoLuaString("this is not lua");
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("DoLuaString Lua Error: "), std::string::npos) << text;
+    EXPECT_NE(text.find("when parsing this is not lua"), std::string::npos) << text;
+    EXPECT_NE(script.GetGlobalString("seen").Find("when parsing"), -1);
+    // The error value stays on top for the caller.
+    EXPECT_EQ(lua_gettop(script.GetState()), 1);
+}
+
+TEST(Script, RunErrorsGoThroughAlertOnly) {
+    test::TLogCapture log;
+    TScript script;
+    script.DoLuaString("error('boom')");
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Lua error: "), std::string::npos) << text;
+    EXPECT_NE(text.find("boom"), std::string::npos) << text;
+    EXPECT_EQ(text.find("DoLuaString"), std::string::npos) << text;
+}
+
+TEST(Script, RunFunctionReportsTheStatusAndKeepsTheStackBalanced) {
+    TScript script;
+    lua_State* state = script.GetState();
+    script.DoLuaString("function add(a, b) return a + b end function bad() error('x') end");
+    lua_settop(state, 0);
+    lua_getfield(state, LUA_GLOBALSINDEX, "add");
+    lua_pushnumber(state, 2);
+    lua_pushnumber(state, 3);
+    ASSERT_EQ(script.RunFunction(2, 1), 0);
+    EXPECT_EQ(lua_gettop(state), 1);
+    EXPECT_EQ(script.PopNumber(), 5);
+    lua_getfield(state, LUA_GLOBALSINDEX, "bad");
+    EXPECT_NE(script.RunFunction(0, 1), 0);
+    EXPECT_EQ(lua_gettop(state), 1);  // the error value (nil: the handler logged it)
+    EXPECT_TRUE(lua_isnil(state, -1));
+}
+
+TEST(Script, PackagePathIsStoredAsTextWhateverItHolds) {
+    TScript script;
+    EXPECT_EQ(script.GetPackagePath(), TScript::kDefaultPackagePath);
+    const TString path = "a'); hacked = true; --\\?.lua";
+    script.SetPackagePath(path);
+    script.DoLuaString("p = package.path");
+    EXPECT_EQ(script.GetGlobalString("p"), path);
+    EXPECT_EQ(script.GetGlobalString("hacked"), "");
+}
+
+TEST(Script, BaseInjectFunctionPopsAndRefuses) {
+    TScript script;
+    lua_pushnil(script.GetState());
+    EXPECT_FALSE(script.InjectFunction());
+    EXPECT_EQ(lua_gettop(script.GetState()), 0);
+}
+
+}  // namespace
+}  // namespace KS50

@@ -1,0 +1,40 @@
+// An application object stand-in for tests of the window system and scripts: a real task
+// list, a switchable device state and recorded calls.
+#pragma once
+
+#include <vector>
+
+#include "core/thread/task_list.h"
+#include "core/window/platform_services.h"
+
+namespace KS50 {
+
+class FakePlatformServices : public TPlatformServices {
+public:
+    FakePlatformServices() { previous_ = Install(this); }
+    ~FakePlatformServices() override { Install(previous_); }
+
+    TTaskList* GetTaskList() override { return &tasks; }
+    bool IsDeviceReady() override { return deviceReady; }
+    void PostQuit(int exitCode) override { quitCodes.push_back(exitCode); }
+    int RandomRange(int low, int high) override {
+        rangeCalls.push_back({low, high});
+        return low + high;
+    }
+    float RandomFloat() override { return 0.25f; }
+    bool SetClipboardText(const TString& text) override {
+        clipboard = text;
+        return true;
+    }
+
+    TTaskList tasks;
+    bool deviceReady = true;
+    std::vector<int> quitCodes;
+    std::vector<std::pair<int, int>> rangeCalls;
+    TString clipboard;
+
+private:
+    TPlatformServices* previous_;
+};
+
+}  // namespace KS50

@@ -1,0 +1,187 @@
+// The renderer with real textures on the OpenGL device: textured quads reproduce their
+// texels, render-target passes draw into their texture, fills reach texture pixels.
+#include "core/model3d/effect_2d.h"
+#include "core/model3d/vertex_set.h"
+#include "core/render/renderer.h"
+#include "platform/renderer_impl.h"
+#include "tests/platform/render/renderer_fixture.h"
+#include "tests/platform/textures/texture_fixture.h"
+#include "tests/port/gfx/gl_fixture.h"
+
+namespace KS50::test {
+namespace {
+
+using port::gfx::test::ChannelA;
+using port::gfx::test::ChannelB;
+using port::gfx::test::ChannelG;
+using port::gfx::test::ChannelR;
+using testing_images::TImage;
+
+class RendererTexturesTest : public testing_textures::TTextureTest {
+protected:
+    void SetUp() override {
+        TTextureTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        renderer_ = AttachRenderer(device_.get(), int(kWidth), int(kHeight));
+        impl_ = TGfxRendererImpl::Get();
+    }
+
+    void TearDown() override {
+        DetachRenderer();
+        TTextureTest::TearDown();
+    }
+
+    void Quad(float x0, float y0, float x1, float y1, TColor32 color = TColor32(0xFFFFFFFFu)) {
+        DrawFan(renderer_, x0, y0, x1, y1, color);
+    }
+
+    std::vector<uint32_t> ReadScreen() {
+        std::shared_ptr<port::gfx::Texture> copy;
+        EXPECT_EQ(device_->CreateTexture(kWidth, kHeight, 1, 0, port::gfx::Format::A8R8G8B8,
+                                         port::gfx::Pool::SystemMem, copy),
+                  port::gfx::Result::Ok);
+        EXPECT_EQ(device_->GetRenderTargetData(nullptr, *copy), port::gfx::Result::Ok);
+        port::gfx::LockedRect locked;
+        copy->LockRect(0, locked, nullptr, port::gfx::lock::ReadOnly);
+        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                pixels[size_t(y) * kWidth + x] = locked.bits[y * locked.pitch + x];
+            }
+        }
+        copy->UnlockRect(0);
+        return pixels;
+    }
+
+    TRenderer* renderer_ = nullptr;
+    TGfxRendererImpl* impl_ = nullptr;
+};
+
+TEST_F(RendererTexturesTest, TexturedQuadAtIntegerCoordinatesReproducesItsTexels) {
+    TImage image{8, 6, {}};
+    image.pixels.resize(48);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            image.At(x, y) = 0xFF000000u | uint32_t(x * 30) << 16 | uint32_t(y * 40) << 8 |
+                             uint32_t((x * 7 + y * 13) & 0xFF);
+        }
+    }
+    auto texture = TSurfaceTexture::CreateEmpty(8, 6, true, kEmptyManaged, false, true);
+    ASSERT_TRUE(texture);
+    Fill(*texture, image);
+
+    ASSERT_TRUE(renderer_->LockAndBeginDraw());
+    ASSERT_TRUE(renderer_->Begin2d());
+    auto effect = renderer_->GetDefault2dEffect();
+    effect->SetTexture(texture);
+    effect->SetBlendMode(1);
+    Quad(20, 10, 28, 16);  // linear filtering, yet every pixel samples one texel's centre
+    renderer_->End2d();
+    renderer_->EndDraw();
+    const auto pixels = ReadScreen();
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(pixels[size_t(10 + y) * kWidth + 20 + x] & 0xFFFFFFu,
+                      image.At(x, y) & 0xFFFFFFu)
+                << x << "," << y;
+        }
+    }
+}
+
+TEST_F(RendererTexturesTest, RenderTargetPassDrawsIntoItsTexture) {
+    auto target = TSurfaceTexture::CreateEmpty(16, 16, true, kEmptyRenderTarget, false, true);
+    ASSERT_TRUE(target);
+    const TRect screenViewport = renderer_->GetViewport();
+    ASSERT_TRUE(renderer_->BeginRenderTarget(target));
+    EXPECT_FALSE(renderer_->IsNotInRenderTarget());
+    EXPECT_EQ(renderer_->GetViewport(), TRect(0, 0, 16, 16));
+    ASSERT_TRUE(renderer_->Begin2d());
+    renderer_->FillRect(TRect(0, 0, 16, 16), TColor(0, 0, 1, 0.5f), nullptr);
+    renderer_->GetDefault2dEffect()->SetBlendMode(1);
+    Quad(4, 4, 8, 8, TColor32(255, 0, 0, 255));
+    renderer_->End2d();
+    renderer_->EndRenderTarget();
+    EXPECT_TRUE(renderer_->IsNotInRenderTarget());
+    EXPECT_FALSE(renderer_->IsDrawing());
+    EXPECT_EQ(renderer_->GetViewport(), screenViewport);
+
+    const TImage read = Read(*target);
+    ASSERT_EQ(read.width, 16);
+    EXPECT_EQ(read.At(5, 5) & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(read.At(8, 8) & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_EQ(read.At(0, 15), 0x7F0000FFu);  // replaced colour with its alpha
+}
+
+TEST_F(RendererTexturesTest, FillRectIntoTextures) {
+    auto target = TSurfaceTexture::CreateEmpty(8, 8, true, kEmptyRenderTarget, false, true);
+    auto plain = TSurfaceTexture::CreateEmpty(8, 8, true, kEmptyManaged, false, true);
+    ASSERT_TRUE(target && plain);
+
+    // Outside a frame a render target is filled through its own pass.
+    renderer_->FillRect(TRect(2, 2, 6, 6), TColor(0, 1, 0, 1), target);
+    TImage read = Read(*target);
+    EXPECT_EQ(read.At(3, 3), 0xFF00FF00u);
+    EXPECT_EQ(read.At(1, 1), 0u);
+    EXPECT_EQ(renderer_->GetViewport(), TRect(0, 0, kWidth, kHeight));
+
+    // Inside a frame the pass cannot begin: logged, and nothing is filled.
+    LogCapture log;
+    ASSERT_TRUE(renderer_->LockAndBeginDraw());
+    renderer_->FillRect(TRect(0, 0, 8, 8), TColor(1, 0, 0, 1), target);
+    renderer_->EndDraw();
+    EXPECT_TRUE(log.Contains(
+        "Attempt to draw to a render target texture with FillRect, and BeginRenderTarget() "
+        "failed"));
+    read = Read(*target);
+    EXPECT_EQ(read.At(0, 0), 0u);
+    EXPECT_EQ(renderer_->GetViewport(), TRect(0, 0, kWidth, kHeight));
+
+    // A plain texture's pixels are written directly, clipped to the texture.
+    renderer_->FillRect(TRect(-3, 6, 20, 30), TColor(1, 0, 0, 1), plain);
+    renderer_->FillRect(TRect(4, 0, 4, 8), TColor(0, 0, 1, 1), plain);  // empty: no change
+    read = Read(*plain);
+    EXPECT_EQ(read.At(0, 7), 0xFFFF0000u);
+    EXPECT_EQ(read.At(7, 6), 0xFFFF0000u);
+    EXPECT_EQ(read.At(4, 5), 0u);
+}
+
+TEST_F(RendererTexturesTest, FailedRenderTargetPassUndoesWhatItChanged) {
+    auto target = TSurfaceTexture::CreateEmpty(16, 16, true, kEmptyRenderTarget, false, true);
+    ASSERT_TRUE(target);
+    const TRect screen = impl_->GetScreenRect();
+    const TRect viewport = renderer_->GetViewport();
+    device_->SimulateDeviceLoss();  // the pass's scene cannot begin
+    EXPECT_FALSE(renderer_->BeginRenderTarget(target));
+    EXPECT_FALSE(renderer_->IsDrawing());
+    EXPECT_TRUE(renderer_->IsNotInRenderTarget());
+    EXPECT_EQ(TRendererData::Get()->mutex.GetHolderCount(), 0);
+    EXPECT_EQ(device_->GetRenderTarget(), nullptr);  // the back buffer again
+    EXPECT_EQ(impl_->GetScreenRect(), screen);
+    EXPECT_EQ(renderer_->GetViewport(), viewport);
+    EXPECT_EQ(TRendererData::Get()->viewportStack.size(), 1u);
+}
+
+TEST_F(RendererTexturesTest, FillInsideAPassIsUnscaledAndKeepsTheHostedScale) {
+    auto target = TSurfaceTexture::CreateEmpty(16, 16, true, kEmptyRenderTarget, false, true);
+    ASSERT_TRUE(target);
+    impl_->HostView().hosted = true;
+    impl_->HostView().viewportScale = 0.5f;
+    impl_->HostView().clientWidth = 1000;
+    impl_->HostView().clientHeight = 1000;
+    ASSERT_TRUE(renderer_->BeginRenderTarget(target));
+    ASSERT_TRUE(renderer_->Begin2d());
+    renderer_->FillRect(TRect(8, 8, 16, 16), TColor(1, 1, 1, 1), nullptr);
+    renderer_->End2d();
+    renderer_->EndRenderTarget();
+    EXPECT_EQ(impl_->HostView().viewportScale, 0.5f);
+    impl_->HostView().hosted = false;
+    const TImage read = Read(*target);
+    EXPECT_EQ(read.At(8, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(read.At(15, 15), 0xFFFFFFFFu);
+    EXPECT_EQ(read.At(7, 7), 0u);
+}
+
+}  // namespace
+}  // namespace KS50::test

@@ -1,0 +1,246 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/settings/settings.h"
+#include "platform/device_host.h"
+#include "platform/display_modes.h"
+#include "platform/main_loop.h"
+#include "platform/machine_specs.h"
+#include "platform/platform_data.h"
+#include "port/input/input_event.h"
+#include "port/input/key_codes.h"
+#include "tests/port/gfx/recording_device.h"
+#include "port/gfx/device.h"
+#include "port/window/display_modes.h"
+#include "port/window/window.h"
+#include "tests/platform/shell/shell_fixture.h"
+#include "tests/port/window/headless.h"
+
+namespace {
+
+using KS50::TDisplayMode;
+using KS50::TDisplayModeList;
+
+std::vector<std::string> Listed(const TDisplayModeList& list) {
+    std::vector<std::string> out;
+    for (const TDisplayMode* m = list.Next(nullptr); m; m = list.Next(m))
+        out.push_back(std::to_string(m->width) + "x" + std::to_string(m->height) + "x" +
+                      std::to_string(m->bitsPerPixel));
+    return out;
+}
+
+TEST(DisplayModeList, OrdersByAreaTimesDepthAndKeepsTheFirstOfEqualProducts) {
+    TDisplayModeList list;
+    list.Add(new TDisplayMode{1024, 768, 32});
+    list.Add(new TDisplayMode{800, 600, 32});
+    list.Add(new TDisplayMode{1024, 768, 16});
+    list.Add(new TDisplayMode{600, 800, 32});  // same product as 800 x 600 x 32: dropped
+    list.Add(new TDisplayMode{1024, 768, 32});
+    EXPECT_EQ(Listed(list), (std::vector<std::string>{"1024x768x16", "800x600x32", "1024x768x32"}));
+    const TDisplayMode absent{1, 1, 1};
+    EXPECT_EQ(list.Next(&absent), nullptr);
+    list.Clear();
+    EXPECT_EQ(list.Next(nullptr), nullptr);
+}
+
+TEST(DisplayModes, WindowFitsOnlyWhenTheDesktopIsStrictlyLarger) {
+    struct Case {
+        int desktopWidth, desktopHeight, width, height;
+        bool fits;
+    };
+    // Classic frame: 12 pixels across, 35 down (edges, sizing borders and the caption).
+    const Case cases[] = {
+        {1024, 768, 1024, 768, false}, {1920, 1080, 1024, 768, true}, {1036, 803, 1024, 768, false},
+        {1037, 804, 1024, 768, true},  {1037, 803, 1024, 768, false}, {1280, 1024, 1024, 768, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KS50::CanFitWindowOn(c.desktopWidth, c.desktopHeight, 12, 35, c.width, c.height),
+                  c.fits)
+            << c.desktopWidth << "x" << c.desktopHeight;
+}
+
+std::vector<int>& DeviceEvents() {
+    static std::vector<int> events;
+    return events;
+}
+
+// A record with a real window and device on the offscreen driver.
+class LiveDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port_test::UseHeadlessVideo();
+        KS50::TDeviceServices services;
+        services.deviceEvent = [](int event) { DeviceEvents().push_back(event); };
+        KS50::SetDeviceServices(services);
+        DeviceEvents().clear();
+        record_->deviceHost = std::make_unique<KS50::TDeviceHost>();
+        KS50::RegisterDeviceHooks(*record_->deviceHost, &*record_);
+    }
+    void TearDown() override {
+        record_->deviceHost.reset();
+        KS50::SetDeviceServices({});
+    }
+    shell_test::AttachedRecord record_;
+};
+
+TEST_F(LiveDisplay, FirstRequestMakesTheWindowAndTheDeviceAtTheRequestedSize) {
+    record_->SetDisplayMode(1024, 768, false, false, 0);
+    KS50::TDeviceHost& host = *record_->deviceHost;
+    ASSERT_NE(host.GetWindow(), nullptr);
+    ASSERT_NE(host.GetDevice(), nullptr);
+    EXPECT_EQ(host.GetWindow()->ClientSize(), (port::Size{1024, 768}));
+    EXPECT_EQ(host.GetDevice()->GetPresentParameters().backBufferWidth, 1024u);
+    EXPECT_EQ(host.GetDevice()->GetPresentParameters().backBufferHeight, 768u);
+    EXPECT_EQ(DeviceEvents(), (std::vector<int>{2, 1, 0}));
+
+    int width = 0, height = 0, samples = -1;
+    bool fullScreen = true, letterbox = true;
+    record_->GetDisplayMode(&width, &height, &fullScreen, &letterbox, &samples);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    EXPECT_FALSE(letterbox);
+    EXPECT_EQ(samples, 0);
+    // A window that does not fit the desktop became full screen.
+    EXPECT_EQ(fullScreen, !KS50::CanFitWindow(1024, 768));
+}
+
+TEST_F(LiveDisplay, SwitchToTheCurrentStateTouchesNothing) {
+    record_->SetDisplayMode(800, 600, false, false, 0);
+    DeviceEvents().clear();
+    EXPECT_TRUE(record_->SetFullScreen(record_->IsFullScreen()));
+    EXPECT_TRUE(DeviceEvents().empty());
+}
+
+TEST_F(LiveDisplay, ALaterRequestResetsTheDeviceInPlace) {
+    record_->SetDisplayMode(800, 600, false, false, 0);
+    port::gfx::Device* device = record_->deviceHost->GetDevice();
+    DeviceEvents().clear();
+    record_->SetDisplayMode(640, 480, false, false, 0);
+    EXPECT_EQ(record_->deviceHost->GetDevice(), device);
+    EXPECT_EQ(DeviceEvents(), (std::vector<int>{4, 1, 0}));
+    EXPECT_EQ(device->GetPresentParameters().backBufferWidth, 640u);
+}
+
+TEST_F(LiveDisplay, ALostDeviceIsResetBeforeTheNextFrameDraws) {
+    static int draws = 0;
+    draws = 0;
+    record_->drawCallback = [] { ++draws; };
+    record_->SetDisplayMode(640, 480, false, false, 0);
+    KS50::TDeviceHost& host = *record_->deviceHost;
+    host.RenderFrame();
+    EXPECT_EQ(draws, 1);
+    DeviceEvents().clear();
+    host.SimulateDeviceLoss();
+    host.RenderFrame();
+    EXPECT_EQ(DeviceEvents(), (std::vector<int>{4, 1, 0}));
+    EXPECT_FALSE(host.IsDeviceLost());
+    EXPECT_EQ(draws, 2);
+}
+
+TEST_F(LiveDisplay, ShutdownMarksTheSettingAndDestroysTheDevice) {
+    record_->SetDisplayMode(640, 480, false, false, 0);
+    DeviceEvents().clear();
+    record_->deviceHost->Shutdown();
+    EXPECT_EQ(DeviceEvents(), (std::vector<int>{4, 3}));
+    EXPECT_EQ(KS50::TSettings::Get("shutdown", ""), "1");
+    EXPECT_EQ(record_->deviceHost->GetWindow(), nullptr);
+}
+
+TEST_F(LiveDisplay, SpecificationCarriesTheDevicesCapabilities) {
+    record_->SetDisplayMode(640, 480, false, false, 0);
+    const std::string specs = KS50::BuildMachineSpecs().CStr();
+    for (const char* entry : {"<MaxTextureSize>", "<PixelShaderMask>", "<VertexShaderMask>",
+                              "<MaxSimultaneousTextures>", "<FVFCaps>0</FVFCaps>"})
+        EXPECT_NE(specs.find(entry), std::string::npos) << entry << specs;
+    EXPECT_EQ(specs.find("NoDX9"), std::string::npos);
+}
+
+TEST_F(LiveDisplay, AltEnterTogglesTheDisplayAndQueuesTheNewState) {
+    record_->SetDisplayMode(640, 480, false, false, 0);
+    const bool before = record_->IsFullScreen();
+    port::InputEvent altEnter;
+    altEnter.kind = port::EventKind::kKeyDown;
+    altEnter.key = port::key::kEnter;
+    altEnter.modifiers = port::modifier::kAlt;
+    record_->WindowProc(altEnter);
+    // Going windowed needs a desktop larger than the window; full screen always works.
+    const bool after = record_->IsFullScreen();
+    if (before)
+        EXPECT_EQ(after, !KS50::CanFitWindow(640, 480));
+    else
+        EXPECT_TRUE(after);
+    ASSERT_EQ(record_->eventQueue.size(), 1u);
+    EXPECT_EQ(record_->eventQueue.front().kind, KS50::kEventDisplayToggle);
+    EXPECT_EQ(record_->eventQueue.front().detail, after ? 1 : 0);
+    EXPECT_TRUE(shell_test::SeenEvents().empty());
+
+    // A window hosted in a page leaves the key alone.
+    record_->eventQueue.clear();
+    record_->hosted = true;
+    record_->WindowProc(altEnter);
+    EXPECT_EQ(record_->IsFullScreen(), after);
+    EXPECT_TRUE(record_->eventQueue.empty());
+}
+
+TEST_F(LiveDisplay, LetterboxedFullScreenClearsTheWholeBackBufferBeforeDrawing) {
+    record_->SetDisplayMode(640, 480, true, true, 0);
+    ASSERT_TRUE(record_->IsFullScreen());
+    port::gfx::test::RecordingDevice device;
+    KS50::OnFrameRender(device, 0, 0, &*record_);
+    ASSERT_EQ(device.Count("Clear"), 1u);
+    record_->letterbox = false;
+    device.ClearRecord();
+    KS50::OnFrameRender(device, 0, 0, &*record_);
+    EXPECT_EQ(device.Count("Clear"), 0u);
+}
+
+TEST_F(LiveDisplay, TheWindowTimerTicksEveryQuarterSecond) {
+    record_->SetDisplayMode(640, 480, false, false, 0);
+    KS50::TDeviceHost& host = *record_->deviceHost;
+    KS50::TLoopMessage message;
+    while (host.TakeMessage(&message)) {
+    }
+    SDL_Delay(KS50::TDeviceHost::kTimerMilliseconds + 100);
+    bool ticked = false;
+    while (host.TakeMessage(&message))
+        ticked = ticked || message.kind == KS50::TLoopMessage::kTimer;
+    EXPECT_TRUE(ticked);
+}
+
+TEST(DisplayModes, ModesComeFromTheDisplay) {
+    shell_test::AttachedRecord record;
+    TDisplayModeList list;
+    record->GetDisplayModes(&list);
+    record->GetDisplayModes(nullptr);
+    port::DisplayMode desktop;
+    if (port::GetDesktopMode(&desktop))
+        EXPECT_GE(list.Size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DisplayModes, LetterboxOffsetCentresTheGameAndIsNeverNegative) {
+    struct Case {
+        int bufferWidth, bufferHeight, x, y;
+    };
+    const Case cases[] = {
+        {1365, 768, 170, 0}, {1024, 819, 0, 25}, {1024, 768, 0, 0}, {800, 600, 0, 0}};
+    KS50::TPlatformData record(nullptr, nullptr, "", 1, true);
+    record.requestedWidth = 1024;
+    record.requestedHeight = 768;
+    for (const Case& c : cases) {
+        record.backBufferWidth = c.bufferWidth;
+        record.backBufferHeight = c.bufferHeight;
+        int x = -1, y = -1;
+        record.GetLetterboxOffset(&x, &y);
+        EXPECT_EQ(x, c.x) << c.bufferWidth << "x" << c.bufferHeight;
+        EXPECT_EQ(y, c.y) << c.bufferWidth << "x" << c.bufferHeight;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+#include <SDL.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/debug/log.h"
+#include "core/files/file_index.h"
+#include "core/settings/settings.h"
+#include "core/sound/sound_manager.h"
+#include "core/window/window_manager.h"
+#include "platform/device_host.h"
+#include "platform/framework_main.h"
+#include "platform/platform.h"
+#include "platform/platform_data.h"
+#include "port/instance/instance_lock.h"
+#include "port/shell/special_folders.h"
+#include "port/window/window.h"
+#include "services/game_state/framework_services.h"
+#include "services/game_state/game_state.h"
+#include "tests/platform/shell/shell_fixture.h"
+#include "tests/port/window/headless.h"
+
+namespace {
+
+using KS50::TEvent;
+
+// The data folders of a run live in a private folder.
+class FrameworkRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port_test::UseHeadlessVideo();
+        setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
+        setenv("XDG_DESKTOP_DIR", (home_ / "desktop").c_str(), 1);
+        port::shell::SetSharedDataCandidate("");
+        Story().clear();
+        frames = 0;
+    }
+    void TearDown() override {
+        KS50::SetLogFolder(nullptr);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_DESKTOP_DIR");
+    }
+
+public:
+    static std::vector<std::string>& Story() {
+        static std::vector<std::string> story;
+        return story;
+    }
+    static int frames;
+
+private:
+    port_test::TempFolder home_;
+};
+int FrameworkRun::frames = 0;
+
+bool InitFalse(const char*) {
+    FrameworkRun::Story().push_back("init");
+    return false;
+}
+void Shutdown() {
+    // The whole platform is still there when the game shuts down.
+    FrameworkRun::Story().push_back(KS50::TPlatformData::Attached() && KS50::TWindowManager::Get()
+                                        ? "shutdown"
+                                        : "shutdown too late");
+}
+bool NoEvent(TEvent&) {
+    return true;
+}
+
+TEST_F(FrameworkRun, InitRefusedSkipsTheLoopButShutsDownOnce) {
+    const int code = KS50::FrameworkMain(nullptr, nullptr, "--multiple", 1, &InitFalse, &NoEvent,
+                                         nullptr, nullptr, &Shutdown, false);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Story(), (std::vector<std::string>{"init", "shutdown"}));
+    const std::string logPath = KS50::GetLogPath().CStr();
+    std::ifstream in(logPath);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("lhInit returned FALSE: going to immediate shutdown."), std::string::npos)
+        << logPath;
+    EXPECT_EQ(KS50::TPlatformData::Attached(), nullptr);
+    EXPECT_EQ(KS50::TDeviceHost::Get(), nullptr);
+}
+
+bool InitWindow(const char* commandLine) {
+    FrameworkRun::Story().push_back(std::string("init ") + commandLine);
+    KS50::TGameState* state = KS50::TGameState::Get();
+    if (state && state->GetValue("cmdline") == commandLine)
+        FrameworkRun::Story().push_back("cmdline published");
+    KS50::TPlatform::Get()->SetDisplayMode(1024, 768, false, false, 0);
+    const port::Window* window = KS50::TDeviceHost::Get()->GetWindow();
+    if (window && window->ClientSize() == port::Size{1024, 768})
+        FrameworkRun::Story().push_back("window 1024x768");
+    return true;
+}
+void Draw() {
+    if (++FrameworkRun::frames == 3) {
+        // The desktop's close button: the game hears of it and decides.
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+}
+void Update(float elapsed) {
+    if (elapsed < 0)
+        FrameworkRun::Story().push_back("time ran backwards");
+}
+bool QuitOnClose(TEvent& event) {
+    if (event.kind == KS50::kEventClose) {
+        FrameworkRun::Story().push_back("close after " + std::to_string(FrameworkRun::frames) +
+                                        " frames");
+        KS50::TPlatform::Get()->PostQuit(7);
+    }
+    return true;
+}
+
+TEST_F(FrameworkRun, GameRunsFramesHearsTheCloseAndEndsWithItsExitCode) {
+    KS50::InstallFrameworkServices();
+    const int code = KS50::FrameworkMain(nullptr, nullptr, "--multiple", 1, &InitWindow,
+                                         &QuitOnClose, &Draw, &Update, &Shutdown, false);
+    EXPECT_EQ(code, 7);
+    EXPECT_EQ(Story(),
+              (std::vector<std::string>{"init --multiple", "cmdline published", "window 1024x768",
+                                        "close after 3 frames", "shutdown"}));
+    EXPECT_EQ(KS50::TPlatform::Get(), nullptr);
+    EXPECT_EQ(KS50::TGameState::Get(), nullptr);
+    KS50::SetFrameworkServices({});
+    EXPECT_EQ(KS50::TPlatformData::Attached(), nullptr);
+    EXPECT_EQ(KS50::TDeviceHost::Get(), nullptr);
+    EXPECT_EQ(KS50::TWindowManager::Get(), nullptr);
+    EXPECT_EQ(KS50::TSoundManager::Get(), nullptr);
+    EXPECT_EQ(KS50::TSettings::Get("shutdown", "<cleared>"), "<cleared>");
+}
+
+bool InitTrue(const char*) {
+    return true;
+}
+
+TEST_F(FrameworkRun, AnInvalidHostHandleEndsTheRunWithMinusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* commandLine : {"-wnd=0", "-wnd=zz", "-wnd=7fffff"})
+        EXPECT_EXIT(KS50::FrameworkMain(nullptr, nullptr, commandLine, 1, &InitTrue, &NoEvent,
+                                        nullptr, nullptr, nullptr, false),
+                    ::testing::ExitedWithCode(255), "")
+            << commandLine;
+}
+
+TEST(SingleInstance, ASecondStartAsksTheFirstToComeForwardAndEndsWithZero) {
+    // A forked child, not a fresh run of the test: the second start must meet this process's
+    // lock and listener, not make its own.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    port_test::TempFolder folder;
+    const std::string program = folder / "game";
+    KS50::TSettings::Set("exepath", program.c_str());
+    port::InstanceLock::Outcome outcome;
+    std::unique_ptr<port::InstanceLock> first = port::InstanceLock::Acquire(program, &outcome);
+    ASSERT_EQ(outcome, port::InstanceLock::Outcome::kAcquired);
+    static std::atomic<bool> raised{false};
+    ASSERT_TRUE(first->StartListening([] { raised = true; }));
+    EXPECT_EXIT(KS50::TPlatformData(nullptr, nullptr, "", 1, false), ::testing::ExitedWithCode(0),
+                "");
+    for (int i = 0; i < 200 && !raised; ++i)
+        SDL_Delay(10);
+    EXPECT_TRUE(raised);
+    // Several instances allowed: no lock is taken at all.
+    KS50::TPlatformData several(nullptr, nullptr, "", 1, true);
+    EXPECT_EQ(several.instanceLock, nullptr);
+    first.reset();
+    {
+        KS50::TPlatformData only(nullptr, nullptr, "", 1, false);
+        EXPECT_NE(only.instanceLock, nullptr);
+    }
+    KS50::TSettings::Clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameworkRun, DataFoldersLieBelowTheUsersDataHomeWithoutATrailingSlash) {
+    KS50::TSettings::Set("publisher", "Studio");
+    KS50::TPlatformData record(nullptr, nullptr, "", 1, true);
+    record.assetsFolder = "/opt/game/assets/";
+    KS50::SetDataFolders(record, "My Game");
+    const std::string user = record.userDataFolder.CStr();
+    EXPECT_NE(user.find("/data/Studio/My Game"), std::string::npos) << user;
+    EXPECT_NE(user.back(), '/');
+    EXPECT_FALSE(record.commonDataFolder.IsEmpty());
+    EXPECT_FALSE(record.desktopFolder.IsEmpty());
+    EXPECT_EQ(KS50::TSettings::Get("userdata", ""), record.userDataFolder);
+    EXPECT_EQ(KS50::TSettings::Get("commondata", ""), record.commonDataFolder);
+    EXPECT_EQ(KS50::TSettings::Get("workingdir", ""), "/opt/game/assets/");
+    KS50::TSettings::Clear();
+}
+
+TEST_F(FrameworkRun, HostedRunsKeepTheProgramFolder) {
+    KS50::TPlatformData record(nullptr, nullptr, "-wnd=5", 1, true);
+    record.hosted = true;
+    record.userDataFolder = record.commonDataFolder = record.desktopFolder = "/opt/game/";
+    KS50::SetDataFolders(record, "My Game");
+    EXPECT_EQ(record.userDataFolder, "/opt/game");
+    EXPECT_EQ(record.commonDataFolder, "/opt/game");
+    EXPECT_EQ(record.desktopFolder, "/opt/game/");
+    KS50::TSettings::Clear();
+}
+
+TEST_F(FrameworkRun, WorkingDirectoryOptionIsLoggedAndEntered) {
+    shell_test::LogCapture log;
+    port_test::TempFolder work;
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    const std::string commandLine = "-wd=\"" + work.Path() + "\" -x";
+    KS50::TPlatformData record(nullptr, nullptr, commandLine.c_str(), 1, true);
+    KS50::SetDataFolders(record, "My Game");
+    char now[4096];
+    ASSERT_NE(getcwd(now, sizeof now), nullptr);
+    EXPECT_EQ(std::string(now), work.Path());
+    EXPECT_EQ(log.Count("Switching current directory to: " + work.Path()), 1u);
+    ASSERT_EQ(chdir(before), 0);
+    KS50::TSettings::Clear();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string>& TriedModules() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+TEST_F(FrameworkRun, ModulesAreTriedByNameAtTheTopOfTheAssetsButNeverTheFeedbackModule) {
+    port_test::TempFolder assets;
+    for (const char* name : {"metrics.lhmod", "a.lhmod.so", "dawnsight.lhmod", "notes.txt"})
+        std::ofstream(assets / name) << "x";
+    ASSERT_EQ(mkdir((assets / "sub").c_str(), 0700), 0);
+    std::ofstream(assets / "sub/deep.lhmod") << "x";
+    const KS50::TFileSystemRoots saved = KS50::GetFileSystemRoots();
+    KS50::TFileSystemRoots roots = saved;
+    roots.assets = assets.Path().c_str();
+    KS50::SetFileSystemRoots(roots);
+
+    KS50::TFrameworkServices services;
+    services.loadModule = [](const KS50::TString& name) {
+        TriedModules().push_back(name.CStr());
+        return false;
+    };
+    KS50::SetFrameworkServices(services);
+    TriedModules().clear();
+    KS50::FrameworkMain(nullptr, nullptr, "--multiple", 1, &InitFalse, &NoEvent, nullptr, nullptr,
+                        &Shutdown, false);
+    std::sort(TriedModules().begin(), TriedModules().end());
+    EXPECT_EQ(TriedModules(), (std::vector<std::string>{"a.lhmod.so", "metrics.lhmod"}));
+    KS50::SetFrameworkServices({});
+    KS50::SetFileSystemRoots(saved);
+}
+
+TEST_F(FrameworkRun, CommandLineSettingsAreStoredBeforeInit) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    KS50::FrameworkMain(
+        nullptr, nullptr, "--multiple --cheat opensesame options=width=800&depth=32", 1,
+        [](const char*) {
+            for (const char* key : {"cheatcode", "width", "depth", "installkey", "userdata"})
+                seen.push_back(KS50::TSettings::Get(key, "<absent>").CStr());
+            return false;
+        },
+        &NoEvent, nullptr, nullptr, &Shutdown, false);
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0], "opensesame");
+    EXPECT_EQ(seen[1], "800");
+    EXPECT_EQ(seen[2], "32");
+    EXPECT_NE(seen[3], "<absent>");
+    EXPECT_NE(seen[4].find("/data/"), std::string::npos) << seen[4];
+}
+
+}  // namespace
