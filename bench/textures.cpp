@@ -1,8 +1,8 @@
 // Textures: image decoding through the framework's glue against the same decode calling the
 // libraries directly (2048 x 2048 PNG and JPEG), and 10,000 alpha-blended 32 x 32 sprites from
-// one texture per frame at 1024 x 768 on the OpenGL device: through DrawSprite as the
-// renderer sends them now, and the same quads through the draw cache. Frames are finished on
-// the GPU before the clock stops; device draw calls per frame are reported.
+// one texture per frame at 1024 x 768 on the OpenGL device through DrawSprite (the renderer
+// batches them in its draw cache). Frames are finished on the GPU before the clock stops;
+// device draw calls per frame are reported.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -19,8 +19,6 @@
 #include "core/assets/asset_manager.h"
 #include "core/files/file_index.h"
 #include "core/image/image_files.h"
-#include "core/model3d/vertex_set.h"
-#include "core/render/draw_cache.h"
 #include "core/render/renderer.h"
 #include "core/render/surface_texture.h"
 #include "platform/renderer_impl.h"
@@ -256,50 +254,11 @@ void BM_SpritesThroughDrawSprite(benchmark::State& state) {
     state.counters["draw_calls_per_frame"] = double(draws) / double(frames ? frames : 1);
 }
 
-// The quads DrawSprite makes, batched by the draw cache into the device side.
-void BM_SpritesThroughDrawCache(benchmark::State& state) {
-    TSpriteScene scene;
-    if (!scene.Open()) {
-        state.SkipWithError(scene.error.c_str());
-        return;
-    }
-    TDrawCache cache(scene.renderer->GetData(), scene.renderer->GetImpl());
-    cache.AllocateBuffers();
-    std::uint64_t draws = 0, frames = 0;
-    for (auto _ : state) {
-        scene.device->ResetStats();
-        scene.renderer->LockAndBeginDraw();
-        scene.renderer->Begin2d();
-        // The first sprite goes the renderer's way: it commits the texture and the states.
-        scene.sprite->DrawSprite(scene.positions[0], scene.positions[1], 1.0f, 1.0f, 0.0f, 0);
-        for (int i = 1; i < kSprites; ++i) {
-            TDrawParams params(TVec2(scene.positions[i * 2], scene.positions[i * 2 + 1]), 1.0f,
-                               1.0f, 0);
-            TVec2 corners[4];
-            TVec2 uv[2];
-            scene.sprite->GetQuadCorners(params, corners, uv);
-            TVertex2d vertices[4];
-            FillQuadVerticesFlat(vertices, corners, uv[0], uv[1], 1.0f, TVec3(1, 1, 1));
-            TVertexSet set(vertices, 4);
-            cache.Add(kPrimTriangleFan, &set);
-        }
-        cache.Flush();
-        scene.renderer->End2d();
-        scene.renderer->EndDraw();
-        scene.device->Present(nullptr);
-        scene.finish();
-        draws += scene.device->GetStats().drawCalls;
-        ++frames;
-    }
-    state.counters["draw_calls_per_frame"] = double(draws) / double(frames ? frames : 1);
-}
-
 BENCHMARK(BM_DecodePngGlue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePngDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeJpegGlue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeJpegDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpritesThroughDrawSprite)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SpritesThroughDrawCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

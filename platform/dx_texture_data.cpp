@@ -6,6 +6,7 @@
 #include "core/assets/loader.h"
 #include "core/debug/dx_error.h"
 #include "core/debug/log.h"
+#include "core/render/renderer_impl.h"
 #include "core/render/texture.h"
 #include "core/text/format.h"
 #include "core/thread/mutex.h"
@@ -379,7 +380,11 @@ void TDxTextureData::Restore() {
         if (!Create(GetWidth(), GetHeight(), true)) {
             Log(Format("TDxTextureData::Restore: Failed to restore %dx%d texture (%d,%d)",
                        GetWidth(), GetHeight(), GetTextureWidth(), GetTextureHeight()));
-            Log("DirectX Failure: texture:create");
+            if (TRendererImpl* impl = TRendererImpl::Instance()) {
+                impl->SetOption("failure", "texture:create");
+            } else {
+                Log("DirectX Failure: texture:create");
+            }
             return;
         }
     }

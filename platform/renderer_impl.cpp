@@ -8,6 +8,7 @@
 #include "core/debug/dx_error.h"
 #include "core/debug/log.h"
 #include "core/model3d/vertex_set.h"
+#include "core/render/frame_stats.h"
 #include "core/render/render_texture_glue.h"
 #include "core/render/renderer.h"
 #include "core/settings/settings.h"
@@ -305,6 +306,9 @@ void TGfxRendererImpl::HandleDeviceEvent(int kind) {
     }
     if (kind == kDeviceLost && lastEvent_ != kDeviceLost && !loaderHeld_) {
         PauseLoader();
+    }
+    if (kind == kDeviceLost || kind == kDeviceDestroyed) {
+        CreateResourceQuery(false);
     }
     // Texture code makes no device textures from the loss until the device is back.
     if (kind == kDeviceLost) {
@@ -1271,6 +1275,36 @@ void TGfxRendererImpl::FillRect(uint32_t left, uint32_t top, uint32_t right, uin
         renderer->EndDraw();
     }
     requested_ = saved;
+}
+
+}  // namespace KS50
+
+namespace KS50 {
+
+uint64_t TGfxRendererImpl::GetTextureMemoryInUse() const {
+    return device_ ? device_->GetTextureMemoryStats().systemBytes : 0;
+}
+
+bool TGfxRendererImpl::QueryResourceStats(TResourceStats& stats) {
+    if (!device_) {
+        return false;
+    }
+    // Every texture is managed (pixels in system memory, uploaded on first draw after a
+    // change), so the managed totals are the whole accounting and the resident ones what
+    // the device holds on the GPU.
+    const port::gfx::TextureMemoryStats memory = device_->GetTextureMemoryStats();
+    const port::gfx::DeviceStats& frame = device_->GetStats();
+    const auto narrow = [](uint64_t value) {
+        return static_cast<uint32_t>(std::min<uint64_t>(value, 0x7FFFFFFF));
+    };
+    stats.approxBytesDownloaded = narrow(frame.uploadedBytes);
+    stats.numVidCreates = narrow(frame.textureUploads);
+    stats.numUsed = narrow(memory.textures);
+    stats.workingSet = narrow(memory.textures);
+    stats.workingSetBytes = narrow(memory.residentBytes);
+    stats.totalManaged = narrow(memory.textures);
+    stats.totalBytes = narrow(memory.systemBytes);
+    return true;
 }
 
 }  // namespace KS50

@@ -90,6 +90,7 @@ public:
     bool NeedsPowerOfTwoTextures() const override;
     uint32_t GetMaxPrimitiveCount() const override;
     void SetHardwareCursor(const std::shared_ptr<TTexture>& texture, int hotX, int hotY) override;
+    uint64_t GetTextureMemoryInUse() const override;
 
     // --- Render states ---
     // Sends the requested states that differ from the applied ones.
@@ -109,6 +110,11 @@ public:
 
     // The primitive count of `count` vertices (or indices) of a primitive type.
     static int PrimitiveCount(int primitiveType, int count);
+
+protected:
+    // The device keeps its own texture accounting, so the query needs only a device.
+    bool OpenResourceQuery() override { return device_ != nullptr; }
+    bool QueryResourceStats(TResourceStats& stats) override;
 
 private:
     bool ApplyViewport(const TRect& rect);

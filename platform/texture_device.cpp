@@ -23,6 +23,8 @@ bool PublishTextureDevice(port::gfx::Device* device, bool powerOfTwo, bool squar
     if (device == nullptr || !ChooseTextureFormats(*device, formats)) {
         return false;
     }
+    // Surface textures made from now on hold device texture data.
+    InstallDeviceTextureData();
     std::lock_guard<std::mutex> guard(gGuard);
     gDevice.device = device;
     gDevice.formats = formats;

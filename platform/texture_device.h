@@ -19,8 +19,9 @@ struct TTextureDevice {
     bool ready = false;       // false while the device is lost
 };
 
-// Chooses the formats for the device and publishes it; false (nothing published) when the
-// device lacks a format of some list.
+// Chooses the formats for the device and publishes it, and installs device texture data for
+// the surface textures made from then on; false (nothing published) when the device lacks a
+// format of some list.
 bool PublishTextureDevice(port::gfx::Device* device, bool powerOfTwo, bool square);
 // Marks the device lost (false) or usable again (true).
 void SetTextureDeviceReady(bool ready);

@@ -112,9 +112,11 @@ void TLoader::LoadNext() {
         // The device went away or was rebuilt while this asset loaded: what it made on the
         // device may be gone, so it loads again later.
         asset->SetLoadState(kAssetNotLoaded);
-        queue_.push_back(asset);
+        queue_.push_back(std::move(asset));
     } else {
-        releaseList_.push_back(asset);
+        // Moved, not copied: no reference may stay behind on this thread, or a flush on the
+        // main thread could leave the last one (and the asset's destruction) here.
+        releaseList_.push_back(std::move(asset));
     }
     current_.reset();
 }
@@ -155,8 +157,9 @@ void TLoader::WaitFor(const TAssetPtr& asset) {
         if (link.isDeviceNull != nullptr && link.isDeviceNull()) {
             break;
         }
-        // A loader that is not running would never finish the load.
-        if (!IsRunning() || IsStopRequested()) {
+        // A loader that is not running, or is paused while the device is gone (its work lock
+        // perhaps held by this very thread), would never finish the load.
+        if (!IsRunning() || IsStopRequested() || !deviceReady_.load()) {
             break;
         }
         FlushReleaseList();

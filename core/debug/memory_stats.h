@@ -1,14 +1,25 @@
-// Memory figures for the renderer's debug overlay ("Mem:" and "MaxMem:"), in kilobytes.
+// The two process-wide memory counters that the renderer's debug overlay shows ("Mem:" and
+// "MaxMem:"): the bytes in use and the most ever seen in use. The system keeps no allocator
+// accounting of its own; the renderer feeds the counters from the graphics device's texture
+// accounting, which knows every byte of pixels it holds.
 #pragma once
+
+#include <cstdint>
 
 namespace KS50 {
 
-// The system keeps no memory accounting of its own: both read 0.
+// Records the bytes now in use; the peak follows the largest value recorded.
+void NoteMemoryInUse(uint64_t bytes);
+
+uint64_t GetMemoryInUseBytes();
+uint64_t GetPeakMemoryBytes();
+
+// The same in kilobytes, truncated.
 inline int GetMemoryInUse() {
-    return 0;
+    return static_cast<int>(GetMemoryInUseBytes() / 1024);
 }
 inline int GetPeakMemory() {
-    return 0;
+    return static_cast<int>(GetPeakMemoryBytes() / 1024);
 }
 
 }  // namespace KS50

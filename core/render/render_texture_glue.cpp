@@ -1,6 +1,7 @@
 // The renderer's questions to textures, answered by the texture classes.
 #include "core/render/render_texture_glue.h"
 
+#include "core/assets/animated_texture.h"
 #include "core/render/proxy_texture.h"
 #include "core/render/surface_texture.h"
 #include "core/render/texture.h"
@@ -20,6 +21,9 @@ std::shared_ptr<TTexture> TextureForDraw(const std::shared_ptr<TTexture>& textur
 }
 
 std::shared_ptr<TTexture> ResolveRealTexture(std::shared_ptr<TTexture>& bind) {
+    if (auto animated = AssetCastToAnimatedTexture(bind)) {
+        bind = animated->GetCurrentFrameTexture();
+    }
     if (auto proxy = AssetCastToProxyTexture(bind)) {
         return proxy->GetSource();
     }

@@ -7,6 +7,7 @@
 #include "core/model3d/effect_2d.h"
 #include "core/model3d/vertex_set.h"
 #include "core/render/draw_cache.h"
+#include "core/render/frame_stats.h"
 #include "core/render/render_texture_glue.h"
 #include "core/render/renderer_impl.h"
 #include "core/text/format.h"
@@ -35,7 +36,7 @@ TRendererData::TRendererData() {
 TRendererData::~TRendererData() {
     delete drawCache;
     drawCache = nullptr;
-    // The overlay graphic belongs to the statistics overlay, which makes it on first use.
+    DestroyDebugOverlay(*this);
     if (g_data == this) {
         g_data = nullptr;
     }
@@ -160,6 +161,7 @@ bool TRenderer::BeginDraw() {
 
 void TRenderer::EndDraw() {
     data_->FlushDrawCache();
+    EndFrameStats(*this);
     impl_->EndDraw();
     data_->drawing = false;
     data_->mutex.Unlock();

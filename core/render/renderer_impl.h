@@ -19,6 +19,7 @@ namespace KS50 {
 
 class TTexture;
 class TVertexSet;
+struct TResourceStats;
 
 // Device event kinds passed to HandleDeviceEvent.
 enum : int {
@@ -119,12 +120,27 @@ public:
 
     virtual void SetHardwareCursor(const std::shared_ptr<TTexture>& texture, int hotX, int hotY);
 
+    // --- Developers' statistics ---
+    // The bytes of texture pixels the device holds (the debug overlay's memory figures).
+    virtual uint64_t GetTextureMemoryInUse() const { return 0; }
+    // Opens (on) or closes (off) the query of the device's resource statistics. Without
+    // support for it the failure is logged and reading does nothing. True while it is open.
+    bool CreateResourceQuery(bool on);
+    // Logs the statistics the open query reads; nothing without one.
+    void ReadResourceStats();
+    bool HasResourceQuery() const { return resourceQuery_; }
+
 protected:
+    // The device's side of the query: whether it can be opened, and its figures.
+    virtual bool OpenResourceQuery() { return false; }
+    virtual bool QueryResourceStats(TResourceStats&) { return false; }
+
     TRenderStateBlock requested_;
     TRenderStateBlock applied_;
     std::shared_ptr<TTexture> rampTexture_;
     TRect screenRect_, savedScreenRect_, viewportRect_, clipRect_;
     bool deviceLost_ = false;
+    bool resourceQuery_ = false;  // released at a device loss or destruction
 };
 
 }  // namespace KS50

@@ -1,5 +1,6 @@
 #include "core/render/texture_tracker.h"
 
+#include "core/assets/animated_texture.h"
 #include "core/render/proxy_texture.h"
 #include "core/render/surface_texture.h"
 #include "core/settings/settings.h"
@@ -30,7 +31,11 @@ std::shared_ptr<TTexture> ResolveTrackedTexture(const std::shared_ptr<TTexture>&
     if (AssetCastToSurfaceTexture(texture)) {
         return texture;
     }
-    if (auto proxy = AssetCastToProxyTexture(texture)) {
+    std::shared_ptr<TTexture> drawn = texture;
+    if (auto animated = AssetCastToAnimatedTexture(texture)) {
+        drawn = animated->GetCurrentFrameTexture();
+    }
+    if (auto proxy = AssetCastToProxyTexture(drawn)) {
         return proxy->GetSource();
     }
     return nullptr;

@@ -46,7 +46,7 @@ private:
 };
 
 // The texture that occupies memory for a drawn texture: a surface texture itself, a proxy's
-// source; anything else none.
+// source, an animated texture's current frame resolved in the same way; anything else none.
 std::shared_ptr<TTexture> ResolveTrackedTexture(const std::shared_ptr<TTexture>& texture);
 
 }  // namespace KS50

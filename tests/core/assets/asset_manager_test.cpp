@@ -234,6 +234,21 @@ TEST_F(AssetManagerTest, WaitEndsWithoutADevice) {
     TLoader::SetRendererLink({});
 }
 
+TEST_F(AssetManagerTest, WaitEndsWhileTheLoaderIsPausedForALostDevice) {
+    manager.ClearPendingLoads();
+    TLoader* loader = manager.GetLoader();
+    // The renderer's pause, taken on this same thread.
+    loader->SetDeviceReady(false);
+    loader->GetWorkLock().Lock();
+    auto asset = std::make_shared<TCountingAsset>();
+    asset->LoadNow();
+    EXPECT_EQ(asset->GetLoadState(), kAssetNotLoaded);
+    loader->SetDeviceReady(true);
+    loader->GetWorkLock().Unlock();
+    asset->LoadNow();
+    EXPECT_EQ(asset->GetLoadState(), kAssetLoaded);
+}
+
 TEST_F(AssetManagerTest, WaitOnTheLoaderThreadReturnsAtOnce) {
     manager.ClearPendingLoads();
     class TNestedAsset : public TAsset {

@@ -160,6 +160,17 @@ TEST_F(DeviceTextureTest, DeviceTexturesSurviveALostDevice) {
     EXPECT_EQ(Read(*kept).pixels, image.pixels);
 }
 
+TEST_F(DeviceTextureTest, ARestoreThatCannotCreateSaysSo) {
+    auto texture = TSurfaceTexture::CreateEmpty(8, 4, true, kEmptyManaged, false, true);
+    manager_->ReleaseAll();
+    WithdrawTextureDevice();
+    manager_->RestoreAll();
+    EXPECT_FALSE(texture->GetData()->HasDeviceTexture());
+    EXPECT_NE(LogText().find("TDxTextureData::Restore: Failed to restore 8x4 texture"),
+              std::string::npos);
+    EXPECT_NE(LogText().find("DirectX Failure: texture:create"), std::string::npos);
+}
+
 TEST_F(DeviceTextureTest, NoDeviceMeansNoTexture) {
     WithdrawTextureDevice();
     EXPECT_FALSE(TTexture::CreateEmpty(8, 8, true, kEmptyManaged));

@@ -1,0 +1,66 @@
+// Sprites drawn through DrawSprite reach a recording device in few calls.
+#include <gtest/gtest.h>
+
+#include "core/assets/asset_manager.h"
+#include "core/render/surface_texture.h"
+#include "core/render/texture_tracker.h"
+#include "core/settings/settings.h"
+#include "tests/platform/render/renderer_fixture.h"
+
+namespace KS50::test {
+namespace {
+
+class SpriteBatchingTest : public RendererTest {
+protected:
+    void TearDown() override {
+        SetTextureDataFactory(nullptr);
+        RendererTest::TearDown();
+    }
+    TAssetManager manager_;
+};
+
+TEST_F(SpriteBatchingTest, SpritesOfOneTextureAreOneDeviceDraw) {
+    auto sprite = TTexture::CreateEmpty(32, 32, true, kEmptyManaged);
+    auto other = TTexture::CreateEmpty(32, 32, true, kEmptyManaged);
+    ASSERT_TRUE(sprite && other);
+    TSettings::Set("virtualvram", "54525952");
+    Begin2dFrame();
+    device_.ClearRecord();
+    for (int i = 0; i < 1000; ++i) {
+        sprite->DrawSprite(float(i % 1000), float(i % 700), 0.5f, 1.0f, 0.0f, 0);
+    }
+    other->DrawSprite(10, 10, 1.0f, 1.0f, 0.0f, 0);  // another texture: the batch goes first
+    sprite->DrawSprite(20, 20, 1.0f, 1.0f, 0.0f, 0);
+    End2dFrame();
+    EXPECT_EQ(device_.Count("DrawPrimitiveUP"), 3u);
+    // The tracker saw both textures once each: 32 x 32 x 4 bytes apiece.
+    EXPECT_EQ(TTextureTracker::Instance()->GetThrash(), 2 * 32 * 32 * 4);
+    TSettings::Set("virtualvram", "");
+}
+
+// The culling setting is read once per process, so each value is tried in a child process: it
+// exits with the number of triangles that reached the device for a quad wholly left of the clip
+// rectangle and one that only touches it.
+TEST_F(SpriteBatchingTest, SoftwareCullingSkipsQuadsOutsideTheClip) {
+    auto sprite = TTexture::CreateEmpty(32, 32, true, kEmptyManaged);
+    auto drawsWith = [&](const char* culling) {
+        TSettings::Set("softwaretextureculling", culling);
+        renderer_->PushClipRect(TRect(100, 100, 200, 200));
+        Begin2dFrame();
+        device_.ClearRecord();
+        sprite->DrawSprite(40, 150, 1.0f, 1.0f, 0.0f, 0);        // wholly left of the clip
+        sprite->DrawSprite(100 - 16, 150, 1.0f, 1.0f, 0.0f, 0);  // touches it: drawn
+        End2dFrame();
+        int triangles = 0;
+        for (const auto& draw : device_.draws) {
+            triangles += int(draw.primitiveCount);
+        }
+        std::exit(triangles);
+    };
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(drawsWith("1"), ::testing::ExitedWithCode(2), "");
+    EXPECT_EXIT(drawsWith("0"), ::testing::ExitedWithCode(4), "");
+}
+
+}  // namespace
+}  // namespace KS50::test
