@@ -216,5 +216,46 @@ TEST_F(RendererTexturesTest, HardwareCursorNeedsADeviceTexture) {
               std::vector<std::string>{"ERROR setting cursor: Cursor surface null."});
 }
 
+TEST_F(RendererTexturesTest, ToonShadingSamplesTheModelTextureAndTheRamp) {
+    auto uniform = [this](uint32_t argb) {
+        auto texture = TSurfaceTexture::CreateEmpty(4, 4, true, kEmptyManaged, false, true);
+        TImage image{4, 4, std::vector<uint32_t>(16, argb)};
+        Fill(*texture, image);
+        return texture;
+    };
+    auto ramp = uniform(0xFF808080u);
+    auto skin = uniform(0xFFFF00FFu);
+    impl_->HandleDeviceEvent(kDeviceReset);
+    impl_->HandleDeviceEvent(kDeviceResetDone);
+    ASSERT_TRUE(renderer_->LockAndBeginDraw());
+    renderer_->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0, 0, 0, 1), nullptr);
+    ASSERT_TRUE(renderer_->Begin3d());
+    auto effect = T2dEffect::Create();
+    effect->SetBlendMode(1);
+    effect->SetTexture(skin);
+    renderer_->SetEffect(effect);
+    impl_->SetShadeMode(kShadeToon);
+    impl_->SetRampTexture(ramp);
+    TLight light;
+    light.direction = TVec3(0, 0, 1);
+    light.diffuse = TColor(1, 1, 1, 1);
+    impl_->SetLight(0, light);
+    TMaterial material;
+    material.diffuse = TColor(0.5f, 0.25f, 1.0f, 1.0f);
+    impl_->SetMaterial(material);
+    TVertexLit tri[3] = {{-0.8f, -0.8f, 0.5f, 0, 0, -1, 0, 0},
+                         {0.0f, 0.8f, 0.5f, 0, 0, -1, 0, 0},
+                         {0.8f, -0.8f, 0.5f, 0, 0, -1, 0, 0}};
+    TVertexSet set(tri, 3);
+    renderer_->DrawVertices(kPrimTriangleList, &set);
+    renderer_->End3d();
+    renderer_->EndDraw();
+    const uint32_t centre = ReadScreen()[size_t(24) * kWidth + 32];
+    // light x material x texture x ramp: (0.5, 0.25 x 0, 1) x 0.5
+    EXPECT_NEAR(int(ChannelR(centre)), 64, 4) << std::hex << centre;
+    EXPECT_NEAR(int(ChannelG(centre)), 0, 2) << std::hex << centre;
+    EXPECT_NEAR(int(ChannelB(centre)), 128, 4) << std::hex << centre;
+}
+
 }  // namespace
 }  // namespace KS50::test
