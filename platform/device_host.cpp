@@ -121,10 +121,10 @@ port::gfx::Result TDeviceHost::ChangeDevice(const TDeviceSettings& requested) {
     if (device_) {
         if (hooks_.onDeviceChanging)
             hooks_.onDeviceChanging();
-        if (hooks_.onDeviceLost)
+        // A device already lost has had its lost hook.
+        if (!deviceLost_ && hooks_.onDeviceLost)
             hooks_.onDeviceLost(hooks_.context);
         settings_ = settings;
-        deviceLost_ = false;
         return ResetDevice();
     }
 
@@ -140,6 +140,7 @@ port::gfx::Result TDeviceHost::ChangeDevice(const TDeviceSettings& requested) {
     }
     if (hooks_.isDeviceAcceptable &&
         !hooks_.isDeviceAcceptable(*device, device->GetBackBufferFormat(), settings.windowed)) {
+        Log("No acceptable graphics device was found.");
         exitCode_ = -1;
         return Result::NotAvailable;
     }

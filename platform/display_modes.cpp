@@ -58,6 +58,15 @@ void TDisplayModeList::Clear() {
     modes_.clear();
 }
 
+int ChangeDeviceWithMultisample(int multisample, const std::function<int(int samples)>& change) {
+    int samples = NormalizeMultisample(multisample);
+    for (;;) {
+        if (change(samples) == samples || samples == 0)
+            return samples;
+        samples -= 2;
+    }
+}
+
 bool CanFitWindowOn(int desktopWidth, int desktopHeight, int frameWidth, int frameHeight, int width,
                     int height) {
     // Unsigned like the original: a frame wider than the desktop leaves room for everything,
@@ -116,16 +125,13 @@ void TPlatformData::SetDisplayMode(int width, int height, bool fullScreen, bool 
 
     if (deviceHost->GetWindow()) {
         deviceHost->GetWindow()->SetGameSize({width, height});
-        int samples = NormalizeMultisample(multisample);
-        for (;;) {
+        TDeviceHost* host = deviceHost.get();
+        ChangeDeviceWithMultisample(multisample, [&](int samples) {
             settings.multisample = samples;
-            const port::gfx::Result result = deviceHost->ChangeDevice(settings);
-            if ((result == port::gfx::Result::Ok &&
-                 NormalizeMultisample(deviceHost->GetSettings().multisample) == samples) ||
-                samples == 0)
-                break;
-            samples -= 2;
-        }
+            return host->ChangeDevice(settings) == port::gfx::Result::Ok
+                       ? NormalizeMultisample(host->GetSettings().multisample)
+                       : -1;
+        });
         // The next draw sends every state again.
         if (TGfxRendererImpl* impl = TGfxRendererImpl::Get())
             impl->InvalidateStateCaches();

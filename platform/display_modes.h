@@ -1,6 +1,7 @@
 // The screen's modes as the game sees them, and the test whether a window fits the desktop.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -39,6 +40,12 @@ private:
 
 // The product the list orders by, in 64 bits so that large modes cannot overflow it.
 long long DisplayModeOrder(const TDisplayMode& mode);
+
+// Makes or changes the device with the multisample count asked for (2, 4 or 6; anything else
+// is none), retrying with 2 fewer samples until the device has the count it was asked for or
+// none was asked. `change` makes the device and answers the count it got (-1 on failure).
+// Returns the last count asked for.
+int ChangeDeviceWithMultisample(int multisample, const std::function<int(int samples)>& change);
 
 // Whether a window of this client size fits on the primary desktop with its frame and title.
 bool CanFitWindow(int width, int height);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/debug/log.h"
 #include "core/files/file_index.h"
@@ -90,14 +91,22 @@ const TFrameworkServices& FrameworkServices() {
 }
 
 void LoadTestHarness(const char** commandLine) {
-    std::unique_ptr<port::DynamicLibrary> library = port::DynamicLibrary::Open(kHarnessLibrary);
+    LoadTestHarnessFrom(kHarnessLibrary, commandLine);
+}
+
+void LoadTestHarnessFrom(const char* name, const char** commandLine) {
+    std::unique_ptr<port::DynamicLibrary> library = port::DynamicLibrary::Open(name);
     if (!library)
         return;
     using TTestHook = void (*)(const char** commandLine);
-    if (auto hook = reinterpret_cast<TTestHook>(library->FindSymbol(kHarnessExport)))
-        hook(commandLine);
-    // The hook's library stays loaded: a replaced command line may point into it.
-    library.release();
+    auto hook = reinterpret_cast<TTestHook>(library->FindSymbol(kHarnessExport));
+    if (!hook)
+        return;
+    hook(commandLine);
+    // The hook's library stays loaded for the whole run: a replaced command line may point
+    // into it.
+    static std::vector<std::unique_ptr<port::DynamicLibrary>> keptHarnesses;
+    keptHarnesses.push_back(std::move(library));
 }
 
 void SetPathSettings() {

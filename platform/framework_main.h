@@ -29,6 +29,8 @@ int FrameworkMain(void* instance, void* previousInstance, const char* commandLin
 // Loads the optional test hook "lhHarness.so" from the program's folder and lets its
 // "TestHook" replace the command line.
 void LoadTestHarness(const char** commandLine);
+// The same with the library named (a path below the program's folder).
+void LoadTestHarnessFrom(const char* library, const char** commandLine);
 // Publishes `exepath`, `programdir` and `startupdir`, and makes the program folder current.
 // The settings-file loader calls it before reading the settings.
 void SetPathSettings();

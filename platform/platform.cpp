@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/assets/asset_manager.h"
+#include "core/assets/loader.h"
 #include "core/debug/log.h"
 #include "core/files/file_index.h"
 #include "core/settings/settings.h"
@@ -16,7 +18,12 @@
 #include "core/settings/xml_document.h"
 #include "core/sound/sound_data_source.h"
 #include "core/sound/sound_manager.h"
+#include "core/render/renderer.h"
+#include "core/render/renderer_impl.h"
+#include "core/render/texture.h"
+#include "core/render/texture_data.h"
 #include "core/text/format.h"
+#include "core/text/mini_vec_draw.h"
 #include "core/text/string_table.h"
 #include "core/time/app_time.h"
 #include "core/window/screen.h"
@@ -28,6 +35,7 @@
 #include "port/shell/guid.h"
 #include "port/shell/open_url.h"
 #include "port/time/clock.h"
+#include "port/gfx/device.h"
 #include "port/window/clipboard.h"
 #include "port/window/window.h"
 
@@ -204,6 +212,12 @@ TPlatform::TPlatform(std::unique_ptr<TPlatformData> record) : runNumber_(++runCo
     TSettings::Set("version", record_->GetVersionText());
 
     RegisterOggDataSourceBuilder();
+    if (TAssetManager* assets = GetAssetManager()) {
+        assets->ClearPendingLoads();
+    }
+    if (settings_flag("noflipcenter")) {
+        EnableNoFlipCenter();
+    }
 }
 
 TPlatform::~TPlatform() {
@@ -211,7 +225,12 @@ TPlatform::~TPlatform() {
     // sounds that the steps below release.
     record_->windowManager.reset();
     record_->taskList.Clear();
-
+    TLhMiniVecDraw::DestroyInstance();
+    // The loader and sound threads stop before the objects they use go.
+    if (TAssetManager* assets = GetAssetManager()) {
+        assets->StopLoader();
+    }
+    TRenderer::DestroyInstance();
     delete TSoundManager::Get();
 
     TPlatformData::SetDisplayModeEntry(nullptr);
@@ -290,26 +309,43 @@ std::unique_ptr<TTask> TPlatform::RemoveTask(TTask* task) {
     return record_->taskList.Remove(task);
 }
 
-void TPlatform::ShowCursor(bool visible) {
-    if (visible == record_->cursorVisible) {
-        return;
+namespace {
+
+// The pointer's visibility on the device (which keeps its own flag) and on the window.
+void ApplyCursorVisibility(bool visible) {
+    TDeviceHost* host = TDeviceHost::Get();
+    if (host != nullptr && host->GetDevice() != nullptr) {
+        host->GetDevice()->ShowCursor(visible);
     }
-    record_->cursorVisible = visible;
     if (port::Window* window = GameWindow()) {
         window->SetCursorVisible(visible);
     }
 }
 
+}  // namespace
+
+void TPlatform::ShowCursor(bool visible) {
+    if (visible == record_->cursorVisible) {
+        return;
+    }
+    record_->cursorVisible = visible;
+    ApplyCursorVisibility(visible);
+}
+
 void TPlatform::SetCursor(const std::shared_ptr<TTexture>& texture, int hotX, int hotY) {
+    if (texture) {
+        texture->EnsureLoaded();
+    }
     record_->cursorImage = texture;
     record_->cursorHotX = hotX;
     record_->cursorHotY = hotY;
-    if (port::Window* window = GameWindow()) {
-        if (!texture) {
-            window->SetDefaultCursor();
-        }
-        window->SetCursorVisible(record_->cursorVisible);
+    TRenderer* renderer = TRenderer::Get();
+    if (texture && renderer != nullptr && renderer->GetImpl() != nullptr) {
+        renderer->GetImpl()->SetHardwareCursor(texture, hotX, hotY);
+    } else if (port::Window* window = GameWindow()) {
+        window->SetDefaultCursor();
     }
+    ApplyCursorVisibility(record_->cursorVisible);
 }
 
 bool TPlatform::SetClipboardText(const TString& text) {
@@ -335,6 +371,10 @@ bool TPlatform::IsDeviceReady() {
 
 void TPlatform::SetDisplayMode(int width, int height, bool fullScreen, bool letterbox,
                                int multisample) {
+    // An asset whose load overlaps the change is loaded again afterwards.
+    if (TLoader* loader = TLoader::Get()) {
+        loader->SetDeviceReset(true);
+    }
     record_->SetDisplayMode(width, height, fullScreen, letterbox, multisample);
     TWindowManager* windows = GetWindowManager();
     if (windows == nullptr) {
@@ -369,6 +409,10 @@ bool TPlatform::IsWindowedAllowed() const {
 
 void TPlatform::SetDialogBoxMode(bool on) {
     record_->SetDialogBoxMode(on);
+}
+
+std::unique_ptr<TTextureData> TPlatform::CreateTextureData() {
+    return KS50::CreateTextureData();
 }
 
 void TPlatform::MakeGuid(uint8_t guid[16]) {

@@ -20,6 +20,7 @@ class TPlatformData;
 class TStringTable;
 class TTask;
 class TTexture;
+class TTextureData;
 class TWindowManager;
 
 class TPlatform : public TPlatformServices {
@@ -98,6 +99,10 @@ public:
     int RandomRange(int a, int b) override;
     // [0, 1), never 1.
     float RandomFloat() override;
+
+    // A new device texture data object for a new surface texture; empty before the device
+    // layer installed its maker.
+    std::unique_ptr<TTextureData> CreateTextureData();
 
     // The local time through strftime; empty when the time cannot be read or formatted.
     TString FormatLocalTime(const TString& format);

@@ -42,7 +42,7 @@ using TOwnedManager = std::unique_ptr<T, void (*)(T*)>;
 // and the display-mode code all work on it, as on the one shared state of the platform side.
 class TPlatformData {
 public:
-    // Runs the record's start-up: timer resolution, command line kept, managers created,
+    // Runs the record's start-up: command line kept, managers created,
     // folders and names derived, single instance enforced (a second start asks the first to
     // come forward and ends the process with code 0; allowMultiple skips the check).
     TPlatformData(void* instance, void* previousInstance, const char* commandLine, int showCommand,
@@ -166,7 +166,7 @@ public:
     TString versionText;
     TString internalName;
     std::unique_ptr<port::InstanceLock> instanceLock;
-    // The window and the device (what DXUT kept); made by the first SetDisplayMode.
+    // The game window and the graphics device; made by the first SetDisplayMode.
     std::unique_ptr<TDeviceHost> deviceHost;
 };
 

@@ -140,6 +140,11 @@ bool TGfxRendererImpl::InRenderTargetPass() const {
 // ---------------------------------------------------------------------------------------------
 // Frames and render targets
 
+void TGfxRendererImpl::ResetAppliedStates() {
+    TRendererImpl::ResetAppliedStates();
+    appliedDeviceTexture_.reset();
+}
+
 bool TGfxRendererImpl::BeginDraw() {
     if (!device_ || deviceLost_) {
         return false;

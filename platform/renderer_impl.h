@@ -65,6 +65,7 @@ public:
     bool IsLoaderHeld() const { return loaderHeld_; }
 
     // --- TRendererImpl ---
+    void ResetAppliedStates() override;
     bool BeginDraw() override;
     void EndDraw() override;
     bool Begin2d() override;

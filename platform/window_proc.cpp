@@ -94,7 +94,7 @@ bool TPlatformData::WindowProc(const port::InputEvent& message) {
             // Typed text arrives whole in UTF-8, so characters beyond the basic plane come as
             // one code point; there are no halves to pair.
             for (char32_t code : port::DecodeUtf8(message.text))
-                PostEvent(kEventChar, int(code), message.modifiers & ~kModExtended, false);
+                PostEvent(kEventChar, int(code), message.modifiers & (kModShift | kModCtrl), false);
             return false;
         }
         case port::EventKind::kMouseMove:

@@ -65,6 +65,9 @@ public:
     const TRenderStateBlock& GetRequested() const { return requested_; }
     TRenderStateBlock& Requested() { return requested_; }
     const TRenderStateBlock& GetApplied() const { return applied_; }
+    // Forgets what the device was given (the display mode was set): the next commit sends
+    // every requested state.
+    virtual void ResetAppliedStates() { applied_.SetUnknown(); }
 
     // --- Rectangles ---
     const TRect& GetScreenRect() const { return screenRect_; }

@@ -210,6 +210,8 @@ int TScript::RunFunction(int argumentCount, int resultCount) {
         if (status == kTakenOver) {
             return 0;
         }
+    } else if (IsYielded()) {
+        status = CallBesideSuspended(argumentCount, resultCount);
     } else {
         status = CallWithAlert(GetState(), argumentCount, resultCount);
     }
@@ -233,7 +235,7 @@ int TScript::RunDeferred(int argumentCount, int resultCount) {
     // arguments move to this script's own state, are bound into a closure there, and the
     // closure is offered to the running script before it is called at once.
     lua_State* coroutine = GetState();
-    lua_State* own = state_;
+    lua_State* own = CallingState();
     lua_xmove(coroutine, own, argumentCount + 1);
     lua_getfield(own, LUA_GLOBALSINDEX, "GetClosure");
     lua_insert(own, -(argumentCount + 2));
@@ -250,6 +252,16 @@ int TScript::RunDeferred(int argumentCount, int resultCount) {
     }
     const int base = lua_gettop(own) - 1;
     status = CallWithAlert(own, 0, resultCount);
+    lua_xmove(own, coroutine, lua_gettop(own) - base);  // the results, or the error value
+    return status;
+}
+
+int TScript::CallBesideSuspended(int argumentCount, int resultCount) {
+    lua_State* coroutine = GetState();
+    lua_State* own = CallingState();
+    const int base = lua_gettop(own);
+    lua_xmove(coroutine, own, argumentCount + 1);
+    const int status = CallWithAlert(own, argumentCount, resultCount);
     lua_xmove(own, coroutine, lua_gettop(own) - base);  // the results, or the error value
     return status;
 }

@@ -77,9 +77,16 @@ public:
     void SetPackagePath(const TString& path);
     TString GetPackagePath() const { return packagePath_; }
 
+protected:
+    // A state that is never suspended while this script's coroutine is: calls made while the
+    // coroutine waits run there, since nothing may run on a suspended coroutine's stack.
+    virtual lua_State* CallingState() const { return state_; }
+
 private:
     void RegisterBuiltins();
     int RunDeferred(int argumentCount, int resultCount);
+    // Runs a call on CallingState and hands the results back to the suspended coroutine.
+    int CallBesideSuspended(int argumentCount, int resultCount);
     void StartContinuation();
 
     lua_State* state_;
@@ -96,6 +103,9 @@ public:
     ~TLuaThread() override;
 
     bool IsThread() const override { return true; }
+
+protected:
+    lua_State* CallingState() const override { return parent_; }
 
 private:
     lua_State* parent_;

@@ -220,7 +220,7 @@ void TTextGraphic::Draw(const TVec2& where, unsigned maxHeight, float scale, flo
         placement = g_placementSource();
     if (!target) {
         TRenderer* renderer = TRenderer::Get();
-        if (renderer && renderer->IsNotInRenderTarget()) {
+        if (!renderer || renderer->IsNotInRenderTarget()) {
             position += TVec2(static_cast<float>(placement.letterboxX),
                               static_cast<float>(placement.letterboxY));
         }

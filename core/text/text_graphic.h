@@ -85,6 +85,7 @@ public:
 
 private:
     friend class TTextDrawContext;
+    friend class TTextLayoutWalk;
 
     TString text_;
     TTextChars chars_;

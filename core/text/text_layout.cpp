@@ -32,288 +32,361 @@ int QuarterToPixel(float pen) {
     return RoundHalfAway(pen) / 4;
 }
 
-// Everything one line's walk keeps between characters.
-struct LineWalk {
-    float pen = 0;
-    bool firstGlyph = true;
-    bool ended = false;
-    int pad = 0;
-    float firstGlyphOffset = 0;
-    float carry = 0;
-    bool previousItalic = false;
-    bool alignmentChanged = false;
-    int lastSpaceIndex = 0;
-    float lastSpacePen = 0;
-    int softHyphenIndex = -1;
-    float hyphenPen = 0;
-    size_t hyphenRun = 0;  // the run that ended right before the soft hyphen
-};
-
 }  // namespace
+
+// One layout pass over a graphic's text.
+class TTextLayoutWalk {
+public:
+    explicit TTextLayoutWalk(TTextGraphic& g)
+        : g_(g), chars_(g.chars_), length_(static_cast<int>(g.chars_.size())) {}
+
+    void Run();
+
+private:
+    // What the walk keeps while it builds one line.
+    struct TLineState {
+        TTextLine* line = nullptr;
+        std::vector<bool> countsWideOutline;  // per run: the track was wide when it ended
+        float pen = 0;
+        bool firstGlyph = true;
+        bool ended = false;
+        int pad = 0;
+        float firstGlyphOffset = 0;
+        float carry = 0;
+        bool previousItalic = false;
+        bool alignmentChanged = false;
+        int lastSpaceIndex = 0;
+        float lastSpacePen = 0;
+        int softHyphenIndex = -1;
+        float hyphenPen = 0;
+        size_t hyphenRun = 0;  // the run that ended right before the soft hyphen
+    };
+    // The character being read.
+    struct TCharacter {
+        int index = 0;  // where it starts (a backslash before it included)
+        char32_t code = 0;
+        float penBefore = 0, carryBefore = 0;
+        float hyphenWidth = 0;
+    };
+    enum class TRunEnd { kKeep, kDiscard };
+
+    void BuildLine(TLineState& s);
+    TTextRun StartRun(TLineState& s, float& italicStep);
+    TRunEnd ReadRun(TLineState& s, TTextRun& run, float italicStep, int& counted);
+    void ReadTag(TLineState& s, TTextRun& run, const TMarkupTag& tag, float italicStep,
+                 int counted);
+    // False when the run ends here for a change of font (the character is read again).
+    bool Measure(TLineState& s, TTextRun& run, TCharacter& c);
+    TRunEnd BreakLine(TLineState& s, TTextRun& run, const TCharacter& c);
+    void FinishLine(TLineState& s);
+
+    TTextGraphic& g_;
+    const TTextChars& chars_;
+    const int length_;
+    TVectorFont* defaultFont_ = nullptr;
+    int i_ = 0;
+    int alignOverride_ = -1;
+    int total_ = 0;
+    bool fallback_ = false;
+    bool missingFontLogged_ = false;
+};
 
 void TTextGraphic::Layout() {
     lines_.clear();
     markup_.Reset(fontName_, fontSize_, color_);
-    TVectorFont* defaultFont = GetFont(kDefaultFontPath);
     chars_ = DecodeTextChars(text_);
-    const TTextChars& chars = chars_;
-    const int length = static_cast<int>(chars.size());
-    int i = 0;
-    int alignOverride = -1;
-    int total = 0;
-    bool fallback = false;
-    bool missingFontLogged = false;
+    TTextLayoutWalk(*this).Run();
+}
 
-    while (i < length) {
+void TTextLayoutWalk::Run() {
+    defaultFont_ = GetFont(kDefaultFontPath);
+    while (i_ < length_) {
         auto line = std::make_shared<TTextLine>();
-        LineWalk w;
-        w.lastSpaceIndex = i;
-        std::vector<bool> countsWideOutline;
-
-        while (!w.ended && i < length) {
-            TTextRun run;
-            const TFontStyle& style = markup_.GetFontStyle();
-            TVectorFont* font = GetFont(style.name);
-            run.font = font;
-            if (fallback) {
-                run.font = defaultFont;
-                run.ownFont = font;
-            }
-            run.size = style.size;
-            run.color = style.color;
-            run.scale = RunScale(run.font, run.size);
-            if (run.font) {
-                run.baseline = static_cast<int>(
-                    (run.font->GetAscent() + run.font->GetLineMargin(true)) * run.scale);
-            }
-            run.bold = markup_.IsBold();
-            run.italic = markup_.IsItalic();
-            run.underline = markup_.IsUnderline();
-            run.linkId = markup_.GetLinkId();
-            run.linkColor = markup_.GetLinkColor();
-            run.outlineSize = markup_.GetOutlineSize();
-            run.outlineColor = markup_.GetOutlineColor();
-            run.outlineTrack = markup_.GetOutlineTrack();
-            run.fontIndex = markup_.GetFontIndex();
-            run.first = i;
-            run.startX = QuarterToPixel(w.pen);
-
-            float italicStep = 0;
-            if (run.italic != w.previousItalic && run.font) {
-                italicStep = run.scale / 3 *
-                             (w.previousItalic ? run.font->GetAscent() : run.font->GetDescent());
-                w.pen += italicStep;
-            }
-            w.previousItalic = run.italic;
-
-            int counted = 0;
-            bool discardRun = false;
-            while (run.last == TTextRun::kOpen) {
-                if (i >= length) {
-                    run.last = length - 1;
-                    break;
-                }
-                TMarkupTag tag;
-                if (markup_.ParseMarkup(chars, i, tag)) {
-                    if (tag.cursor && counted == 0)
-                        w.pen -= italicStep;
-                    if (tag.cursor || tag.lineBreak)
-                        ++counted;
-                    run.last = i - 1;
-                    run.cursor = tag.cursor;
-                    i += tag.length;
-                    if (tag.alignmentChanged) {
-                        w.ended = true;
-                        w.alignmentChanged = true;
-                    }
-                    if (tag.tabPosition != 0) {
-                        w.pen = static_cast<float>(tag.tabPosition);
-                        run.tabPosition = tag.tabPosition;
-                    }
-                    if (tag.pad != 0)
-                        w.pad = tag.pad;
-                    if (tag.lineBreak)
-                        w.ended = true;
-                    break;
-                }
-
-                ++counted;
-                const int charIndex = i;
-                char32_t c = chars[i];
-                if (c == '\\' && i + 1 < length) {
-                    c = chars[++i];  // the escaped character is the one measured and drawn
-                } else if (c == ' ') {
-                    w.lastSpaceIndex = i;
-                    w.lastSpacePen = w.pen;
-                    w.softHyphenIndex = -1;
-                }
-                const float penBefore = w.pen;
-                const float carryBefore = w.carry;
-                float hyphenWidth = 0;
-
-                if (!run.font) {
-                    if (!missingFontLogged) {
-                        Log(Format(
-                            "ERROR: FONT missing in text when attempting to render string %s.",
-                            text_));
-                        missingFontLogged = true;
-                    }
-                } else if (run.ownFont && run.ownFont->FindGlyph(c) >= 0) {
-                    // The run's own font has it again: back to that font from this character.
-                    run.last = charIndex - 1;
-                    fallback = false;
-                    i = charIndex;
-                    break;
-                } else if (run.font->FindGlyph(c) < 0) {
-                    if (!run.ownFont && defaultFont && defaultFont->FindGlyph(c) >= 0) {
-                        run.last = charIndex - 1;
-                        fallback = true;
-                        i = charIndex;
-                        break;
-                    }
-                    // Missing everywhere: kept in the text, takes no room.
-                } else {
-                    int glyph = run.font->FindGlyph(c);
-                    w.pen += w.carry;
-                    float a = run.font->GetGlyphAdvance(glyph);
-                    float r = run.font->GetGlyphXMax(glyph);
-                    if (markup_.GetOutlineTrack() == kTrackWide && run.scale > 0) {
-                        a += markup_.GetOutlineSize() * 2 * 4 / run.scale;
-                    }
-                    if (a >= r) {
-                        w.pen += a * run.scale;
-                        w.carry = 0;
-                    } else {
-                        // The overhang counts now and is given back before the next glyph.
-                        w.pen += r * run.scale;
-                        w.carry = (a - r) * run.scale;
-                    }
-                    if (c == kSoftHyphen)
-                        hyphenWidth = std::max(a, r) * run.scale;
-                    if (w.firstGlyph) {
-                        w.firstGlyphOffset = 4 - run.font->GetGlyphXMin(glyph) * run.scale;
-                        w.pen += w.firstGlyphOffset;
-                        w.firstGlyph = false;
-                    }
-                }
-
-                if (c == kNewline) {
-                    run.last = i - 1;
-                    w.ended = true;
-                    ++i;
-                    break;
-                }
-                if (!(flags_ & kTextNoWrap) && RoundHalfAway(w.pen + 4) > 4 * width_) {
-                    w.ended = true;
-                    if (w.softHyphenIndex >= 0) {
-                        // Break at the pending soft hyphen, which is drawn at the line's end.
-                        w.pen = w.hyphenPen;
-                        i = w.softHyphenIndex + 1;
-                        line->runs.resize(w.hyphenRun + 1);
-                        countsWideOutline.resize(w.hyphenRun + 1);
-                        TTextRun& reopened = line->runs.back();
-                        reopened.last = w.softHyphenIndex;
-                        reopened.endX = QuarterToPixel(w.pen);
-                        discardRun = true;
-                    } else if (w.lastSpacePen != 0) {
-                        // Break at the last space, which belongs to neither line.
-                        w.pen = w.lastSpacePen;
-                        i = w.lastSpaceIndex + 1;
-                        run.last = w.lastSpaceIndex - 1;
-                        if (run.first > w.lastSpaceIndex) {
-                            discardRun = true;
-                            while (!line->runs.empty() &&
-                                   line->runs.back().first > w.lastSpaceIndex) {
-                                line->runs.pop_back();
-                                countsWideOutline.pop_back();
-                            }
-                            if (!line->runs.empty()) {
-                                TTextRun& current = line->runs.back();
-                                current.last = w.lastSpaceIndex - 1;
-                                current.endX = QuarterToPixel(w.pen);
-                                markup_.SetFontIndex(current.fontIndex);
-                            }
-                        }
-                    } else if (charIndex != w.lastSpaceIndex) {
-                        // The overflowing character starts the next line.
-                        w.pen = penBefore;
-                        w.carry = carryBefore;
-                        run.last = charIndex - 1;
-                        i = charIndex;
-                    } else {
-                        // Nothing fits: the character stays, so every line takes at least one.
-                        run.last = i;
-                        ++i;
-                    }
-                    break;
-                }
-                if (c == kSoftHyphen) {
-                    // Invisible and without width unless the line breaks at it.
-                    run.last = charIndex - 1;
-                    w.hyphenPen = w.pen;
-                    w.pen -= hyphenWidth;
-                    w.softHyphenIndex = i;
-                    w.hyphenRun = line->runs.size();
-                    ++i;
-                    break;
-                }
-                if (i == length - 1)
-                    run.last = i;
-                ++i;
-            }
-
-            if (discardRun)
-                break;
-            run.endX = QuarterToPixel(w.pen);
-            if (counted == 0) {
-                run.size = 0;
-                run.baseline = 0;
-            }
-            line->runs.push_back(std::move(run));
-            countsWideOutline.push_back(markup_.GetOutlineTrack() == kTrackWide);
-        }
-
-        // Runs taken back by a break no longer count for the line's measures.
-        for (size_t k = 0; k < line->runs.size(); ++k) {
-            const TTextRun& run = line->runs[k];
-            line->height = std::max(line->height, run.size);
-            line->baseline = std::max(line->baseline, run.baseline);
-            if (countsWideOutline[k]) {
-                line->largestWideOutline = std::max(line->largestWideOutline, run.outlineSize);
-            }
-        }
-        line->height += w.pad + static_cast<int>(2 * line->largestWideOutline);
-
-        int lineWidth = QuarterToPixel(w.pen);
-        int alignment = alignOverride != -1      ? alignOverride
-                        : (flags_ & kTextCenter) ? kAlignCenter
-                        : (flags_ & kTextRight)  ? kAlignRight
-                                                 : 0;
-        if (alignment == kAlignCenter) {
-            line->xAnchor = width_ / 2;
-            line->xOffset = -lineWidth * 0.5f;
-        } else if (alignment == kAlignRight) {
-            line->xAnchor = width_ - 1;
-            line->xOffset = static_cast<float>(-lineWidth);
-        }
-        line->xOffset += w.firstGlyphOffset * 0.25f + 0.5f;
-        if (w.alignmentChanged)
-            alignOverride = markup_.GetAlignment();
-        total += line->height;
-        lines_.push_back(std::move(line));
+        TLineState s;
+        s.line = line.get();
+        s.lastSpaceIndex = i_;
+        BuildLine(s);
+        FinishLine(s);
+        g_.lines_.push_back(std::move(line));
     }
-
-    if (flags_ & kTextVCenter) {
-        topAnchor_ = height_ / 2;
-        verticalOffset_ = -total * 0.5f;
-    } else if (flags_ & kTextBottom) {
-        topAnchor_ = height_;
-        verticalOffset_ = static_cast<float>(-total);
+    const int flags = g_.flags_;
+    if (flags & kTextVCenter) {
+        g_.topAnchor_ = g_.height_ / 2;
+        g_.verticalOffset_ = -total_ * 0.5f;
+    } else if (flags & kTextBottom) {
+        g_.topAnchor_ = g_.height_;
+        g_.verticalOffset_ = static_cast<float>(-total_);
     } else {
-        topAnchor_ = 0;
-        verticalOffset_ = 0;
+        g_.topAnchor_ = 0;
+        g_.verticalOffset_ = 0;
     }
-    totalHeight_ = total;
+    g_.totalHeight_ = total_;
+}
+
+void TTextLayoutWalk::BuildLine(TLineState& s) {
+    while (!s.ended && i_ < length_) {
+        float italicStep = 0;
+        TTextRun run = StartRun(s, italicStep);
+        int counted = 0;
+        if (ReadRun(s, run, italicStep, counted) == TRunEnd::kDiscard)
+            break;
+        run.endX = QuarterToPixel(s.pen);
+        if (counted == 0) {
+            run.size = 0;
+            run.baseline = 0;
+        }
+        s.line->runs.push_back(std::move(run));
+        s.countsWideOutline.push_back(g_.markup_.GetOutlineTrack() == kTrackWide);
+    }
+}
+
+TTextRun TTextLayoutWalk::StartRun(TLineState& s, float& italicStep) {
+    const TTextMarkupState& markup = g_.markup_;
+    const TFontStyle& style = markup.GetFontStyle();
+    TTextRun run;
+    TVectorFont* font = GetFont(style.name);
+    run.font = font;
+    if (fallback_) {
+        run.font = defaultFont_;
+        run.ownFont = font;
+    }
+    run.size = style.size;
+    run.color = style.color;
+    run.scale = RunScale(run.font, run.size);
+    if (run.font) {
+        run.baseline =
+            static_cast<int>((run.font->GetAscent() + run.font->GetLineMargin(true)) * run.scale);
+    }
+    run.bold = markup.IsBold();
+    run.italic = markup.IsItalic();
+    run.underline = markup.IsUnderline();
+    run.linkId = markup.GetLinkId();
+    run.linkColor = markup.GetLinkColor();
+    run.outlineSize = markup.GetOutlineSize();
+    run.outlineColor = markup.GetOutlineColor();
+    run.outlineTrack = markup.GetOutlineTrack();
+    run.fontIndex = markup.GetFontIndex();
+    run.first = i_;
+    run.startX = QuarterToPixel(s.pen);
+
+    // Slanted glyphs lean into the next upright one (and the reverse): the pen makes room.
+    italicStep = 0;
+    if (run.italic != s.previousItalic && run.font) {
+        italicStep =
+            run.scale / 3 * (s.previousItalic ? run.font->GetAscent() : run.font->GetDescent());
+        s.pen += italicStep;
+    }
+    s.previousItalic = run.italic;
+    return run;
+}
+
+TTextLayoutWalk::TRunEnd TTextLayoutWalk::ReadRun(TLineState& s, TTextRun& run, float italicStep,
+                                                  int& counted) {
+    while (run.last == TTextRun::kOpen) {
+        if (i_ >= length_) {
+            run.last = length_ - 1;
+            break;
+        }
+        TMarkupTag tag;
+        if (g_.markup_.ParseMarkup(chars_, i_, tag)) {
+            ReadTag(s, run, tag, italicStep, counted);
+            if (tag.cursor || tag.lineBreak)
+                ++counted;
+            break;
+        }
+
+        ++counted;
+        TCharacter c;
+        c.index = i_;
+        c.code = chars_[i_];
+        if (c.code == '\\' && i_ + 1 < length_) {
+            c.code = chars_[++i_];  // the escaped character is the one measured and drawn
+        } else if (c.code == ' ') {
+            s.lastSpaceIndex = i_;
+            s.lastSpacePen = s.pen;
+            s.softHyphenIndex = -1;
+        }
+        c.penBefore = s.pen;
+        c.carryBefore = s.carry;
+        if (!Measure(s, run, c))
+            break;
+
+        if (c.code == kNewline) {
+            run.last = i_ - 1;
+            s.ended = true;
+            ++i_;
+            break;
+        }
+        if (!(g_.flags_ & kTextNoWrap) && RoundHalfAway(s.pen + 4) > 4 * g_.width_) {
+            return BreakLine(s, run, c);
+        }
+        if (c.code == kSoftHyphen) {
+            // Invisible and without width unless the line breaks at it.
+            run.last = c.index - 1;
+            s.hyphenPen = s.pen;
+            s.pen -= c.hyphenWidth;
+            s.softHyphenIndex = i_;
+            s.hyphenRun = s.line->runs.size();
+            ++i_;
+            break;
+        }
+        if (i_ == length_ - 1)
+            run.last = i_;
+        ++i_;
+    }
+    return TRunEnd::kKeep;
+}
+
+void TTextLayoutWalk::ReadTag(TLineState& s, TTextRun& run, const TMarkupTag& tag, float italicStep,
+                              int counted) {
+    // A cursor first in its run stands where the upright text ended.
+    if (tag.cursor && counted == 0)
+        s.pen -= italicStep;
+    run.last = i_ - 1;
+    run.cursor = tag.cursor;
+    i_ += tag.length;
+    if (tag.alignmentChanged) {
+        s.ended = true;
+        s.alignmentChanged = true;
+    }
+    if (tag.tabPosition != 0) {
+        s.pen = static_cast<float>(tag.tabPosition);
+        run.tabPosition = tag.tabPosition;
+    }
+    if (tag.pad != 0)
+        s.pad = tag.pad;
+    if (tag.lineBreak)
+        s.ended = true;
+}
+
+bool TTextLayoutWalk::Measure(TLineState& s, TTextRun& run, TCharacter& c) {
+    if (!run.font) {
+        if (!missingFontLogged_) {
+            Log(Format("ERROR: FONT missing in text when attempting to render string %s.",
+                       g_.text_));
+            missingFontLogged_ = true;
+        }
+        return true;
+    }
+    if (run.ownFont && run.ownFont->FindGlyph(c.code) >= 0) {
+        // The run's own font has it again: back to that font from this character.
+        run.last = c.index - 1;
+        fallback_ = false;
+        i_ = c.index;
+        return false;
+    }
+    const int glyph = run.font->FindGlyph(c.code);
+    if (glyph < 0) {
+        if (!run.ownFont && defaultFont_ && defaultFont_->FindGlyph(c.code) >= 0) {
+            run.last = c.index - 1;
+            fallback_ = true;
+            i_ = c.index;
+            return false;
+        }
+        return true;  // missing everywhere: kept in the text, takes no room
+    }
+    const TTextMarkupState& markup = g_.markup_;
+    s.pen += s.carry;
+    float a = run.font->GetGlyphAdvance(glyph);
+    float r = run.font->GetGlyphXMax(glyph);
+    if (markup.GetOutlineTrack() == kTrackWide && run.scale > 0) {
+        a += markup.GetOutlineSize() * 2 * 4 / run.scale;
+    }
+    if (a >= r) {
+        s.pen += a * run.scale;
+        s.carry = 0;
+    } else {
+        // The overhang counts now and is given back before the next glyph.
+        s.pen += r * run.scale;
+        s.carry = (a - r) * run.scale;
+    }
+    if (c.code == kSoftHyphen)
+        c.hyphenWidth = std::max(a, r) * run.scale;
+    if (s.firstGlyph) {
+        s.firstGlyphOffset = 4 - run.font->GetGlyphXMin(glyph) * run.scale;
+        s.pen += s.firstGlyphOffset;
+        s.firstGlyph = false;
+    }
+    return true;
+}
+
+TTextLayoutWalk::TRunEnd TTextLayoutWalk::BreakLine(TLineState& s, TTextRun& run,
+                                                    const TCharacter& c) {
+    s.ended = true;
+    std::vector<TTextRun>& runs = s.line->runs;
+    if (s.softHyphenIndex >= 0) {
+        // Break at the pending soft hyphen, which is drawn at the line's end.
+        s.pen = s.hyphenPen;
+        i_ = s.softHyphenIndex + 1;
+        runs.resize(s.hyphenRun + 1);
+        s.countsWideOutline.resize(s.hyphenRun + 1);
+        runs.back().last = s.softHyphenIndex;
+        runs.back().endX = QuarterToPixel(s.pen);
+        return TRunEnd::kDiscard;
+    }
+    if (s.lastSpacePen != 0) {
+        // Break at the last space, which belongs to neither line.
+        s.pen = s.lastSpacePen;
+        i_ = s.lastSpaceIndex + 1;
+        run.last = s.lastSpaceIndex - 1;
+        if (run.first <= s.lastSpaceIndex)
+            return TRunEnd::kKeep;
+        while (!runs.empty() && runs.back().first > s.lastSpaceIndex) {
+            runs.pop_back();
+            s.countsWideOutline.pop_back();
+        }
+        if (!runs.empty()) {
+            runs.back().last = s.lastSpaceIndex - 1;
+            runs.back().endX = QuarterToPixel(s.pen);
+            g_.markup_.SetFontIndex(runs.back().fontIndex);
+        }
+        return TRunEnd::kDiscard;
+    }
+    if (c.index != s.lastSpaceIndex) {
+        // The overflowing character starts the next line; the line ends where it began.
+        s.pen = c.penBefore;
+        s.carry = c.carryBefore;
+        run.last = c.index - 1;
+        i_ = c.index;
+        return TRunEnd::kKeep;
+    }
+    // Nothing fits: the character stays, so every line takes at least one.
+    run.last = i_;
+    ++i_;
+    return TRunEnd::kKeep;
+}
+
+void TTextLayoutWalk::FinishLine(TLineState& s) {
+    TTextLine& line = *s.line;
+    // Measured from the runs kept: runs taken back by a break no longer count.
+    for (size_t k = 0; k < line.runs.size(); ++k) {
+        const TTextRun& run = line.runs[k];
+        line.height = std::max(line.height, run.size);
+        line.baseline = std::max(line.baseline, run.baseline);
+        if (s.countsWideOutline[k]) {
+            line.largestWideOutline = std::max(line.largestWideOutline, run.outlineSize);
+        }
+    }
+    line.height += s.pad + static_cast<int>(2 * line.largestWideOutline);
+
+    const int flags = g_.flags_;
+    const int lineWidth = QuarterToPixel(s.pen);
+    const int alignment = alignOverride_ != -1    ? alignOverride_
+                          : (flags & kTextCenter) ? kAlignCenter
+                          : (flags & kTextRight)  ? kAlignRight
+                                                  : 0;
+    if (alignment == kAlignCenter) {
+        line.xAnchor = g_.width_ / 2;
+        line.xOffset = -lineWidth * 0.5f;
+    } else if (alignment == kAlignRight) {
+        line.xAnchor = g_.width_ - 1;
+        line.xOffset = static_cast<float>(-lineWidth);
+    }
+    line.xOffset += s.firstGlyphOffset * 0.25f + 0.5f;
+    // An alignment tag takes effect from the next line on.
+    if (s.alignmentChanged)
+        alignOverride_ = g_.markup_.GetAlignment();
+    total_ += line.height;
 }
 
 }  // namespace KS50

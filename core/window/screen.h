@@ -18,6 +18,9 @@ public:
     TScreen();
 
     const char* GetClassName() const override { return "TScreen"; }
+    // Clears the viewport to the screen's colour (unless told never to, or to clear only while
+    // it is the top modal window and it is not).
+    void Draw() override;
     bool IsKindOf(TWindowClassId classId) const override {
         return classId == ClassId() || TModalWindow::IsKindOf(classId);
     }

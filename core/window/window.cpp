@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/render/renderer.h"
 #include "core/window/window_manager.h"
 
 namespace KS50 {
@@ -79,9 +80,33 @@ bool TWindow::OrphanChild(TWindow* child) {
     return false;
 }
 
+TRect TWindow::GetScreenRect() const {
+    if (parent_ == nullptr) {
+        return rect_;
+    }
+    const TRect parent = parent_->GetScreenRect();
+    return TRect(parent.left + rect_.left, parent.top + rect_.top,
+                 parent.left + rect_.left + rect_.Width(), parent.top + rect_.top + rect_.Height());
+}
+
 bool TWindow::DrawTree(int mode) {
     if ((flags_ & kWindowVisible) == 0) {
         return false;
+    }
+    TRenderer* renderer = TRenderer::Get();
+    const TRect screen = GetScreenRect();
+    bool pushedViewport = false;
+    if (renderer != nullptr) {
+        TRect clip;
+        clip.Intersect(renderer->GetClipRect(), screen);
+        if (clip.left >= clip.right || clip.top >= clip.bottom) {
+            return true;
+        }
+        if (screen.right != 0) {
+            renderer->PushViewport(screen);
+            pushedViewport = true;
+        }
+        renderer->PushClipRect(clip);
     }
     Draw();
     for (auto child = children_.rbegin(); child != children_.rend(); ++child) {
@@ -90,6 +115,12 @@ bool TWindow::DrawTree(int mode) {
         }
     }
     PostDraw();
+    if (renderer != nullptr) {
+        if (pushedViewport) {
+            renderer->PopViewport();
+        }
+        renderer->PopClipRect();
+    }
     return true;
 }
 

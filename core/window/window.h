@@ -64,7 +64,8 @@ public:
     virtual void OnSetFocus(TWindow* /*previous*/) {}
 
     // Draws the window and its subtree (modal children excepted: the window manager draws
-    // those). False when the window is not visible.
+    // those), clipped to the window and with its rectangle as the viewport while a renderer
+    // exists. False when the window is not visible.
     bool DrawTree(int mode);
 
     void SetSize(int width, int height);
@@ -73,6 +74,8 @@ public:
     int GetHeight() const { return rect_.Height(); }
     // Position and size in the parent's coordinates.
     const TRect& GetRect() const { return rect_; }
+    // The rectangle in screen coordinates: the parents' offsets added up.
+    TRect GetScreenRect() const;
 
     const TString& GetName() const { return name_; }
     void SetName(const TString& name) { name_ = name; }

@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include "core/debug/log.h"
+#include "core/render/renderer.h"
 #include "core/script/lua_bind.h"
 #include "core/text/format.h"
 #include "core/thread/task_list.h"
@@ -73,6 +74,10 @@ bool TWindowManager::SetUseStringTable(bool use) {
 void TWindowManager::SetRootWindow(TModalWindow* window) {
     rootWindow_ = window;
     PushModal(window);
+    if (TRenderer* renderer = TRenderer::Get()) {
+        const TRect viewport = renderer->GetViewport();
+        window->SetSize(viewport.Width(), viewport.Height());
+    }
     window->OnNewParent();
 }
 
@@ -199,8 +204,19 @@ bool TWindowManager::Draw() {
         top->GetTaskList().Run(kTaskPhaseDraw);
     }
     stopDrawing_ = false;
+    // Without a renderer (tools, tests) the windows still run their drawing code.
+    TRenderer* renderer = TRenderer::Get();
+    if (renderer != nullptr) {
+        if (!renderer->LockAndBeginDraw()) {
+            return false;
+        }
+        renderer->ClearDepth(1.0f);
+    }
     redrawNeeded_ = false;
     DrawModalWindows(0);
+    if (renderer != nullptr) {
+        renderer->EndDraw();
+    }
     return true;
 }
 

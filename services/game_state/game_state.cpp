@@ -49,13 +49,19 @@ TGameState* TGameState::Get() {
     if (platform == nullptr) {
         return nullptr;
     }
-    if (registry == nullptr && releasedInRun != platform->GetRunNumber()) {
-        registry = new TGameState;
+    const unsigned run = platform->GetRunNumber();
+    if (registry != nullptr && registry->runNumber_ != run) {
+        // Left over by an earlier application object that was never shut down properly.
+        delete registry;
+        registry = nullptr;
+    }
+    if (registry == nullptr && releasedInRun != run) {
+        registry = new TGameState(run);
     }
     return registry;
 }
 
-TGameState::TGameState() {
+TGameState::TGameState(unsigned runNumber) : runNumber_(runNumber) {
     RegisterLuaFunctions();
 }
 
@@ -83,9 +89,10 @@ void TGameState::RegisterLuaFunctions() {
 
 void TGameState::UnregisterLuaFunctions() {
     // The member closures point at this object: a script that outlives it must not reach
-    // them.
+    // them. A registry of an earlier run leaves the present script alone.
+    TPlatform* platform = TPlatform::Get();
     lua_State* state = WindowScriptState();
-    if (state == nullptr) {
+    if (state == nullptr || platform == nullptr || platform->GetRunNumber() != runNumber_) {
         return;
     }
     for (const char* name : kLuaNames) {

@@ -38,12 +38,13 @@ public:
     bool QueryJumpToMenu();
 
 private:
-    TGameState();
+    explicit TGameState(unsigned runNumber);
     void RegisterLuaFunctions();
     void UnregisterLuaFunctions();
 
     std::map<TString, TString> values_;
     float savedVolume_ = 0.0f;
+    unsigned runNumber_;  // the application object's run that made the registry
 };
 
 // Destroys the registry at shutdown: every handler gets Shutdown and is deleted.

@@ -70,6 +70,13 @@ TEST(ScriptCoroutine, CallsWhileSuspendedRunAtOnceWithTheirOwnArguments) {
         EXPECT_EQ(lua_tonumber(coroutine, -1), sum[2]);
         lua_pop(coroutine, 1);
     }
+    // More than one result: no closure is offered, the call still runs beside the coroutine.
+    script.DoLuaString("function two() return 1, 2 end");
+    lua_getfield(coroutine, LUA_GLOBALSINDEX, "two");
+    ASSERT_EQ(script.RunFunction(0, 2), 0);
+    EXPECT_EQ(lua_tonumber(coroutine, -2), 1);
+    EXPECT_EQ(lua_tonumber(coroutine, -1), 2);
+    lua_pop(coroutine, 2);
     EXPECT_EQ(lua_gettop(coroutine), top);
     script.Animate();  // the coroutine goes on undisturbed
     EXPECT_EQ(script.GetGlobalNumber("step"), 2);

@@ -237,3 +237,45 @@ TEST(MiniVecOutput, LineOffsets) {
 
 }  // namespace
 }  // namespace KS50
+
+namespace KS50 {
+namespace {
+
+TEST(MiniVecCalibration, ChoosesAMatchingCandidateOrFallsBack) {
+    constexpr int kW = TLhMiniVecDraw::kCalibrationWidth, kH = 4;
+    std::vector<uint32_t> pixels(kW * kH, 0xFF000000u);
+    TLhMiniVecDraw draw;
+    int blank = -1;
+    EXPECT_FALSE(draw.ChooseLineOffsets(pixels.data(), kW, kH, kW, blank));
+    EXPECT_EQ(blank, 128);
+    EXPECT_EQ(draw.GetXStartOffset(), -0.75f);
+    EXPECT_EQ(draw.GetXEndOffset(), -0.75f);
+    EXPECT_EQ(draw.GetYOffset(), 0.25f);
+
+    // Candidate v lights (1 + 4v, 1) and (2 + 4v, 2): make 41 the only clean match, and 42 a
+    // near miss that also lights the pixel to the left.
+    auto light = [&](int x, int y) { pixels[y * kW + x] = 0xFF7F7F7Fu; };
+    light(1 + 4 * 41, 1);
+    light(2 + 4 * 41, 2);
+    light(1 + 4 * 42, 1);
+    light(2 + 4 * 42, 2);
+    light(4 * 42, 1);
+    EXPECT_TRUE(draw.ChooseLineOffsets(pixels.data(), kW, kH, kW, blank));
+    EXPECT_EQ(blank, 126);
+    // 41: a = (41 >> 3) & 3 = 1, b = 41 & 7 = 1, c = 41 / 32 = 1.
+    EXPECT_EQ(draw.GetXStartOffset(), 1 / 4.0f - 1);
+    EXPECT_EQ(draw.GetXEndOffset(), 1 / 4.0f - 1);
+    EXPECT_EQ(draw.GetYOffset(), 0.25f);
+}
+
+TEST(MiniVecCalibration, WithoutADeviceTheOffsetsStay) {
+    TLhMiniVecDraw draw;
+    draw.CalibrateText();
+    EXPECT_EQ(draw.GetXStartOffset(), 0.25f);
+    EXPECT_EQ(draw.GetXEndOffset(), 0.25f);
+    EXPECT_EQ(draw.GetYOffset(), 0.25f);
+    EXPECT_EQ(draw.GetBatchCapacity(), 256);
+}
+
+}  // namespace
+}  // namespace KS50

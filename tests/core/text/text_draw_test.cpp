@@ -89,6 +89,47 @@ TEST_F(TextDrawTest, GlyphsLandWhereTheLayoutPutThem) {
     EXPECT_EQ(TopRow(spans), 50 + 7 - 7);
 }
 
+TTextScreenPlacement Letterboxed() {
+    TTextScreenPlacement p;
+    p.letterboxX = 5;
+    p.letterboxY = 7;
+    return p;
+}
+
+TTextScreenPlacement HostedAtTwice() {
+    TTextScreenPlacement p;
+    p.hosted = true;
+    p.viewportScale = 2;
+    return p;
+}
+
+TEST_F(TextDrawTest, ScreenPlacementMovesAndScalesScreenText) {
+    auto bounds = [](const std::vector<Span>& spans) {
+        TRect r(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+        for (const Span& s : spans) {
+            r.left = std::min(r.left, s.xStart);
+            r.right = std::max(r.right, s.xEnd);
+            r.top = std::min(r.top, s.row);
+            r.bottom = std::max(r.bottom, s.row + 1);
+        }
+        return r;
+    };
+    auto g = Make("ab");
+    TRect plain = bounds(Draw(*g, TVec2(100, 50)));
+
+    SetTextScreenPlacementSource(&Letterboxed);
+    TRect boxed = bounds(Draw(*g, TVec2(100, 50)));
+    EXPECT_EQ(boxed, TRect(plain.left + 5, plain.top + 7, plain.right + 5, plain.bottom + 7));
+
+    SetTextScreenPlacementSource(&HostedAtTwice);
+    TRect hosted = bounds(Draw(*g, TVec2(100, 50)));
+    SetTextScreenPlacementSource(nullptr);
+    EXPECT_EQ(hosted.left, 2 * plain.left + 1);  // the x offset 1.5 scales to 3
+    EXPECT_NEAR(hosted.right - hosted.left, 2 * (plain.right - plain.left), 1);
+    // Partly covered rows at either edge do not double.
+    EXPECT_NEAR(hosted.bottom - hosted.top, 2 * (plain.bottom - plain.top), 2);
+}
+
 TEST_F(TextDrawTest, NothingDrawsAtScaleZeroOrBelowOrBelowTheMaximumHeight) {
     auto g = Make("ab");
     EXPECT_TRUE(Draw(*g, TVec2(0, 0), 1000, -1).empty());

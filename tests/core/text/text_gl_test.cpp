@@ -208,6 +208,26 @@ TEST_F(TextGlTest, DrawnGlyphsMatchTheRasterizerSpans) {
     EXPECT_EQ(mismatches, 0);
 }
 
+TEST_F(TextGlTest, TargetsAreLockedOneAtATime) {
+    TLhMiniVecDraw draw;
+    std::shared_ptr<TTexture> a = TTexture::CreateEmpty(16, 16, true, kEmptyManaged);
+    std::shared_ptr<TTexture> b = TTexture::CreateEmpty(16, 16, true, kEmptyManaged);
+    std::shared_ptr<TTexture> rt = TTexture::CreateEmpty(16, 16, true, kEmptyRenderTarget);
+    ASSERT_TRUE(a && b && rt);
+    draw.BeginText(0, 0, a);
+    EXPECT_TRUE(a->IsLocked());
+    draw.BeginText(0, 0, b);
+    EXPECT_FALSE(a->IsLocked());
+    EXPECT_TRUE(b->IsLocked());
+    // A render target cannot be written through a lock: its spans are dropped.
+    const std::vector<uint8_t> square = testing_text::RectangleOutline(0, -4, 4, 0);
+    draw.BeginText(2, 8, rt);
+    EXPECT_FALSE(b->IsLocked());
+    draw.DrawGlyph(square.data(), 0, 0);
+    draw.EndText();
+    EXPECT_FALSE(rt->IsLocked());
+}
+
 TEST_F(TextGlTest, TextDrawnIntoATextureMatchesTheScreen) {
     std::unique_ptr<TTextGraphic> graphic(TTextGraphic::Create(
         "Text <b>into</b> a <i>texture</i>", 400, 40, 0, kBuiltInFontName, 20, TColor(1, 1, 1, 1)));

@@ -13,11 +13,13 @@
 #include <memory>
 #include <vector>
 
+#include "core/assets/loader.h"
 #include "core/files/file.h"
 #include "core/files/file_index.h"
 #include "core/sound/sound_manager.h"
 #include "core/time/app_time.h"
 #include "core/settings/settings.h"
+#include "core/text/string_table.h"
 #include "core/thread/task.h"
 #include "core/window/screen.h"
 #include "core/window/window_manager.h"
@@ -25,6 +27,7 @@
 #include "platform/device_host.h"
 #include "platform/platform_data.h"
 #include "port/window/video.h"
+#include "port/window/window.h"
 #include "tests/core/prefs/temp_folder.h"
 #include "tests/core/script/log_capture.h"
 #include "tests/core/script/scratch_assets.h"
@@ -91,6 +94,21 @@ TEST_F(PlatformTest, StartUpWritesItsSettingsOverTheFile) {
         EXPECT_EQ(TSettings::Get("gamename", ""), platform_->GetPlatformData()->GetGameName());
         platform_.reset();
         TSettings::Clear();
+    }
+}
+
+TEST_F(PlatformTest, ALoadedStringTableTurnsOnLabelTranslation) {
+    for (bool withStrings : {false, true}) {
+        if (withStrings) {
+            assets_.Write("strings.xml",
+                          "<?xml version=\"1.0\"?>\n<Workbook><Worksheet><Table><Row>"
+                          "<Cell><Data>HELLO</Data></Cell><Cell><Data>Hi</Data></Cell>"
+                          "</Row></Table></Worksheet></Workbook>\n");
+        }
+        TPlatform& platform = Start();
+        EXPECT_EQ(platform.GetWindowManager()->GetScript()->GetTranslateLabels(), withStrings);
+        EXPECT_EQ(platform.GetStringTable()->GetString("HELLO"), withStrings ? "Hi" : "#####");
+        platform_.reset();
     }
 }
 
@@ -196,7 +214,10 @@ TEST_F(PlatformTest, DisplayModeMakesTheRootScreenOnceAndSizesIt) {
     port_test::UseHeadlessVideo();
     TPlatform& platform = Start();
     platform.GetPlatformData()->deviceHost = std::make_unique<TDeviceHost>();
+    ASSERT_NE(TLoader::Get(), nullptr);  // made by start-up
+    TLoader::Get()->SetDeviceReset(false);
     platform.SetDisplayMode(1024, 768, false, false, 0);
+    EXPECT_TRUE(TLoader::Get()->IsDeviceReset());
     if (!platform.IsDeviceReady()) {
         GTEST_SKIP() << "no graphics device on this machine";
     }
@@ -210,6 +231,15 @@ TEST_F(PlatformTest, DisplayModeMakesTheRootScreenOnceAndSizesIt) {
     EXPECT_EQ(windows->GetRootWindow(), root);
     EXPECT_EQ(root->GetWidth(), 800);
     EXPECT_EQ(root->GetHeight(), 600);
+
+    // The pointer follows the record's visibility, also when its picture changes.
+    port::Window* window = TDeviceHost::Get()->GetWindow();
+    platform.ShowCursor(false);
+    EXPECT_FALSE(window->IsCursorVisible());
+    platform.SetCursor(nullptr, 0, 0);
+    EXPECT_FALSE(window->IsCursorVisible());
+    platform.ShowCursor(true);
+    EXPECT_TRUE(window->IsCursorVisible());
 }
 
 TEST_F(PlatformTest, FormatLocalTimeGrowsItsBufferAndRefusesNothing) {

@@ -62,6 +62,20 @@ TEST_F(RendererTest, AfterAResetEveryStateIsSentAgain) {
     End2dFrame();
 }
 
+TEST_F(RendererTest, DisplayModeChangeSendsTheStatesAgain) {
+    Begin2dFrame();
+    DrawQuad(0, 0, 10, 10);
+    impl_->ResetAppliedStates();
+    device_.ClearRecord();
+    DrawQuad(0, 0, 10, 10);
+    const auto sent = StatesSent(device_);
+    EXPECT_EQ(sent.count(uint64_t(RenderState::CullMode)), 1u);
+    EXPECT_EQ(sent.count(uint64_t(RenderState::ZEnable)), 1u);
+    // The caches still hold what was sent: unchanged cached states stay quiet.
+    EXPECT_EQ(sent.count(uint64_t(RenderState::SrcBlend)), 0u);
+    End2dFrame();
+}
+
 struct BlendExpect {
     int mode;
     bool colorFlag, alphaFlag;

@@ -58,6 +58,12 @@ private:
     std::string folder_;
 };
 
+// Mesa's on-disk shader cache keeps a worker thread until exit, whose teardown races
+// LeakSanitizer's check at exit; GL tests run without it. Call before making a context.
+inline void DisableShaderDiskCache() {
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+}
+
 // Makes the renderer over `device` with a screen of the given size, the way start-up does:
 // screen size, logical size, draw cache, and the bottom viewport and clip rectangles.
 inline TRenderer* AttachRenderer(port::gfx::Device* device, int width, int height) {

@@ -21,6 +21,7 @@ using port::gfx::test::ChannelR;
 class RendererPixelsTest : public port::gfx::test::GlDeviceTest {
 protected:
     void SetUp() override {
+        DisableShaderDiskCache();
         GlDeviceTest::SetUp();
         if (HasFatalFailure()) {
             return;

@@ -20,6 +20,7 @@ using testing_images::TImage;
 class RendererTexturesTest : public testing_textures::TTextureTest {
 protected:
     void SetUp() override {
+        DisableShaderDiskCache();
         TTextureTest::SetUp();
         if (HasFatalFailure()) {
             return;
@@ -181,6 +182,39 @@ TEST_F(RendererTexturesTest, FillInsideAPassIsUnscaledAndKeepsTheHostedScale) {
     EXPECT_EQ(read.At(8, 8), 0xFFFFFFFFu);
     EXPECT_EQ(read.At(15, 15), 0xFFFFFFFFu);
     EXPECT_EQ(read.At(7, 7), 0u);
+}
+
+TEST_F(RendererTexturesTest, SlowTextureDrawsWithNoTextureBound) {
+    auto slow = TSurfaceTexture::CreateEmpty(8, 8, true, kEmptySlow, false, true);
+    ASSERT_TRUE(slow);
+    ASSERT_TRUE(slow->IsSlow());
+    ASSERT_TRUE(renderer_->LockAndBeginDraw());
+    ASSERT_TRUE(renderer_->Begin2d());
+    renderer_->GetDefault2dEffect()->SetTexture(slow);
+    Quad(0, 0, 8, 8);
+    EXPECT_EQ(impl_->GetTexture(), nullptr);
+    renderer_->End2d();
+    renderer_->EndDraw();
+    EXPECT_EQ(device_->GetTexture(0), nullptr);
+}
+
+TEST_F(RendererTexturesTest, HardwareCursorNeedsADeviceTexture) {
+    LogCapture log;
+    impl_->SetHardwareCursor(nullptr, 0, 0);  // nothing happens
+    auto image = TSurfaceTexture::CreateEmpty(16, 16, true, kEmptyManaged, false, true);
+    int calls = 0;
+    port::gfx::CursorHandler handler;
+    handler.setImage = [&calls](uint32_t w, uint32_t h, const uint32_t*, int x, int y) {
+        calls += w == 16 && h == 16 && x == 3 && y == 4;
+    };
+    device_->SetCursorHandler(handler);
+    impl_->SetHardwareCursor(image, 3, 4);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(log.Messages().empty());
+    auto slow = TSurfaceTexture::CreateEmpty(8, 8, true, kEmptySlow, false, true);
+    impl_->SetHardwareCursor(slow, 0, 0);
+    EXPECT_EQ(log.Messages(),
+              std::vector<std::string>{"ERROR setting cursor: Cursor surface null."});
 }
 
 }  // namespace

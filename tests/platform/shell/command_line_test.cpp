@@ -78,3 +78,19 @@ TEST(CommandLine, ModuleNamesAreFoundBySubstringButNeverTheFeedbackModule) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TestHarness, TheHookMayReplaceTheCommandLine) {
+    const char* commandLine = "original";
+    KS50::LoadTestHarnessFrom("test_fixtures/lhHarness.so", &commandLine);
+    EXPECT_STREQ(commandLine, "--multiple --cheat fromhook");
+
+    // No library, or one without the export: nothing happens.
+    commandLine = "original";
+    KS50::LoadTestHarness(&commandLine);
+    KS50::LoadTestHarnessFrom("test_fixtures/no_collate.so", &commandLine);
+    EXPECT_STREQ(commandLine, "original");
+}
+
+}  // namespace

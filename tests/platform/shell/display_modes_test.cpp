@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,31 @@ TEST(DisplayModes, LetterboxOffsetCentresTheGameAndIsNeverNegative) {
         record.GetLetterboxOffset(&x, &y);
         EXPECT_EQ(x, c.x) << c.bufferWidth << "x" << c.bufferHeight;
         EXPECT_EQ(y, c.y) << c.bufferWidth << "x" << c.bufferHeight;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DisplayModes, MultisamplingFallsBackTwoSamplesAtATime) {
+    struct Case {
+        int asked;
+        int deviceMax;  // the most the device gives; -1: every request fails
+        std::vector<int> tried;
+    };
+    const Case cases[] = {
+        {6, 2, {6, 4, 2}}, {4, 4, {4}}, {6, 0, {6, 4, 2, 0}},
+        {3, 8, {0}},       {8, 8, {0}}, {2, -1, {2, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> tried;
+        const int settled = KS50::ChangeDeviceWithMultisample(c.asked, [&](int samples) {
+            tried.push_back(samples);
+            return c.deviceMax < 0 ? -1 : std::min(samples, c.deviceMax);
+        });
+        EXPECT_EQ(tried, c.tried) << c.asked;
+        EXPECT_EQ(settled, c.tried.back()) << c.asked;
     }
 }
 

@@ -113,15 +113,17 @@ TEST(WindowProc, WheelBackIncludesAZeroDelta) {
 
 TEST(WindowProc, TypedTextGivesOneCharacterEventPerCodePoint) {
     shell_test::AttachedRecord record;
-    InputEvent m = Message(EventKind::kText);
+    InputEvent m = Message(EventKind::kText, port::modifier::kShift | port::modifier::kAlt);
     m.text = "a\xC3\xA9\xF0\x9F\x98\x80";  // a, e acute, an emoji beyond the basic plane
     record->WindowProc(m);
     ASSERT_EQ(SeenEvents().size(), 3u);
     EXPECT_EQ(SeenEvents()[0].detail, 'a');
     EXPECT_EQ(SeenEvents()[1].detail, 0xE9);
     EXPECT_EQ(SeenEvents()[2].detail, 0x1F600);
-    for (const TEvent& e : SeenEvents())
+    for (const TEvent& e : SeenEvents()) {
         EXPECT_EQ(e.kind, 9);
+        EXPECT_EQ(e.modifiers, 1);  // Alt belongs to keys, not to typed characters
+    }
 }
 
 TEST(WindowProc, CloseIsQueuedAndConsumedUntilTheDrain) {

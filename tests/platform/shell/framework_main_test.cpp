@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "core/window/window_manager.h"
 #include "platform/device_host.h"
 #include "platform/framework_main.h"
+#include "platform/main_loop.h"
 #include "platform/platform.h"
 #include "platform/platform_data.h"
 #include "port/instance/instance_lock.h"
@@ -280,6 +282,60 @@ TEST_F(FrameworkRun, CommandLineSettingsAreStoredBeforeInit) {
     EXPECT_EQ(seen[2], "32");
     EXPECT_NE(seen[3], "<absent>");
     EXPECT_NE(seen[4].find("/data/"), std::string::npos) << seen[4];
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameworkRun, WithoutAnAcceptableDeviceTheLoopIsSkippedAndTheCodeIsAnError) {
+    KS50::TDeviceServices refusing;
+    refusing.chooseTextureFormats = [](const port::gfx::Device&) { return false; };
+    KS50::SetDeviceServices(refusing);
+    const int code = KS50::FrameworkMain(
+        nullptr, nullptr, "--multiple", 1,
+        [](const char*) {
+            KS50::TPlatform::Get()->SetDisplayMode(640, 480, false, false, 0);
+            FrameworkRun::Story().push_back(KS50::TDeviceHost::Get()->GetDevice() ? "device"
+                                                                                  : "no device");
+            return true;
+        },
+        &NoEvent, &Draw, nullptr, &Shutdown, false);
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(FrameworkRun::frames, 0);
+    EXPECT_EQ(Story(), (std::vector<std::string>{"no device", "shutdown"}));
+    KS50::SetDeviceServices({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameworkRun, AHostsSocketRunsTheGameHostedWithoutALog) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    char commandLine[64];
+    std::snprintf(commandLine, sizeof commandLine, "-wnd=%x", ends[0]);
+    static std::vector<std::string> seen;
+    seen.clear();
+    KS50::SetLogFolder(nullptr);
+    const int code = KS50::FrameworkMain(
+        nullptr, nullptr, commandLine, 1,
+        [](const char*) {
+            const KS50::TPlatformData* record = KS50::TPlatform::Get()->GetPlatformData();
+            seen.push_back(record->hosted ? "hosted" : "not hosted");
+            seen.push_back(record->parentWindow ? "channel" : "no channel");
+            seen.push_back(std::string("activex ") + KS50::TSettings::Get("activex", "").CStr());
+            seen.push_back(KS50::GetLogPath().IsEmpty() ? "no log" : "log");
+            // Several instances are allowed with a host: no lock was taken.
+            seen.push_back(record->instanceLock ? "lock" : "no lock");
+            return false;
+        },
+        &NoEvent, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"hosted", "channel", "activex 1", "no log", "no lock"}));
+    close(ends[1]);
 }
 
 }  // namespace

@@ -159,5 +159,31 @@ TEST_F(GameStateTest, ReleaseShutsDownHandlersInOrderAndBuildsNoNewRegistry) {
     Script().DoLuaString("_SetState('a', 'b')");  // nil call: logged, harmless
 }
 
+TEST(GameStateRuns, EachRunHasItsOwnRegistry) {
+    {
+        test::TRunningPlatform run;
+        ASSERT_NE(TGameState::Get(), nullptr);
+        ReleaseGameState();
+        EXPECT_EQ(TGameState::Get(), nullptr);  // released for the rest of this run
+    }
+    {
+        // A run that ends without releasing its registry.
+        test::TScratchAssets assets;
+        auto platform = std::make_unique<TPlatform>(
+            CreatePlatformData(nullptr, nullptr, "game", 0, /*allowMultiple=*/true));
+        TGameState::Get()->SetValue("level", "9");
+        platform.reset();
+        TSettings::Clear();
+    }
+    test::TRunningPlatform next;
+    TGameState* fresh = TGameState::Get();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->GetValue("level"), "");
+    // The stale registry's end did not take the new one's functions from the script.
+    TWindowScript& script = *TWindowManager::Get()->GetScript();
+    script.DoLuaString("_SetState('level', '4'); level = GetState('level')");
+    EXPECT_EQ(script.GetGlobalString("level"), "4");
+}
+
 }  // namespace
 }  // namespace KS50
