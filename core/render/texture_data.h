@@ -71,7 +71,7 @@ public:
     virtual void PreLoad() {}
     // PVR images exist only on another platform: logged and refused.
     virtual bool LoadPvr(const TString& colorFile, const TString& alphaFile);
-    // The device texture's size, which rounding may make larger than the image.
+    // False while the device is lost or gone, or when making the texture failed.
     virtual bool HasDeviceTexture() const = 0;
 
     // Reads the named image (options after "?") and an optional mask image into this data and
@@ -91,6 +91,7 @@ public:
 
     int GetWidth() const { return width_; }
     int GetHeight() const { return height_; }
+    // The device texture's size, which rounding may make larger than the image.
     int GetTextureWidth() const { return textureWidth_; }
     int GetTextureHeight() const { return textureHeight_; }
     const TTexCoordWindow& GetWindow() const { return window_; }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "core/assets/loader.h"
 #include "core/image/image_files.h"
 #include "core/render/surface_texture.h"
 #include "tests/platform/textures/texture_fixture.h"
@@ -169,6 +172,24 @@ TEST_F(TextureLoadingTest, SavingAnUnloadedTextureLoadsItWithoutDeadlock) {
     ASSERT_EQ(lazy->GetLoadState(), kAssetNotLoaded);
     EXPECT_TRUE(lazy->Save("user:copy.png", 1.0f));
     EXPECT_EQ(lazy->GetLoadState(), kAssetLoaded);
+}
+
+TEST_F(TextureLoadingTest, ALoadOverlappingADeviceResetIsDoneAgain) {
+    SavePng("pic.png", Plain(4, 4, Bgra(5, 6, 7, 255)));
+    TLoader* loader = manager_->GetLoader();
+    loader->GetWorkLock().Lock();  // the loader cannot start until the reset flag is up
+    auto texture = TSurfaceTexture::Create("user:pic.png", false);
+    loader->SetDeviceReset(true);
+    loader->GetWorkLock().Unlock();
+    // The image size is set inside the load; the asset is put back after it.
+    while (texture->GetData()->GetWidth() == 0 || loader->GetQueueLength() == 0) {
+        std::this_thread::yield();
+    }
+    // Put back unloaded; the next request loads it for real.
+    EXPECT_EQ(texture->GetLoadState(), kAssetNotLoaded);
+    texture->LoadNow();
+    EXPECT_EQ(texture->GetLoadState(), kAssetLoaded);
+    EXPECT_EQ(Read(*texture).At(3, 3), Bgra(5, 6, 7, 255));
 }
 
 TEST_F(TextureLoadingTest, Jp2TexturesKeepTheirPixelsAcrossALostDevice) {
