@@ -23,8 +23,20 @@ class TTexture;
 class TTextureData;
 class TWindowManager;
 
+// What the application object's start-up and shutdown need of the services layer (metrics),
+// which this layer cannot see: the program's entry installs them before the main entry runs.
+// An empty entry is skipped.
+struct TPlatformHooks {
+    // Start-up: the machine id, and the metrics handler when metrics are collected.
+    void (*startMetrics)() = nullptr;
+    // Shutdown: fetch the post-settings and post the metrics when they are enabled.
+    void (*postMetricsAtShutdown)() = nullptr;
+};
+
 class TPlatform : public TPlatformServices {
 public:
+    static void SetHooks(const TPlatformHooks& hooks);
+
     // Takes the platform record and runs the application object's part of start-up.
     explicit TPlatform(std::unique_ptr<TPlatformData> record);
     ~TPlatform() override;

@@ -1,6 +1,9 @@
 #include "services/game_state/framework_services.h"
 
 #include "platform/framework_main.h"
+#include "platform/platform.h"
+#include "services/feedback/dawnsight_handler.h"
+#include "services/metrics/post_metrics.h"
 #include "services/game_state/game_state.h"
 #include "services/modules/dll_game_state.h"
 
@@ -22,6 +25,11 @@ void InstallFrameworkServices() {
     services.setGameStateValue = &SetStartupValue;
     services.releaseGameState = &ReleaseGameState;
     SetFrameworkServices(services);
+
+    TPlatformHooks hooks;
+    hooks.startMetrics = &StartMetricsCollection;
+    hooks.postMetricsAtShutdown = &PostMetricsAtShutdown;
+    TPlatform::SetHooks(hooks);
 }
 
 }  // namespace KS50
