@@ -259,8 +259,9 @@ TPlatform::~TPlatform() {
 }
 
 uint32_t TPlatform::GetTime() const {
+    const uint32_t portalWait = hooks.portalWaitTime ? uint32_t(hooks.portalWaitTime()) : 0u;
     return port::SystemMilliseconds() + static_cast<uint32_t>(record_->timeAdjustment) -
-           record_->startTime;
+           record_->startTime - portalWait;
 }
 
 void TPlatform::Sleep(int milliseconds) {

@@ -31,6 +31,8 @@ struct TPlatformHooks {
     void (*startMetrics)() = nullptr;
     // Shutdown: fetch the post-settings and post the metrics when they are enabled.
     void (*postMetricsAtShutdown)() = nullptr;
+    // Milliseconds the game has waited for a hosting portal page; GetTime leaves them out.
+    int (*portalWaitTime)() = nullptr;
 };
 
 class TPlatform : public TPlatformServices {
@@ -53,8 +55,8 @@ public:
     // object at a reused address with an old one.
     unsigned GetRunNumber() const { return runNumber_; }
 
-    // Milliseconds since start-up (adjusted by the record's time adjustment), on an unsigned
-    // 32-bit scale that wraps.
+    // Milliseconds since start-up (adjusted by the record's time adjustment, without the time
+    // spent waiting for a hosting portal page), on an unsigned 32-bit scale that wraps.
     uint32_t GetTime() const;
     void Sleep(int milliseconds);
     // Sleeps the pace at which HTTP requests are polled (50 ms).

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "services/feedback/dawnsight_handler.h"
 #include "services/metrics/post_metrics.h"
+#include "services/portal/portal_bridge.h"
 #include "services/game_state/game_state.h"
 #include "services/modules/dll_game_state.h"
 
@@ -21,6 +22,7 @@ void SetStartupValue(const char* key, const TString& value) {
 
 void InstallFrameworkServices() {
     TFrameworkServices services;
+    services.createPortalBridge = &CreatePortalBridge;
     services.loadModule = &LoadModulePlugin;
     services.setGameStateValue = &SetStartupValue;
     services.releaseGameState = &ReleaseGameState;
@@ -29,6 +31,7 @@ void InstallFrameworkServices() {
     TPlatformHooks hooks;
     hooks.startMetrics = &StartMetricsCollection;
     hooks.postMetricsAtShutdown = &PostMetricsAtShutdown;
+    hooks.portalWaitTime = &GetPortalWaitTime;
     TPlatform::SetHooks(hooks);
 }
 
