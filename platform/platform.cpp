@@ -45,6 +45,7 @@ namespace {
 
 TPlatform* instance = nullptr;
 unsigned runCounter = 0;
+TPlatformHooks hooks;
 
 constexpr const char* kMemoryMax = "536870912";   // 512 MiB
 constexpr const char* kVirtualVram = "54525952";  // 52 MiB
@@ -155,6 +156,10 @@ TPlatform* TPlatform::Get() {
     return instance;
 }
 
+void TPlatform::SetHooks(const TPlatformHooks& newHooks) {
+    hooks = newHooks;
+}
+
 TPlatform::TPlatform(std::unique_ptr<TPlatformData> record) : runNumber_(++runCounter) {
     UpdateCheatMode();
     // JPEG-2000 images are read through OpenJPEG, which needs no format registration.
@@ -196,6 +201,9 @@ TPlatform::TPlatform(std::unique_ptr<TPlatformData> record) : runNumber_(++runCo
                          record_->desktopFolder);
     if (settings_flag("dawnsight")) {
         SetPreReleaseFeedback(true);
+    }
+    if (hooks.startMetrics) {
+        hooks.startMetrics();
     }
     SetFileSystemStartupHook(&RegisterSystemCursorImage);
     InitFileSystem();
@@ -243,13 +251,17 @@ TPlatform::~TPlatform() {
     record_->assetManager.reset();
     record_.reset();
 
+    if (hooks.postMetricsAtShutdown) {
+        hooks.postMetricsAtShutdown();
+    }
     TSettings::Clear();
     ClearFileIndex();
 }
 
 uint32_t TPlatform::GetTime() const {
+    const uint32_t portalWait = hooks.portalWaitTime ? uint32_t(hooks.portalWaitTime()) : 0u;
     return port::SystemMilliseconds() + static_cast<uint32_t>(record_->timeAdjustment) -
-           record_->startTime;
+           record_->startTime - portalWait;
 }
 
 void TPlatform::Sleep(int milliseconds) {

@@ -23,8 +23,22 @@ class TTexture;
 class TTextureData;
 class TWindowManager;
 
+// What the application object's start-up and shutdown need of the services layer (metrics),
+// which this layer cannot see: the program's entry installs them before the main entry runs.
+// An empty entry is skipped.
+struct TPlatformHooks {
+    // Start-up: the machine id, and the metrics handler when metrics are collected.
+    void (*startMetrics)() = nullptr;
+    // Shutdown: fetch the post-settings and post the metrics when they are enabled.
+    void (*postMetricsAtShutdown)() = nullptr;
+    // Milliseconds the game has waited for a hosting portal page; GetTime leaves them out.
+    int (*portalWaitTime)() = nullptr;
+};
+
 class TPlatform : public TPlatformServices {
 public:
+    static void SetHooks(const TPlatformHooks& hooks);
+
     // Takes the platform record and runs the application object's part of start-up.
     explicit TPlatform(std::unique_ptr<TPlatformData> record);
     ~TPlatform() override;
@@ -41,8 +55,8 @@ public:
     // object at a reused address with an old one.
     unsigned GetRunNumber() const { return runNumber_; }
 
-    // Milliseconds since start-up (adjusted by the record's time adjustment), on an unsigned
-    // 32-bit scale that wraps.
+    // Milliseconds since start-up (adjusted by the record's time adjustment, without the time
+    // spent waiting for a hosting portal page), on an unsigned 32-bit scale that wraps.
     uint32_t GetTime() const;
     void Sleep(int milliseconds);
     // Sleeps the pace at which HTTP requests are polled (50 ms).

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "core/render/renderer.h"
+#include "core/thread/task_list.h"
+#include "core/window/modal_window.h"
+#include "core/window/window_anim.h"
 #include "core/window/window_manager.h"
 
 namespace KS50 {
@@ -39,6 +42,9 @@ TWindow::TWindow() : flags_(kWindowEnabled | kWindowVisible), serial_(serialCoun
 }
 
 TWindow::~TWindow() {
+    if (anim_ != nullptr) {
+        anim_->ForgetWindow();
+    }
     InvalidateScreen();
     // Children are deleted, not orphaned: their parent is going away with them.
     while (!children_.empty()) {
@@ -78,6 +84,39 @@ bool TWindow::OrphanChild(TWindow* child) {
         children_.erase(found);
     }
     return false;
+}
+
+TModalWindow* TWindow::GetModalParent() const {
+    for (TWindow* window = parent_; window != nullptr; window = window->parent_) {
+        if ((window->flags_ & kWindowModal) != 0) {
+            return window->IsKindOf(TModalWindow::ClassId()) ? static_cast<TModalWindow*>(window)
+                                                             : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+TWindowAnim* TWindow::GetAnim() {
+    if (anim_ != nullptr) {
+        return anim_;
+    }
+    TModalWindow* modal =
+        IsKindOf(TModalWindow::ClassId()) ? static_cast<TModalWindow*>(this) : GetModalParent();
+    if (modal == nullptr) {
+        return nullptr;
+    }
+    auto anim = std::make_unique<TWindowAnim>(this);
+    anim->Stop();  // not scheduled until StartAnimation
+    anim->SetClock(modal->GetClock());
+    anim_ = anim.get();
+    modal->GetTaskList().Add(std::move(anim));
+    return anim_;
+}
+
+void TWindow::StartAnimation(int milliseconds, int mode) {
+    if (TWindowAnim* anim = GetAnim()) {
+        anim->SetInterval(milliseconds, mode);
+    }
 }
 
 TRect TWindow::GetScreenRect() const {

@@ -12,6 +12,9 @@
 
 namespace KS50 {
 
+class TModalWindow;
+class TWindowAnim;
+
 // A class id: for a creatable class the creator, which returns a new object; for another
 // class a function that returns its own address.
 using TWindowClassId = void* (*)();
@@ -62,6 +65,24 @@ public:
     virtual bool OrphanChild(TWindow* child);
     // The window became the keyboard focus; `previous` held it before.
     virtual void OnSetFocus(TWindow* /*previous*/) {}
+    // One period of the window's animation; false ends it.
+    virtual bool OnTaskAnimate() { return false; }
+
+    // The window's animation task, made on first use in its modal window's task list with that
+    // window's clock, unscheduled. Null for a window outside every modal window.
+    TWindowAnim* GetAnim();
+    // Calls OnTaskAnimate every `milliseconds` in the timing mode (TAnimTask's modes) while
+    // the window's modal window is on top. Nothing for a window outside every modal window.
+    void StartAnimation(int milliseconds, int mode);
+    // The task reports its end.
+    void ForgetAnim(const TWindowAnim* anim) {
+        if (anim_ == anim) {
+            anim_ = nullptr;
+        }
+    }
+
+    // The nearest modal ancestor (not the window itself), or null.
+    TModalWindow* GetModalParent() const;
 
     // Draws the window and its subtree (modal children excepted: the window manager draws
     // those), clipped to the window and with its rectangle as the viewport while a renderer
@@ -96,6 +117,7 @@ private:
     TString name_;
     std::uint32_t flags_;
     int serial_;
+    TWindowAnim* anim_ = nullptr;  // owned by the modal window's task list
 };
 
 }  // namespace KS50

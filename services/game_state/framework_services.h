@@ -4,7 +4,8 @@
 
 namespace KS50 {
 
-// Installs the module loader, the game-state writes of start-up and the registry's release.
+// Installs the portal bridges, the module loader, the game-state writes of start-up and the
+// registry's release, and the application object's metrics steps and portal wait time.
 void InstallFrameworkServices();
 
 }  // namespace KS50

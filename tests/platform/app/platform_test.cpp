@@ -265,6 +265,16 @@ TEST_F(PlatformTest, TimeCountsFromStartUpWithTheAdjustmentAndFeedsTheAppTimer) 
     EXPECT_GE(uint32_t(GetAppTime()), after);
     platform.Sleep(20);
     EXPECT_GE(platform.GetTime() - after, 20u);
+
+    // Time spent waiting for a hosting page does not count.
+    TPlatformHooks hooks;
+    hooks.portalWaitTime = [] { return 60000; };
+    TPlatform::SetHooks(hooks);
+    const uint32_t waited = platform.GetTime();
+    TPlatform::SetHooks(TPlatformHooks());
+    const uint32_t gap = platform.GetTime() - waited;
+    EXPECT_GE(gap, 60000u);
+    EXPECT_LT(gap, 61000u);
 }
 
 TEST_F(PlatformTest, InactiveWindowPausesTheSound) {
