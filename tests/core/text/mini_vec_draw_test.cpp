@@ -223,7 +223,8 @@ TEST(MiniVecOutput, SpansBlendIntoPixelsClippedToTheTarget) {
 
 TEST(MiniVecOutput, LineOffsets) {
     TLhMiniVecDraw draw;
-    EXPECT_EQ(draw.GetXStartOffset(), 0.25f);
+    EXPECT_EQ(draw.GetXStartOffset(), -0.5f);
+    EXPECT_EQ(draw.GetXEndOffset(), -0.5f);
     EXPECT_EQ(draw.GetYOffset(), 0.25f);
     draw.SetLineOffsets(1, 1, 1);
     EXPECT_EQ(draw.GetXStartOffset(), -0.75f);
@@ -271,9 +272,9 @@ TEST(MiniVecCalibration, ChoosesAMatchingCandidateOrFallsBack) {
 TEST(MiniVecCalibration, WithoutADeviceTheOffsetsStay) {
     TLhMiniVecDraw draw;
     draw.CalibrateText();
-    EXPECT_EQ(draw.GetXStartOffset(), 0.25f);
-    EXPECT_EQ(draw.GetXEndOffset(), 0.25f);
-    EXPECT_EQ(draw.GetYOffset(), 0.25f);
+    EXPECT_EQ(draw.GetXStartOffset(), TLhMiniVecDraw::kDefaultXStartOffset);
+    EXPECT_EQ(draw.GetXEndOffset(), TLhMiniVecDraw::kDefaultXEndOffset);
+    EXPECT_EQ(draw.GetYOffset(), TLhMiniVecDraw::kDefaultYOffset);
     EXPECT_EQ(draw.GetBatchCapacity(), 256);
 }
 
