@@ -157,7 +157,7 @@ void BM_SteadyFrame_cpu_only(benchmark::State& state) {
 
 BENCHMARK(BM_ColdFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SteadyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ScaleAnimated)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3000);
+BENCHMARK(BM_ScaleAnimated)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(400);
 BENCHMARK(BM_ColdFrame_cpu_only)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SteadyFrame_cpu_only)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -21,6 +21,8 @@ struct TFontStyle {
     int size = 0;  // pixels: the height of a line of this font
     TColor color;
 };
+// The name the window system knows one font level of the markup by.
+using TTextFontState = TFontStyle;
 
 // What one tag tells the layout besides changing the state. Every field but the tab position is
 // only ever set by a tag, never cleared: the caller starts them at zero.

@@ -80,6 +80,9 @@ public:
     void DrawCalibrationLines();
     bool ChooseLineOffsets(const uint32_t* pixels, int width, int height, int pitch, int& blank);
     static constexpr int kCalibrationCandidates = 128;
+    static constexpr float kDefaultXStartOffset = -0.5f;
+    static constexpr float kDefaultXEndOffset = -0.5f;
+    static constexpr float kDefaultYOffset = 0.25f;
     static constexpr int kCalibrationWidth = 800;
     static constexpr int kCalibrationHeight = 512;
     void SetLineOffsets(int a, int b, int c);
@@ -200,7 +203,11 @@ private:
     int batchCapacity_ = 256;
     std::vector<TVertexTransformed> vertices_;
     int vertexCount_ = 0;
-    float xStartOffset_ = 0.25f, xEndOffset_ = 0.25f, yOffset_ = 0.25f;
+    // Until a calibration runs (it cannot inside a frame, where the drawer is often first used),
+    // the offsets are those our OpenGL device's line rules call for: the middle of the region
+    // the calibration finds there, so text is placed right from the first frame.
+    float xStartOffset_ = kDefaultXStartOffset, xEndOffset_ = kDefaultXEndOffset,
+          yOffset_ = kDefaultYOffset;
     std::shared_ptr<TTexture> target_;
     uint32_t* pixels_ = nullptr;
     bool targetLocked_ = false;  // pixels_ belong to target_ until it is unlocked

@@ -14,6 +14,8 @@
 #include "core/settings/settings.h"
 #include "core/text/format.h"
 #include "core/text/mini_vec_draw.h"
+#include "core/window/window.h"
+#include "core/window/window_manager.h"
 
 namespace KS50 {
 
@@ -289,6 +291,11 @@ bool TLhMiniVecDraw::RunCalibration() {
                 ChooseLineOffsets(bits, surface->GetWidth(), surface->GetHeight(), pitch, blank);
             surface->Unlock();
         }
+    }
+    // The test lines leave nothing behind on the screen.
+    TWindowManager* windows = TWindowManager::Get();
+    if (renderer && windows && windows->GetRootWindow()) {
+        renderer->FillRect(windows->GetRootWindow()->GetRect(), TColor(0, 0, 0, 0), nullptr);
     }
     if (!matched) {
         SetLineOffsets(1, 1, 1);

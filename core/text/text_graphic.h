@@ -40,7 +40,7 @@ public:
     // Draws the visible lines at a position (pixels) on the screen, inside the renderer's 2D
     // drawing, or into a target texture. Lines whose bottom would pass maxHeight are skipped.
     virtual void Draw(const TVec2& position, unsigned maxHeight, float scale, float alpha,
-                      const std::shared_ptr<TTexture>& target);
+                      const std::shared_ptr<TTexture>& target = nullptr);
 
     void SetText(const TString& text);
     void SetSize(int width, int height);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -128,6 +129,33 @@ TEST_F(MiniVecDrawTest, OverlappingContoursOfOneLayerCancel) {
     EXPECT_EQ(row.back().xEnd, 13);
 }
 
+TEST_F(MiniVecDrawTest, GlyphColoursAndLayers) {
+    // Layer one: a red square 0-8; layer two (its colours numbered after the first layer's): a
+    // blue square 2-6 on top. The glyph's own colours ignore the text colour.
+    std::vector<uint8_t> base = RectangleOutline(0, -8, 8, 0);
+    std::vector<uint8_t> top = RectangleOutline(2, -6, 6, -2);
+    std::vector<uint8_t> glyph = {kOutlineColor, 255, 0, 0};
+    glyph.insert(glyph.end(), base.begin(), base.end() - 1);
+    glyph.insert(glyph.end(), {kOutlineLayer, kOutlineColor, 0, 0, 255});
+    glyph.insert(glyph.end(), top.begin(), top.end());  // "left fill 1" is the layer's first
+    draw_.SetScale(4, 4);
+    std::vector<Span> spans = Draw(glyph.data(), 0, 0);
+    std::vector<Span> row;
+    for (const Span& s : spans) {
+        if (s.row == -4 && s.color == (0xFF000000u | 0xFF0000u))
+            row.push_back(s);
+        if (s.row == -4 && s.color == (0xFF000000u | 0x0000FFu))
+            row.push_back(s);
+    }
+    // Spans come out slot by slot; order them along the row.
+    std::sort(row.begin(), row.end(),
+              [](const Span& a, const Span& b) { return a.xStart < b.xStart; });
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_EQ(row[0], (Span{0, 2, -4, 0xFFFF0000u}));
+    EXPECT_EQ(row[1], (Span{2, 6, -4, 0xFF0000FFu}));
+    EXPECT_EQ(row[2], (Span{6, 8, -4, 0xFFFF0000u}));
+}
+
 TEST_F(MiniVecDrawTest, StrokesSurroundTheGlyphInTheirOwnColour) {
     std::vector<uint8_t> square = RectangleOutline(0, -8, 8, 0);
     draw_.SetScale(4, 4);
@@ -223,7 +251,8 @@ TEST(MiniVecOutput, SpansBlendIntoPixelsClippedToTheTarget) {
 
 TEST(MiniVecOutput, LineOffsets) {
     TLhMiniVecDraw draw;
-    EXPECT_EQ(draw.GetXStartOffset(), 0.25f);
+    EXPECT_EQ(draw.GetXStartOffset(), -0.5f);
+    EXPECT_EQ(draw.GetXEndOffset(), -0.5f);
     EXPECT_EQ(draw.GetYOffset(), 0.25f);
     draw.SetLineOffsets(1, 1, 1);
     EXPECT_EQ(draw.GetXStartOffset(), -0.75f);
@@ -271,9 +300,9 @@ TEST(MiniVecCalibration, ChoosesAMatchingCandidateOrFallsBack) {
 TEST(MiniVecCalibration, WithoutADeviceTheOffsetsStay) {
     TLhMiniVecDraw draw;
     draw.CalibrateText();
-    EXPECT_EQ(draw.GetXStartOffset(), 0.25f);
-    EXPECT_EQ(draw.GetXEndOffset(), 0.25f);
-    EXPECT_EQ(draw.GetYOffset(), 0.25f);
+    EXPECT_EQ(draw.GetXStartOffset(), TLhMiniVecDraw::kDefaultXStartOffset);
+    EXPECT_EQ(draw.GetXEndOffset(), TLhMiniVecDraw::kDefaultXEndOffset);
+    EXPECT_EQ(draw.GetYOffset(), TLhMiniVecDraw::kDefaultYOffset);
     EXPECT_EQ(draw.GetBatchCapacity(), 256);
 }
 

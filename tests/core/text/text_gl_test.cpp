@@ -147,6 +147,12 @@ TEST_F(TextGlTest, CalibrationThroughARenderTargetTexture) {
     EXPECT_EQ(screen.GetXEndOffset(), draw.GetXEndOffset());
     EXPECT_EQ(screen.GetYOffset(), draw.GetYOffset());
 
+    // The offsets a drawer starts with are ones this device accepts.
+    TLhMiniVecDraw fresh;
+    EXPECT_EQ(fresh.GetXStartOffset(), draw.GetXStartOffset());
+    EXPECT_EQ(fresh.GetXEndOffset(), draw.GetXEndOffset());
+    EXPECT_EQ(fresh.GetYOffset(), draw.GetYOffset());
+
     // With the offsets found, a span from pixel 10 to 15 (exclusive) on row 7 lights exactly
     // those five pixels.
     const std::vector<uint8_t> square = testing_text::RectangleOutline(0, -4, 5, 0);
