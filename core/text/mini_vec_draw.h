@@ -80,11 +80,13 @@ public:
     void DrawCalibrationLines();
     bool ChooseLineOffsets(const uint32_t* pixels, int width, int height, int pitch, int& blank);
     static constexpr int kCalibrationCandidates = 128;
+    static constexpr int kCalibrationWidth = 800;
+    static constexpr int kCalibrationHeight = 512;
+    // The line offsets before any calibration: right for OpenGL's line rules (a quarter pixel
+    // of margin at both ends of a span and on its row).
     static constexpr float kDefaultXStartOffset = -0.5f;
     static constexpr float kDefaultXEndOffset = -0.5f;
     static constexpr float kDefaultYOffset = 0.25f;
-    static constexpr int kCalibrationWidth = 800;
-    static constexpr int kCalibrationHeight = 512;
     void SetLineOffsets(int a, int b, int c);
     float GetXStartOffset() const { return xStartOffset_; }
     float GetXEndOffset() const { return xEndOffset_; }

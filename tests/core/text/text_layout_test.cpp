@@ -95,6 +95,18 @@ TEST_F(TextLayoutTest, LineBreaking) {
     }
 }
 
+TEST_F(TextLayoutTest, RunsCarryTheirStyleAndLink) {
+    auto g = Make("one <b>two</b> <a id='x'>three</a> four", 500);
+    std::vector<std::pair<bool, std::string>> styles;
+    for (const TTextRun& run : g->GetLines()[0]->runs) {
+        if (run.last >= run.first)
+            styles.emplace_back(run.bold, run.linkId.CStr());
+    }
+    const std::vector<std::pair<bool, std::string>> expected = {
+        {false, ""}, {true, ""}, {false, ""}, {false, "x"}, {false, ""}};
+    EXPECT_EQ(styles, expected);
+}
+
 TEST_F(TextLayoutTest, PositionsInPixels) {
     auto g = Make("aaaa bbbb", 20);
     const TTextLine& first = *g->GetLines()[0];
