@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace net_test {
@@ -31,6 +32,10 @@ struct Request {
 };
 
 struct Reply {
+    Reply() = default;
+    Reply(int status, std::string body, bool stall = false, std::string headers = {})
+        : status(status), body(std::move(body)), stall(stall), headers(std::move(headers)) {}
+
     int status = 200;
     std::string body;
     bool stall = false;   // send nothing and hold the connection open until the server stops
