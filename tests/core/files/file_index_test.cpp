@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/file.h"
+#include "core/settings/settings.h"
 #include "tests/core/files/temp_tree.h"
 
 namespace KS50 {
@@ -217,6 +218,21 @@ TEST_F(FileIndexTest, HostedModeIndexesOnlyTheAssets) {
     EXPECT_TRUE(FileExists("readme.txt"));
     EXPECT_EQ(List("user:", false), std::vector<std::string>{});
     EXPECT_EQ(ReadAll("user:profile.dat"), "profile");  // still resolves on demand
+}
+
+TEST_F(FileIndexTest, HostedModeFollowsTheActivexSetting) {
+    struct Case {
+        const char* value;
+        bool userIndexed;
+    } cases[] = {{"1", false}, {"0", true}, {"", true}, {"yes", true}};
+    for (const Case& c : cases) {
+        ClearFileIndex();
+        TSettings::Set("activex", c.value);
+        InitFileSystem();
+        EXPECT_EQ(List("user:", false).size(), c.userIndexed ? 1u : 0u) << c.value;
+        EXPECT_EQ(ReadAll("user:profile.dat"), "profile") << c.value;
+    }
+    TSettings::Clear();
 }
 
 TEST_F(FileIndexTest, FindNextIndexedFileStepsThroughAFolder) {
