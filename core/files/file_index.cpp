@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/files/disk_file_data.h"
 #include "core/files/pack_file.h"
@@ -167,10 +170,22 @@ bool IsVisibleLocked(const std::string& lowerName) {
     return HiddenNames().count(ToTString(lowerName)) == 0;
 }
 
+// The folders on the way down from where a walk started, by identity: a link back to one of
+// them would otherwise make the walk go round until paths grow too long.
+using TFolderTrail = std::vector<std::pair<dev_t, ino_t>>;
+
 // Walks one real folder into the index. The index and hidden-names locks are held by the caller.
 // Packs are mounted only from the assets tree: their members take bare asset names (scripts
 // among them), which a pack dropped into a player-writable data folder must not supply.
-void IndexTree(const std::string& realFolder, const std::string& virtualFolder, bool mountPacks) {
+void IndexTree(const std::string& realFolder, const std::string& virtualFolder, bool mountPacks,
+               TFolderTrail& trail) {
+    struct stat folderInfo;
+    if (stat(realFolder.c_str(), &folderInfo) != 0)
+        return;
+    const std::pair<dev_t, ino_t> identity(folderInfo.st_dev, folderInfo.st_ino);
+    if (std::find(trail.begin(), trail.end(), identity) != trail.end())
+        return;
+    trail.push_back(identity);
     if (mountPacks)
         MountPackFolder(ToTString(realFolder));
     std::map<TString, TResolvedName>& index = State().index;
@@ -189,11 +204,12 @@ void IndexTree(const std::string& realFolder, const std::string& virtualFolder, 
         if (isFolder) {
             if (lowerEntry == ".svn" || lowerEntry == ".cvs")
                 continue;
-            IndexTree(realPath, virtualName + "/", mountPacks);
+            IndexTree(realPath, virtualName + "/", mountPacks, trail);
         } else {
             index[ToTString(virtualName)] = TResolvedName::Disk(ToTString(realPath));
         }
     }
+    trail.pop_back();
 }
 
 struct TDataPrefix {
@@ -315,7 +331,8 @@ void IndexFolder(const TString& realFolder, const TString& prefix) {
         if (!virtualFolder.empty() && virtualFolder.back() != '/')
             virtualFolder += '/';
     }
-    IndexTree(real, virtualFolder, assetsTree);
+    TFolderTrail trail;
+    IndexTree(real, virtualFolder, assetsTree, trail);
 }
 
 bool ReadFileList(const TString& text, bool add) {
