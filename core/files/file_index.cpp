@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -10,9 +11,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/files/disk_file_data.h"
 #include "core/files/pack_file.h"
+#include "core/settings/settings.h"
 #include "core/thread/mutex.h"
 #include "port/shell/directory_listing.h"
 
@@ -26,6 +30,8 @@ const char kPreReleaseHiddenNamesFile[] = "dawnsight.txt";
 constexpr int kMaxHiddenNamesFileBytes = 100000;
 const char kAssetsPrefix[] = "assets/";
 const char kWorkingPrefix[] = "::";
+// Set by the main entry when the program runs inside a host's window.
+const char kHostedSetting[] = "activex";
 
 struct TFileSystemState {
     std::map<TString, TResolvedName> index;
@@ -164,9 +170,24 @@ bool IsVisibleLocked(const std::string& lowerName) {
     return HiddenNames().count(ToTString(lowerName)) == 0;
 }
 
+// The folders on the way down from where a walk started, by identity: a link back to one of
+// them would otherwise make the walk go round until paths grow too long.
+using TFolderTrail = std::vector<std::pair<dev_t, ino_t>>;
+
 // Walks one real folder into the index. The index and hidden-names locks are held by the caller.
-void IndexTree(const std::string& realFolder, const std::string& virtualFolder) {
-    MountPackFolder(ToTString(realFolder));
+// Packs are mounted only from the assets tree: their members take bare asset names (scripts
+// among them), which a pack dropped into a player-writable data folder must not supply.
+void IndexTree(const std::string& realFolder, const std::string& virtualFolder, bool mountPacks,
+               TFolderTrail& trail) {
+    struct stat folderInfo;
+    if (stat(realFolder.c_str(), &folderInfo) != 0)
+        return;
+    const std::pair<dev_t, ino_t> identity(folderInfo.st_dev, folderInfo.st_ino);
+    if (std::find(trail.begin(), trail.end(), identity) != trail.end())
+        return;
+    trail.push_back(identity);
+    if (mountPacks)
+        MountPackFolder(ToTString(realFolder));
     std::map<TString, TResolvedName>& index = State().index;
     port::shell::DirectoryListing listing;
     listing.Open(realFolder);
@@ -183,11 +204,12 @@ void IndexTree(const std::string& realFolder, const std::string& virtualFolder) 
         if (isFolder) {
             if (lowerEntry == ".svn" || lowerEntry == ".cvs")
                 continue;
-            IndexTree(realPath, virtualName + "/");
+            IndexTree(realPath, virtualName + "/", mountPacks, trail);
         } else {
             index[ToTString(virtualName)] = TResolvedName::Disk(ToTString(realPath));
         }
     }
+    trail.pop_back();
 }
 
 struct TDataPrefix {
@@ -261,6 +283,9 @@ void InitFileSystem() {
         common = state.roots.common.CStr();
         hosted = state.hosted;
     }
+    // The main entry publishes hosted mode as a setting; the explicit switch serves callers
+    // that decide it before the settings exist.
+    hosted = hosted || TSettings::Get(kHostedSetting, TString()) == "1";
     if (hook)
         hook();
 
@@ -290,7 +315,8 @@ void IndexFolder(const TString& realFolder, const TString& prefix) {
     TLock hiddenLock(HiddenLock(), -1);
     std::string real = realFolder.CStr();
     std::string virtualFolder = LowerAscii(SlashesOnly(prefix.CStr()));
-    if (virtualFolder.empty()) {
+    const bool assetsTree = virtualFolder.empty();
+    if (assetsTree) {
         // Files directly in the assets folder are indexed by their bare names, deeper ones by
         // their path below it.
         std::string assets = AssetsFolderLocked();
@@ -305,7 +331,8 @@ void IndexFolder(const TString& realFolder, const TString& prefix) {
         if (!virtualFolder.empty() && virtualFolder.back() != '/')
             virtualFolder += '/';
     }
-    IndexTree(real, virtualFolder);
+    TFolderTrail trail;
+    IndexTree(real, virtualFolder, assetsTree, trail);
 }
 
 bool ReadFileList(const TString& text, bool add) {

@@ -1,6 +1,7 @@
 #include "core/files/file_index.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/file.h"
+#include "core/settings/settings.h"
 #include "tests/core/files/temp_tree.h"
 
 namespace KS50 {
@@ -217,6 +219,34 @@ TEST_F(FileIndexTest, HostedModeIndexesOnlyTheAssets) {
     EXPECT_TRUE(FileExists("readme.txt"));
     EXPECT_EQ(List("user:", false), std::vector<std::string>{});
     EXPECT_EQ(ReadAll("user:profile.dat"), "profile");  // still resolves on demand
+}
+
+TEST_F(FileIndexTest, HostedModeFollowsTheActivexSetting) {
+    struct Case {
+        const char* value;
+        bool userIndexed;
+    } cases[] = {{"1", false}, {"0", true}, {"", true}, {"yes", true}};
+    for (const Case& c : cases) {
+        ClearFileIndex();
+        TSettings::Set("activex", c.value);
+        InitFileSystem();
+        EXPECT_EQ(List("user:", false).size(), c.userIndexed ? 1u : 0u) << c.value;
+        EXPECT_EQ(ReadAll("user:profile.dat"), "profile") << c.value;
+    }
+    TSettings::Clear();
+}
+
+TEST_F(FileIndexTest, FolderLinksThatLeadBackAreNotWalkedAgain) {
+    // A link to an enclosing folder would otherwise index the tree again at every level.
+    ASSERT_EQ(symlink("..", tree_.Path("assets/Scenes/up").c_str()), 0);
+    ASSERT_EQ(symlink(".", tree_.Path("User Data/Saves/again").c_str()), 0);
+    tree_.Write("Elsewhere/linked.txt", "linked");
+    ASSERT_EQ(symlink(tree_.Path("Elsewhere").c_str(), tree_.Path("assets/shared").c_str()), 0);
+    InitFileSystem();
+    EXPECT_EQ(ReadAll("scenes/intro/scene.lua"), "intro");
+    EXPECT_FALSE(FileExists("scenes/up/readme.txt"));
+    EXPECT_EQ(List("user:saves/", true), std::vector<std::string>{"user:saves/slot1.sav"});
+    EXPECT_EQ(ReadAll("shared/linked.txt"), "linked");  // a link elsewhere is walked as usual
 }
 
 TEST_F(FileIndexTest, FindNextIndexedFileStepsThroughAFolder) {

@@ -111,6 +111,25 @@ TEST_F(PackFileTest, LaterPacksAndLooseFilesWin) {
     EXPECT_EQ(ReadAll("deep.txt"), "from sub");  // packs of subfolders mount from where they lie
 }
 
+TEST_F(PackFileTest, PacksInDataFoldersAreNotMounted) {
+    // A pack in a player-writable folder must not stand in for assets (scripts among them).
+    TFileSystemRoots roots;
+    roots.working = T(tree_.Root());
+    roots.user = T(tree_.MakeFolder("user"));
+    roots.common = T(tree_.MakeFolder("common"));
+    SetFileSystemRoots(roots);
+    tree_.Write("assets/scene.lua", "real scene");
+    tree_.Write("user/override.lhp", MakePack({{"scene.lua", "user pack"}, {"u.txt", "u"}}));
+    tree_.Write("common/sub/override.lhp", MakePack({{"c.txt", "c"}}));
+    int before = GetMountedPackCount();
+    InitFileSystem();
+    EXPECT_EQ(GetMountedPackCount(), before);
+    EXPECT_EQ(ReadAll("scene.lua"), "real scene");
+    EXPECT_FALSE(FileExists("u.txt"));
+    EXPECT_FALSE(FileExists("c.txt"));
+    EXPECT_TRUE(FileExists("user:override.lhp"));  // still an ordinary file of the folder
+}
+
 TEST_F(PackFileTest, EmptyPackMountsWithoutNames) {
     int before = GetMountedPackCount();
     tree_.Write("assets/empty.lhp", MakePack({}));
