@@ -1,5 +1,5 @@
 // Committed preference writes per second: each write of one value is its own commit, as the
-// game saves progress. The target is at least 1,000 a second.
+// game saves progress. The target is at least 1,000 a second with every commit synced.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

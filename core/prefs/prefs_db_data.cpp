@@ -114,12 +114,10 @@ TPrefsDBData::TPrefsDBData(const std::string& path, bool autoCommit)
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    // The write-ahead log makes each commit atomic: a killed game keeps every commit, and a
-    // power cut leaves the file at an earlier commit, never torn. The log is synced at its
-    // checkpoints rather than on every commit: one disk sync costs a few milliseconds, and
-    // the game commits each value it saves on its own. These are also the first reads of
-    // the file: a file that is not a database fails here.
-    if (!Execute("PRAGMA journal_mode=WAL") || !Execute("PRAGMA synchronous=NORMAL") ||
+    // The write-ahead log makes each commit atomic; syncing it on every commit makes it
+    // durable, so a power cut never takes back progress that was reported saved. These are
+    // also the first reads of the file: a file that is not a database fails here.
+    if (!Execute("PRAGMA journal_mode=WAL") || !Execute("PRAGMA synchronous=FULL") ||
         !BeginWrite()) {
         Close();
         return;

@@ -16,8 +16,8 @@ namespace KS50 {
 // (a user is a row of "users", numbered from 0 in order). Values are stored as given: the
 // caller enciphers them.
 //
-// Changes collect in one transaction that only Commit ends (write-ahead log), so a crash keeps
-// every commit and a power cut leaves the file as of a commit, never half-written.
+// Changes collect in one transaction that only Commit ends, so a crash or a power cut leaves
+// the file as of the last commit (write-ahead log, synced on every commit).
 class TPrefsDBData {
 public:
     static constexpr int kGlobals = -1;
