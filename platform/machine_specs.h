@@ -1,4 +1,4 @@
-// The machine's specification for the metrics and support tools: graphics capabilities and an
+// The machine's specs for the metrics and support tools: graphics capabilities and an
 // extract of the system report, as an XML text with the root "specs".
 #pragma once
 
@@ -6,7 +6,7 @@
 
 namespace KS50 {
 
-// The specification: capability entries of the current device (or "NoDX9" without one), then
+// The specs: capability entries of the current device (or "NoDX9" without one), then
 // the listed elements of "user:dxdiag.xml" when it exists.
 TString BuildMachineSpecs();
 

@@ -146,7 +146,7 @@ void SetSharedDataCandidate(const std::string& path) {
 std::string GetSpecialFolder(SpecialFolder which, bool create) {
     std::string home = HomeFolder();
     std::string folder;
-    // The XDG specification asks for 0700 on the data folders it has us create.
+    // The XDG base-directory rules ask for 0700 on the data folders it has us create.
     mode_t mode = 0700;
     switch (which) {
         case SpecialFolder::Desktop:

@@ -64,7 +64,7 @@ private:
 class TMetricsSession {
 public:
     TMetricsSession();
-    // Writes the machine specification lines.
+    // Writes the machine specs lines.
     ~TMetricsSession();
     TMetricsSession(const TMetricsSession&) = delete;
     TMetricsSession& operator=(const TMetricsSession&) = delete;
