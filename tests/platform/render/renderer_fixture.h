@@ -91,6 +91,33 @@ inline void DrawFan(TRenderer* renderer, float x0, float y0, float x1, float y1,
     renderer->DrawVertices(kPrimTriangleFan, &set);
 }
 
+// The renderer attached to the real device of `DeviceTest` (a fixture owning device_, kWidth and
+// kHeight), so that what it draws can be read back.
+template <class DeviceTest>
+class RendererOnDeviceTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        if (this->HasFatalFailure()) {
+            return;
+        }
+        renderer_ = AttachRenderer(this->device_.get(), int(this->kWidth), int(this->kHeight));
+        impl_ = TGfxRendererImpl::Get();
+    }
+
+    void TearDown() override {
+        DetachRenderer();
+        DeviceTest::TearDown();
+    }
+
+    void Quad(float x0, float y0, float x1, float y1, TColor32 color = TColor32(0xFFFFFFFFu)) {
+        DrawFan(renderer_, x0, y0, x1, y1, color);
+    }
+
+    TRenderer* renderer_ = nullptr;
+    TGfxRendererImpl* impl_ = nullptr;
+};
+
 class RendererTest : public ::testing::Test {
 protected:
     static constexpr int kWidth = 1024, kHeight = 768;

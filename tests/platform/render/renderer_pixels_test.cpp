@@ -23,26 +23,8 @@ using port::gfx::test::ChannelB;
 using port::gfx::test::ChannelG;
 using port::gfx::test::ChannelR;
 
-class RendererPixelsTest : public port::gfx::test::GlDeviceTest {
+class RendererPixelsTest : public RendererOnDeviceTest<port::gfx::test::GlDeviceTest> {
 protected:
-    void SetUp() override {
-        GlDeviceTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        renderer_ = AttachRenderer(device_.get(), int(kWidth), int(kHeight));
-        impl_ = TGfxRendererImpl::Get();
-    }
-
-    void TearDown() override {
-        DetachRenderer();
-        GlDeviceTest::TearDown();
-    }
-
-    void Quad(float x0, float y0, float x1, float y1, TColor32 color = TColor32(0xFFFFFFFFu)) {
-        DrawFan(renderer_, x0, y0, x1, y1, color);
-    }
-
     // One lit triangle over the middle of the screen, in clip space, facing the viewer.
     void LitTriangle() {
         TVertexLit tri[3] = {{-0.8f, -0.8f, 0.5f, 0, 0, -1, 0, 0},
@@ -71,9 +53,6 @@ protected:
         EXPECT_NEAR(int(ChannelG(pixel)), g, tolerance) << std::hex << pixel;
         EXPECT_NEAR(int(ChannelB(pixel)), b, tolerance) << std::hex << pixel;
     }
-
-    TRenderer* renderer_ = nullptr;
-    TGfxRendererImpl* impl_ = nullptr;
 };
 
 TEST_F(RendererPixelsTest, EachBlendModeOverAKnownBackground) {

@@ -17,46 +17,11 @@ using port::gfx::test::ChannelG;
 using port::gfx::test::ChannelR;
 using testing_images::TImage;
 
-class RendererTexturesTest : public testing_textures::TTextureTest {
+class RendererTexturesTest : public RendererOnDeviceTest<testing_textures::TTextureTest> {
 protected:
-    void SetUp() override {
-        TTextureTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        renderer_ = AttachRenderer(device_.get(), int(kWidth), int(kHeight));
-        impl_ = TGfxRendererImpl::Get();
-    }
-
-    void TearDown() override {
-        DetachRenderer();
-        TTextureTest::TearDown();
-    }
-
-    void Quad(float x0, float y0, float x1, float y1, TColor32 color = TColor32(0xFFFFFFFFu)) {
-        DrawFan(renderer_, x0, y0, x1, y1, color);
-    }
-
     std::vector<uint32_t> ReadScreen() {
-        std::shared_ptr<port::gfx::Texture> copy;
-        EXPECT_EQ(device_->CreateTexture(kWidth, kHeight, 1, 0, port::gfx::Format::A8R8G8B8,
-                                         port::gfx::Pool::SystemMem, copy),
-                  port::gfx::Result::Ok);
-        EXPECT_EQ(device_->GetRenderTargetData(nullptr, *copy), port::gfx::Result::Ok);
-        port::gfx::LockedRect locked;
-        copy->LockRect(0, locked, nullptr, port::gfx::lock::ReadOnly);
-        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                pixels[size_t(y) * kWidth + x] = locked.bits[y * locked.pitch + x];
-            }
-        }
-        copy->UnlockRect(0);
-        return pixels;
+        return port::gfx::test::ReadRenderTarget(*device_, nullptr, kWidth, kHeight);
     }
-
-    TRenderer* renderer_ = nullptr;
-    TGfxRendererImpl* impl_ = nullptr;
 };
 
 TEST_F(RendererTexturesTest, TexturedQuadAtIntegerCoordinatesReproducesItsTexels) {
