@@ -19,6 +19,7 @@
 #include "port/gfx/gl/gl_device.h"
 #include "port/gfx/gl/sdl_gl_context.h"
 #include "tests/core/image/image_fixture.h"
+#include "tests/core/render/texture_pixels.h"
 
 namespace KS50 {
 namespace testing_textures {
@@ -80,23 +81,7 @@ protected:
     }
 
     // Reads the image back through a read-only lock.
-    static TImage Read(TTexture& texture) {
-        TImage image{texture.GetWidth(), texture.GetHeight(), {}};
-        image.pixels.resize(std::size_t(image.width) * image.height);
-        std::uint32_t* bits = nullptr;
-        int pitch = 0;
-        EXPECT_TRUE(texture.Lock(&bits, &pitch, kLockReadOnly));
-        if (bits == nullptr) {
-            return image;
-        }
-        for (int y = 0; y < image.height; ++y) {
-            for (int x = 0; x < image.width; ++x) {
-                image.At(x, y) = bits[y * pitch + x];
-            }
-        }
-        texture.Unlock();
-        return image;
-    }
+    static TImage Read(TTexture& texture) { return testing_images::ReadTexture(texture); }
 
     // The device texture's own pixels, padding included.
     static std::vector<std::uint32_t> DevicePixels(TSurfaceTexture& texture) {
