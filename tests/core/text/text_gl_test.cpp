@@ -39,12 +39,7 @@ protected:
 
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        // The driver stays loaded for the whole run, as in the device tests: unloading it
-        // between tests leaves its allocations without a module for the leak checker.
-        static const bool loaded = [] {
-            return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-        }();
-        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(gfx::test::KeepGlDriverLoaded());
         std::string error;
         context_ = gfx::gl::SdlGlContext::CreateHidden(kWidth, kHeight, error);
         ASSERT_TRUE(context_) << error;

@@ -20,6 +20,7 @@
 #include "port/gfx/gl/sdl_gl_context.h"
 #include "tests/core/image/image_fixture.h"
 #include "tests/core/render/texture_pixels.h"
+#include "tests/port/gfx/gl_fixture.h"
 
 namespace KS50 {
 namespace testing_textures {
@@ -34,9 +35,7 @@ protected:
     void SetUp() override {
         testing_images::TImageFolder::SetUp();
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        static const bool loaded =
-            SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-        (void)loaded;
+        port::gfx::test::KeepGlDriverLoaded();
         std::string error;
         context_ = port::gfx::gl::SdlGlContext::CreateHidden(kWidth, kHeight, error);
         ASSERT_TRUE(context_) << error;

@@ -67,6 +67,16 @@ inline Matrix Ortho2d(float width, float height) {
     return m;
 }
 
+// Loads SDL video and the OpenGL driver once for the whole run and tells whether that worked.
+// The driver stays loaded: unloading it between tests would leave its allocations without a
+// module to name in leak reports.
+inline bool KeepGlDriverLoaded() {
+    static const bool loaded = [] {
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    }();
+    return loaded;
+}
+
 // Pixels of a w x h render target of `device` (null: the back buffer), rows top to bottom,
 // copied through a system-memory texture because render targets cannot be locked.
 inline std::vector<uint32_t> ReadRenderTarget(Device& device, const Texture* source, uint32_t w,
@@ -92,7 +102,7 @@ protected:
 
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        KeepDriverLoaded();
+        KeepGlDriverLoaded();
         std::string error;
         context_ = gl::SdlGlContext::CreateHidden(int(kWidth), int(kHeight), error);
         ASSERT_TRUE(context_) << error;
@@ -100,15 +110,6 @@ protected:
         params.backBufferWidth = kWidth;
         params.backBufferHeight = kHeight;
         ASSERT_EQ(gl::GlDevice::Create(*context_, params, device_, error), Result::Ok) << error;
-    }
-
-    // The OpenGL driver stays loaded for the whole run: unloading it between tests would
-    // leave its allocations without a module to name in leak reports.
-    static void KeepDriverLoaded() {
-        static const bool loaded = [] {
-            return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-        }();
-        (void)loaded;
     }
 
     void TearDown() override {
