@@ -25,15 +25,6 @@ using port::gfx::test::ChannelR;
 
 class RendererPixelsTest : public RendererOnDeviceTest<port::gfx::test::GlDeviceTest> {
 protected:
-    // One lit triangle over the middle of the screen, in clip space, facing the viewer.
-    void LitTriangle() {
-        TVertexLit tri[3] = {{-0.8f, -0.8f, 0.5f, 0, 0, -1, 0, 0},
-                             {0.0f, 0.8f, 0.5f, 0, 0, -1, 0, 0},
-                             {0.8f, -0.8f, 0.5f, 0, 0, -1, 0, 0}};
-        TVertexSet set(tri, 3);
-        renderer_->DrawVertices(kPrimTriangleList, &set);
-    }
-
     // Runs `draw` inside a frame's 2D section and reads the picture back.
     std::vector<uint32_t> Draw2d(const std::function<void()>& draw) {
         EXPECT_TRUE(renderer_->LockAndBeginDraw());
@@ -153,16 +144,7 @@ protected:
         effect->SetBlendMode(1);
         renderer_->SetEffect(effect);
         impl_->SetShadeMode(shadeMode);
-        if (withLight) {
-            TLight light;
-            light.direction = TVec3(0, 0, 1);  // travelling into the screen
-            light.diffuse = TColor(1, 1, 1, 1);
-            impl_->SetLight(0, light);
-        }
-        TMaterial material;
-        material.diffuse = TColor(0.5f, 0.25f, 1.0f, 1.0f);
-        impl_->SetMaterial(material);
-        LitTriangle();
+        DrawLitTriangle(withLight);
         renderer_->End3d();
         renderer_->EndDraw();
     }

@@ -201,18 +201,7 @@ TEST_F(RendererTexturesTest, ToonShadingSamplesTheModelTextureAndTheRamp) {
     renderer_->SetEffect(effect);
     impl_->SetShadeMode(kShadeToon);
     impl_->SetRampTexture(ramp);
-    TLight light;
-    light.direction = TVec3(0, 0, 1);
-    light.diffuse = TColor(1, 1, 1, 1);
-    impl_->SetLight(0, light);
-    TMaterial material;
-    material.diffuse = TColor(0.5f, 0.25f, 1.0f, 1.0f);
-    impl_->SetMaterial(material);
-    TVertexLit tri[3] = {{-0.8f, -0.8f, 0.5f, 0, 0, -1, 0, 0},
-                         {0.0f, 0.8f, 0.5f, 0, 0, -1, 0, 0},
-                         {0.8f, -0.8f, 0.5f, 0, 0, -1, 0, 0}};
-    TVertexSet set(tri, 3);
-    renderer_->DrawVertices(kPrimTriangleList, &set);
+    DrawLitTriangle(true);
     renderer_->End3d();
     renderer_->EndDraw();
     const uint32_t centre = ReadScreen()[size_t(24) * kWidth + 32];
