@@ -54,36 +54,13 @@ bool TFlatFileMap::OpenMember(int pack, uint64_t generation, int offset, int siz
 void TFlatFileMap::Close() {
     mapping_.reset();
     data_ = nullptr;
-    size_ = 0;
-    position_ = 0;
-    eof_ = true;
-}
-
-void TFlatFileMap::Unget() {
-    Seek(-1, kSeekCurrent);
-    eof_ = false;
-}
-
-void TFlatFileMap::Seek(int offset, int origin) {
-    bool beyondEnd = false;
-    position_ = ClampSeekPosition(position_, offset, origin, size_, &beyondEnd);
-    if (!beyondEnd)
-        eof_ = false;
+    ResetRange();
 }
 
 int TFlatFileMap::Read(void* buffer, int count) {
-    if (data_ == nullptr || buffer == nullptr || count <= 0)
+    if (data_ == nullptr)
         return 0;
-    int left = size_ - position_;
-    int n = count;
-    if (left < count) {
-        n = left;
-        eof_ = true;
-    }
-    if (n > 0)
-        std::memcpy(buffer, data_ + position_, static_cast<size_t>(n));
-    position_ += n;
-    return n;
+    return ReadFrom(data_, buffer, count);
 }
 
 }  // namespace KS50

@@ -16,36 +16,7 @@ void TStringFileData::Close() {
     buffer_.reset();
     mode_ = 0;
     capacity_ = 0;
-    size_ = 0;
-    position_ = 0;
-    eof_ = true;
-}
-
-void TStringFileData::Unget() {
-    Seek(-1, kSeekCurrent);
-    eof_ = false;
-}
-
-void TStringFileData::Seek(int offset, int origin) {
-    bool beyondEnd = false;
-    position_ = ClampSeekPosition(position_, offset, origin, size_, &beyondEnd);
-    if (!beyondEnd)
-        eof_ = false;
-}
-
-int TStringFileData::Read(void* buffer, int count) {
-    if (buffer == nullptr || count <= 0)
-        return 0;
-    int left = size_ - position_;
-    int n = count;
-    if (left < count) {
-        n = left;
-        eof_ = true;
-    }
-    if (n > 0)
-        std::memcpy(buffer, buffer_.get() + position_, static_cast<size_t>(n));
-    position_ += n;
-    return n;
+    ResetRange();
 }
 
 int TStringFileData::Write(const void* buffer, int count) {

@@ -19,6 +19,9 @@ constexpr std::uint64_t kMaxImageBytes = 256ull * 1024 * 1024;
 
 // Whether width x height x 4 bytes is a buffer we are willing to allocate.
 bool IsImageSizeAcceptable(std::uint64_t width, std::uint64_t height);
+// Whether the pixels handed to a save describe an image: some pixels, a size, and rows of at
+// least width x 4 bytes.
+bool IsSavableImage(int width, int height, int rowBytes, const std::uint8_t* pixels);
 
 bool LoadPngImage(const TString& fileName, std::uint8_t** pixels, int* width, int* height,
                   bool* hasAlpha);

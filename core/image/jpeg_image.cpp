@@ -255,7 +255,7 @@ bool LoadJpegImage(const TString& fileName, std::uint8_t** pixels, int* width, i
 
 bool SaveJpegImage(const TString& fileName, float quality, int width, int height, int rowBytes,
                    const std::uint8_t* pixels) {
-    if (pixels == nullptr || width <= 0 || height <= 0 || rowBytes < width * 4) {
+    if (!IsSavableImage(width, height, rowBytes, pixels)) {
         return false;
     }
     TJpegWrite w;

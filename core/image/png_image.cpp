@@ -146,13 +146,6 @@ bool WritePng(TPngWrite& w) {
 
 }  // namespace
 
-bool IsImageSizeAcceptable(std::uint64_t width, std::uint64_t height) {
-    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) {
-        return false;
-    }
-    return width * height * 4 <= kMaxImageBytes;
-}
-
 bool LoadPngImage(const TString& fileName, std::uint8_t** pixels, int* width, int* height,
                   bool* hasAlpha) {
     *pixels = nullptr;
@@ -189,7 +182,7 @@ bool LoadPngImage(const TString& fileName, std::uint8_t** pixels, int* width, in
 
 bool SavePngImage(const TString& fileName, int width, int height, int rowBytes,
                   const std::uint8_t* pixels) {
-    if (pixels == nullptr || width <= 0 || height <= 0 || rowBytes < width * 4) {
+    if (!IsSavableImage(width, height, rowBytes, pixels)) {
         return false;
     }
     TPngWrite w;

@@ -132,6 +132,22 @@ void TDrawCache::CopyIn(const TVertexSet& vertices, int offset) {
     RemapToSourceRect(vertexBuffer_.data() + offset, vertices.GetCount());
 }
 
+bool TDrawCache::PrepareFor(const TVertexSet& vertices) {
+    if (vertexBuffer_.empty()) {
+        AllocateBuffers();
+    }
+    SetVertexKind(vertices.GetKind());
+    return vertices.GetCount() <= batchLimit_;
+}
+
+void TDrawCache::AppendToBatch(const TVertexSet& vertices) {
+    const int count = vertices.GetCount();
+    CopyIn(vertices, bytesUsed_);
+    bytesUsed_ += count * stride_;
+    batchVertexCount_ += count;
+    dirty_ = true;
+}
+
 void TDrawCache::DrawAtOnce(int primitiveType, TVertexSet* vertices, const std::uint16_t* indices,
                             int indexCount) {
     Flush();
@@ -146,14 +162,10 @@ void TDrawCache::DrawAtOnce(int primitiveType, TVertexSet* vertices, const std::
 }
 
 void TDrawCache::Add(int primitiveType, TVertexSet* vertices) {
-    if (vertexBuffer_.empty()) {
-        AllocateBuffers();
-    }
-    SetVertexKind(vertices->GetKind());
-    const int count = vertices->GetCount();
-    if (count > batchLimit_) {
+    if (!PrepareFor(*vertices)) {
         return;
     }
+    const int count = vertices->GetCount();
     if (primitiveType == kTriangleList) {
         if (indexed_) {
             Flush();
@@ -162,10 +174,7 @@ void TDrawCache::Add(int primitiveType, TVertexSet* vertices) {
         if (batchVertexCount_ + count > batchLimit_) {
             Flush();
         }
-        CopyIn(*vertices, bytesUsed_);
-        bytesUsed_ += count * stride_;
-        batchVertexCount_ += count;
-        dirty_ = true;
+        AppendToBatch(*vertices);
         return;
     }
     if (primitiveType == kTriangleFan && count == 4 && vertices->GetKind() == 2) {
@@ -184,14 +193,10 @@ void TDrawCache::Add(int primitiveType, TVertexSet* vertices) {
 
 void TDrawCache::AddIndexed(int primitiveType, TVertexSet* vertices, const std::uint16_t* indices,
                             int indexCount) {
-    if (vertexBuffer_.empty()) {
-        AllocateBuffers();
-    }
-    SetVertexKind(vertices->GetKind());
-    const int count = vertices->GetCount();
-    if (count > batchLimit_) {
+    if (!PrepareFor(*vertices)) {
         return;
     }
+    const int count = vertices->GetCount();
     if (primitiveType != kTriangleList || indexCount > indexCapacity_) {
         DrawAtOnce(primitiveType, vertices, indices, indexCount);
         return;
@@ -211,10 +216,7 @@ void TDrawCache::AddIndexed(int primitiveType, TVertexSet* vertices, const std::
         }
     }
     indexCount_ += indexCount;
-    CopyIn(*vertices, bytesUsed_);
-    bytesUsed_ += count * stride_;
-    batchVertexCount_ += count;
-    dirty_ = true;
+    AppendToBatch(*vertices);
 }
 
 }  // namespace KS50

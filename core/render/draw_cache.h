@@ -48,6 +48,11 @@ private:
     void CopyIn(const TVertexSet& vertices, int offset);
     void RemapToSourceRect(std::uint8_t* first, int count);
     void TouchCurrentTexture();
+    // Makes the buffers and switches to the set's vertex kind; false when the set is larger
+    // than a whole batch, which is then not drawn at all.
+    bool PrepareFor(const TVertexSet& vertices);
+    // Copies the set behind what is batched; the caller has made room.
+    void AppendToBatch(const TVertexSet& vertices);
     void DrawAtOnce(int primitiveType, TVertexSet* vertices, const std::uint16_t* indices,
                     int indexCount);
 

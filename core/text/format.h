@@ -112,8 +112,10 @@ TString FormatList(const TString& format, const TFormatArg* args, int count);
 // argument N as text; each argument converts by its own type. A format may come from data:
 // conversions that would write through a pointer ("%n") or read an extra argument ("*") are
 // never passed on to the platform's formatter.
-template <typename... Args>
-TString Format(const TString& format, const Args&... args) {
+// Both format kinds go through here; each keeps its own FormatList, so a literal format is
+// never copied into a TString first.
+template <typename Text, typename... Args>
+TString FormatArguments(const Text& format, const Args&... args) {
     if constexpr (sizeof...(Args) == 0) {
         return FormatList(format, nullptr, 0);
     } else {
@@ -123,13 +125,13 @@ TString Format(const TString& format, const Args&... args) {
 }
 
 template <typename... Args>
+TString Format(const TString& format, const Args&... args) {
+    return FormatArguments(format, args...);
+}
+
+template <typename... Args>
 TString Format(const char* format, const Args&... args) {
-    if constexpr (sizeof...(Args) == 0) {
-        return FormatList(format, nullptr, 0);
-    } else {
-        const TFormatArg list[] = {TFormatArg(args)...};
-        return FormatList(format, list, static_cast<int>(sizeof...(Args)));
-    }
+    return FormatArguments(format, args...);
 }
 
 template <typename... Args>

@@ -485,6 +485,16 @@ int WalkPositions(const TString& text, int start, int limit, bool reverse, bool 
     return found;
 }
 
+// The character a search looks at first, or -1 when there is none: a forward search from past
+// the end finds nothing, while a reverse one begins at the last character.
+int FirstSearchPosition(const TString& text, int start, int options, int count) {
+    const int n = text.ResolveSearchStart(start, options);
+    if (n >= count) {
+        return (options & kStringReverse) ? count - 1 : -1;
+    }
+    return n < 0 ? -1 : n;
+}
+
 }  // namespace
 
 int TString::FindChar(TCodePoint codepoint, int options, int start) const {
@@ -493,13 +503,7 @@ int TString::FindChar(TCodePoint codepoint, int options, int start) const {
     }
     const int count = Length();
     const bool reverse = (options & kStringReverse) != 0;
-    int n = ResolveSearchStart(start, options);
-    if (n >= count) {
-        if (!reverse) {
-            return -1;
-        }
-        n = count - 1;
-    }
+    const int n = FirstSearchPosition(*this, start, options, count);
     if (n < 0) {
         return -1;
     }
@@ -550,13 +554,7 @@ int TString::Find(const TString& needle, int options, int start) const {
 
     const int count = Length();
     const bool reverse = (options & kStringReverse) != 0;
-    int n = ResolveSearchStart(start, options);
-    if (n >= count) {
-        if (!reverse) {
-            return -1;
-        }
-        n = count - 1;
-    }
+    const int n = FirstSearchPosition(*this, start, options, count);
     if (n < 0) {
         return -1;
     }

@@ -214,11 +214,16 @@ void TLhHiscores::StartRequest() {
     data_->http.Start(kHttpNoCacheWrite);
 }
 
-void TLhHiscores::RequestCategoryInformation() {
+void TLhHiscores::BeginServerRequest() {
     TLhHiscoresData& d = *data_;
     d.http.SetRequest(d.serverUrl, true, "");
     d.http.AddParameter("lang", d.language);
     d.http.AddParameter("ver", kProtocolVersion);
+}
+
+void TLhHiscores::RequestCategoryInformation() {
+    TLhHiscoresData& d = *data_;
+    BeginServerRequest();
     d.http.AddParameter("action", "tables");
     d.http.AddParameter("game", d.gameHandle);
     if (d.stub) {
@@ -245,9 +250,7 @@ void TLhHiscores::RequestScores(int categoryIndex) {
     TLhHiscoresData& d = *data_;
     const bool hasCategory = categoryIndex >= 0 && categoryIndex < GetTableCount();
     const TString category = hasCategory ? d.categories[std::size_t(categoryIndex)].id : "";
-    d.http.SetRequest(d.serverUrl, true, "");
-    d.http.AddParameter("lang", d.language);
-    d.http.AddParameter("ver", kProtocolVersion);
+    BeginServerRequest();
     d.http.AddParameter("action", "get");
     d.http.AddParameter("game", d.gameHandle);
     d.http.AddParameter("type", d.gameMode);
@@ -312,9 +315,7 @@ bool TLhHiscores::SubmitScore(const char* name, const char* password, bool remem
     }
     const TString accountName(name);
     const TString accountPass(password);
-    d.http.SetRequest(d.serverUrl, true, "");
-    d.http.AddParameter("lang", d.language);
-    d.http.AddParameter("ver", kProtocolVersion);
+    BeginServerRequest();
     d.http.AddParameter("game", d.gameHandle);
     d.http.AddParameter("action", "submit");
     const bool account = accountPass.IsNotEmpty();
@@ -351,9 +352,7 @@ bool TLhHiscores::SubmitMedals(const char* medalText, const char* name, const ch
         Log(Format("ERROR -------- ERROR -------- Invalid User name %s", accountName));
         return false;
     }
-    d.http.SetRequest(d.serverUrl, true, "");
-    d.http.AddParameter("lang", d.language);
-    d.http.AddParameter("ver", kProtocolVersion);
+    BeginServerRequest();
     d.http.AddParameter("game", d.gameHandle);
     d.http.AddParameter("action", "medals");
     const TString document = BuildMedalDocument(accountName, password, d.gameHandle, medalText);

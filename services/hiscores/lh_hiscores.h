@@ -72,6 +72,9 @@ private:
     bool ReadCategoryReply();
     int PollSubmission(TString* errorText, bool* qualified);
     void RememberAccount(const TString& name, const TString& password, bool remember);
+    // A form for the server holding what every request carries: the language and the
+    // protocol version.
+    void BeginServerRequest();
     void StartRequest();
 
     std::unique_ptr<TLhHiscoresData> data_;

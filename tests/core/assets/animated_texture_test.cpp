@@ -4,6 +4,7 @@
 
 #include "core/render/proxy_texture.h"
 #include "tests/core/render/atlas_fixture.h"
+#include "tests/core/render/sized_texture.h"
 
 namespace KS50 {
 namespace testing_atlas {
@@ -111,21 +112,12 @@ TEST_F(AnimatedTextureTest, BrokenDescriptionsFailTheLoadWithTheirMessage) {
 }
 
 // A frame texture that remembers how it was asked to draw.
-class TRecordingTexture : public TTexture {
+class TRecordingTexture : public testing_render::TSizedTexture {
 public:
+    TRecordingTexture() : TSizedTexture(10, 10) {}
     void Draw(const TDrawParams& params) override { drawn.push_back(params); }
-    void CopyPixels(int, int, const TRect*, const std::shared_ptr<TTexture>&) override {}
-    bool Lock(std::uint32_t**, int*, int) override { return false; }
-    void Unlock() override {}
-    int GetWidth() override { return 10; }
-    int GetHeight() override { return 10; }
     TString GetName() override { return TString(); }
-    bool IsSlow() override { return false; }
-    bool IsRenderTarget() override { return false; }
     bool HasAlpha() override { return true; }
-    void Clear() override {}
-    bool Save(const TString&, float) override { return false; }
-    bool GetSourceRect(TTexCoordWindow*, bool*) override { return false; }
 
     std::vector<TDrawParams> drawn;
 };

@@ -13,33 +13,16 @@
 
 #include "core/files/file.h"
 #include "core/settings/settings.h"
+#include "tests/core/files/file_io.h"
 #include "tests/core/files/temp_tree.h"
 
 namespace KS50 {
 namespace {
 
+using testing_files::ReadAll;
+using testing_files::T;
 using testing_files::TTempTree;
-
-TString T(const std::string& text) {
-    return TString(text.c_str());
-}
-
-std::string ReadAll(const std::string& name) {
-    TFile file;
-    if (!file.Open(T(name), kFileRead))
-        return "<closed>";
-    std::string bytes(static_cast<size_t>(file.GetSize()), '\0');
-    file.Read(&bytes[0], static_cast<int>(bytes.size()));
-    return bytes;
-}
-
-bool WriteAll(const std::string& name, const std::string& bytes) {
-    TFile file;
-    if (!file.Open(T(name), kFileWrite))
-        return false;
-    return file.Write(bytes.data(), static_cast<int>(bytes.size())) ==
-           static_cast<int>(bytes.size());
-}
+using testing_files::WriteAll;
 
 // A working folder with an assets folder, user, common and desktop folders, all with names in
 // mixed case as game data arrives from a case-insensitive disk.

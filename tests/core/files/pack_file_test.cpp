@@ -15,26 +15,16 @@
 #include "core/files/file_index.h"
 #include "core/files/flat_file_map.h"
 #include "core/files/pack_writer.h"
+#include "tests/core/files/file_io.h"
 #include "tests/core/files/temp_tree.h"
 
 namespace KS50 {
 namespace {
 
+using testing_files::ReadAll;
+using testing_files::T;
 using testing_files::TRawPack;
 using testing_files::TTempTree;
-
-TString T(const std::string& text) {
-    return TString(text.c_str());
-}
-
-std::string ReadAll(const std::string& name) {
-    TFile file;
-    if (!file.Open(T(name), kFileRead))
-        return "<closed>";
-    std::string bytes(static_cast<size_t>(file.GetSize()), '\0');
-    file.Read(&bytes[0], static_cast<int>(bytes.size()));
-    return bytes;
-}
 
 std::string MakePack(const std::vector<std::pair<std::string, std::string>>& members) {
     TPackWriter writer;

@@ -342,6 +342,26 @@ TEST_F(ImageFilesTest, JpegWriteErrorIsAFalseResult) {
     EXPECT_FALSE(SaveJpegImage("user:x.jpg", 0.8f, 1, 1, 4, nullptr));
 }
 
+// Saves refuse pixels that cannot describe the image before reading a byte of them. A width
+// whose row length wraps past the int range must not pass for a short row.
+TEST_F(ImageFilesTest, SavesRefuseRowsThatCannotHoldTheImage) {
+    const std::vector<std::uint8_t> pixel(4, 0x80);
+    const struct {
+        int width, height, rowBytes;
+        const std::uint8_t* pixels;
+    } cases[] = {
+        {1, 1, 4, nullptr},      {0, 1, 4, pixel.data()},       {1, 0, 4, pixel.data()},
+        {2, 1, 4, pixel.data()}, {1 << 30, 1, 0, pixel.data()}, {0x40000001, 1, 4, pixel.data()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(SavePngImage("user:bad.png", c.width, c.height, c.rowBytes, c.pixels))
+            << c.width << " x " << c.height << " rows of " << c.rowBytes;
+        EXPECT_FALSE(SaveJpegImage("user:bad.jpg", 0.8f, c.width, c.height, c.rowBytes, c.pixels))
+            << c.width << " x " << c.height << " rows of " << c.rowBytes;
+    }
+    EXPECT_TRUE(SavePngImage("user:good.png", 1, 1, 4, pixel.data()));
+}
+
 TEST_F(ImageFilesTest, Jp2FilesAndCodeStreamsDecode) {
     struct Case {
         const char* what;

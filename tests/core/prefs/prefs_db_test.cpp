@@ -15,6 +15,7 @@
 #include "core/files/file_index.h"
 #include "core/prefs/prefs_db_data.h"
 #include "core/settings/settings.h"
+#include "tests/core/files/file_roots.h"
 #include "tests/core/prefs/integrity_check.h"
 #include "tests/core/prefs/killed_writer.h"
 #include "tests/core/prefs/temp_folder.h"
@@ -39,10 +40,7 @@ class PrefsDBTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ClearFileIndex();
-        TFileSystemRoots roots;
-        roots.user = folder_.Path().c_str();
-        roots.working = folder_.Path().c_str();
-        SetFileSystemRoots(roots);
+        testing_files::RootFilesIn(folder_.Path());
         TSettings::Set("encryptionkey", kGameKey);
         TSettings::Set("installkey", "");
     }

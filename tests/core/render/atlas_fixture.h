@@ -19,6 +19,7 @@
 #include "core/render/texture_data.h"
 #include "core/settings/settings.h"
 #include "tests/core/image/image_fixture.h"
+#include "tests/core/render/texture_pixels.h"
 
 namespace KS50 {
 namespace testing_atlas {
@@ -138,23 +139,7 @@ protected:
     }
 
     // The pixels of a texture read through a read-only lock.
-    static TImage Read(TTexture& texture) {
-        TImage image{texture.GetWidth(), texture.GetHeight(), {}};
-        image.pixels.resize(std::size_t(image.width) * image.height);
-        std::uint32_t* bits = nullptr;
-        int pitch = 0;
-        if (!texture.Lock(&bits, &pitch, kLockReadOnly)) {
-            ADD_FAILURE() << "lock failed";
-            return image;
-        }
-        for (int y = 0; y < image.height; ++y) {
-            for (int x = 0; x < image.width; ++x) {
-                image.At(x, y) = bits[y * pitch + x];
-            }
-        }
-        texture.Unlock();
-        return image;
-    }
+    static TImage Read(TTexture& texture) { return testing_images::ReadTexture(texture); }
 
     std::unique_ptr<TAssetManager> manager_;
 };

@@ -7,6 +7,7 @@
 #include "core/model3d/vertex_set.h"
 #include "core/render/renderer_impl.h"
 #include "core/render/texture.h"
+#include "tests/core/render/sized_texture.h"
 
 namespace KS50 {
 namespace {
@@ -45,20 +46,10 @@ private:
 };
 
 // A texture whose image fills a window of a larger device texture.
-class TPaddedTexture : public TTexture {
+class TPaddedTexture : public testing_render::TSizedTexture {
 public:
-    void Draw(const TDrawParams&) override {}
-    void CopyPixels(int, int, const TRect*, const std::shared_ptr<TTexture>&) override {}
-    bool Lock(std::uint32_t**, int*, int) override { return false; }
-    void Unlock() override {}
-    int GetWidth() override { return 300; }
-    int GetHeight() override { return 200; }
+    TPaddedTexture() : TSizedTexture(300, 200) {}
     TString GetName() override { return "padded"; }
-    bool IsSlow() override { return false; }
-    bool IsRenderTarget() override { return false; }
-    bool HasAlpha() override { return false; }
-    void Clear() override {}
-    bool Save(const TString&, float) override { return false; }
     bool GetSourceRect(TTexCoordWindow* window, bool* rotated) override {
         *window = TTexCoordWindow{0.0f, 0.0f, 300.0f / 512.0f, 200.0f / 256.0f};
         *rotated = false;

@@ -3,32 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/render/surface_texture.h"
+#include "tests/core/render/sized_texture.h"
 
 namespace KS50 {
 namespace {
 
-// A texture of a fixed size that draws nothing: enough for the shared geometry.
-class TSizedTexture : public TTexture {
-public:
-    TSizedTexture(int width, int height) : width_(width), height_(height) {}
-    void Draw(const TDrawParams&) override {}
-    void CopyPixels(int, int, const TRect*, const std::shared_ptr<TTexture>&) override {}
-    bool Lock(std::uint32_t**, int*, int) override { return false; }
-    void Unlock() override {}
-    int GetWidth() override { return width_; }
-    int GetHeight() override { return height_; }
-    TString GetName() override { return "sized"; }
-    bool IsSlow() override { return false; }
-    bool IsRenderTarget() override { return false; }
-    bool HasAlpha() override { return false; }
-    void Clear() override {}
-    bool Save(const TString&, float) override { return false; }
-    bool GetSourceRect(TTexCoordWindow*, bool*) override { return false; }
-
-private:
-    int width_;
-    int height_;
-};
+using testing_render::TSizedTexture;
 
 TEST(TDrawParams, ScaleOnlyWhenNotOneAndPositionAsTranslation) {
     const TDrawParams one(TVec2(3, 4), 0.5f, 1.0f, 0);

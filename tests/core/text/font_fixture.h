@@ -2,11 +2,15 @@
 // so layout and rasterizer results can be worked out by hand.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "core/files/file_index.h"
+#include "core/text/font_table.h"
 #include "core/text/vector_font.h"
 
 namespace KS50::testing_text {
@@ -88,5 +92,26 @@ inline std::vector<TGlyphSpec> MonoGlyphs(float advance = 5) {
     glyphs.push_back({173, 0, -4, 3, -3, 3});
     return glyphs;
 }
+
+// The name the mono fixture font is registered under by TMonoFontTest.
+constexpr const char* kMono = "fonts/mono_fixture.mvec";
+
+// The mono fixture font as an in-memory file, with the file index and the font table emptied
+// around each test so that no font loaded by another test is found.
+class TMonoFontTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearFileIndex();
+        DestroyFontTable();
+        file_ = BuildFontFile(MonoGlyphs());
+        RegisterMemoryFile(kMono, file_.data(), file_.size());
+    }
+    void TearDown() override {
+        DestroyFontTable();
+        ClearFileIndex();
+    }
+
+    std::vector<uint8_t> file_;
+};
 
 }  // namespace KS50::testing_text

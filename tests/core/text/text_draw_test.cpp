@@ -16,7 +16,7 @@
 namespace KS50 {
 namespace {
 
-constexpr const char* kMono = "fonts/mono_fixture.mvec";
+using testing_text::kMono;
 
 struct Span {
     int xStart, xEnd, row;
@@ -24,13 +24,10 @@ struct Span {
 };
 
 // Draws graphics through the process-wide drawer and keeps the spans it puts out.
-class TextDrawTest : public ::testing::Test {
+class TextDrawTest : public testing_text::TMonoFontTest {
 protected:
     void SetUp() override {
-        ClearFileIndex();
-        DestroyFontTable();
-        file_ = testing_text::BuildFontFile(testing_text::MonoGlyphs());
-        RegisterMemoryFile(kMono, file_.data(), file_.size());
+        TMonoFontTest::SetUp();
         drawer_ = TLhMiniVecDraw::Instance();
         ASSERT_NE(drawer_, nullptr);
         drawer_->SetSpanListener([this](int xs, int xe, int row, TColor32 c) {
@@ -39,8 +36,7 @@ protected:
     }
     void TearDown() override {
         TLhMiniVecDraw::DestroyInstance();
-        DestroyFontTable();
-        ClearFileIndex();
+        TMonoFontTest::TearDown();
     }
 
     std::unique_ptr<TTextGraphic> Make(const char* text, int width = 200, int flags = 0,
@@ -66,7 +62,6 @@ protected:
         return top;
     }
 
-    std::vector<uint8_t> file_;
     TLhMiniVecDraw* drawer_ = nullptr;
     std::vector<Span> spans_;
 };

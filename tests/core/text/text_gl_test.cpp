@@ -26,6 +26,7 @@
 #include "port/gfx/gl/gl_device.h"
 #include "port/gfx/gl/sdl_gl_context.h"
 #include "tests/core/text/font_fixture.h"
+#include "tests/port/gfx/gl_fixture.h"
 
 namespace KS50 {
 namespace {
@@ -38,12 +39,7 @@ protected:
 
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        // The driver stays loaded for the whole run, as in the device tests: unloading it
-        // between tests leaves its allocations without a module for the leak checker.
-        static const bool loaded = [] {
-            return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-        }();
-        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(gfx::test::KeepGlDriverLoaded());
         std::string error;
         context_ = gfx::gl::SdlGlContext::CreateHidden(kWidth, kHeight, error);
         ASSERT_TRUE(context_) << error;
@@ -96,20 +92,7 @@ protected:
     }
 
     std::vector<uint32_t> ReadBack() {
-        std::shared_ptr<gfx::Texture> copy;
-        EXPECT_EQ(device_->CreateTexture(kWidth, kHeight, 1, 0, gfx::Format::A8R8G8B8,
-                                         gfx::Pool::SystemMem, copy),
-                  gfx::Result::Ok);
-        EXPECT_EQ(device_->GetRenderTargetData(nullptr, *copy), gfx::Result::Ok);
-        gfx::LockedRect locked;
-        EXPECT_EQ(copy->LockRect(0, locked, nullptr, gfx::lock::ReadOnly), gfx::Result::Ok);
-        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x)
-                pixels[y * kWidth + x] = locked.bits[y * locked.pitch + x];
-        }
-        copy->UnlockRect(0);
-        return pixels;
+        return gfx::test::ReadRenderTarget(*device_, nullptr, kWidth, kHeight);
     }
 
     std::unique_ptr<gfx::gl::SdlGlContext> context_;

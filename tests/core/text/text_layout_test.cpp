@@ -15,22 +15,11 @@ namespace {
 // The fixture font's characters are 5 units wide in a box of 10 units (ascent 8, descent 2):
 // at size 10 a unit is 3.2 quarter pixels, a character 16 quarter pixels (4 pixels), and a
 // line starts 4 quarter pixels in (the first glyph's ink starts at 0).
-constexpr const char* kMono = "fonts/mono_fixture.mvec";
+using testing_text::kMono;
 const TColor kWhite(1, 1, 1, 1);
 
-class TextLayoutTest : public ::testing::Test {
+class TextLayoutTest : public testing_text::TMonoFontTest {
 protected:
-    void SetUp() override {
-        ClearFileIndex();
-        DestroyFontTable();
-        file_ = testing_text::BuildFontFile(testing_text::MonoGlyphs());
-        RegisterMemoryFile(kMono, file_.data(), file_.size());
-    }
-    void TearDown() override {
-        DestroyFontTable();
-        ClearFileIndex();
-    }
-
     std::unique_ptr<TTextGraphic> Make(const char* text, int width, int flags = 0, int size = 10) {
         return std::unique_ptr<TTextGraphic>(
             TTextGraphic::Create(text, width, 100, flags, kMono, size, kWhite));
@@ -46,8 +35,6 @@ protected:
         }
         return out;
     }
-
-    std::vector<uint8_t> file_;
 };
 
 using RunList = std::vector<std::vector<std::pair<int, int>>>;

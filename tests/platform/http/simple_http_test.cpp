@@ -11,6 +11,7 @@
 
 #include "core/files/file_index.h"
 #include "platform/http/http_transfer.h"
+#include "tests/core/files/file_roots.h"
 #include "tests/platform/http/loopback_server.h"
 #include "tests/port/support/temp_folder.h"
 
@@ -40,10 +41,7 @@ class SimpleHttpTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ClearFileIndex();
-        TFileSystemRoots roots;
-        roots.working = TString(folder_.Path().c_str());
-        roots.user = TString(folder_.Path().c_str());
-        SetFileSystemRoots(roots);
+        testing_files::RootFilesIn(folder_.Path());
     }
     void TearDown() override {
         // No transfer may outlive its test (the sanitizers would see the record leak).

@@ -91,6 +91,53 @@ inline void DrawFan(TRenderer* renderer, float x0, float y0, float x1, float y1,
     renderer->DrawVertices(kPrimTriangleFan, &set);
 }
 
+// The renderer attached to the real device of `DeviceTest` (a fixture owning device_, kWidth and
+// kHeight), so that what it draws can be read back.
+template <class DeviceTest>
+class RendererOnDeviceTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        if (this->HasFatalFailure()) {
+            return;
+        }
+        renderer_ = AttachRenderer(this->device_.get(), int(this->kWidth), int(this->kHeight));
+        impl_ = TGfxRendererImpl::Get();
+    }
+
+    void TearDown() override {
+        DetachRenderer();
+        DeviceTest::TearDown();
+    }
+
+    void Quad(float x0, float y0, float x1, float y1, TColor32 color = TColor32(0xFFFFFFFFu)) {
+        DrawFan(renderer_, x0, y0, x1, y1, color);
+    }
+
+    // One triangle over the middle of the screen, in clip space, facing the viewer, with the
+    // material (0.5, 0.25, 1) and, when asked, a white light travelling into the screen: the
+    // scene whose lit colours the tests work out by hand.
+    void DrawLitTriangle(bool withLight) {
+        if (withLight) {
+            TLight light;
+            light.direction = TVec3(0, 0, 1);
+            light.diffuse = TColor(1, 1, 1, 1);
+            impl_->SetLight(0, light);
+        }
+        TMaterial material;
+        material.diffuse = TColor(0.5f, 0.25f, 1.0f, 1.0f);
+        impl_->SetMaterial(material);
+        TVertexLit tri[3] = {{-0.8f, -0.8f, 0.5f, 0, 0, -1, 0, 0},
+                             {0.0f, 0.8f, 0.5f, 0, 0, -1, 0, 0},
+                             {0.8f, -0.8f, 0.5f, 0, 0, -1, 0, 0}};
+        TVertexSet set(tri, 3);
+        renderer_->DrawVertices(kPrimTriangleList, &set);
+    }
+
+    TRenderer* renderer_ = nullptr;
+    TGfxRendererImpl* impl_ = nullptr;
+};
+
 class RendererTest : public ::testing::Test {
 protected:
     static constexpr int kWidth = 1024, kHeight = 768;

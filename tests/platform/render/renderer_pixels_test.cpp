@@ -23,35 +23,8 @@ using port::gfx::test::ChannelB;
 using port::gfx::test::ChannelG;
 using port::gfx::test::ChannelR;
 
-class RendererPixelsTest : public port::gfx::test::GlDeviceTest {
+class RendererPixelsTest : public RendererOnDeviceTest<port::gfx::test::GlDeviceTest> {
 protected:
-    void SetUp() override {
-        GlDeviceTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        renderer_ = AttachRenderer(device_.get(), int(kWidth), int(kHeight));
-        impl_ = TGfxRendererImpl::Get();
-    }
-
-    void TearDown() override {
-        DetachRenderer();
-        GlDeviceTest::TearDown();
-    }
-
-    void Quad(float x0, float y0, float x1, float y1, TColor32 color = TColor32(0xFFFFFFFFu)) {
-        DrawFan(renderer_, x0, y0, x1, y1, color);
-    }
-
-    // One lit triangle over the middle of the screen, in clip space, facing the viewer.
-    void LitTriangle() {
-        TVertexLit tri[3] = {{-0.8f, -0.8f, 0.5f, 0, 0, -1, 0, 0},
-                             {0.0f, 0.8f, 0.5f, 0, 0, -1, 0, 0},
-                             {0.8f, -0.8f, 0.5f, 0, 0, -1, 0, 0}};
-        TVertexSet set(tri, 3);
-        renderer_->DrawVertices(kPrimTriangleList, &set);
-    }
-
     // Runs `draw` inside a frame's 2D section and reads the picture back.
     std::vector<uint32_t> Draw2d(const std::function<void()>& draw) {
         EXPECT_TRUE(renderer_->LockAndBeginDraw());
@@ -71,9 +44,6 @@ protected:
         EXPECT_NEAR(int(ChannelG(pixel)), g, tolerance) << std::hex << pixel;
         EXPECT_NEAR(int(ChannelB(pixel)), b, tolerance) << std::hex << pixel;
     }
-
-    TRenderer* renderer_ = nullptr;
-    TGfxRendererImpl* impl_ = nullptr;
 };
 
 TEST_F(RendererPixelsTest, EachBlendModeOverAKnownBackground) {
@@ -174,16 +144,7 @@ protected:
         effect->SetBlendMode(1);
         renderer_->SetEffect(effect);
         impl_->SetShadeMode(shadeMode);
-        if (withLight) {
-            TLight light;
-            light.direction = TVec3(0, 0, 1);  // travelling into the screen
-            light.diffuse = TColor(1, 1, 1, 1);
-            impl_->SetLight(0, light);
-        }
-        TMaterial material;
-        material.diffuse = TColor(0.5f, 0.25f, 1.0f, 1.0f);
-        impl_->SetMaterial(material);
-        LitTriangle();
+        DrawLitTriangle(withLight);
         renderer_->End3d();
         renderer_->EndDraw();
     }

@@ -17,46 +17,11 @@ using port::gfx::test::ChannelG;
 using port::gfx::test::ChannelR;
 using testing_images::TImage;
 
-class RendererTexturesTest : public testing_textures::TTextureTest {
+class RendererTexturesTest : public RendererOnDeviceTest<testing_textures::TTextureTest> {
 protected:
-    void SetUp() override {
-        TTextureTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        renderer_ = AttachRenderer(device_.get(), int(kWidth), int(kHeight));
-        impl_ = TGfxRendererImpl::Get();
-    }
-
-    void TearDown() override {
-        DetachRenderer();
-        TTextureTest::TearDown();
-    }
-
-    void Quad(float x0, float y0, float x1, float y1, TColor32 color = TColor32(0xFFFFFFFFu)) {
-        DrawFan(renderer_, x0, y0, x1, y1, color);
-    }
-
     std::vector<uint32_t> ReadScreen() {
-        std::shared_ptr<port::gfx::Texture> copy;
-        EXPECT_EQ(device_->CreateTexture(kWidth, kHeight, 1, 0, port::gfx::Format::A8R8G8B8,
-                                         port::gfx::Pool::SystemMem, copy),
-                  port::gfx::Result::Ok);
-        EXPECT_EQ(device_->GetRenderTargetData(nullptr, *copy), port::gfx::Result::Ok);
-        port::gfx::LockedRect locked;
-        copy->LockRect(0, locked, nullptr, port::gfx::lock::ReadOnly);
-        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                pixels[size_t(y) * kWidth + x] = locked.bits[y * locked.pitch + x];
-            }
-        }
-        copy->UnlockRect(0);
-        return pixels;
+        return port::gfx::test::ReadRenderTarget(*device_, nullptr, kWidth, kHeight);
     }
-
-    TRenderer* renderer_ = nullptr;
-    TGfxRendererImpl* impl_ = nullptr;
 };
 
 TEST_F(RendererTexturesTest, TexturedQuadAtIntegerCoordinatesReproducesItsTexels) {
@@ -236,18 +201,7 @@ TEST_F(RendererTexturesTest, ToonShadingSamplesTheModelTextureAndTheRamp) {
     renderer_->SetEffect(effect);
     impl_->SetShadeMode(kShadeToon);
     impl_->SetRampTexture(ramp);
-    TLight light;
-    light.direction = TVec3(0, 0, 1);
-    light.diffuse = TColor(1, 1, 1, 1);
-    impl_->SetLight(0, light);
-    TMaterial material;
-    material.diffuse = TColor(0.5f, 0.25f, 1.0f, 1.0f);
-    impl_->SetMaterial(material);
-    TVertexLit tri[3] = {{-0.8f, -0.8f, 0.5f, 0, 0, -1, 0, 0},
-                         {0.0f, 0.8f, 0.5f, 0, 0, -1, 0, 0},
-                         {0.8f, -0.8f, 0.5f, 0, 0, -1, 0, 0}};
-    TVertexSet set(tri, 3);
-    renderer_->DrawVertices(kPrimTriangleList, &set);
+    DrawLitTriangle(true);
     renderer_->End3d();
     renderer_->EndDraw();
     const uint32_t centre = ReadScreen()[size_t(24) * kWidth + 32];

@@ -5,6 +5,7 @@
 #include "core/render/renderer.h"
 #include "platform/renderer_impl.h"
 #include "tests/platform/textures/texture_fixture.h"
+#include "tests/port/gfx/gl_fixture.h"
 
 namespace KS50 {
 namespace {
@@ -35,21 +36,8 @@ protected:
 
     // The back buffer, rows top to bottom.
     TImage Screen() {
-        TImage image{kWidth, kHeight, std::vector<std::uint32_t>(kWidth * kHeight)};
-        std::shared_ptr<port::gfx::Texture> copy;
-        EXPECT_EQ(device_->CreateTexture(kWidth, kHeight, 1, 0, port::gfx::Format::A8R8G8B8,
-                                         port::gfx::Pool::SystemMem, copy),
-                  port::gfx::Result::Ok);
-        EXPECT_EQ(device_->GetRenderTargetData(nullptr, *copy), port::gfx::Result::Ok);
-        port::gfx::LockedRect locked;
-        copy->LockRect(0, locked, nullptr, port::gfx::lock::ReadOnly);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                image.At(x, y) = locked.bits[y * locked.pitch + x];
-            }
-        }
-        copy->UnlockRect(0);
-        return image;
+        return TImage{kWidth, kHeight,
+                      port::gfx::test::ReadRenderTarget(*device_, nullptr, kWidth, kHeight)};
     }
 
     // One frame: cleared to black, then `draw` inside a 2D section.

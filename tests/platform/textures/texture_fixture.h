@@ -19,6 +19,8 @@
 #include "port/gfx/gl/gl_device.h"
 #include "port/gfx/gl/sdl_gl_context.h"
 #include "tests/core/image/image_fixture.h"
+#include "tests/core/render/texture_pixels.h"
+#include "tests/port/gfx/gl_fixture.h"
 
 namespace KS50 {
 namespace testing_textures {
@@ -33,9 +35,7 @@ protected:
     void SetUp() override {
         testing_images::TImageFolder::SetUp();
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        static const bool loaded =
-            SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-        (void)loaded;
+        port::gfx::test::KeepGlDriverLoaded();
         std::string error;
         context_ = port::gfx::gl::SdlGlContext::CreateHidden(kWidth, kHeight, error);
         ASSERT_TRUE(context_) << error;
@@ -80,23 +80,7 @@ protected:
     }
 
     // Reads the image back through a read-only lock.
-    static TImage Read(TTexture& texture) {
-        TImage image{texture.GetWidth(), texture.GetHeight(), {}};
-        image.pixels.resize(std::size_t(image.width) * image.height);
-        std::uint32_t* bits = nullptr;
-        int pitch = 0;
-        EXPECT_TRUE(texture.Lock(&bits, &pitch, kLockReadOnly));
-        if (bits == nullptr) {
-            return image;
-        }
-        for (int y = 0; y < image.height; ++y) {
-            for (int x = 0; x < image.width; ++x) {
-                image.At(x, y) = bits[y * pitch + x];
-            }
-        }
-        texture.Unlock();
-        return image;
-    }
+    static TImage Read(TTexture& texture) { return testing_images::ReadTexture(texture); }
 
     // The device texture's own pixels, padding included.
     static std::vector<std::uint32_t> DevicePixels(TSurfaceTexture& texture) {

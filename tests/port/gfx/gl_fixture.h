@@ -67,13 +67,42 @@ inline Matrix Ortho2d(float width, float height) {
     return m;
 }
 
+// Loads SDL video and the OpenGL driver once for the whole run and tells whether that worked.
+// The driver stays loaded: unloading it between tests would leave its allocations without a
+// module to name in leak reports.
+inline bool KeepGlDriverLoaded() {
+    static const bool loaded = [] {
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    }();
+    return loaded;
+}
+
+// Pixels of a w x h render target of `device` (null: the back buffer), rows top to bottom,
+// copied through a system-memory texture because render targets cannot be locked.
+inline std::vector<uint32_t> ReadRenderTarget(Device& device, const Texture* source, uint32_t w,
+                                              uint32_t h) {
+    std::shared_ptr<Texture> copy;
+    EXPECT_EQ(device.CreateTexture(w, h, 1, 0, Format::A8R8G8B8, Pool::SystemMem, copy),
+              Result::Ok);
+    EXPECT_EQ(device.GetRenderTargetData(source, *copy), Result::Ok);
+    LockedRect locked;
+    EXPECT_EQ(copy->LockRect(0, locked, nullptr, lock::ReadOnly), Result::Ok);
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x)
+            pixels[y * w + x] = locked.bits[y * locked.pitch + x];
+    }
+    copy->UnlockRect(0);
+    return pixels;
+}
+
 class GlDeviceTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kWidth = 64, kHeight = 48;
 
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        KeepDriverLoaded();
+        KeepGlDriverLoaded();
         std::string error;
         context_ = gl::SdlGlContext::CreateHidden(int(kWidth), int(kHeight), error);
         ASSERT_TRUE(context_) << error;
@@ -81,15 +110,6 @@ protected:
         params.backBufferWidth = kWidth;
         params.backBufferHeight = kHeight;
         ASSERT_EQ(gl::GlDevice::Create(*context_, params, device_, error), Result::Ok) << error;
-    }
-
-    // The OpenGL driver stays loaded for the whole run: unloading it between tests would
-    // leave its allocations without a module to name in leak reports.
-    static void KeepDriverLoaded() {
-        static const bool loaded = [] {
-            return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-        }();
-        (void)loaded;
     }
 
     void TearDown() override {
@@ -101,19 +121,7 @@ protected:
     std::vector<uint32_t> ReadBack(const Texture* source = nullptr) {
         const uint32_t w = source ? source->Width() : kWidth;
         const uint32_t h = source ? source->Height() : kHeight;
-        std::shared_ptr<Texture> copy;
-        EXPECT_EQ(device_->CreateTexture(w, h, 1, 0, Format::A8R8G8B8, Pool::SystemMem, copy),
-                  Result::Ok);
-        EXPECT_EQ(device_->GetRenderTargetData(source, *copy), Result::Ok);
-        LockedRect locked;
-        EXPECT_EQ(copy->LockRect(0, locked, nullptr, lock::ReadOnly), Result::Ok);
-        std::vector<uint32_t> pixels(size_t(w) * h);
-        for (uint32_t y = 0; y < h; ++y) {
-            for (uint32_t x = 0; x < w; ++x)
-                pixels[y * w + x] = locked.bits[y * locked.pitch + x];
-        }
-        copy->UnlockRect(0);
-        return pixels;
+        return ReadRenderTarget(*device_, source, w, h);
     }
 
     std::shared_ptr<Texture> MakeTexture(uint32_t w, uint32_t h,

@@ -12,6 +12,7 @@
 #include "core/time/app_time.h"
 #include "services/feedback/dawnsight_handler.h"
 #include "services/game_state/game_state.h"
+#include "tests/core/files/file_roots.h"
 #include "tests/port/support/temp_folder.h"
 #include "tests/services/support/running_platform.h"
 
@@ -29,10 +30,7 @@ protected:
         gNow = 1000;
         previous_ = SetAppTimeSource(FakeNow);
         TSettings::Clear();
-        TFileSystemRoots roots;
-        roots.working = TString(folder_.Path().c_str());
-        roots.user = TString(folder_.Path().c_str());
-        SetFileSystemRoots(roots);
+        testing_files::RootFilesIn(folder_.Path());
     }
     void TearDown() override {
         handler_.reset();

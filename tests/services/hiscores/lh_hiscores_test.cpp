@@ -18,6 +18,7 @@
 #include "platform/http/http_transfer.h"
 #include "port/dynlib/dynamic_library.h"
 #include "services/hiscores/servlet_stub.h"
+#include "tests/core/files/file_roots.h"
 #include "tests/platform/http/loopback_server.h"
 #include "tests/port/support/temp_folder.h"
 
@@ -69,10 +70,7 @@ protected:
         TSettings::Set("lhgamehandle", "qn");
         TSettings::Set("version", "1.0");
         ClearFileIndex();
-        TFileSystemRoots roots;
-        roots.working = TString(folder_.Path().c_str());
-        roots.user = TString(folder_.Path().c_str());
-        SetFileSystemRoots(roots);
+        testing_files::RootFilesIn(folder_.Path());
         SetServletStubPath("test_fixtures/absent.so");
         char cwd[4096];
         oldFolder_ = getcwd(cwd, sizeof cwd) ? cwd : "/";

@@ -10,6 +10,7 @@
 #include "core/files/file_index.h"
 #include "core/settings/xml_document.h"
 #include "services/hiscores/hiscore_documents.h"
+#include "tests/core/files/file_roots.h"
 #include "tests/port/support/temp_folder.h"
 
 namespace KS50 {
@@ -169,10 +170,7 @@ class LocalStoreFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ClearFileIndex();
-        TFileSystemRoots roots;
-        roots.working = TString(folder_.Path().c_str());
-        roots.user = TString(folder_.Path().c_str());
-        SetFileSystemRoots(roots);
+        testing_files::RootFilesIn(folder_.Path());
     }
     std::vector<char> FileBytes() {
         std::ifstream in(folder_ / "hiscore.dat", std::ios::binary);

@@ -12,6 +12,7 @@
 #include "core/text/format.h"
 #include "platform/http/http_transfer.h"
 #include "platform/platform.h"
+#include "tests/core/files/file_roots.h"
 #include "tests/platform/http/loopback_server.h"
 #include "tests/port/support/temp_folder.h"
 
@@ -34,10 +35,7 @@ protected:
     void SetUp() override {
         TSettings::Clear();
         ClearFileIndex();
-        TFileSystemRoots roots;
-        roots.working = TString(folder_.Path().c_str());
-        roots.user = TString(folder_.Path().c_str());
-        SetFileSystemRoots(roots);
+        testing_files::RootFilesIn(folder_.Path());
         SetMetricsWaitLimit(5000);
     }
     void TearDown() override {
