@@ -126,10 +126,10 @@ void TDrawCache::RemapToSourceRect(std::uint8_t* first, int count) {
     }
 }
 
-void TDrawCache::CopyIn(const TVertexSet& vertices, int offset) {
+void TDrawCache::CopyIn(const TVertexSet& vertices, std::uint8_t* target) {
     const int bytes = vertices.GetCount() * int(vertices.GetStride());
-    std::memcpy(vertexBuffer_.data() + offset, vertices.GetVertices(), std::size_t(bytes));
-    RemapToSourceRect(vertexBuffer_.data() + offset, vertices.GetCount());
+    std::memcpy(target, vertices.GetVertices(), std::size_t(bytes));
+    RemapToSourceRect(target, vertices.GetCount());
 }
 
 bool TDrawCache::PrepareFor(const TVertexSet& vertices) {
@@ -142,7 +142,7 @@ bool TDrawCache::PrepareFor(const TVertexSet& vertices) {
 
 void TDrawCache::AppendToBatch(const TVertexSet& vertices) {
     const int count = vertices.GetCount();
-    CopyIn(vertices, bytesUsed_);
+    CopyIn(vertices, vertexBuffer_.data() + bytesUsed_);
     bytesUsed_ += count * stride_;
     batchVertexCount_ += count;
     dirty_ = true;
@@ -151,8 +151,16 @@ void TDrawCache::AppendToBatch(const TVertexSet& vertices) {
 void TDrawCache::DrawAtOnce(int primitiveType, TVertexSet* vertices, const std::uint16_t* indices,
                             int indexCount) {
     Flush();
-    CopyIn(*vertices, 0);
-    TVertexSet copy(*vertices, vertexBuffer_.data());
+    // A set larger than the batch buffer still has to be drawn: it gets a buffer of its own
+    // for this one call rather than being dropped.
+    std::vector<std::uint8_t> oversized;
+    std::uint8_t* target = vertexBuffer_.data();
+    if (vertices->GetCount() > batchLimit_) {
+        oversized.resize(std::size_t(vertices->GetCount()) * vertices->GetStride());
+        target = oversized.data();
+    }
+    CopyIn(*vertices, target);
+    TVertexSet copy(*vertices, target);
     TouchCurrentTexture();
     if (indices != nullptr) {
         backEnd_->DrawIndexedVertices(primitiveType, &copy, indices, indexCount);
@@ -163,6 +171,7 @@ void TDrawCache::DrawAtOnce(int primitiveType, TVertexSet* vertices, const std::
 
 void TDrawCache::Add(int primitiveType, TVertexSet* vertices) {
     if (!PrepareFor(*vertices)) {
+        DrawAtOnce(primitiveType, vertices, nullptr, 0);
         return;
     }
     const int count = vertices->GetCount();
@@ -194,6 +203,7 @@ void TDrawCache::Add(int primitiveType, TVertexSet* vertices) {
 void TDrawCache::AddIndexed(int primitiveType, TVertexSet* vertices, const std::uint16_t* indices,
                             int indexCount) {
     if (!PrepareFor(*vertices)) {
+        DrawAtOnce(primitiveType, vertices, indices, indexCount);
         return;
     }
     const int count = vertices->GetCount();

@@ -45,11 +45,11 @@ private:
     void SetVertexKind(int kind);
     void ComputeBatchLimit();
     // Copies vertices to the buffer at `offset` bytes and maps their texture coordinates.
-    void CopyIn(const TVertexSet& vertices, int offset);
+    void CopyIn(const TVertexSet& vertices, std::uint8_t* target);
     void RemapToSourceRect(std::uint8_t* first, int count);
     void TouchCurrentTexture();
     // Makes the buffers and switches to the set's vertex kind; false when the set is larger
-    // than a whole batch, which is then not drawn at all.
+    // than a whole batch, which is then drawn on its own.
     bool PrepareFor(const TVertexSet& vertices);
     // Copies the set behind what is batched; the caller has made room.
     void AppendToBatch(const TVertexSet& vertices);

@@ -140,11 +140,25 @@ TEST_F(DrawCacheTest, TextureCoordinatesMapIntoThePaddedWindow) {
     EXPECT_FLOAT_EQ(corner.v, 200.0f / 256.0f);
 }
 
-TEST_F(DrawCacheTest, OversizedSetsAreNotDrawn) {
+TEST_F(DrawCacheTest, OversizedSetsAreDrawnOnTheirOwnAfterTheBatch) {
+    // A set larger than a whole batch was once dropped without a trace.
     cache_.AllocateBuffers();
-    AddList(70000);
+    impl_.SetTexture(std::make_shared<TPaddedTexture>());
+    AddQuad(0);
+    std::vector<TVertex2d> vertices(70000);
+    vertices.back().u = 1.0f;
+    vertices.back().v = 1.0f;
+    TVertexSet set(vertices.data(), int(vertices.size()));
+    cache_.Add(4, &set);
     cache_.Flush();
-    EXPECT_TRUE(impl_.calls.empty());
+    ASSERT_EQ(impl_.calls.size(), 2u);
+    EXPECT_EQ(impl_.calls[0].count, 6);
+    EXPECT_EQ(impl_.calls[1].type, 4);
+    ASSERT_EQ(impl_.calls[1].count, 70000);
+    // Its texture coordinates are mapped like batched ones; the caller's copy is untouched.
+    EXPECT_FLOAT_EQ(impl_.calls[1].vertices.back().u, 300.0f / 512.0f);
+    EXPECT_FLOAT_EQ(impl_.calls[1].vertices.back().v, 200.0f / 256.0f);
+    EXPECT_FLOAT_EQ(vertices.back().u, 1.0f);
 }
 
 TEST_F(DrawCacheTest, DrawsMadeBeforeTheBuffersAreSizedAreKept) {
