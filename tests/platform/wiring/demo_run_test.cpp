@@ -25,21 +25,18 @@ void KeepFrame() {
     LastFrame() = ReadBackBuffer();
 }
 
+// The device lost after the first frame: the later frames come from the reset device.
+void LoseTheDeviceAfterTheFirstFrame() {
+    KeepFrame();
+    if (FramesSeen() == 1)
+        KS50::TDeviceHost::Get()->SimulateDeviceLoss();
+}
+
 bool NearWhite(uint32_t pixel) {
     return ((pixel >> 16) & 0xFF) > 0xC0 && ((pixel >> 8) & 0xFF) > 0xC0 && (pixel & 0xFF) > 0xC0;
 }
 
-using DemoRun = FrameworkRun;
-
-TEST_F(DemoRun, DrawsTextAndSpriteAndEndsAfterItsFrames) {
-    FramesSeen() = 0;
-    LastFrame() = Screen();
-    const int code = demo::RunDemo("--multiple options=demoframes=3", &KeepFrame);
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(FramesSeen(), 3);
-    EXPECT_EQ(KS50::TPlatform::Get(), nullptr);
-
-    const Screen& screen = LastFrame();
+void ExpectTextAndSprite(const Screen& screen) {
     ASSERT_GE(screen.width, demo::kGameWidth);
     ASSERT_GE(screen.height, demo::kGameHeight);
     const int x0 = demo::kSpriteX, y0 = demo::kSpriteY;
@@ -63,6 +60,29 @@ TEST_F(DemoRun, DrawsTextAndSpriteAndEndsAfterItsFrames) {
             stray += screen.At(x, y) != demo::kClearColor;
     }
     EXPECT_EQ(stray, 0);
+}
+
+using DemoRun = FrameworkRun;
+
+TEST_F(DemoRun, DrawsTextAndSpriteAndEndsAfterItsFrames) {
+    FramesSeen() = 0;
+    LastFrame() = Screen();
+    const int code = demo::RunDemo("--multiple options=demoframes=3", &KeepFrame);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(FramesSeen(), 3);
+    EXPECT_EQ(KS50::TPlatform::Get(), nullptr);
+    ExpectTextAndSprite(LastFrame());
+}
+
+TEST_F(DemoRun, DrawsTheSameAfterADeviceReset) {
+    FramesSeen() = 0;
+    LastFrame() = Screen();
+    const int code =
+        demo::RunDemo("--multiple options=demoframes=4", &LoseTheDeviceAfterTheFirstFrame);
+    EXPECT_EQ(code, 0);
+    // The lost frame is skipped; its update is not run either.
+    EXPECT_GE(FramesSeen(), 3);
+    ExpectTextAndSprite(LastFrame());
 }
 
 }  // namespace
