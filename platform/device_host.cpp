@@ -145,6 +145,7 @@ port::gfx::Result TDeviceHost::ChangeDevice(const TDeviceSettings& requested) {
         return Result::NotAvailable;
     }
     device_ = std::move(device);
+    InstallCursorHandler();
     settings_.multisample = int(device_->GetPresentParameters().multiSampleCount);
     deviceLost_ = false;
     if (hooks_.onDeviceCreated) {
@@ -213,6 +214,21 @@ void TDeviceHost::RenderFrame() {
         if (hooks_.onDeviceLost)
             hooks_.onDeviceLost(hooks_.context);
     }
+}
+
+void TDeviceHost::InstallCursorHandler() {
+    // The device's hardware cursor is the window's pointer. The window outlives the device
+    // (Shutdown destroys the device first), so the handler may keep its address.
+    port::Window* window = window_.get();
+    port::gfx::CursorHandler handler;
+    handler.setImage = [window](uint32_t width, uint32_t height, const uint32_t* pixels, int hotX,
+                                int hotY) {
+        if (!window->SetCursorImage(pixels, int(width), int(height), hotX, hotY))
+            Log("The cursor picture could not be made the pointer.");
+    };
+    handler.setPosition = [window](int x, int y) { window->WarpCursor({x, y}); };
+    handler.show = [window](bool show) { window->SetCursorVisible(show); };
+    device_->SetCursorHandler(std::move(handler));
 }
 
 void TDeviceHost::SimulateDeviceLoss() {

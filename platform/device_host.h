@@ -142,6 +142,7 @@ public:
 private:
     void DestroyDevice();
     port::gfx::Result ResetDevice();
+    void InstallCursorHandler();
     port::gfx::PresentParameters PresentParams() const;
 
     TDeviceHooks hooks_;

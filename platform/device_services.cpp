@@ -3,7 +3,9 @@
 #include "core/assets/asset_manager.h"
 #include "core/assets/loader.h"
 #include "core/render/renderer.h"
+#include "core/text/mini_vec_draw.h"
 #include "platform/device_host.h"
+#include "platform/dx_texture_data.h"
 #include "platform/main_loop.h"
 #include "platform/platform.h"
 #include "platform/platform_data.h"
@@ -58,13 +60,29 @@ void StepAppTasks() {
         platform->GetOwnTaskList().Run(kTaskPhaseUpdate);
 }
 
-// The cursor picture kept in the record, made the device's cursor again.
+// The cursor picture kept in the record, made the device's cursor again. The record's own
+// call: the picture was loaded when it was first set, and nothing may wait for the loader
+// while the reset holds the renderer.
 void ApplyCursor() {
     TPlatform* platform = TPlatform::Get();
     if (!platform || !platform->GetPlatformData())
         return;
-    const TPlatformData& record = *platform->GetPlatformData();
-    platform->SetCursor(record.cursorImage, record.cursorHotX, record.cursorHotY);
+    TPlatformData& record = *platform->GetPlatformData();
+    record.SetCursor(record.cursorImage, record.cursorHotX, record.cursorHotY);
+}
+
+// The drawer's line offsets depend on the device's rasterizer, so a new device is measured
+// again. A drawer made here has just run that measurement as it was created.
+void CalibrateText() {
+    const bool existed = TLhMiniVecDraw::Get() != nullptr;
+    TLhMiniVecDraw* drawer = TLhMiniVecDraw::Instance();
+    if (drawer && existed)
+        drawer->CalibrateText();
+}
+
+void ReportOutOfVideoMemory() {
+    if (TPlatform* platform = TPlatform::Get())
+        platform->ReportOutOfVideoMemory();
 }
 
 void SetRendererOption(const char* key, const char* value) {
@@ -85,25 +103,15 @@ void InstallDeviceServices() {
     services.setRendererOption = &SetRendererOption;
     services.stepAppTasks = &StepAppTasks;
     services.applyCursor = &ApplyCursor;
+    services.calibrateText = &CalibrateText;
+    services.reportOutOfVideoMemory = &ReportOutOfVideoMemory;
     SetDeviceServices(services);
 
-    if (TGfxRendererImpl* impl = TGfxRendererImpl::Get()) {
-        TLoaderPause pause;
-        pause.pause = [] {
-            TLoader* loader = TLoader::Get();
-            if (!loader)
-                return false;
-            loader->SetDeviceReady(false);
-            return loader->GetWorkLock().Lock();
-        };
-        pause.resume = [] {
-            if (TLoader* loader = TLoader::Get()) {
-                loader->SetDeviceReady(true);
-                loader->GetWorkLock().Unlock();
-            }
-        };
-        impl->SetLoaderPause(std::move(pause));
-    }
+    // The renderer pauses the asset loader with its default pause; only the report of a
+    // device out of video memory is the application object's.
+    if (TGfxRendererImpl* impl = TGfxRendererImpl::Get())
+        impl->SetOutOfVideoMemoryHandler(&ReportOutOfVideoMemory);
+    SetTextureOutOfVideoMemoryHandler(&ReportOutOfVideoMemory);
 }
 
 void SyncRendererView(const TPlatformData& record) {

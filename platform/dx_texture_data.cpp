@@ -1,6 +1,7 @@
 #include "platform/dx_texture_data.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "core/assets/loader.h"
@@ -22,11 +23,18 @@ using port::gfx::Result;
 
 constexpr const char* kSourceName = "dxtexturedata";
 
+std::atomic<TOutOfVideoMemoryHandler> g_outOfVideoMemory{nullptr};
+
 bool Failed(Result result) {
     return result != Result::Ok;
 }
 
 void Report(Result result, int line) {
+    if (result == Result::OutOfVideoMemory) {
+        if (const TOutOfVideoMemoryHandler handler = g_outOfVideoMemory.load()) {
+            handler();
+        }
+    }
     Log(Format("DX Error: %s (0x%x), File %s, Line %d", DxErrorText(long(result)),
                static_cast<unsigned>(result), kSourceName, line));
 }
@@ -51,6 +59,10 @@ TSurfaceBits BitsOf(const LockedRect& locked) {
 }
 
 }  // namespace
+
+void SetTextureOutOfVideoMemoryHandler(TOutOfVideoMemoryHandler handler) {
+    g_outOfVideoMemory.store(handler);
+}
 
 std::shared_ptr<port::gfx::Texture> CreateDeviceTexture(int width, int height, std::uint32_t format,
                                                         bool mipmap, bool slow, bool dynamic,

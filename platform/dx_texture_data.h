@@ -51,6 +51,11 @@ std::shared_ptr<port::gfx::Texture> CreateDeviceTexture(int width, int height, s
                                                         bool mipmap, bool slow, bool dynamic,
                                                         bool renderTarget);
 
+// Called before the log line of a device texture call that ran out of video memory (null:
+// nothing but the log line).
+using TOutOfVideoMemoryHandler = void (*)();
+void SetTextureOutOfVideoMemoryHandler(TOutOfVideoMemoryHandler handler);
+
 // Converts and writes BGRA pixels into level 0 of a device texture.
 bool UploadPixels(port::gfx::Texture& texture, int width, int height, bool alpha, bool dynamic,
                   const std::uint32_t* pixels);

@@ -321,43 +321,20 @@ std::unique_ptr<TTask> TPlatform::RemoveTask(TTask* task) {
     return record_->taskList.Remove(task);
 }
 
-namespace {
-
-// The pointer's visibility on the device (which keeps its own flag) and on the window.
-void ApplyCursorVisibility(bool visible) {
-    TDeviceHost* host = TDeviceHost::Get();
-    if (host != nullptr && host->GetDevice() != nullptr) {
-        host->GetDevice()->ShowCursor(visible);
-    }
-    if (port::Window* window = GameWindow()) {
-        window->SetCursorVisible(visible);
-    }
-}
-
-}  // namespace
-
 void TPlatform::ShowCursor(bool visible) {
-    if (visible == record_->cursorVisible) {
-        return;
-    }
-    record_->cursorVisible = visible;
-    ApplyCursorVisibility(visible);
+    record_->ShowCursor(visible);
 }
 
 void TPlatform::SetCursor(const std::shared_ptr<TTexture>& texture, int hotX, int hotY) {
     if (texture) {
         texture->EnsureLoaded();
     }
-    record_->cursorImage = texture;
-    record_->cursorHotX = hotX;
-    record_->cursorHotY = hotY;
-    TRenderer* renderer = TRenderer::Get();
-    if (texture && renderer != nullptr && renderer->GetImpl() != nullptr) {
-        renderer->GetImpl()->SetHardwareCursor(texture, hotX, hotY);
-    } else if (port::Window* window = GameWindow()) {
-        window->SetDefaultCursor();
-    }
-    ApplyCursorVisibility(record_->cursorVisible);
+    record_->SetCursor(texture, hotX, hotY);
+}
+
+void TPlatform::ReportOutOfVideoMemory() {
+    // No reaction beyond the log line that follows; the count is there for diagnostics.
+    ++outOfVideoMemoryReports_;
 }
 
 bool TPlatform::SetClipboardText(const TString& text) {
@@ -383,19 +360,28 @@ bool TPlatform::IsDeviceReady() {
 
 void TPlatform::SetDisplayMode(int width, int height, bool fullScreen, bool letterbox,
                                int multisample) {
+    TRenderer* renderer = TRenderer::Instance();
     // An asset whose load overlaps the change is loaded again afterwards.
     if (TLoader* loader = TLoader::Get()) {
         loader->SetDeviceReset(true);
     }
+    if (TWindowManager* windows = GetWindowManager()) {
+        if (windows->GetRootWindow() == nullptr) {
+            windows->SetRootWindow(new TScreen);
+        }
+        windows->GetRootWindow()->SetSize(width, height);
+    }
     record_->SetDisplayMode(width, height, fullScreen, letterbox, multisample);
-    TWindowManager* windows = GetWindowManager();
-    if (windows == nullptr) {
-        return;
+    if (renderer != nullptr) {
+        renderer->SetOption("initcache", "1");
+        renderer->SetOption("width", Format("%d", width));
+        renderer->SetOption("height", Format("%d", height));
+        renderer->PopClipRect();
+        renderer->PushClipRect(TRect(0, 0, width, height));
     }
-    if (windows->GetRootWindow() == nullptr) {
-        windows->SetRootWindow(new TScreen);
-    }
-    windows->GetRootWindow()->SetSize(width, height);
+    // Text is calibrated for the device the change left behind; a drawer made now runs that
+    // calibration as it is created.
+    TLhMiniVecDraw::Instance();
 }
 
 bool TPlatform::SetFullScreen(bool fullScreen) {

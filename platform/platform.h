@@ -5,6 +5,7 @@
 // destructor most of the shutdown.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -67,7 +68,9 @@ public:
     // Ends the main loop with the exit code.
     void PostQuit(int exitCode) override;
     bool InitSound();
-    void ReportOutOfVideoMemory() {}
+    // Called before the log line of a device call that ran out of video memory.
+    void ReportOutOfVideoMemory();
+    unsigned GetOutOfVideoMemoryReports() const { return outOfVideoMemoryReports_.load(); }
 
     TWindowManager* GetWindowManager() const;
     TAssetManager* GetAssetManager() const;
@@ -126,6 +129,8 @@ private:
     TTaskList ownTasks_;
     TPlatformServices* previousServices_ = nullptr;
     unsigned runNumber_;
+    // Texture creation reports from the loader thread too.
+    std::atomic<unsigned> outOfVideoMemoryReports_{0};
 };
 
 // Registers the built-in default pointer picture as "__systemcursor__.png" unless such a file

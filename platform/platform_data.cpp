@@ -4,15 +4,22 @@
 
 #include "core/assets/asset_manager.h"
 #include "core/math/runtime_random.h"
+#include "core/render/renderer.h"
+#include "core/render/renderer_impl.h"
+#include "core/render/texture.h"
 #include "core/settings/settings.h"
+#include "core/text/font_table.h"
 #include "core/text/string_table.h"
+#include "core/text/text_draw.h"
 #include "platform/device_host.h"
+#include "port/gfx/device.h"
 #include "port/host/host_channel.h"
 #include "port/input/event_pump.h"
 #include "port/instance/instance_lock.h"
 #include "port/instance/program_file.h"
 #include "port/time/clock.h"
 #include "port/window/letterbox.h"
+#include "port/window/window.h"
 
 #include "core/window/window_manager.h"
 
@@ -32,6 +39,20 @@ TString g_windowClassName;
 template <typename T>
 void DeleteManager(T* manager) {
     delete manager;
+}
+
+// Where text finds the game picture on the screen while a record is attached.
+TTextScreenPlacement AttachedPlacement() {
+    TTextScreenPlacement placement;
+    if (const TPlatformData* record = g_attached) {
+        record->GetLetterboxOffset(&placement.letterboxX, &placement.letterboxY);
+        placement.hosted = record->GetViewportScale(&placement.viewportScale);
+    }
+    return placement;
+}
+
+port::Window* HostWindow(const TPlatformData& record) {
+    return record.deviceHost ? record.deviceHost->GetWindow() : nullptr;
 }
 
 }  // namespace
@@ -116,6 +137,8 @@ TPlatformData::~TPlatformData() {
     instanceLock.reset();
     // The game window goes with the layer that holds it.
     deviceHost.reset();
+    // Fonts live as long as the record: text laid out during the run keeps pointers to them.
+    DestroyFontTable();
 }
 
 void TPlatformData::ReadFileVersion() {
@@ -125,6 +148,7 @@ void TPlatformData::ReadFileVersion() {
 
 void TPlatformData::Attach() {
     g_attached = this;
+    SetTextScreenPlacementSource(&AttachedPlacement);
     TSettings::SetChangeListener([](const TString& key, const TString& value) {
         if (g_attached)
             g_attached->OnSettingChanged(key, value);
@@ -135,6 +159,7 @@ void TPlatformData::Detach() {
     if (g_attached != this)
         return;
     g_attached = nullptr;
+    SetTextScreenPlacementSource(nullptr);
     TSettings::SetChangeListener(nullptr);
 }
 
@@ -155,6 +180,35 @@ void TPlatformData::GetLetterboxOffset(int* x, int* y) const {
         *x = offset.x;
     if (y)
         *y = offset.y;
+}
+
+void TPlatformData::ShowCursor(bool visible) {
+    if (visible == cursorVisible)
+        return;
+    cursorVisible = visible;
+    port::gfx::Device* device = deviceHost ? deviceHost->GetDevice() : nullptr;
+    if (device)
+        device->ShowCursor(visible);
+    else if (port::Window* window = HostWindow(*this))
+        window->SetCursorVisible(visible);
+}
+
+void TPlatformData::SetCursor(const std::shared_ptr<TTexture>& texture, int hotX, int hotY) {
+    // A copy first: the caller may pass the record's own picture, which is replaced below.
+    const std::shared_ptr<TTexture> picture = texture;
+    cursorImage = picture;
+    cursorHotX = hotX;
+    cursorHotY = hotY;
+    TRenderer* renderer = TRenderer::Get();
+    port::gfx::Device* device = deviceHost ? deviceHost->GetDevice() : nullptr;
+    if (picture && renderer && renderer->GetImpl() && device)
+        renderer->GetImpl()->SetHardwareCursor(picture, hotX, hotY);
+    else if (port::Window* window = HostWindow(*this))
+        window->SetDefaultCursor();
+    if (device)
+        device->ShowCursor(cursorVisible);
+    else if (port::Window* window = HostWindow(*this))
+        window->SetCursorVisible(cursorVisible);
 }
 
 }  // namespace KS50

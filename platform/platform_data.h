@@ -108,6 +108,15 @@ public:
     void GetDisplayModes(TDisplayModeList* list) const;
     void SetDialogBoxMode(bool on);
 
+    // --- Cursor ---
+    // The record's half of the application object's cursor calls: a texture becomes the
+    // device's cursor through the renderer, no texture the system's arrow; either way the
+    // record keeps the picture and hot spot and the device cursor follows the visible flag.
+    // Also what a device reset runs to put the kept picture back.
+    void SetCursor(const std::shared_ptr<TTexture>& texture, int hotX, int hotY);
+    // Shows or hides the device cursor when the flag changes.
+    void ShowCursor(bool visible);
+
     // --- Settings ---
     // The reactions to settings that are commands (TSettings' change listener).
     void OnSettingChanged(const TString& key, const TString& value);

@@ -1,0 +1,103 @@
+#include "game/demo.h"
+
+#include <memory>
+
+#include "core/math/vector.h"
+#include "core/render/color.h"
+#include "core/render/rect.h"
+#include "core/render/renderer.h"
+#include "core/render/texture.h"
+#include "core/settings/settings.h"
+#include "core/text/font_table.h"
+#include "core/text/text_graphic.h"
+#include "platform/device_host.h"
+#include "platform/framework_main.h"
+#include "platform/platform.h"
+#include "port/gfx/device.h"
+
+namespace demo {
+
+namespace {
+
+struct TDemoState {
+    int framesLeft = 0;  // with the setting `demoframes`: the run ends after that many frames
+    std::shared_ptr<KS50::TTexture> sprite;
+    std::unique_ptr<KS50::TTextGraphic> text;
+    void (*afterDraw)() = nullptr;
+};
+
+TDemoState& State() {
+    static TDemoState state;
+    return state;
+}
+
+bool DemoInit(const char* /*commandLine*/) {
+    TDemoState& state = State();
+    state.framesLeft = KS50::TSettings::Get("demoframes", "0").ToInt();
+    KS50::TPlatform* platform = KS50::TPlatform::Get();
+    if (!platform)
+        return false;
+    platform->SetDisplayMode(kGameWidth, kGameHeight, false, false, 0);
+    if (!KS50::TDeviceHost::Get() || !KS50::TDeviceHost::Get()->GetDevice())
+        return false;
+
+    state.text.reset(KS50::TTextGraphic::Create(kText, kTextWidth, kTextHeight, 0,
+                                                KS50::kDefaultFontPath, kTextSize,
+                                                KS50::TColor(1, 1, 1, 1)));
+    // The first frame shows the sprite: its load is waited for here, not left to the loader.
+    state.sprite = KS50::TTexture::Get(kSpriteName);
+    if (state.sprite)
+        state.sprite->EnsureLoaded();
+    return true;
+}
+
+bool DemoEvent(KS50::TEvent& event) {
+    if (event.kind == KS50::kEventClose)
+        KS50::TPlatform::Get()->PostQuit(0);
+    return true;
+}
+
+void DemoDraw() {
+    TDemoState& state = State();
+    KS50::TRenderer* renderer = KS50::TRenderer::Get();
+    port::gfx::Device* device = KS50::TDeviceHost::Get()->GetDevice();
+    if (!renderer || !device || !renderer->LockAndBeginDraw())
+        return;
+    device->Clear(0, nullptr, port::gfx::clear::Target, kClearColor, 1.0f, 0);
+    if (renderer->Begin2d()) {
+        if (state.sprite)
+            state.sprite->DrawSprite(kSpriteX, kSpriteY, 1.0f, 1.0f, 0.0f, KS50::kDrawHotSpot);
+        if (state.text)
+            state.text->Draw(KS50::TVec2(kTextX, kTextY), kGameHeight, 1.0f, 1.0f);
+        renderer->End2d();
+    }
+    renderer->EndDraw();
+    // The frame is complete in the back buffer; it is shown when this callback returns.
+    if (state.afterDraw)
+        state.afterDraw();
+}
+
+void DemoUpdate(float /*elapsedSeconds*/) {
+    TDemoState& state = State();
+    if (state.framesLeft > 0 && --state.framesLeft == 0)
+        KS50::TPlatform::Get()->PostQuit(0);
+}
+
+// What the demo holds goes before the managers that made it.
+void DemoShutdown() {
+    TDemoState& state = State();
+    state.text.reset();
+    state.sprite.reset();
+}
+
+}  // namespace
+
+int RunDemo(const char* commandLine, void (*afterDraw)()) {
+    State().afterDraw = afterDraw;
+    const int code = KS50::FrameworkMain(nullptr, nullptr, commandLine, 1, &DemoInit, &DemoEvent,
+                                         &DemoDraw, &DemoUpdate, &DemoShutdown, false);
+    State().afterDraw = nullptr;
+    return code;
+}
+
+}  // namespace demo

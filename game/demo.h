@@ -1,0 +1,28 @@
+// The demo game the program runs by default: a window with a line of text in the default font
+// and a sprite, ending on the window's close or, with the setting `demoframes`, after that
+// many frames.
+#pragma once
+
+namespace demo {
+
+// Where the demo puts what it draws, in game space (1024 x 768).
+inline constexpr int kGameWidth = 1024;
+inline constexpr int kGameHeight = 768;
+inline constexpr int kTextX = 40;
+inline constexpr int kTextY = 40;
+inline constexpr int kTextWidth = 600;
+inline constexpr int kTextHeight = 60;
+inline constexpr int kTextSize = 36;
+inline constexpr int kSpriteX = 480;
+inline constexpr int kSpriteY = 352;
+inline constexpr const char* kSpriteName = "demo/sprite.png";
+inline constexpr const char* kText = "Quennary: the stack draws";
+// The clear colour as the back buffer holds it (B, G, R, A in memory): a dark teal, so that a
+// running game is told apart from a black failed one.
+inline constexpr unsigned kClearColor = 0xFF103040u;
+
+// Runs the demo through the framework's main entry and returns the exit code. afterDraw, when
+// given, runs after every frame's drawing, before the frame is shown.
+int RunDemo(const char* commandLine, void (*afterDraw)() = nullptr);
+
+}  // namespace demo
