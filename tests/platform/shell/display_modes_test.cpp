@@ -217,8 +217,9 @@ TEST(DisplayModes, ModesComeFromTheDisplay) {
     record->GetDisplayModes(&list);
     record->GetDisplayModes(nullptr);
     port::DisplayMode desktop;
-    if (port::GetDesktopMode(&desktop))
+    if (port::GetDesktopMode(&desktop)) {
         EXPECT_GE(list.Size(), 1u);
+    }
 }
 
 }  // namespace
