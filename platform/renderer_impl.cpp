@@ -319,7 +319,11 @@ void TGfxRendererImpl::HandleDeviceEvent(int kind) {
     lastEvent_ = kind;
 
     if (kind == kDeviceReset) {
-        SetViewport(screenRect_.left, screenRect_.top, screenRect_.right, screenRect_.bottom);
+        // The first reset comes before the display-mode code has given the screen its size
+        // (it applies the viewport itself then); an empty screen has no viewport to restore.
+        if (screenRect_.Width() > 0 && screenRect_.Height() > 0) {
+            SetViewport(screenRect_.left, screenRect_.top, screenRect_.right, screenRect_.bottom);
+        }
         if (device_) {
             for (size_t i = 0; i < requested_.lights.size(); ++i) {
                 const Result r = device_->LightEnable(uint32_t(i), false);

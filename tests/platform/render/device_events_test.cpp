@@ -116,5 +116,23 @@ TEST_F(RendererTest, LossPausesTheAssetLoaderUntilTheReset) {
     loader.reset();
 }
 
+TEST(DeviceEventsFirstResetTest, AScreenWithoutASizeRestoresNoViewport) {
+    // The device's first reset comes before the display-mode code sizes the screen; restoring
+    // an empty viewport there was refused by the device and logged as an error.
+    port::gfx::test::RecordingDevice device;
+    TRenderer::SetImplFactory(&TGfxRendererImpl::Create);
+    TRenderer::Instance();
+    TGfxRendererImpl* impl = TGfxRendererImpl::Get();
+    impl->SetDevice(&device);
+    impl->HandleDeviceEvent(kDeviceReset);
+    impl->HandleDeviceEvent(kDeviceResetDone);
+    EXPECT_EQ(device.Count("SetViewport"), 0u);
+    impl->SetScreenSize(640, 480);
+    device.ClearRecord();
+    impl->HandleDeviceEvent(kDeviceReset);
+    EXPECT_EQ(device.Count("SetViewport"), 1u);
+    DetachRenderer();
+}
+
 }  // namespace
 }  // namespace KS50::test
