@@ -80,6 +80,20 @@ void CalibrateText() {
         drawer->CalibrateText();
 }
 
+// The renderer's query of the device's resource statistics, as the settings command it.
+void TextureStatsQuery(int action) {
+    TRenderer* renderer = TRenderer::Get();
+    TRendererImpl* impl = renderer ? renderer->GetImpl() : nullptr;
+    if (!impl)
+        return;
+    if (action == kTextureStatsStart)
+        impl->CreateResourceQuery(true);
+    else if (action == kTextureStatsStop)
+        impl->CreateResourceQuery(false);
+    else if (action == kTextureStatsDump)
+        impl->ReadResourceStats();
+}
+
 void ReportOutOfVideoMemory() {
     if (TPlatform* platform = TPlatform::Get())
         platform->ReportOutOfVideoMemory();
@@ -105,6 +119,7 @@ void InstallDeviceServices() {
     services.applyCursor = &ApplyCursor;
     services.calibrateText = &CalibrateText;
     services.reportOutOfVideoMemory = &ReportOutOfVideoMemory;
+    services.textureStatsQuery = &TextureStatsQuery;
     SetDeviceServices(services);
 
     // The renderer pauses the asset loader with its default pause; only the report of a

@@ -13,6 +13,7 @@
 #include "core/render/color.h"
 #include "core/render/rect.h"
 #include "core/render/renderer.h"
+#include "core/render/renderer_impl.h"
 #include "core/render/surface_texture.h"
 #include "core/render/texture.h"
 #include "core/settings/settings.h"
@@ -183,6 +184,8 @@ struct RunNotes {
     bool textureCursorShown = false;
     bool cursorBackAfterReset = false;
     unsigned outOfVideoMemoryReports = 0;
+    bool statsQueryOpened = false;
+    bool statsQueryClosed = false;
     int frames = 0;
 };
 RunNotes& Notes() {
@@ -223,6 +226,13 @@ bool InitWithCursor(const char*) {
                                           true, false) != nullptr;
     device->SetVideoMemoryBudget(uint64_t(256) << 20);
     Notes().outOfVideoMemoryReports = made ? 0 : platform->GetOutOfVideoMemoryReports();
+
+    // The settings that command the renderer's resource statistics reach it.
+    TRendererImpl* impl = TRenderer::Get()->GetImpl();
+    TSettings::Set("collectdxspecs", "1");
+    Notes().statsQueryOpened = impl->HasResourceQuery();
+    TSettings::Set("stopdxspecs", "1");
+    Notes().statsQueryClosed = !impl->HasResourceQuery();
     return true;
 }
 
@@ -260,6 +270,8 @@ TEST_F(ResetRun, DisplayModeAndResetBringTextCursorAndReportsAlong) {
     EXPECT_TRUE(Notes().textureCursorShown);
     EXPECT_TRUE(Notes().cursorBackAfterReset);
     EXPECT_EQ(Notes().outOfVideoMemoryReports, 1u);
+    EXPECT_TRUE(Notes().statsQueryOpened);
+    EXPECT_TRUE(Notes().statsQueryClosed);
     EXPECT_EQ(Notes().frames, 5);
     // Measured once when the first device came, once more after the reset.
     EXPECT_EQ(LogCount("TEXT CALIBRATION pass 1"), 2u);
