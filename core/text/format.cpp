@@ -203,7 +203,7 @@ struct TPrintfSpec {
 };
 
 TPrintfSpec ParsePrintfSpec(const char* conversion, int length) {
-    TPrintfSpec spec;
+    TPrintfSpec parsed;
     enum { kFlags, kWidth, kPrecision } state = kFlags;
     int flagCount = 0;
     int widthDigits = 0;
@@ -212,55 +212,55 @@ TPrintfSpec ParsePrintfSpec(const char* conversion, int length) {
     for (int i = 1; i < length - 1; ++i) {
         const char c = conversion[i];
         if (state == kFlags && std::strchr("-+ #0", c) != nullptr && c != 0) {
-            if (std::strchr(spec.flags, c) == nullptr && flagCount < 5) {
-                spec.flags[flagCount++] = c;
+            if (std::strchr(parsed.flags, c) == nullptr && flagCount < 5) {
+                parsed.flags[flagCount++] = c;
             }
         } else if (IsDigit(c)) {
             if (state == kPrecision) {
                 if (precisionDigits < 10) {
-                    spec.precision[precisionDigits++] = c;
+                    parsed.precision[precisionDigits++] = c;
                 } else {
-                    spec.fits = false;
+                    parsed.fits = false;
                 }
             } else {
                 state = kWidth;
                 if (widthDigits < 10) {
-                    spec.width[widthDigits++] = c;
+                    parsed.width[widthDigits++] = c;
                 } else {
-                    spec.fits = false;
+                    parsed.fits = false;
                 }
             }
         } else if (c == '.') {
             state = kPrecision;
-            spec.hasPrecision = true;
+            parsed.hasPrecision = true;
         } else if (c == '*') {
             // The width or precision would come from an argument nobody passed: none is used.
             if (state == kPrecision) {
-                spec.hasPrecision = false;
+                parsed.hasPrecision = false;
             }
             state = state == kFlags ? kWidth : state;
         } else if (c == 'h') {
-            spec.shortPrefixes = spec.shortPrefixes < 2 ? spec.shortPrefixes + 1 : 2;
+            parsed.shortPrefixes = parsed.shortPrefixes < 2 ? parsed.shortPrefixes + 1 : 2;
         } else if (state == kFlags) {
             // Size prefixes and unknown characters end the flags like a width would.
             state = kWidth;
         }
     }
-    return spec;
+    return parsed;
 }
 
-void AppendText(TOutput& out, const TPrintfSpec& spec, const char* text, std::size_t length) {
-    if (spec.IsPlain()) {
+void AppendText(TOutput& out, const TPrintfSpec& parsed, const char* text, std::size_t length) {
+    if (parsed.IsPlain()) {
         out.Append(text, length);
         return;
     }
     char printfFormat[40];
-    spec.Build(printfFormat, "", 's');
+    parsed.Build(printfFormat, "", 's');
     // Every text handed here ends in a zero byte at length, so "%s" reads exactly it.
     out.AppendPrintf(printfFormat, text);
 }
 
-void AppendInteger(TOutput& out, const TPrintfSpec& spec, char letter, const TFormatArg& arg) {
+void AppendInteger(TOutput& out, const TPrintfSpec& parsed, char letter, const TFormatArg& arg) {
     if (letter == 'n') {
         return;  // "%n" would write through the argument: it prints nothing
     }
@@ -282,7 +282,7 @@ void AppendInteger(TOutput& out, const TPrintfSpec& spec, char letter, const TFo
         return;
     }
     const bool signedLetter = letter == 'd' || letter == 'i';
-    if (spec.IsPlain() && spec.shortPrefixes == 0 &&
+    if (parsed.IsPlain() && parsed.shortPrefixes == 0 &&
         (letter == 'd' || letter == 'i' || letter == 'u' || letter == 'x')) {
         char digits[24];
         const int base = letter == 'x' ? 16 : 10;
@@ -301,22 +301,22 @@ void AppendInteger(TOutput& out, const TPrintfSpec& spec, char letter, const TFo
         return;
     }
     char printfFormat[40];
-    if (spec.shortPrefixes > 0) {
-        spec.Build(printfFormat, spec.shortPrefixes == 1 ? "h" : "hh", letter);
+    if (parsed.shortPrefixes > 0) {
+        parsed.Build(printfFormat, parsed.shortPrefixes == 1 ? "h" : "hh", letter);
         if (signedLetter) {
             out.AppendPrintf(printfFormat, static_cast<int>(value));
         } else {
             out.AppendPrintf(printfFormat, static_cast<unsigned int>(value));
         }
     } else if (wide) {
-        spec.Build(printfFormat, "ll", letter);
+        parsed.Build(printfFormat, "ll", letter);
         if (signedLetter) {
             out.AppendPrintf(printfFormat, static_cast<long long>(value));
         } else {
             out.AppendPrintf(printfFormat, static_cast<unsigned long long>(value));
         }
     } else {
-        spec.Build(printfFormat, "", letter);
+        parsed.Build(printfFormat, "", letter);
         if (signedLetter) {
             out.AppendPrintf(printfFormat, static_cast<int>(value));
         } else {
@@ -332,30 +332,30 @@ void AppendConversion(TOutput& out, const char* conversion, int length, int kind
         out.AppendCodepoint(arg.CharacterValue());
         return;
     }
-    const TPrintfSpec spec = kind == kFormatText && letter == '%'
-                                 ? TPrintfSpec()  // a positional placeholder: plain text
-                                 : ParsePrintfSpec(conversion, length);
-    if (!spec.fits) {
+    const TPrintfSpec parsed = kind == kFormatText && letter == '%'
+                                   ? TPrintfSpec()  // a positional placeholder: plain text
+                                   : ParsePrintfSpec(conversion, length);
+    if (!parsed.fits) {
         return;  // a width of ten digits or more: the formatter could not produce it anyway
     }
     char printfFormat[40];
     switch (kind) {
         case kFormatInteger:
-            AppendInteger(out, spec, letter, arg);
+            AppendInteger(out, parsed, letter, arg);
             return;
         case kFormatFloating:
-            spec.Build(printfFormat, "", letter);
+            parsed.Build(printfFormat, "", letter);
             out.AppendPrintf(printfFormat, arg.FloatingValue());
             return;
         case kFormatLongFloating:
-            spec.Build(printfFormat, "L", letter);
+            parsed.Build(printfFormat, "L", letter);
             out.AppendPrintf(printfFormat, static_cast<long double>(arg.FloatingValue()));
             return;
         default: {
             char scratch[64];
             std::size_t textLength = 0;
             const char* text = arg.TextValue(scratch, &textLength);
-            AppendText(out, spec, text, textLength);
+            AppendText(out, parsed, text, textLength);
             return;
         }
     }

@@ -59,42 +59,42 @@ std::string Unquote(const std::string& value) {
 }  // namespace
 
 CpuSpec ParseCpuInfo(const std::string& text) {
-    CpuSpec spec;
+    CpuSpec info;
     int processors = 0;
     ForEachField(text, ':', [&](const std::string& key, const std::string& value) {
         if (key == "processor") {
             ++processors;
-        } else if (spec.vendor.empty() && (key == "vendor_id" || key == "CPU implementer")) {
-            spec.vendor = value;
-        } else if (spec.model.empty() && (key == "model name" || key == "Model" ||
+        } else if (info.vendor.empty() && (key == "vendor_id" || key == "CPU implementer")) {
+            info.vendor = value;
+        } else if (info.model.empty() && (key == "model name" || key == "Model" ||
                                           key == "cpu model" || key == "Hardware")) {
-            spec.model = value;
-        } else if (spec.megahertz == 0.0 && (key == "cpu MHz" || key == "clock")) {
-            spec.megahertz = std::strtod(value.c_str(), nullptr);
+            info.model = value;
+        } else if (info.megahertz == 0.0 && (key == "cpu MHz" || key == "clock")) {
+            info.megahertz = std::strtod(value.c_str(), nullptr);
         }
         return true;
     });
-    spec.logicalProcessors = processors;
-    return spec;
+    info.logicalProcessors = processors;
+    return info;
 }
 
 MemorySpec ParseMemInfo(const std::string& text) {
-    MemorySpec spec;
+    MemorySpec info;
     ForEachField(text, ':', [&](const std::string& key, const std::string& value) {
         // Values are in kibibytes ("16318596 kB").
         const std::uint64_t bytes = std::strtoull(value.c_str(), nullptr, 10) * 1024u;
         if (key == "MemTotal") {
-            spec.totalBytes = bytes;
+            info.totalBytes = bytes;
         } else if (key == "MemAvailable") {
-            spec.availableBytes = bytes;
+            info.availableBytes = bytes;
         } else if (key == "SwapTotal") {
-            spec.swapTotalBytes = bytes;
+            info.swapTotalBytes = bytes;
         } else if (key == "SwapFree") {
-            spec.swapFreeBytes = bytes;
+            info.swapFreeBytes = bytes;
         }
         return true;
     });
-    return spec;
+    return info;
 }
 
 std::string ParseOsReleaseName(const std::string& text) {
@@ -112,13 +112,13 @@ std::string ParseOsReleaseName(const std::string& text) {
 }
 
 CpuSpec ReadCpuSpec() {
-    CpuSpec spec = ParseCpuInfo(ReadWholeFile("/proc/cpuinfo"));
+    CpuSpec info = ParseCpuInfo(ReadWholeFile("/proc/cpuinfo"));
     // Processors taken offline or hidden from the listing still count as the system says.
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     if (online > 0) {
-        spec.logicalProcessors = static_cast<int>(online);
+        info.logicalProcessors = static_cast<int>(online);
     }
-    return spec;
+    return info;
 }
 
 MemorySpec ReadMemorySpec() {
@@ -126,34 +126,34 @@ MemorySpec ReadMemorySpec() {
 }
 
 OsSpec ReadOsSpec() {
-    OsSpec spec;
+    OsSpec info;
     struct utsname names;
     if (uname(&names) == 0) {
-        spec.system = names.sysname;
-        spec.release = names.release;
-        spec.version = names.version;
-        spec.machine = names.machine;
-        spec.hostName = names.nodename;
+        info.system = names.sysname;
+        info.release = names.release;
+        info.version = names.version;
+        info.machine = names.machine;
+        info.hostName = names.nodename;
     }
     std::string release = ReadWholeFile("/etc/os-release");
     if (release.empty()) {
         release = ReadWholeFile("/usr/lib/os-release");
     }
-    spec.distribution = ParseOsReleaseName(release);
+    info.distribution = ParseOsReleaseName(release);
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
         if (value != nullptr && value[0] != '\0') {
-            spec.language = value;
+            info.language = value;
             break;
         }
     }
-    return spec;
+    return info;
 }
 
 GlSpec ReadGlSpec() {
-    GlSpec spec;
+    GlSpec info;
     if (SDL_GL_GetCurrentContext() == nullptr) {
-        return spec;
+        return info;
     }
     // Through SDL so that the system layer needs no link to a GL library of its own.
     using GetString = const unsigned char* (*)(unsigned);
@@ -161,7 +161,7 @@ GlSpec ReadGlSpec() {
     auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     auto getIntegerv = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
     if (getString == nullptr || getIntegerv == nullptr) {
-        return spec;
+        return info;
     }
     constexpr unsigned kVendor = 0x1F00;
     constexpr unsigned kRenderer = 0x1F01;
@@ -173,14 +173,14 @@ GlSpec ReadGlSpec() {
         const unsigned char* value = getString(name);
         return value != nullptr ? std::string(reinterpret_cast<const char*>(value)) : std::string();
     };
-    spec.vendor = text(kVendor);
-    spec.renderer = text(kRenderer);
-    spec.version = text(kVersion);
-    spec.shadingLanguage = text(kShadingLanguageVersion);
-    getIntegerv(kMaxTextureSize, &spec.maxTextureSize);
-    getIntegerv(kMaxTextureUnits, &spec.maxTextureUnits);
-    spec.available = !spec.version.empty();
-    return spec;
+    info.vendor = text(kVendor);
+    info.renderer = text(kRenderer);
+    info.version = text(kVersion);
+    info.shadingLanguage = text(kShadingLanguageVersion);
+    getIntegerv(kMaxTextureSize, &info.maxTextureSize);
+    getIntegerv(kMaxTextureUnits, &info.maxTextureUnits);
+    info.available = !info.version.empty();
+    return info;
 }
 
 }  // namespace port
