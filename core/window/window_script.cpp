@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "core/script/lua_bind.h"
+#include "core/window/message.h"
 #include "core/window/platform_services.h"
 
 namespace KS50 {
@@ -36,6 +37,7 @@ void SetGlobal(lua_State* state, const char* name, Function function) {
 
 TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
     RegisterLuaApi();
+    CreateMessageMetatable(GetMainState());
 }
 
 TWindowScript::~TWindowScript() = default;
