@@ -312,11 +312,12 @@ public:
     auto rbegin() const { return items_.rbegin(); }
     auto rend() const { return items_.rend(); }
     Node Erase(Node node) { return items_.erase(node); }
-    // Moves the node `node` of `from` (which may be this list) to the front of this list; the
-    // element keeps its node, so nothing is allocated or copied.
-    void SpliceFront(TLhLinkList& from, Node node) {
-        items_.splice(items_.begin(), from.items_, node);
+    // Moves the node `node` of `from` (which may be this list) in front of `position` of this
+    // list; the element keeps its node, so nothing is allocated or copied.
+    void Splice(Node position, TLhLinkList& from, Node node) {
+        items_.splice(position, from.items_, node);
     }
+    void SpliceFront(TLhLinkList& from, Node node) { Splice(items_.begin(), from, node); }
     void SpliceFront(TLhLinkList& from, const TIterator& position) {
         SpliceFront(from, from.NodeOf(position));
     }
