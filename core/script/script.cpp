@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/debug/log.h"
 #include "core/files/file_index.h"
@@ -68,6 +69,20 @@ function GetClosure(f, ...)
 end
 )lua";
 
+// The error that unwinds a fiber coroutine whose script is deleted while it waits. Raised
+// without a position, so the handler can tell it from the script's own errors.
+constexpr const char* kAbandonedWait = "the script ended while this coroutine waited";
+
+bool IsAbandonedWait(lua_State* state, int index) {
+    const char* text = lua_type(state, index) == LUA_TSTRING ? lua_tostring(state, index) : nullptr;
+    return text != nullptr && std::strcmp(text, kAbandonedWait) == 0;
+}
+
+int RaiseAbandonedWait(lua_State* state) {
+    lua_pushstring(state, kAbandonedWait);
+    return lua_error(state);
+}
+
 // Call-stack lines added to an error message: enough to find the caller of a failing
 // function without flooding the log.
 constexpr int kAlertStackLines = 4;
@@ -75,6 +90,9 @@ constexpr int kAlertStackLines = 4;
 // "_ALERT", the handler of every protected call: logs the error and, when Lua code raised
 // it, where that code was called from. Returns nothing, so the error value becomes nil.
 int Alert(lua_State* state) {
+    if (IsAbandonedWait(state, 1)) {
+        return 0;  // a script being deleted, not a fault
+    }
     TString text = Format("Lua error: %s", lua_get_tstring(state, 1));
     lua_Debug record;
     int lines = 0;
@@ -87,10 +105,6 @@ int Alert(lua_State* state) {
     Log(text);
     return 0;
 }
-
-// The text of the error that unwinds a fiber coroutine whose script is deleted while it
-// waits.
-constexpr const char* kAbandonedWait = "the script ended while this coroutine waited";
 
 // The fiber coroutine running now, innermost first; main thread only, like every Lua state.
 TLuaThread* gRunningFiber = nullptr;
@@ -317,6 +331,10 @@ std::size_t TLuaThread::GetPeakStackUse() const {
     return fiber_ ? fiber_->GetPeakStackUse() : 0;
 }
 
+bool TLuaThread::IsRunningNow() const {
+    return fiber_ ? fiber_->IsRunning() : TScript::IsRunningNow();
+}
+
 bool TLuaThread::IsSuspended() const {
     return fiber_ ? fiber_->IsSuspended() : TScript::IsSuspended();
 }
@@ -360,7 +378,7 @@ int TLuaThread::ResumeOwn(int argumentCount) {
 
 int TLuaThread::YieldFiber(lua_State* state, int valueCount) {
     if (abandoned_) {
-        return luaL_error(state, kAbandonedWait);
+        return RaiseAbandonedWait(state);
     }
     lua_State* own = GetMainState();
     // The resumer finds the values on the coroutine's own stack, as after a Lua yield.
@@ -372,7 +390,7 @@ int TLuaThread::YieldFiber(lua_State* state, int valueCount) {
     port::Fiber::Yield();
     waitingState_ = nullptr;
     if (abandoned_) {
-        return luaL_error(state, kAbandonedWait);
+        return RaiseAbandonedWait(state);
     }
     const int resumeCount = passedValues_;
     if (state != own) {
@@ -399,6 +417,9 @@ void TScript::RegisterBuiltins() {
 }
 
 bool TScript::Animate() {
+    if (activeChild_ && activeChild_->IsRunningNow()) {
+        return true;  // stepped from inside its own coroutine: the outer step carries on
+    }
     if (Resume(0) != LUA_YIELD || !IsYielded()) {
         // Finished or failed: the script stays in its list, unscheduled, until the next
         // continuation schedules it again.
@@ -408,8 +429,18 @@ bool TScript::Animate() {
     return true;
 }
 
+bool TScript::IsRunningNow() const {
+    lua_Debug record;
+    return lua_status(state_) == 0 && lua_getstack(state_, 0, &record) != 0;
+}
+
 int TScript::Resume(int argumentCount) {
     FreeRegisteredWrappers();
+    if (activeChild_ && activeChild_->IsRunningNow()) {
+        // Native code inside the coroutine asked for it to be resumed: it cannot be, and it
+        // must not be deleted under its own frames.
+        return LUA_ERRRUN;
+    }
     if (activeChild_) {
         const int status = activeChild_->Resume(argumentCount);
         if (status == LUA_YIELD) {

@@ -158,8 +158,10 @@ protected:
     // A state that is never suspended while this script's coroutine is: calls made while the
     // coroutine waits run there, since nothing may run on a suspended coroutine's stack.
     virtual lua_State* CallingState() const { return state_; }
-    // Whether this script's own coroutine is suspended, and running it on.
+    // Whether this script's own coroutine is suspended; whether it runs now (or has resumed
+    // another and waits for it), so that it can be neither resumed nor deleted.
     virtual bool IsSuspended() const;
+    virtual bool IsRunningNow() const;
     virtual int ResumeOwn(int argumentCount);
     // The thread and place where this script's own coroutine waits.
     virtual TWaitPoint OwnWaitPoint() const;
@@ -208,6 +210,7 @@ public:
 protected:
     lua_State* CallingState() const override { return parent_; }
     bool IsSuspended() const override;
+    bool IsRunningNow() const override;
     int ResumeOwn(int argumentCount) override;
     TWaitPoint OwnWaitPoint() const override;
 

@@ -31,6 +31,8 @@ protected:
         lua_setfield(state, LUA_GLOBALSINDEX, "note");
         LuaPushMethod(state, this, &FiberFixture::Mark);
         lua_setfield(state, LUA_GLOBALSINDEX, "mark");
+        LuaPushMethod(state, this, &FiberFixture::Reenter);
+        lua_setfield(state, LUA_GLOBALSINDEX, "reenter");
     }
 
     static int Wait(lua_State* state) { return TScript::Yield(state, 0); }
@@ -43,6 +45,12 @@ protected:
     int Mark(lua_State* state) {
         marked = TScript::WaitPointOf(state);
         return 0;
+    }
+    // Steps and resumes the script from inside its own coroutine.
+    int Reenter(lua_State* state) {
+        script->Animate();
+        lua_pushnumber(state, script->Resume(0));
+        return 1;
     }
 
     // Defines `body` as the continuation of a global function and starts it.
@@ -133,6 +141,14 @@ TEST_F(FiberFixture, DeepRecursionThroughABoundFunctionEndsInLuasLimit) {
     EXPECT_LT(peak, static_cast<std::size_t>(TScript::kFiberStackSize) * 3 / 4);
 }
 
+TEST_F(FiberFixture, ACoroutineIsNeitherResumedNorDeletedFromInside) {
+    Start("status = reenter(); wait(); done = 1");
+    EXPECT_EQ(Number("status"), LUA_ERRRUN);
+    ASSERT_NE(Coroutine(), nullptr);
+    script->Animate();
+    EXPECT_EQ(Number("done"), 1);
+}
+
 TEST_F(FiberFixture, DeletingASuspendedScriptUnwindsItsFiber) {
     test::TLogCapture log;
     Start(
@@ -141,7 +157,7 @@ TEST_F(FiberFixture, DeletingASuspendedScriptUnwindsItsFiber) {
     EXPECT_EQ(notes, "a");
     script.reset();
     EXPECT_EQ(notes, "acaught");
-    EXPECT_NE(log.Text().find("the script ended while this coroutine waited"), std::string::npos);
+    EXPECT_EQ(log.Text(), "");  // an ending script is no fault
 }
 
 TEST(ScriptText, BytecodeIsRefusedFromEveryTextLoader) {
