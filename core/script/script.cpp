@@ -106,8 +106,8 @@ int Alert(lua_State* state) {
     return 0;
 }
 
-// The fiber coroutine running now, innermost first; main thread only, like every Lua state.
-TLuaThread* gRunningFiber = nullptr;
+// The fiber coroutine running now, the innermost one; per thread, as fibers are.
+thread_local TLuaThread* gRunningFiber = nullptr;
 
 int CallDepthOf(lua_State* state) {
     lua_Debug record;
