@@ -37,7 +37,6 @@ constexpr const char* kModuleMark = ".lhmod";
 
 TFrameworkServices g_services;
 
-constexpr const char* kProgramName = "quennary";
 constexpr const char* kNotAHostSocket = ": not a socket handed to this program";
 
 std::vector<TString>& HeldStartupProblems() {
@@ -97,7 +96,10 @@ void LoadModules() {
 }  // namespace
 
 void ReportStartupProblem(const TString& line) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, line.CStr());
+    // Named after the program, as command-line tools name themselves in their messages.
+    const std::string program = port::ProgramFile();
+    const std::string name = program.substr(program.rfind('/') + 1);
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), line.CStr());
     std::fflush(stderr);
     HeldStartupProblems().push_back(line);
 }

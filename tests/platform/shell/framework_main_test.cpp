@@ -151,10 +151,11 @@ TEST_F(FrameworkRun, AnInvalidHostHandleEndsTheRunWithMinusOne) {
     // Nothing is logged (no log exists yet), but the one who started it reads why.
     for (const char* option : {"-wnd=0", "-wnd=zz", "-wnd=7fffff"}) {
         const std::string commandLine = std::string("--multiple ") + option + " -x";
-        EXPECT_EXIT(KS50::FrameworkMain(nullptr, nullptr, commandLine.c_str(), 1, &InitTrue,
-                                        &NoEvent, nullptr, nullptr, nullptr, false),
-                    ::testing::ExitedWithCode(255),
-                    std::string("quennary: ") + option + ": not a socket handed to this program")
+        EXPECT_EXIT(
+            KS50::FrameworkMain(nullptr, nullptr, commandLine.c_str(), 1, &InitTrue, &NoEvent,
+                                nullptr, nullptr, nullptr, false),
+            ::testing::ExitedWithCode(255),
+            std::string("ks50_platform_tests: ") + option + ": not a socket handed to this program")
             << commandLine;
     }
 }
@@ -166,7 +167,7 @@ TEST_F(FrameworkRun, AStartUpProblemBeforeTheLogGoesToStandardErrorAndThenIntoTh
                         nullptr, nullptr, false);
     const std::string printed = ::testing::internal::GetCapturedStderr();
     const std::string line = "The working directory could not be entered: /nonexistent/ks50-folder";
-    EXPECT_NE(printed.find("quennary: " + line + "\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("ks50_platform_tests: " + line + "\n"), std::string::npos) << printed;
     std::ifstream in(KS50::GetLogPath().CStr());
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find(line), std::string::npos) << text;
