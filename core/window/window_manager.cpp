@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <lua.hpp>
 
+#include "core/assets/asset_manager.h"
 #include "core/debug/log.h"
 #include "core/render/renderer.h"
 #include "core/script/lua_bind.h"
@@ -177,6 +178,10 @@ void TWindowManager::OnWindowDestroyed(TWindow* window) {
 }
 
 bool TWindowManager::Update(float /*elapsedSeconds*/) {
+    // Assets the loader handed back die here, on the main thread, at least once a frame.
+    if (TAssetManager* assets = TAssetManager::Get()) {
+        assets->FlushReleaseList();
+    }
     TTaskList* tasks = PlatformTaskList();
     if (tasks == nullptr) {
         return false;
