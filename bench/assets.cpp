@@ -142,8 +142,10 @@ struct TScene {
 
     // One frame: the loaded textures among the first sprites drawn, then presented and
     // finished on the GPU. Also what a frame's update does for the assets.
-    void DrawFrame(const std::vector<std::shared_ptr<TTexture>>& textures) {
+    // Returns how long the frame held the renderer's lock, in milliseconds.
+    double DrawFrame(const std::vector<std::shared_ptr<TTexture>>& textures) {
         manager->FlushReleaseList();
+        const TClock::time_point start = TClock::now();
         renderer->LockAndBeginDraw();
         renderer->Begin2d();
         int drawn = 0;
@@ -159,8 +161,10 @@ struct TScene {
         }
         renderer->End2d();
         renderer->EndDraw();
+        const double locked = Milliseconds(TClock::now() - start);
         device->Present(nullptr);
         finish();
+        return locked;
     }
 };
 
@@ -185,14 +189,18 @@ void BM_PngDecodePlainLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTextures);
 }
 
-void BM_PngTexturesThroughLoaderWhileDrawing(benchmark::State& state) {
+// With the argument 0 the main thread draws nothing and only empties the release list every
+// millisecond: the loader's own cost, apart from sharing the renderer with the frames.
+void BM_PngTexturesThroughLoader(benchmark::State& state) {
+    const bool drawing = state.range(0) != 0;
     Files();
     TScene scene;
     if (!scene.Open()) {
         state.SkipWithError(scene.error.c_str());
         return;
     }
-    double plain = 0.0, loaded = 0.0, frames = 0.0, frameTotal = 0.0, frameLongest = 0.0;
+    double plain = 0.0, loaded = 0.0, frames = 0.0, frameTotal = 0.0, frameLongest = 0.0,
+           lockedTotal = 0.0;
     for (auto _ : state) {
         plain += PlainLoopMilliseconds();
         std::vector<std::shared_ptr<TTexture>> textures;
@@ -203,13 +211,18 @@ void BM_PngTexturesThroughLoaderWhileDrawing(benchmark::State& state) {
                 AssetCastToTexture(scene.manager->LoadAsset(name.c_str(), false, true)));
         }
         for (;;) {
-            const TClock::time_point frameStart = TClock::now();
-            scene.DrawFrame(textures);
-            const double frame = Milliseconds(TClock::now() - frameStart);
-            std::this_thread::sleep_until(frameStart + kFramePeriod);
-            frames += 1.0;
-            frameTotal += frame;
-            frameLongest = std::max(frameLongest, frame);
+            if (drawing) {
+                const TClock::time_point frameStart = TClock::now();
+                lockedTotal += scene.DrawFrame(textures);
+                const double frame = Milliseconds(TClock::now() - frameStart);
+                std::this_thread::sleep_until(frameStart + kFramePeriod);
+                frames += 1.0;
+                frameTotal += frame;
+                frameLongest = std::max(frameLongest, frame);
+            } else {
+                scene.manager->FlushReleaseList();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             if (std::all_of(textures.begin(), textures.end(), [](const auto& texture) {
                     return texture && texture->GetLoadState() != kAssetNotLoaded;
                 })) {
@@ -225,9 +238,12 @@ void BM_PngTexturesThroughLoaderWhileDrawing(benchmark::State& state) {
     const double iterations = double(state.iterations());
     state.counters["plain_loop_ms"] = plain / iterations;
     state.counters["ratio_to_plain_loop"] = loaded / plain;
-    state.counters["frames"] = frames / iterations;
-    state.counters["frame_ms_mean"] = frameTotal / std::max(frames, 1.0);
-    state.counters["frame_ms_max"] = frameLongest;
+    if (drawing) {
+        state.counters["frames"] = frames / iterations;
+        state.counters["frame_ms_mean"] = frameTotal / std::max(frames, 1.0);
+        state.counters["frame_ms_max"] = frameLongest;
+        state.counters["frame_locked_ms_mean"] = lockedTotal / std::max(frames, 1.0);
+    }
     state.SetItemsProcessed(state.iterations() * kTextures);
 }
 
@@ -302,7 +318,10 @@ void BM_DoFileCompiledEachTime(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PngDecodePlainLoop)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_PngTexturesThroughLoaderWhileDrawing)
+BENCHMARK(BM_PngTexturesThroughLoader)
+    ->ArgName("drawing")
+    ->Arg(1)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
