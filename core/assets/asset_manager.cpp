@@ -4,9 +4,8 @@
 #include <atomic>
 #include <cstring>
 #include <map>
-#include <string_view>
-
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "core/assets/animated_texture.h"
@@ -160,9 +159,9 @@ TAssetPtr TAssetManager::LoadAsset(const TString& name, bool load, bool quiet) {
     if (!NamesAnObject(name)) {
         asset = FindAsset(name);
     } else {
-        // A container stands under its name without the object part: under the full name a
-        // second request for another object of the same file would find the first object's
-        // container entry, and the object would never be asked for again.
+        // A container stands under its name without the object part and is asked for the
+        // object on every request: under the full request name, a repeated request would find
+        // the container itself instead of its object.
         request = SplitRequest(name);
         asset = FindAsset(request.base + request.options);
     }
