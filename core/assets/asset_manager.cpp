@@ -26,11 +26,14 @@ namespace {
 std::atomic<TAssetManager*> gManager{nullptr};
 
 // One process-wide registry lock, kept until the process ends: loader-thread code may still
-// reach the registry while the manager is being torn down.
-TMutex& RegistryLock() {
-    static TMutex* lock = new TMutex();
+// reach the registry while the manager is being torn down. Recursive, and a plain one: nobody
+// waits for a load while holding it, so it needs none of the framework mutex's bookkeeping,
+// which would cost more than the look-up itself.
+std::recursive_mutex& RegistryLock() {
+    static std::recursive_mutex* lock = new std::recursive_mutex();
     return *lock;
 }
+using TRegistryLock = std::unique_lock<std::recursive_mutex>;
 
 TString WithoutExtension(const TString& name) {
     const char* text = name.CStr();
@@ -233,7 +236,7 @@ std::size_t TAssetManager::TNameHash::operator()(const TString& name) const {
 void TAssetManager::RestoreAll() {
     std::vector<std::pair<TString, TAssetWeak>> copy;
     {
-        TLock lock(RegistryLock());
+        TRegistryLock lock(RegistryLock());
         copy.assign(registry_.begin(), registry_.end());
     }
     std::sort(copy.begin(), copy.end(),
@@ -256,7 +259,7 @@ bool TAssetManager::IsLoaderPaused() const {
 
 void TAssetManager::ReleaseAll() {
     std::map<TString, TAssetPtr> live;
-    TLock lock(RegistryLock());
+    TRegistryLock lock(RegistryLock());
     for (auto it = registry_.begin(); it != registry_.end();) {
         if (TAssetPtr asset = it->second.lock()) {
             live.emplace(it->first, std::move(asset));
@@ -266,7 +269,7 @@ void TAssetManager::ReleaseAll() {
         }
     }
     if (!IsLoaderPaused()) {
-        lock.Release();
+        lock.unlock();
     }
     for (const auto& entry : live) {
         entry.second->Release();
@@ -294,7 +297,7 @@ void TAssetManager::CancelLoad(const TAssetPtr& asset) {
 }
 
 TAssetPtr TAssetManager::FindAsset(const TString& name) {
-    TLock lock(RegistryLock());
+    TRegistryLock lock(RegistryLock());
     auto found = registry_.find(name);
     if (found == registry_.end()) {
         return nullptr;
@@ -304,7 +307,7 @@ TAssetPtr TAssetManager::FindAsset(const TString& name) {
 
 void TAssetManager::RegisterAsset(const TString& name, const TAssetPtr& asset,
                                   bool alsoShortNames) {
-    TLock lock(RegistryLock());
+    TRegistryLock lock(RegistryLock());
     registry_[name] = asset;
     if (!alsoShortNames) {
         return;
@@ -319,7 +322,7 @@ void TAssetManager::RegisterAsset(const TString& name, const TAssetPtr& asset,
 }
 
 void TAssetManager::RemoveAsset(const TString& name) {
-    TLock lock(RegistryLock());
+    TRegistryLock lock(RegistryLock());
     registry_.erase(name);
 }
 

@@ -130,10 +130,12 @@ void TLoader::LoadNext() {
     if (!asset) {
         return;
     }
-    if (asset->GetLoadState() == kAssetNotLoaded) {
-        const bool loaded = asset->LoadData();
-        asset->SetLoadState(loaded ? kAssetLoaded : kAssetFailed);
+    int state = asset->GetLoadState();
+    if (state == kAssetNotLoaded) {
+        state = asset->LoadData() ? kAssetLoaded : kAssetFailed;
     }
+    // The state is settled only under the lock, once it is known that the load stands: a
+    // waiting caller must not see "loaded" for an asset about to be loaded again.
     TLock lock(queueLock_);
     const bool deviceBack = !deviceReset_.load() && deviceReady_.load();
     if (!deviceBack || resetCount_ != resetsBefore) {
@@ -147,6 +149,7 @@ void TLoader::LoadNext() {
             WakeForPutBackLocked();
         }
     } else {
+        asset->SetLoadState(state);
         // Moved, not copied: no reference may stay behind on this thread, or a flush on the
         // main thread could leave the last one (and the asset's destruction) here.
         releaseList_.push_back(std::move(asset));
