@@ -12,6 +12,7 @@
 #include "core/script/lua_file_loader.h"
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
+#include "core/script/script_code.h"
 #include "core/settings/settings_flag.h"
 #include "core/text/format.h"
 #include "port/fiber/fiber.h"
@@ -612,9 +613,17 @@ bool TScript::DoFile(const TString& name) {
     if (name.IsEmpty() || !FileExists(name)) {
         return false;
     }
-    if (LoadLuaFile(state, name.CStr()) != 0) {
+    TString error;
+    const std::shared_ptr<TScriptCode> code = LoadScriptCode(name, GetPackagePath(), &error);
+    const bool loaded = code && luaL_loadbuffer(state, code->GetCode().data(),
+                                                code->GetCode().size(), name.CStr()) == 0;
+    if (!loaded) {
         lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
-        lua_insert(state, -2);
+        if (!code) {
+            lua_push_tstring(state, error);
+        } else {
+            lua_insert(state, -2);  // the loader's message goes to the handler
+        }
         lua_pcall(state, 1, 0, 0);
         lua_settop(state, top);
         return false;
