@@ -210,7 +210,7 @@ TPlatform::TPlatform(std::unique_ptr<TPlatformData> record) : runNumber_(++runCo
 
     if (record_->stringTable && record_->stringTable->LoadStartupFiles()) {
         if (TWindowManager* windows = GetWindowManager()) {
-            windows->SetUseStringTable(true);
+            windows->SetScriptFlag(true);
         }
     }
 

@@ -6,11 +6,28 @@
 #include "core/files/file_index.h"
 #include "core/script/lua_bind.h"
 #include "core/script/lua_file_loader.h"
+#include "core/script/lua_function.h"
+#include "core/script/lua_table.h"
 #include "core/text/format.h"
 
 namespace KS50 {
 
 namespace {
+
+// Registry key of the script that made a state: the address of this byte.
+const char kScriptKey = 0;
+
+// Counts a call or resume in progress on the owning script, for FreeRegisteredWrappers.
+class TCallScope {
+public:
+    explicit TCallScope(int* depth) : depth_(depth) { ++*depth_; }
+    ~TCallScope() { --*depth_; }
+    TCallScope(const TCallScope&) = delete;
+    TCallScope& operator=(const TCallScope&) = delete;
+
+private:
+    int* depth_;
+};
 
 // The table dump helpers. With DebugOut doing nothing a dump shows nothing; a game that
 // wants to see dumps rebinds DebugOut.
@@ -94,12 +111,17 @@ void OpenLuaLibraries(lua_State* state) {
     InstallLuaFileLoaders(state);
 }
 
-TScript::TScript(lua_State* state) : state_(state), ownsState_(state == nullptr) {
+TScript::TScript(lua_State* state) : state_(state), owner_(this), ownsState_(state == nullptr) {
     Stop();  // not run by a task list until something schedules it
     if (ownsState_) {
         state_ = luaL_newstate();
         lua_pushlightuserdata(state_, this);
         lua_setfield(state_, LUA_GLOBALSINDEX, "_SCRIPT");
+        lua_pushlightuserdata(state_, const_cast<char*>(&kScriptKey));
+        lua_pushlightuserdata(state_, this);
+        lua_rawset(state_, LUA_REGISTRYINDEX);
+    } else if (TScript* owner = FromState(state_)) {
+        owner_ = owner;
     }
     RegisterBuiltins();
     SetPackagePath(kDefaultPackagePath);
@@ -107,10 +129,42 @@ TScript::TScript(lua_State* state) : state_(state), ownsState_(state == nullptr)
 
 TScript::~TScript() {
     activeChild_.reset();
+    // Handles touch the state, so they go before it closes.
+    std::vector<std::unique_ptr<TLuaObjectWrapper>> wrappers;
+    wrappers.swap(wrappers_);
+    wrappers.clear();
     if (ownsState_ && state_ != nullptr) {
         lua_gc(state_, LUA_GCCOLLECT, 0);
         lua_close(state_);
     }
+}
+
+TScript* TScript::FromState(lua_State* state) {
+    lua_pushlightuserdata(state, const_cast<char*>(&kScriptKey));
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    auto* script = static_cast<TScript*>(lua_touserdata(state, -1));
+    lua_pop(state, 1);
+    return script;
+}
+
+lua_State* TScript::SetRunningState(lua_State* state) {
+    lua_State* previous = running_;
+    running_ = state;
+    return previous;
+}
+
+void TScript::AddWrapper(std::unique_ptr<TLuaObjectWrapper> wrapper) {
+    Owner().wrappers_.push_back(std::move(wrapper));
+}
+
+void TScript::FreeRegisteredWrappers() {
+    TScript& owner = Owner();
+    if (owner.callDepth_ > 0 || owner.wrappers_.empty()) {
+        return;
+    }
+    // Swapped out first: deleting a handle must not meet a list being changed under it.
+    std::vector<std::unique_ptr<TLuaObjectWrapper>> wrappers;
+    wrappers.swap(owner.wrappers_);
 }
 
 lua_State* TScript::GetState() const {
@@ -130,15 +184,16 @@ std::unique_ptr<TScript> TScript::CreateThread(int machineStackSize) {
 }
 
 TLuaThread::TLuaThread(lua_State* parent, int machineStackSize)
-    : TScript(lua_newthread(parent)), parent_(parent) {
+    : TScript(lua_newthread(parent)),
+      parent_(parent),
+      anchor_(std::make_unique<TLuaObjectWrapper>(parent)) {  // pops the new coroutine
     // Coroutines with their own machine stack come with the fiber layer; until then every
     // coroutine is a plain one, which cannot yield from inside native calls.
     (void)machineStackSize;
-    anchor_ = luaL_ref(parent_, LUA_REGISTRYINDEX);  // pops the coroutine left by lua_newthread
 }
 
 TLuaThread::~TLuaThread() {
-    luaL_unref(parent_, LUA_REGISTRYINDEX, anchor_);
+    FreeRegisteredWrappers();
 }
 
 void TScript::RegisterBuiltins() {
@@ -165,6 +220,7 @@ bool TScript::Animate() {
 }
 
 int TScript::Resume(int argumentCount) {
+    FreeRegisteredWrappers();
     if (activeChild_) {
         const int status = activeChild_->Resume(argumentCount);
         if (status == LUA_YIELD) {
@@ -173,7 +229,14 @@ int TScript::Resume(int argumentCount) {
         activeChild_.reset();
         return status;
     }
-    const int status = lua_resume(state_, argumentCount);
+    TScript& owner = Owner();
+    int status;
+    {
+        TCallScope scope(&owner.callDepth_);
+        lua_State* resumer = owner.SetRunningState(state_);
+        status = lua_resume(state_, argumentCount);
+        owner.SetRunningState(resumer);
+    }
     if (status != 0 && status != LUA_YIELD) {
         Log(Format("Lua error: %s", lua_get_tstring(state_, -1)));
         lua_pop(state_, 1);
@@ -204,16 +267,20 @@ constexpr int kTakenOver = -1;
 }  // namespace
 
 int TScript::RunFunction(int argumentCount, int resultCount) {
+    FreeRegisteredWrappers();
     int status;
-    if (IsYielded() && resultCount <= 1) {
-        status = RunDeferred(argumentCount, resultCount);
-        if (status == kTakenOver) {
-            return 0;
+    {
+        TCallScope scope(&Owner().callDepth_);
+        if (IsYielded() && resultCount <= 1) {
+            status = RunDeferred(argumentCount, resultCount);
+            if (status == kTakenOver) {
+                return 0;
+            }
+        } else if (IsYielded()) {
+            status = CallBesideSuspended(argumentCount, resultCount);
+        } else {
+            status = CallWithAlert(GetState(), argumentCount, resultCount);
         }
-    } else if (IsYielded()) {
-        status = CallBesideSuspended(argumentCount, resultCount);
-    } else {
-        status = CallWithAlert(GetState(), argumentCount, resultCount);
     }
     if (status != 0) {
         if (resultCount > 1) {
@@ -350,6 +417,43 @@ double TScript::GetGlobalNumber(const TString& name) {
     lua_State* state = GetState();
     lua_getfield(state, LUA_GLOBALSINDEX, name.CStr());
     return PopNumber();
+}
+
+namespace {
+
+// A new handle on a global of the given type, else null; the stack is left as it was.
+template <typename Handle>
+std::unique_ptr<Handle> GlobalHandle(lua_State* state, const TString& name, int type) {
+    lua_getfield(state, LUA_GLOBALSINDEX, name.CStr());
+    if (lua_type(state, -1) != type) {
+        lua_pop(state, 1);
+        return nullptr;
+    }
+    return std::make_unique<Handle>(state);
+}
+
+}  // namespace
+
+std::unique_ptr<TLuaTable> TScript::GetGlobalTable(const TString& name) {
+    return GlobalHandle<TLuaTable>(Owner().RunningState(), name, LUA_TTABLE);
+}
+
+std::unique_ptr<TLuaFunction> TScript::GetGlobalFunction(const TString& name) {
+    return GlobalHandle<TLuaFunction>(Owner().RunningState(), name, LUA_TFUNCTION);
+}
+
+TVec4 TScript::PopVec4() {
+    lua_State* state = GetState();
+    float values[4] = {};
+    if (lua_istable(state, -1)) {
+        for (int i = 0; i < 4; ++i) {
+            lua_rawgeti(state, -1, i + 1);
+            values[i] = static_cast<float>(lua_tonumber(state, -1));
+            lua_pop(state, 1);
+        }
+    }
+    lua_pop(state, 1);
+    return TVec4(values[0], values[1], values[2], values[3]);
 }
 
 void TScript::SetGlobalString(const TString& name, const TString& value) {

@@ -7,13 +7,19 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include "core/math/vector.h"
 #include "core/text/string.h"
 #include "core/thread/anim_task.h"
 
 struct lua_State;
 
 namespace KS50 {
+
+class TLuaFunction;
+class TLuaObjectWrapper;
+class TLuaTable;
 
 class TScript : public TAnimTask {
 public:
@@ -31,6 +37,20 @@ public:
     // The Lua state everything reads and writes: the innermost active coroutine's, else our
     // own. While a coroutine runs, values are read from and pushed onto its stack.
     lua_State* GetState() const;
+
+    // The script that made the state `state` belongs to (any of its threads), found through
+    // the registry; null for a state no script made. Scripts keep their own "_SCRIPT" global,
+    // but a script may overwrite that.
+    static TScript* FromState(lua_State* state);
+    // The main thread of this script's state family.
+    lua_State* GetMainState() const { return state_; }
+    // The thread of this script's state that runs now: a coroutine while it runs (ours or one
+    // a script made), else the main thread. Never a suspended coroutine. Asked of the script
+    // that made the state.
+    lua_State* RunningState() const { return running_ != nullptr ? running_ : state_; }
+    // Records the thread that runs from now on (null: the main thread); returns the previous
+    // record, to be put back when that thread stops running.
+    lua_State* SetRunningState(lua_State* state);
 
     // Resumes the active coroutine; unschedules the task when it ends or fails.
     bool Animate() override;
@@ -69,10 +89,23 @@ public:
     TString GetGlobalString(const TString& name);
     double GetGlobalNumber(const TString& name);
     void SetGlobalString(const TString& name, const TString& value);
+    // New handles on a global of the right type, else null.
+    std::unique_ptr<TLuaTable> GetGlobalTable(const TString& name);
+    std::unique_ptr<TLuaFunction> GetGlobalFunction(const TString& name);
 
     // The top value, popped: a number (0 otherwise) or a text (empty unless string or number).
     double PopNumber();
     TString PopString();
+    // t[1] to t[4] of the table on top, read raw as floats (0 for a missing or non-numeric
+    // entry); the table is popped.
+    TVec4 PopVec4();
+
+    // Handles given to native code for the length of a call (table arguments). They are
+    // deleted together by the next resume or function call made from outside Lua; a nested
+    // call made while a native function runs leaves them, as that function may still hold
+    // one. Kept by the script that made the state.
+    void AddWrapper(std::unique_ptr<TLuaObjectWrapper> wrapper);
+    void FreeRegisteredWrappers();
 
     void SetPackagePath(const TString& path);
     TString GetPackagePath() const { return packagePath_; }
@@ -89,10 +122,17 @@ private:
     int CallBesideSuspended(int argumentCount, int resultCount);
     void StartContinuation();
 
+    // The script that made the state: this one, or the one whose coroutine this is.
+    TScript& Owner() const { return *owner_; }
+
     lua_State* state_;
+    TScript* owner_;
     bool ownsState_;
     std::unique_ptr<TScript> activeChild_;
+    std::vector<std::unique_ptr<TLuaObjectWrapper>> wrappers_;
     TString packagePath_;
+    lua_State* running_ = nullptr;
+    int callDepth_ = 0;  // calls and resumes in progress, counted on the owner
 };
 
 // A TScript on a coroutine of another script's state; it shares that state's globals. The
@@ -109,7 +149,7 @@ protected:
 
 private:
     lua_State* parent_;
-    int anchor_;
+    std::unique_ptr<TLuaObjectWrapper> anchor_;  // keeps the coroutine from the collector
 };
 
 // Opens the libraries scripts may use: base (with "coroutine"), "package", "table" and

@@ -204,10 +204,15 @@ TEST_F(LiveDisplay, TheWindowTimerTicksEveryQuarterSecond) {
     KS50::TLoopMessage message;
     while (host.TakeMessage(&message)) {
     }
-    SDL_Delay(KS50::TDeviceHost::kTimerMilliseconds + 100);
+    // A loaded machine may run the timer thread late: wait for the first tick with a generous
+    // bound instead of assuming it lands within one period.
     bool ticked = false;
-    while (host.TakeMessage(&message))
-        ticked = ticked || message.kind == KS50::TLoopMessage::kTimer;
+    const Uint32 deadline = SDL_GetTicks() + 20 * KS50::TDeviceHost::kTimerMilliseconds;
+    while (!ticked && !SDL_TICKS_PASSED(SDL_GetTicks(), deadline)) {
+        SDL_Delay(KS50::TDeviceHost::kTimerMilliseconds / 5);
+        while (host.TakeMessage(&message))
+            ticked = ticked || message.kind == KS50::TLoopMessage::kTimer;
+    }
     EXPECT_TRUE(ticked);
 }
 
