@@ -128,10 +128,10 @@ void BM_DurationAndFindKeyFrame(benchmark::State& state) {
             keyFrame.kind = kKeyFrameShow;
             keyFrame.frame = k;
             keyFrame.name = ("key" + std::to_string(k)).c_str();
-            timeline->GetKeyFrames().push_back(keyFrame);
+            timeline->GetKeyFrames().PushBack(keyFrame);
         }
         timeline->ResolveJumps();
-        lastNames.push_back(timeline->GetKeyFrames().back().name);
+        lastNames.push_back(timeline->GetKeyFrames().Back().name);
         timelines.push_back(timeline);
     }
     for (auto _ : state) {

@@ -40,11 +40,11 @@ public:
         if (!timeline_ || paused_)
             return;
         const KS50::TKeyFrameList& keys = timeline_->GetKeyFrames();
-        const int count = static_cast<int>(keys.size());
+        const int count = keys.GetCount();
         left_ -= seconds;
         // Key frames that take no time pass at once; a loop of them must not hold the frame up.
         for (int steps = 0; left_ <= 0.0f && steps <= count && !paused_; ++steps) {
-            const KS50::T2dKeyFrame& key = keys[static_cast<size_t>(next_)];
+            const KS50::T2dKeyFrame& key = keys[next_];
             next_ = key.kind == KS50::kKeyFrameJump ? std::atoi(key.argument.CStr()) : next_ + 1;
             if (next_ < 0 || next_ >= count)
                 next_ = 0;

@@ -230,7 +230,7 @@ void TAnimatedTexture::MakeDefaultAnimation() {
         T2dKeyFrame keyFrame;
         keyFrame.frame = static_cast<int32_t>(i);
         keyFrame.kind = kKeyFrameShow;
-        keyFrames.push_back(keyFrame);
+        keyFrames.PushBack(keyFrame);
     }
     animation->ComputeDuration();
     data_.animations[kMainTimeline] = animation;

@@ -23,9 +23,9 @@ bool TAnimation::IsKindOf(TAssetClassId id) const {
 }
 
 int TKeyFramedAnimation::FindKeyFrame(const TString& name) const {
-    for (size_t i = 0; i < keyFrames_.size(); ++i) {
+    for (int i = 0; i < keyFrames_.GetCount(); ++i) {
         if (keyFrames_[i].name == name) {
-            return static_cast<int>(i);
+            return i;
         }
     }
     return -1;

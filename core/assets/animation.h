@@ -9,10 +9,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "core/assets/asset.h"
 #include "core/text/string.h"
+#include "core/window/lh_list.h"
 
 namespace KsProtoBuf {
 class SkeletalAnimation;
@@ -68,8 +68,8 @@ private:
     TString name_;
 };
 
-// The key-frame list. Key frames are records held by value in file order and read by index.
-using TKeyFrameList = std::vector<T2dKeyFrame>;
+// Key frames are records held by value in file order; players read them by index.
+using TKeyFrameList = TLhVectorList<T2dKeyFrame>;
 
 class T2dAnimation : public TAnimation {
 public:

@@ -322,7 +322,7 @@ std::shared_ptr<TKeyFramedAnimation> ReadTimeline(const TiXmlElement& timeline) 
     TKeyFrameList& keyFrames = animation->GetKeyFrames();
     for (const TiXmlElement* element = timeline.FirstChildElement("keyframe"); element;
          element = element->NextSiblingElement("keyframe")) {
-        keyFrames.push_back(ReadKeyFrame(*element));
+        keyFrames.PushBack(ReadKeyFrame(*element));
     }
     animation->ResolveJumps();
     return animation;

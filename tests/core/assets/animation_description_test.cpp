@@ -183,9 +183,9 @@ TEST_F(AnimationDescriptionTest, KeyFrameKinds) {
         {"frame 0 is kept as read", kKeyFrameShow, -1, kKeyFrameUseFrameTime, ""},
     };
     const TKeyFrameList& keyFrames = timeline->GetKeyFrames();
-    ASSERT_EQ(keyFrames.size(), std::size(expected));
-    for (size_t i = 0; i < keyFrames.size(); ++i) {
-        const TExpected& e = expected[i];
+    ASSERT_EQ(keyFrames.GetCount(), int(std::size(expected)));
+    for (int i = 0; i < keyFrames.GetCount(); ++i) {
+        const TExpected& e = expected[size_t(i)];
         EXPECT_EQ(keyFrames[i].kind, e.kind) << e.what;
         EXPECT_EQ(keyFrames[i].frame, e.frame) << e.what;
         EXPECT_EQ(keyFrames[i].time, e.time) << e.what;
@@ -238,9 +238,9 @@ TEST_F(AnimationDescriptionTest, WithoutTimelinesEveryFrameShowsInMainAt50Ms) {
     EXPECT_EQ(main->GetFrameTime(), 50);
     EXPECT_FLOAT_EQ(main->GetDuration(), 0.15f);
     EXPECT_EQ(main->GetTexture(), run);
-    ASSERT_EQ(main->GetKeyFrames().size(), 3u);
+    ASSERT_EQ(main->GetKeyFrames().GetCount(), 3);
     for (int i = 0; i < 3; ++i) {
-        const T2dKeyFrame& keyFrame = main->GetKeyFrames()[size_t(i)];
+        const T2dKeyFrame& keyFrame = main->GetKeyFrames()[i];
         EXPECT_EQ(keyFrame.kind, kKeyFrameShow);
         EXPECT_EQ(keyFrame.frame, i);
         EXPECT_EQ(keyFrame.time, kKeyFrameUseFrameTime);

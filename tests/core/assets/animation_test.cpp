@@ -26,7 +26,7 @@ std::shared_ptr<TKeyFramedAnimation> Timeline(int32_t frameTime,
                                               const std::vector<T2dKeyFrame>& keyFrames) {
     auto timeline = std::make_shared<TKeyFramedAnimation>("walk", frameTime);
     for (const T2dKeyFrame& keyFrame : keyFrames) {
-        timeline->GetKeyFrames().push_back(keyFrame);
+        timeline->GetKeyFrames().PushBack(keyFrame);
     }
     timeline->ResolveJumps();
     return timeline;
