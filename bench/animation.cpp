@@ -131,7 +131,8 @@ void BM_DurationAndFindKeyFrame(benchmark::State& state) {
             timeline->GetKeyFrames().PushBack(keyFrame);
         }
         timeline->ResolveJumps();
-        lastNames.push_back(timeline->GetKeyFrames().Back().name);
+        // A name from elsewhere (a script, another file): its own text, not the key frame's.
+        lastNames.push_back(TString(timeline->GetKeyFrames().Back().name.CStr()));
         timelines.push_back(timeline);
     }
     for (auto _ : state) {
