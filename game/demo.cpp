@@ -41,6 +41,8 @@ public:
             return;
         const KS50::TKeyFrameList& keys = timeline_->GetKeyFrames();
         const int count = keys.GetCount();
+        if (count == 0)
+            return;
         left_ -= seconds;
         // Key frames that take no time pass at once; a loop of them must not hold the frame up.
         for (int steps = 0; left_ <= 0.0f && steps <= count && !paused_; ++steps) {
