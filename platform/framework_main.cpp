@@ -10,6 +10,7 @@
 #include "core/debug/log.h"
 #include "core/files/file_index.h"
 #include "core/files/folders.h"
+#include "core/model3d/message_runtime.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_flag.h"
 #include "platform/device_host.h"
@@ -221,6 +222,7 @@ bool IsModuleName(const TString& name) {
 int FrameworkMain(void* instance, void* previousInstance, const char* commandLine, int showCommand,
                   TInitCallback init, TEventCallback event, TDrawCallback draw,
                   TUpdateCallback update, TShutdownCallback shutdown, bool allowMultiple) {
+    StartMessageRuntime();
     if (!commandLine)
         commandLine = "";
     LoadTestHarness(&commandLine);
@@ -316,6 +318,8 @@ int FrameworkMain(void* instance, void* previousInstance, const char* commandLin
     // Whatever the application object left: the renderer outlives no run.
     if (TRenderer::Get())
         TRenderer::DestroyInstance();
+    // Last: the message classes' default instances go with the runtime.
+    ShutdownMessageRuntime();
     return exitCode;
 }
 
