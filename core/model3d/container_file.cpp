@@ -5,7 +5,7 @@
 
 #include "core/assets/asset_manager.h"
 #include "core/debug/log.h"
-#include "core/model3d/animation_base.h"
+#include "core/assets/animation.h"
 #include "core/model3d/camera.h"
 #include "core/model3d/mesh.h"
 #include "core/model3d/model.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/math/vector.h"
-#include "core/model3d/animation_base.h"
+#include "core/assets/animation.h"
 #include "core/text/string.h"
 
 namespace KS50 {

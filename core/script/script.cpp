@@ -711,6 +711,33 @@ TString TScript::PopString() {
     return value;
 }
 
+bool TScript::PopBool() {
+    return PopBool(GetState());
+}
+
+bool TScript::PopBool(lua_State* state) {
+    bool value = false;
+    switch (lua_type(state, -1)) {
+        case LUA_TNIL:
+            break;
+        case LUA_TBOOLEAN:
+            value = lua_toboolean(state, -1) != 0;
+            break;
+        case LUA_TNUMBER:
+            value = lua_tonumber(state, -1) != 0;
+            break;
+        case LUA_TSTRING:
+            Log(Format("PopBool used on lua string %s", lua_tostring(state, -1)));
+            break;
+        default:
+            Log(Format("PopBool used on a type that isn't a number, a boolean, or nil. (type: %d)",
+                       lua_type(state, -1)));
+            break;
+    }
+    lua_pop(state, 1);
+    return value;
+}
+
 void TScript::SetPackagePath(const TString& path) {
     if (path == packagePath_) {
         return;

@@ -140,6 +140,10 @@ public:
     // The top value, popped: a number (0 otherwise) or a text (empty unless string or number).
     double PopNumber();
     TString PopString();
+    // The top value, popped, as a flag: nil false, a boolean itself, a number true unless 0;
+    // a string or any other type logs a line and reads false.
+    bool PopBool();
+    static bool PopBool(lua_State* state);
     // t[1] to t[4] of the table on top, read raw as floats (0 for a missing or non-numeric
     // entry); the table is popped.
     TVec4 PopVec4();

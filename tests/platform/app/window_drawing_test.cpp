@@ -11,6 +11,7 @@
 #include "core/window/modal_window.h"
 #include "core/window/screen.h"
 #include "core/window/window_manager.h"
+#include "tests/core/render/sized_texture.h"
 #include "tests/core/window/fake_platform_services.h"
 #include "tests/platform/render/renderer_fixture.h"
 
@@ -68,6 +69,43 @@ TEST_F(WindowDrawingTest, ClearingFollowsTheScreensSwitches) {
         windows_.Draw();
         EXPECT_EQ(device_.draws.size(), c.fills) << c.clearAlways << c.neverClear;
     }
+}
+
+// An overlay that notes each draw: where it went and whether a 2D section was open around it.
+class TOverlayProbe : public testing_render::TSizedTexture {
+public:
+    TOverlayProbe() : TSizedTexture(64, 48) {}
+    void Draw(const TDrawParams& params) override {
+        ++draws;
+        in2d = TRenderer::Get()->IsIn2d();
+        alpha = params.alpha;
+        flags = params.flags;
+    }
+    int draws = 0;
+    bool in2d = false;
+    float alpha = 0.0f;
+    int flags = 0;
+};
+
+TEST_F(WindowDrawingTest, TheScreenOverlayDrawsAtTheOriginEvenWhenTheScreenNeverClears) {
+    auto* screen = new TScreen;
+    windows_.SetRootWindow(screen);
+    screen->SetNeverClear(true);
+    windows_.Draw();
+    EXPECT_TRUE(device_.draws.empty());
+
+    auto overlay = std::make_shared<TOverlayProbe>();
+    windows_.SetScreenOverlay(overlay);
+    ASSERT_TRUE(windows_.Draw());
+    EXPECT_EQ(overlay->draws, 1);
+    EXPECT_TRUE(overlay->in2d);
+    EXPECT_EQ(overlay->alpha, 1.0f);
+    EXPECT_EQ(overlay->flags, kDrawHotSpot);
+    EXPECT_FALSE(renderer_->IsIn2d());
+
+    windows_.SetScreenOverlay(nullptr);
+    windows_.Draw();
+    EXPECT_EQ(overlay->draws, 1);
 }
 
 TEST_F(WindowDrawingTest, AFrameThatCannotBeginDrawsNothing) {
