@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/render/surface_texture.h"
 #include "core/render/texture.h"
 
 namespace bench {
