@@ -2,7 +2,7 @@
 """Runs our frames benchmark and the LÖVE peer alternately, row by row, and prints per-row
 medians and the median of the pair ratios (ours / LÖVE, wall time per frame).
 
-Usage: compare.py BUILD_DIR [PAIRS] [SECONDS]
+Usage: compare.py BUILD_DIR [PAIRS] [SECONDS] [ROW...]   (rows such as "text" or "sprites 1000")
 Both sides: 1024 x 768 offscreen SDL, Mesa's llvmpipe with LP_NUM_THREADS=8, vsync off, the
 same sprite pixels, positions and blend, the same paragraph."""
 import json
@@ -48,11 +48,14 @@ def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build/release"
     pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 2.0
+    wanted = sys.argv[4:]
     print(f"{pairs} pairs per row, {seconds} s per run; medians per frame (ms)")
     header = (f"{'row':<14}{'ratio':>7}{'wall':>9}{'peer':>9}{'thread':>9}{'peer':>9}"
               f"{'process':>9}{'peer':>9}{'draws':>8}{'peer':>7}{'allocs':>9}")
     print(header)
     for kind, count in ROWS:
+        if wanted and kind not in wanted and f"{kind} {count}" not in wanted:
+            continue
         mine, theirs, ratios = [], [], []
         for pair in range(pairs):
             # Alternate which side goes first, so drift in the machine's load falls on both.
