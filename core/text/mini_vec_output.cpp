@@ -219,6 +219,10 @@ void TLhMiniVecDraw::DrawSpanRectangles() {
     }
     TVertexSet set(rectangles_.data(), static_cast<int32_t>(rectangles_.size()));
     renderer->DrawVertices(kPrimTriangleList, &set);
+    // A triangle list waits in the draw cache; what the drawer flushes is on the device
+    // afterwards, as the lines were, for read-back and for targets switched behind it.
+    if (TRendererData* data = TRendererData::Get())
+        data->FlushDrawCache();
 }
 
 void TLhMiniVecDraw::DrawCalibrationLines() {

@@ -267,6 +267,14 @@ bool GlDevice::CreateGpuObjects(const PresentParameters& params, std::string& er
     ExamineWindowFramebuffer();
     direct_ = WindowServesAsBackBuffer(Rect{0, 0, drawableWidth, drawableHeight}, drawableWidth,
                                        drawableHeight);
+    if (direct_) {
+        // A new framebuffer object starts black; the window holds whatever was shown before.
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.ClearColor(0, 0, 0, 1);
+        gl.ClearDepth(1.0);
+        gl.ClearStencil(0);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
     return true;
 }
 
