@@ -124,6 +124,10 @@ struct TScene {
         return text != nullptr;
     }
 
+    // Null: the whole window, drawn into directly. Otherwise a letterbox that the back buffer
+    // is copied into.
+    const port::gfx::Rect* destination = nullptr;
+
     void Frame() {
         renderer->LockAndBeginDraw();
         device->Clear(0, nullptr, port::gfx::clear::Target, 0xFF000000, 1.0f, 0);
@@ -136,7 +140,7 @@ struct TScene {
         }
         renderer->End2d();
         renderer->EndDraw();
-        device->Present(nullptr);
+        device->Present(destination);
     }
 
     ~TScene() {
@@ -196,6 +200,19 @@ void BM_Sprites(benchmark::State& state) {
     RunFrames(state, scene);
 }
 
+// The sprites presented through the copy into a letterbox: what the copy costs the calling
+// thread beside the direct frames above.
+void BM_SpritesLetterboxed(benchmark::State& state) {
+    TScene scene;
+    const port::gfx::Rect letterbox{64, 48, kWidth - 64, kHeight - 48};
+    scene.destination = &letterbox;
+    if (!scene.Open() || !scene.MakeSprites(int(state.range(0)))) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    RunFrames(state, scene);
+}
+
 void BM_Text(benchmark::State& state) {
     TScene scene;
     if (!scene.Open() || !scene.MakeText(size_t(state.range(0)))) {
@@ -210,6 +227,11 @@ BENCHMARK(BM_Sprites)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SpritesLetterboxed)
+    ->Arg(1000)
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Text)
