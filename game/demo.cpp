@@ -8,6 +8,9 @@
 #include "core/render/renderer.h"
 #include "core/render/texture.h"
 #include "core/settings/settings.h"
+#include "core/sound/sound.h"
+#include "core/sound/sound_instance.h"
+#include "core/sound/sound_manager.h"
 #include "core/text/font_table.h"
 #include "core/text/text_graphic.h"
 #include "platform/device_host.h"
@@ -23,12 +26,20 @@ struct TDemoState {
     int framesLeft = 0;  // with the setting `demoframes`: the run ends after that many frames
     std::shared_ptr<KS50::TTexture> sprite;
     std::unique_ptr<KS50::TTextGraphic> text;
+    std::shared_ptr<KS50::TSound> click;
+    std::shared_ptr<KS50::TSound> hum;
+    std::shared_ptr<KS50::TSoundInstance> humVoice;
     void (*afterDraw)() = nullptr;
 };
 
 TDemoState& State() {
     static TDemoState state;
     return state;
+}
+
+void PlayClick() {
+    if (State().click)
+        State().click->Play(false, 0.0f);
 }
 
 bool DemoInit(const char* /*commandLine*/) {
@@ -48,12 +59,23 @@ bool DemoInit(const char* /*commandLine*/) {
     state.sprite = KS50::TTexture::Get(kSpriteName);
     if (state.sprite)
         state.sprite->EnsureLoaded();
+
+    // Sounds are a pleasure, not a need: the demo runs on without them.
+    state.click = KS50::LoadSound(kClickSound, true);
+    state.hum = KS50::LoadSound(kHumSound, true);
+    if (KS50::TSoundManager* sound = KS50::TSoundManager::Get())
+        sound->SetGroupVolume(kHumGroup, kHumVolume);
+    if (state.hum)
+        state.humVoice = state.hum->Play(true, kHumFadeInSeconds);
+    PlayClick();
     return true;
 }
 
 bool DemoEvent(KS50::TEvent& event) {
     if (event.kind == KS50::kEventClose)
         KS50::TPlatform::Get()->PostQuit(0);
+    else if (event.kind == KS50::kEventLeftButtonDown)
+        PlayClick();
     return true;
 }
 
@@ -86,6 +108,11 @@ void DemoUpdate(float /*elapsedSeconds*/) {
 // What the demo holds goes before the managers that made it.
 void DemoShutdown() {
     TDemoState& state = State();
+    if (state.humVoice)
+        state.humVoice->Kill(0.0f);
+    state.humVoice.reset();
+    state.hum.reset();
+    state.click.reset();
     state.text.reset();
     state.sprite.reset();
 }
