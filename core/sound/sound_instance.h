@@ -4,6 +4,7 @@
 // system's (the application in the background); the voice plays only when neither holds it.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "core/text/string.h"
@@ -58,7 +59,8 @@ private:
 
     bool userPaused_ = false;
     bool systemPaused_ = false;
-    bool killed_ = false;
+    // Also set on the sound thread, when a voice whose sound died is killed there.
+    std::atomic<bool> killed_{false};
     bool looping_;
     bool weakOwnership_;
     int group_;

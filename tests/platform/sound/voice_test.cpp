@@ -391,6 +391,48 @@ TEST_F(VoiceTest, ADeadSoundKillsItsGroupedVoiceWhenOwnershipIsWeak) {
     EXPECT_FALSE(manager_.HasInstance(plain));
 }
 
+// Records what it hears, in order.
+class TRecordingListener : public TSoundNotificationListener {
+public:
+    void OnNextSound(const std::shared_ptr<TSoundInstance>& voice) override {
+        heard.push_back("next " + std::string(voice->GetSound()->GetFileName().CStr()));
+    }
+    void OnSoundFinished(const std::shared_ptr<TSoundInstance>& voice) override {
+        heard.push_back("finished at " + std::to_string(voice->GetClock()->GetTime()));
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(VoiceTest, AQueueMovesOnSeamlesslyAndTellsItsListenerOnTheMainThread) {
+    std::shared_ptr<TSound> first = Sound("first", Ramp(kRate / 10));
+    std::shared_ptr<TSound> second = Sound("second", Constant(kRate / 10, 123));
+    std::shared_ptr<TSoundInstance> voice = first->Play(false, 0.0f);
+    TRecordingListener listener;
+    voice->GetData().SetListener(&listener);
+    voice->GetData().Enqueue(second, second->GetDataSource());
+
+    std::vector<int16_t> out = Run(1);  // the first fill reads both sources
+    EXPECT_EQ(voice->GetSound(), second);
+    EXPECT_TRUE(listener.heard.empty());  // nothing is called from the sound thread
+    manager_.ProcessCallbacks();
+    ASSERT_EQ(listener.heard.size(), 1u);
+    EXPECT_EQ(listener.heard[0], "next user:second.pcm");
+    // The end comes due once the voice's clock reaches the last sound's length (100 ms).
+    manager_.ProcessCallbacks();
+    EXPECT_EQ(listener.heard.size(), 1u);
+
+    const std::vector<int16_t> rest = Run(8);
+    out.insert(out.end(), rest.begin(), rest.end());
+    manager_.ProcessCallbacks();
+    ASSERT_EQ(listener.heard.size(), 2u);
+    EXPECT_EQ(listener.heard[1], "finished at 270");
+
+    std::vector<int16_t> expected = Samples("first");
+    expected.insert(expected.end(), Samples("second").begin(), Samples("second").end());
+    ASSERT_GT(out.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
+}
+
 TEST(SilentVoice, WithoutADeviceAVoiceEndsAfterItsLength) {
     test::TSoundFiles files;
     RegisterSoundDataSourceBuilder("pcm", &Builder());
