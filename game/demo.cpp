@@ -29,6 +29,7 @@ struct TDemoState {
     std::shared_ptr<KS50::TSound> click;
     std::shared_ptr<KS50::TSound> hum;
     std::shared_ptr<KS50::TSoundInstance> humVoice;
+    bool soundsPending = false;
     void (*afterDraw)() = nullptr;
 };
 
@@ -60,15 +61,28 @@ bool DemoInit(const char* /*commandLine*/) {
     if (state.sprite)
         state.sprite->EnsureLoaded();
 
-    // Sounds are a pleasure, not a need: the demo runs on without them.
-    state.click = KS50::LoadSound(kClickSound, true);
-    state.hum = KS50::LoadSound(kHumSound, true);
+    // Sounds load in the background and start once loaded; the demo runs on without them.
+    state.click = KS50::LoadSound(kClickSound, false);
+    state.hum = KS50::LoadSound(kHumSound, false);
+    state.soundsPending = true;
     if (KS50::TSoundManager* sound = KS50::TSoundManager::Get())
         sound->SetGroupVolume(kHumGroup, kHumVolume);
+    return true;
+}
+
+bool IsLoadedOrGone(const std::shared_ptr<KS50::TSound>& sound) {
+    return !sound || sound->GetLoadState() != KS50::kAssetNotLoaded;
+}
+
+// Once both sounds have been tried: the hum fades in and the click sounds once.
+void StartSoundsWhenLoaded() {
+    TDemoState& state = State();
+    if (!state.soundsPending || !IsLoadedOrGone(state.click) || !IsLoadedOrGone(state.hum))
+        return;
+    state.soundsPending = false;
     if (state.hum)
         state.humVoice = state.hum->Play(true, kHumFadeInSeconds);
     PlayClick();
-    return true;
 }
 
 bool DemoEvent(KS50::TEvent& event) {
@@ -101,6 +115,7 @@ void DemoDraw() {
 
 void DemoUpdate(float /*elapsedSeconds*/) {
     TDemoState& state = State();
+    StartSoundsWhenLoaded();
     if (state.framesLeft > 0 && --state.framesLeft == 0)
         KS50::TPlatform::Get()->PostQuit(0);
 }
@@ -111,6 +126,7 @@ void DemoShutdown() {
     if (state.humVoice)
         state.humVoice->Kill(0.0f);
     state.humVoice.reset();
+    state.soundsPending = false;
     state.hum.reset();
     state.click.reset();
     state.text.reset();

@@ -17,7 +17,7 @@ inline constexpr int kSpriteX = 480;
 inline constexpr int kSpriteY = 352;
 inline constexpr const char* kSpriteName = "demo/sprite.png";
 inline constexpr const char* kText = "Quennary: the stack draws";
-// Sounds made by tools/make_demo_sounds: a click played at the start and on every left click,
+// Sounds made by tools/make_demo_sounds: a click played once loaded and on every left click,
 // and a quiet hum looping in its own group under everything.
 inline constexpr const char* kClickSound = "sounds/click?inmemory";
 inline constexpr const char* kHumSound = "sounds/hum_loop?group=1";

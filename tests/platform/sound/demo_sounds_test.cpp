@@ -30,7 +30,8 @@ using DemoSounds = FrameworkRun;
 
 TEST_F(DemoSounds, TheHumAndTheClickPlay) {
     Seen() = TSoundsSeen();
-    EXPECT_EQ(demo::RunDemo("--multiple options=demoframes=3", &LookAtTheSounds), 0);
+    // The sounds load in the background and start at the first update after.
+    EXPECT_EQ(demo::RunDemo("--multiple options=demoframes=40", &LookAtTheSounds), 0);
     EXPECT_TRUE(Seen().device);
     EXPECT_EQ(Seen().voices, 2u);
     EXPECT_EQ(LogCount("TSound Loader"), 0u);

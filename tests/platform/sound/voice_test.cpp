@@ -383,6 +383,7 @@ TEST_F(VoiceTest, ADeadSoundKillsItsGroupedVoiceWhenOwnershipIsWeak) {
     }
     sources_.clear();
     Builder().sources.clear();
+    assets_.FlushReleaseList();  // the loader hands loaded assets back through this list
     Run(3);  // the first fill reads both sources to their end and lets the sounds go
     EXPECT_FALSE(manager_.HasInstance(grouped));
     EXPECT_NE(files_.LogText().find("notices no owner - calls Kill."), std::string::npos);
