@@ -13,9 +13,11 @@
 #include "core/assets/loader.h"
 #include "core/debug/log.h"
 #include "core/files/file_index.h"
+#include "core/model3d/silhouette.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_flag.h"
 #include "core/settings/xml_document.h"
+#include "core/sound/sound.h"
 #include "core/sound/sound_data_source.h"
 #include "core/sound/sound_manager.h"
 #include "core/render/renderer.h"
@@ -210,7 +212,7 @@ TPlatform::TPlatform(std::unique_ptr<TPlatformData> record) : runNumber_(++runCo
 
     if (record_->stringTable && record_->stringTable->LoadStartupFiles()) {
         if (TWindowManager* windows = GetWindowManager()) {
-            windows->SetUseStringTable(true);
+            windows->SetScriptFlag(true);
         }
     }
 
@@ -220,6 +222,7 @@ TPlatform::TPlatform(std::unique_ptr<TPlatformData> record) : runNumber_(++runCo
     TSettings::Set("version", record_->GetVersionText());
 
     RegisterOggDataSourceBuilder();
+    RegisterSoundAssetMakers();
     if (TAssetManager* assets = GetAssetManager()) {
         assets->ClearPendingLoads();
     }
@@ -229,7 +232,9 @@ TPlatform::TPlatform(std::unique_ptr<TPlatformData> record) : runNumber_(++runCo
 }
 
 TPlatform::~TPlatform() {
-    // The window manager goes first: its windows may still refer to tasks, textures and
+    // The silhouettes' shared buffers only ever grow while the game runs: freed before all else.
+    TSilhouette::FreeSharedBuffers();
+    // Then the window manager: its windows may still refer to tasks, textures and
     // sounds that the steps below release.
     record_->windowManager.reset();
     record_->taskList.Clear();
@@ -347,8 +352,10 @@ TString TPlatform::GetClipboardText() {
 }
 
 bool TPlatform::IsForeground() const {
-    // A page-hosted run has no ancestor windows here: the game window itself must have the
-    // focus in both cases.
+    // With "-pq=" the game window or one of its ancestors may hold the foreground. A page
+    // hosts the game here from another process, through a channel, so the game window has no
+    // ancestor windows of its own: with or without "-pq=" the rule comes down to the game
+    // window holding the focus.
     port::Window* window = GameWindow();
     return window != nullptr && window->HasInputFocus();
 }

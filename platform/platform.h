@@ -64,7 +64,7 @@ public:
     void SleepPollInterval();
 
     // Opens a web page in the user's browser (http and https only). Failures are silent.
-    void OpenUrl(const TString& url);
+    void OpenUrl(const TString& url) override;
     // Ends the main loop with the exit code.
     void PostQuit(int exitCode) override;
     bool InitSound();
@@ -85,7 +85,7 @@ public:
     TTaskList& GetOwnTaskList() { return ownTasks_; }
 
     // Always 0: nothing sets another mode.
-    int GetMouseMode() const { return 0; }
+    int GetMouseMode() const override { return 0; }
     void ShowCursor(bool visible);
     // A texture cursor needs the renderer's hardware cursor; without a texture the system's
     // arrow is used.

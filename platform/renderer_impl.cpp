@@ -84,7 +84,7 @@ uint32_t Pack(const TColor& color) {
     return packed.GetValue();
 }
 
-// Rounds a scaled coordinate to nearest the way the original did: add 0.5 and truncate.
+// Rounds a scaled coordinate to nearest as the Direct3D 9 renderer did: add 0.5 and truncate.
 int ScaleRounded(double value, float scale) {
     return int(value * scale + 0.5);
 }

@@ -1,6 +1,16 @@
 #include "core/model3d/effect.h"
 
+#include <string>
+
+#include "core/debug/log.h"
+#include "core/model3d/effect_2d.h"
+#include "core/model3d/effect_3d.h"
+#include "core/model3d/effect_messages.h"
+#include "core/model3d/inking_effect.h"
+#include "core/model3d/toon_shading_effect.h"
 #include "core/render/renderer_impl.h"
+#include "core/render/texture.h"
+#include "core/text/string.h"
 
 namespace KS50 {
 
@@ -8,6 +18,10 @@ namespace {
 // The class ids are the addresses of these markers.
 const char kEffectId = 0;
 const char kBasicEffectId = 0;
+
+constexpr const char* kBasicEffectInFile =
+    "An un-subclassed TBasicEffect was found in the p3d file.  TBasicEffects cannot be "
+    "instantiated.";
 }  // namespace
 
 TEffectClassId TEffect::ClassId() {
@@ -20,6 +34,31 @@ TEffectClassId TBasicEffect::ClassId() {
 
 std::shared_ptr<TEffect> TEffect::Create() {
     return std::shared_ptr<TEffect>(new TEffect());
+}
+
+std::shared_ptr<TEffect> TEffect::CreateFromMessage(const TString& containerName,
+                                                    const KsProtoBuf::Effect& message) {
+    // The most derived class whose part is present wins; parts the class does not read are
+    // ignored.
+    std::shared_ptr<TEffect> effect;
+    if (message.has_inking_effect()) {
+        effect = TInkingEffect::Create();
+    } else if (message.has_toon_shading_effect()) {
+        effect = TToonShadingEffect::Create();
+    } else if (message.has_effect3d()) {
+        effect = T3dEffect::Create();
+    } else if (message.has_effect2d()) {
+        effect = T2dEffect::Create();
+    } else if (message.has_basic_effect()) {
+        Log(kBasicEffectInFile);
+        return nullptr;
+    } else if (message.has_abstract_effect()) {
+        effect = Create();
+    } else {
+        return nullptr;
+    }
+    effect->LoadFromMessage(containerName, message);
+    return effect;
 }
 
 // The copy gets its own (empty) self reference: enable_shared_from_this is not copied.
@@ -66,6 +105,30 @@ void TEffect::SetDefaults() {
     depthWrite_ = true;
 }
 
+void TEffect::SaveToMessage(KsProtoBuf::Effect* message) const {
+    KsProtoBuf::AbstractEffect* part = message->mutable_abstract_effect();
+    part->set_depth_write(depthWrite_);
+    part->set_depth_test(depthTest_);
+    part->set_blend_color(blendColorFlag_);
+    part->set_blend_mode(BlendModeToMessage(blendMode_));
+    part->set_cull_mode(CullModeToMessage(cullMode_));
+    if (next_) {
+        next_->SaveToMessage(message->mutable_next());
+    }
+}
+
+void TEffect::LoadFromMessage(const TString& containerName, const KsProtoBuf::Effect& message) {
+    const KsProtoBuf::AbstractEffect& part = message.abstract_effect();
+    depthWrite_ = part.depth_write();
+    depthTest_ = part.depth_test();
+    blendColorFlag_ = part.blend_color();
+    blendMode_ = BlendModeFromMessage(part.blend_mode());
+    cullMode_ = CullModeFromMessage(part.cull_mode());
+    if (message.has_next()) {
+        SetNext(CreateFromMessage(containerName, message.next()));
+    }
+}
+
 void TEffect::SetNext(const std::shared_ptr<TEffect>& next) {
     Change(next_, next, dirty_);
 }
@@ -106,6 +169,34 @@ void TBasicEffect::SetDefaults() {
     TEffect::SetDefaults();
 }
 
+void TBasicEffect::SaveToMessage(KsProtoBuf::Effect* message) const {
+    KsProtoBuf::BasicEffect* part = message->mutable_basic_effect();
+    part->set_filter(TextureFilterToMessage(textureFilter_));
+    part->set_wrap_u(WrapModeToMessage(wrapU_));
+    part->set_wrap_v(WrapModeToMessage(wrapV_));
+    if (texture_) {
+        part->set_texture(texture_->GetName().CStr());
+    }
+    TEffect::SaveToMessage(message);
+}
+
+void TBasicEffect::LoadFromMessage(const TString& containerName,
+                                   const KsProtoBuf::Effect& message) {
+    const KsProtoBuf::BasicEffect& part = message.basic_effect();
+    textureFilter_ = TextureFilterFromMessage(part.filter());
+    wrapU_ = WrapModeFromMessage(part.wrap_u());
+    wrapV_ = WrapModeFromMessage(part.wrap_v());
+    if (part.has_texture()) {
+        // Beside the model file first (an empty folder tries "/name"), then as written.
+        const TString name(part.texture().c_str(), int(part.texture().size()));
+        texture_ = TTexture::Get(FolderOfPath(containerName) + "/" + name);
+        if (!texture_) {
+            texture_ = TTexture::Get(name);
+        }
+    }
+    TEffect::LoadFromMessage(containerName, message);
+}
+
 void TBasicEffect::SetBlendMode(int mode) {
     Change(blendMode_, mode, dirty_);
     const uint8_t ref = (blendMode_ == 1 || blendMode_ == 5) ? 0 : 1;
@@ -122,6 +213,17 @@ void TBasicEffect::SetWrapU(int mode) {
 
 void TBasicEffect::SetWrapV(int mode) {
     Change(wrapV_, mode, dirty_);
+}
+
+TString FolderOfPath(const TString& path) {
+    std::string text(path.CStr(), size_t(path.ByteLength()));
+    for (char& c : text) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    const size_t slash = text.rfind('/');
+    return slash == std::string::npos ? TString() : TString(text.c_str(), int(slash));
 }
 
 }  // namespace KS50

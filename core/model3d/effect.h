@@ -1,16 +1,21 @@
 // Render effects: small sets of render states recorded in the renderer before each draw.
 // Effects chain through their next effect, and a draw runs once per effect of the chain.
 //
-// Conversion to and from the model files' effect messages (CreateFromMessage, LoadFromMessage,
-// SaveToMessage) joins these classes with the 3D model pipeline; the fields below are
-// everything those conversions read and write.
+// Model files store an effect chain as one nested message; CreateFromMessage rebuilds it, and
+// each class reads (LoadFromMessage) and writes (SaveToMessage) the parts of its own class and
+// of its bases.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+namespace KsProtoBuf {
+class Effect;
+}
+
 namespace KS50 {
 
+class TString;
 class TTexture;
 class TRendererImpl;
 class TRendererData;
@@ -24,6 +29,12 @@ public:
     static TEffectClassId ClassId();
     // A plain effect with the constructor defaults (the model loader makes these too).
     static std::shared_ptr<TEffect> Create();
+    // A new effect of the class the message's parts describe, loaded from it with the rest of
+    // its chain; empty when the message describes no effect that can be made.
+    // `containerName` is the model file the message came from: textures are looked for beside
+    // it first.
+    static std::shared_ptr<TEffect> CreateFromMessage(const TString& containerName,
+                                                      const KsProtoBuf::Effect& message);
 
     virtual ~TEffect() = default;
 
@@ -44,6 +55,12 @@ public:
     // effect clean.
     virtual void SetDefaults();
     virtual std::shared_ptr<TTexture> GetTexture() const { return nullptr; }
+    // Fills the parts of the effect's class and its bases, and the chain in `next`. The
+    // alpha-test reference and the blend alpha flag are not stored.
+    virtual void SaveToMessage(KsProtoBuf::Effect* message) const;
+    // Reads those parts (absent ones read as their defaults) and builds the chain from `next`.
+    // Values are stored directly: the dirty flag and alpha-test reference stay as they were.
+    virtual void LoadFromMessage(const TString& containerName, const KsProtoBuf::Effect& message);
 
     const std::shared_ptr<TEffect>& GetNext() const { return next_; }
     void SetNext(const std::shared_ptr<TEffect>& next);
@@ -103,6 +120,8 @@ public:
     bool Apply(TRendererImpl* impl, TRendererData* data) override;
     void SetDefaults() override;
     std::shared_ptr<TTexture> GetTexture() const override { return texture_; }
+    void SaveToMessage(KsProtoBuf::Effect* message) const override;
+    void LoadFromMessage(const TString& containerName, const KsProtoBuf::Effect& message) override;
 
     // The texture of the pass (empty: untextured). Does not mark the effect dirty: the
     // renderer resolves the texture on every pass and flushes when it changes.
@@ -127,5 +146,9 @@ protected:
     int wrapU_ = 0;          // 0 clamp, 1 wrap, 2 mirror
     int wrapV_ = 0;
 };
+
+// The folder part of a path: what stands before its last "/" or "\" (read as "/", as in
+// every name from data), with "/" separators; empty when there is none.
+TString FolderOfPath(const TString& path);
 
 }  // namespace KS50

@@ -1,5 +1,7 @@
 #include "core/model3d/effect_2d.h"
 
+#include "core/model3d/proto/effect.pb.h"
+
 namespace KS50 {
 
 namespace {
@@ -16,6 +18,11 @@ std::shared_ptr<T2dEffect> T2dEffect::Create() {
 
 std::shared_ptr<TEffect> T2dEffect::Clone() const {
     return std::shared_ptr<TEffect>(new T2dEffect(*this));
+}
+
+void T2dEffect::SaveToMessage(KsProtoBuf::Effect* message) const {
+    message->mutable_effect2d();
+    TBasicEffect::SaveToMessage(message);
 }
 
 }  // namespace KS50

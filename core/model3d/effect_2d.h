@@ -18,6 +18,9 @@ public:
     }
     bool IsA(TEffectClassId id) const override { return IsKindOf(id); }
     std::shared_ptr<TEffect> Clone() const override;
+    // Marks the effect2d part present (it has no fields), so the effect loads back as a
+    // T2dEffect; the rest is TBasicEffect's.
+    void SaveToMessage(KsProtoBuf::Effect* message) const override;
 
 private:
     T2dEffect() = default;

@@ -593,4 +593,28 @@ TColor TRenderer::GetAmbientColor() const {
     return data_->sceneStates.ambient;
 }
 
+void TRenderer::SetSceneLight(int index, const TLight& light) {
+    if (index < 0) {
+        return;
+    }
+    std::vector<TLight>& lights = data_->sceneStates.lights;
+    if (size_t(index) < lights.size() && lights[size_t(index)] == light) {
+        return;
+    }
+    data_->FlushDrawCache();
+    if (lights.size() <= size_t(index)) {
+        TLight off;
+        off.enabled = false;
+        lights.resize(size_t(index) + 1, off);
+    }
+    lights[size_t(index)] = light;
+}
+
+void TRenderer::SetSceneAmbientColor(const TColor& color) {
+    if (data_->sceneStates.ambient != color) {
+        data_->FlushDrawCache();
+        data_->sceneStates.ambient = color;
+    }
+}
+
 }  // namespace KS50

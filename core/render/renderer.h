@@ -90,7 +90,8 @@ public:
     bool projectionValid = false;
     bool deviceStates2d = false;  // the device is set up for 2D since the last 3D section
 
-    TRenderStateBlock sceneStates;  // never changed: its ambient colour is the default
+    // The scene's lights and ambient colour, read by the 3D effects at every draw.
+    TRenderStateBlock sceneStates;
 
     TDrawCache* drawCache = nullptr;  // owned
     TMutex mutex;
@@ -165,6 +166,11 @@ public:
     void SetOrthoProjection(float zNear, float zFar);
     void ClearDepth(float z);
     TColor GetAmbientColor() const;
+    // Scene light `index` (0 and up), the list growing with switched-off lights up to it, and
+    // the scene's ambient colour. A change flushes the draw cache: what was batched was
+    // recorded with the old values.
+    void SetSceneLight(int index, const TLight& light);
+    void SetSceneAmbientColor(const TColor& color);
 
     TRendererData* GetData() const { return data_.get(); }
     TRendererImpl* GetImpl() const { return impl_.get(); }

@@ -7,15 +7,21 @@
 // Conversions never fail: a missing or mistyped argument reads as 0, 0.0, false or the empty
 // text. The object of a member closure is not owned; whoever registers one clears the global
 // before the object dies.
+//
+// A table argument arrives as a TLuaTable handle that the state's script deletes at its next
+// resume or function call made from outside Lua; native code that keeps the table longer
+// makes its own copy (TLuaTable's copy constructor).
 #pragma once
 
 #include <lua.hpp>
 
 #include <cstring>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
+#include "core/script/lua_table.h"
 #include "core/script/lua_tstring.h"
 #include "core/text/string.h"
 
@@ -30,6 +36,8 @@ void lua_push_bool(lua_State* state, bool value);
 
 namespace lua_bind {
 
+// Value<T>::Get gives what the invoker keeps for the length of the call: the value itself,
+// or for a table a holder that owns the handle when no script takes it over.
 template <typename T>
 struct Value;
 
@@ -57,14 +65,41 @@ struct Value<TString> {
     static void Push(lua_State* state, const TString& value) { lua_push_tstring(state, value); }
 };
 
+// On a state no script made the handle has nobody to free it later; it lives for the call.
+class TTableArgument {
+public:
+    explicit TTableArgument(std::unique_ptr<TLuaTable> table) : table_(table.get()) {
+        if (!table_->RegisterWithScript()) {
+            owned_ = std::move(table);
+        } else {
+            table.release();  // the script owns it now
+        }
+    }
+    operator TLuaTable*() const { return table_; }  // NOLINT: passed as the argument itself
+
+private:
+    TLuaTable* table_;
+    std::unique_ptr<TLuaTable> owned_;
+};
+
+template <>
+struct Value<TLuaTable*> {
+    static TTableArgument Get(lua_State* state, int index) {
+        return TTableArgument(lua_get_table(state, index));
+    }
+};
+
 template <typename T>
 using Plain = std::remove_cv_t<std::remove_reference_t<T>>;
+
+template <typename T>
+using Held = decltype(Value<Plain<T>>::Get(nullptr, 0));
 
 // Reads the arguments from stack index 1 on, calls, and pushes the result; the result count.
 template <typename R, typename... A, typename Call, std::size_t... I>
 int Invoke(lua_State* state, Call&& call, std::index_sequence<I...>) {
     // A braced list is evaluated left to right, so texts are converted in argument order.
-    std::tuple<Plain<A>...> args{Value<Plain<A>>::Get(state, static_cast<int>(I) + 1)...};
+    std::tuple<Held<A>...> args{Value<Plain<A>>::Get(state, static_cast<int>(I) + 1)...};
     if constexpr (std::is_void_v<R>) {
         call(std::get<I>(args)...);
         return 0;
@@ -143,5 +178,24 @@ void PushMemberClosure(lua_State* state, C* object, R (C::*member)(A...) const,
 // Raw forms: the function reads its own arguments and returns its result count.
 using TLuaRawFunction = int (*)(lua_State*);
 void LuaPushFunction(lua_State* state, TLuaRawFunction function, int extraUpvalues = 0);
+
+namespace lua_bind {
+
+template <typename C>
+int RawMemberTrampoline(lua_State* state) {
+    MemberRecord<C, int (C::*)(lua_State*)> record;
+    std::memcpy(&record, Bound(state), sizeof(record));
+    return (record.object->*record.member)(state);
+}
+
+}  // namespace lua_bind
+
+template <typename C>
+void LuaPushMethod(lua_State* state, C* object, int (C::*method)(lua_State*),
+                   int extraUpvalues = 0) {
+    lua_bind::MemberRecord<C, int (C::*)(lua_State*)> record{object, method};
+    lua_bind::PushClosure(state, &record, sizeof(record), &lua_bind::RawMemberTrampoline<C>,
+                          extraUpvalues);
+}
 
 }  // namespace KS50

@@ -2,15 +2,39 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/debug/log.h"
 #include "core/files/file_index.h"
+#include "core/script/coroutine_library.h"
 #include "core/script/lua_bind.h"
 #include "core/script/lua_file_loader.h"
+#include "core/script/lua_function.h"
+#include "core/script/lua_table.h"
+#include "core/script/script_code.h"
+#include "core/settings/settings_flag.h"
 #include "core/text/format.h"
+#include "port/fiber/fiber.h"
 
 namespace KS50 {
 
 namespace {
+
+// Registry key of the script that made a state: the address of this byte.
+const char kScriptKey = 0;
+
+// Counts a call or resume in progress on the owning script, for FreeRegisteredWrappers.
+class TCallScope {
+public:
+    explicit TCallScope(int* depth) : depth_(depth) { ++*depth_; }
+    ~TCallScope() { --*depth_; }
+    TCallScope(const TCallScope&) = delete;
+    TCallScope& operator=(const TCallScope&) = delete;
+
+private:
+    int* depth_;
+};
 
 // The table dump helpers. With DebugOut doing nothing a dump shows nothing; a game that
 // wants to see dumps rebinds DebugOut.
@@ -37,16 +61,62 @@ end
 DumpTable = Dumptable
 )lua";
 
+// The argument count is kept: a table of arguments with nils in it has no reliable length.
 const char kGetClosureChunk[] = R"lua(
 function GetClosure(f, ...)
+  local count = select('#', ...)
   local args = {...}
-  return function() return f(toparams(args)) end
+  return function() return f(unpack(args, 1, count)) end
 end
 )lua";
 
+// The error that unwinds a fiber coroutine whose script is deleted while it waits. Raised
+// without a position, so the handler can tell it from the script's own errors.
+constexpr const char* kAbandonedWait = "the script ended while this coroutine waited";
+
+bool IsAbandonedWait(lua_State* state, int index) {
+    const char* text = lua_type(state, index) == LUA_TSTRING ? lua_tostring(state, index) : nullptr;
+    return text != nullptr && std::strcmp(text, kAbandonedWait) == 0;
+}
+
+int RaiseAbandonedWait(lua_State* state) {
+    lua_pushstring(state, kAbandonedWait);
+    return lua_error(state);
+}
+
+// Call-stack lines added to an error message: enough to find the caller of a failing
+// function without flooding the log.
+constexpr int kAlertStackLines = 4;
+
+// "_ALERT", the handler of every protected call: logs the error and, when Lua code raised
+// it, where that code was called from. Returns nothing, so the error value becomes nil.
 int Alert(lua_State* state) {
-    Log(Format("Lua error: %s", lua_get_tstring(state, 1)));
+    if (IsAbandonedWait(state, 1)) {
+        return 0;  // a script being deleted, not a fault
+    }
+    TString text = Format("Lua error: %s", lua_get_tstring(state, 1));
+    lua_Debug record;
+    int lines = 0;
+    for (int level = 1; lines < kAlertStackLines && lua_getstack(state, level, &record); ++level) {
+        if (lua_getinfo(state, "Sl", &record) && record.currentline > 0) {
+            text += Format("\n\t%s:%d", record.short_src, record.currentline);
+            ++lines;
+        }
+    }
+    Log(text);
     return 0;
+}
+
+// The fiber coroutine running now, the innermost one; per thread, as fibers are.
+thread_local TLuaThread* gRunningFiber = nullptr;
+
+int CallDepthOf(lua_State* state) {
+    lua_Debug record;
+    int depth = 0;
+    while (lua_getstack(state, depth, &record)) {
+        ++depth;
+    }
+    return depth;
 }
 
 void DebugOut(TString) {}
@@ -92,14 +162,41 @@ void OpenLuaLibraries(lua_State* state) {
         lua_call(state, 1, 0);
     }
     InstallLuaFileLoaders(state);
+    InstallCoroutineFunctions(state);
 }
 
-TScript::TScript(lua_State* state) : state_(state), ownsState_(state == nullptr) {
+bool IsJitDisabled() {
+    static const bool disabled = settings_flag("nojit");
+    return disabled;
+}
+
+void DisableJit(lua_State* state) {
+    if (state == nullptr) {
+        return;
+    }
+    const int top = lua_gettop(state);
+    lua_getfield(state, LUA_GLOBALSINDEX, "jit");
+    if (lua_istable(state, -1)) {
+        static const char kOff[] = "jit.off()";
+        if (luaL_loadbuffer(state, kOff, sizeof(kOff) - 1,
+                            "Disabling LuaJIT because I don't trust it") == 0) {
+            lua_pcall(state, 0, LUA_MULTRET, 0);
+        }
+    }
+    lua_settop(state, top);
+}
+
+TScript::TScript(lua_State* state) : state_(state), owner_(this), ownsState_(state == nullptr) {
     Stop();  // not run by a task list until something schedules it
     if (ownsState_) {
         state_ = luaL_newstate();
         lua_pushlightuserdata(state_, this);
         lua_setfield(state_, LUA_GLOBALSINDEX, "_SCRIPT");
+        lua_pushlightuserdata(state_, const_cast<char*>(&kScriptKey));
+        lua_pushlightuserdata(state_, this);
+        lua_rawset(state_, LUA_REGISTRYINDEX);
+    } else if (TScript* owner = FromState(state_)) {
+        owner_ = owner;
     }
     RegisterBuiltins();
     SetPackagePath(kDefaultPackagePath);
@@ -107,10 +204,42 @@ TScript::TScript(lua_State* state) : state_(state), ownsState_(state == nullptr)
 
 TScript::~TScript() {
     activeChild_.reset();
+    // Handles touch the state, so they go before it closes.
+    std::vector<std::unique_ptr<TLuaObjectWrapper>> wrappers;
+    wrappers.swap(wrappers_);
+    wrappers.clear();
     if (ownsState_ && state_ != nullptr) {
         lua_gc(state_, LUA_GCCOLLECT, 0);
         lua_close(state_);
     }
+}
+
+TScript* TScript::FromState(lua_State* state) {
+    lua_pushlightuserdata(state, const_cast<char*>(&kScriptKey));
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    auto* script = static_cast<TScript*>(lua_touserdata(state, -1));
+    lua_pop(state, 1);
+    return script;
+}
+
+lua_State* TScript::SetRunningState(lua_State* state) {
+    lua_State* previous = running_;
+    running_ = state;
+    return previous;
+}
+
+void TScript::AddWrapper(std::unique_ptr<TLuaObjectWrapper> wrapper) {
+    Owner().wrappers_.push_back(std::move(wrapper));
+}
+
+void TScript::FreeRegisteredWrappers() {
+    TScript& owner = Owner();
+    if (owner.callDepth_ > 0 || owner.wrappers_.empty()) {
+        return;
+    }
+    // Swapped out first: deleting a handle must not meet a list being changed under it.
+    std::vector<std::unique_ptr<TLuaObjectWrapper>> wrappers;
+    wrappers.swap(owner.wrappers_);
 }
 
 lua_State* TScript::GetState() const {
@@ -121,8 +250,46 @@ lua_State* TScript::GetState() const {
     return script->state_;
 }
 
+namespace {
+
+const TScript& Innermost(const TScript& script) {
+    const TScript* inner = &script;
+    while (inner->GetActiveChild() != nullptr) {
+        inner = inner->GetActiveChild();
+    }
+    return *inner;
+}
+
+}  // namespace
+
 bool TScript::IsYielded() const {
-    return lua_status(GetState()) == LUA_YIELD;
+    return Innermost(*this).IsSuspended();
+}
+
+bool TScript::IsSuspended() const {
+    return lua_status(state_) == LUA_YIELD;
+}
+
+TScript::TWaitPoint TScript::WaitPointOf(lua_State* state) {
+    return TWaitPoint{state, CallDepthOf(state)};
+}
+
+TScript::TWaitPoint TScript::GetWaitPoint() const {
+    return Innermost(*this).OwnWaitPoint();
+}
+
+TScript::TWaitPoint TScript::OwnWaitPoint() const {
+    return WaitPointOf(state_);
+}
+
+int TScript::Yield(lua_State* state, int valueCount) {
+    TLuaThread* fiber = gRunningFiber;
+    // Only a wait of the fiber coroutine's own state family switches the fiber; another
+    // state's coroutine yields the Lua way.
+    if (fiber != nullptr && FromState(state) == &static_cast<TScript*>(fiber)->Owner()) {
+        return fiber->YieldFiber(state, valueCount);
+    }
+    return lua_yield(state, valueCount);
 }
 
 std::unique_ptr<TScript> TScript::CreateThread(int machineStackSize) {
@@ -130,15 +297,108 @@ std::unique_ptr<TScript> TScript::CreateThread(int machineStackSize) {
 }
 
 TLuaThread::TLuaThread(lua_State* parent, int machineStackSize)
-    : TScript(lua_newthread(parent)), parent_(parent) {
-    // Coroutines with their own machine stack come with the fiber layer; until then every
-    // coroutine is a plain one, which cannot yield from inside native calls.
-    (void)machineStackSize;
-    anchor_ = luaL_ref(parent_, LUA_REGISTRYINDEX);  // pops the coroutine left by lua_newthread
+    : TScript(lua_newthread(parent)),
+      parent_(parent),
+      anchor_(std::make_unique<TLuaObjectWrapper>(parent)) {  // pops the new coroutine
+    if (machineStackSize < 0) {
+        DisableJit(GetMainState());
+        return;
+    }
+    const std::size_t size = static_cast<std::size_t>(std::max(machineStackSize, kFiberStackSize));
+    fiber_ = port::Fiber::Create(size, [this] { RunOnFiber(); });
+    if (!fiber_) {
+        Log("No memory for a coroutine's stack: it runs as a plain coroutine");
+    }
 }
 
 TLuaThread::~TLuaThread() {
-    luaL_unref(parent_, LUA_REGISTRYINDEX, anchor_);
+    if (fiber_ && fiber_->IsSuspended()) {
+        // Its frames must not be abandoned: every wait from now on raises an error, so the
+        // coroutine's lua_pcall returns and the fiber ends. A script that catches the error
+        // and waits again meets it again.
+        abandoned_ = true;
+        while (fiber_->IsSuspended()) {
+            ResumeOwn(0);
+        }
+    }
+    FreeRegisteredWrappers();
+}
+
+TLuaThread* TLuaThread::RunningFiber() {
+    return gRunningFiber;
+}
+
+std::size_t TLuaThread::GetPeakStackUse() const {
+    return fiber_ ? fiber_->GetPeakStackUse() : 0;
+}
+
+bool TLuaThread::IsRunningNow() const {
+    return fiber_ ? fiber_->IsRunning() : TScript::IsRunningNow();
+}
+
+bool TLuaThread::IsSuspended() const {
+    return fiber_ ? fiber_->IsSuspended() : TScript::IsSuspended();
+}
+
+TScript::TWaitPoint TLuaThread::OwnWaitPoint() const {
+    if (fiber_ && fiber_->IsSuspended()) {
+        return WaitPointOf(waitingState_);
+    }
+    return TScript::OwnWaitPoint();
+}
+
+void TLuaThread::RunOnFiber() {
+    // The function lies below the arguments of the first resume.
+    lua_State* state = GetMainState();
+    const int function = lua_gettop(state) - passedValues_;
+    lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
+    lua_insert(state, function);
+    fiberStatus_ = lua_pcall(state, passedValues_, 0, function);
+    lua_settop(state, function - 1);  // the handler, and the error value on failure
+}
+
+int TLuaThread::ResumeOwn(int argumentCount) {
+    if (!fiber_) {
+        return TScript::ResumeOwn(argumentCount);
+    }
+    if (fiber_->IsFinished() || fiber_->IsRunning()) {
+        return LUA_ERRRUN;  // nothing to resume; a running fiber cannot be resumed from inside
+    }
+    TScript& owner = Owner();
+    TCallScope scope(&owner.callDepth_);
+    passedValues_ = argumentCount;
+    lua_State* resumer =
+        owner.SetRunningState(runningInside_ != nullptr ? runningInside_ : GetMainState());
+    TLuaThread* outer = gRunningFiber;
+    gRunningFiber = this;
+    fiber_->Resume();
+    gRunningFiber = outer;
+    runningInside_ = owner.SetRunningState(resumer);
+    return fiber_->IsFinished() ? fiberStatus_ : LUA_YIELD;
+}
+
+int TLuaThread::YieldFiber(lua_State* state, int valueCount) {
+    if (abandoned_) {
+        return RaiseAbandonedWait(state);
+    }
+    lua_State* own = GetMainState();
+    // The resumer finds the values on the coroutine's own stack, as after a Lua yield.
+    const int base = lua_gettop(own);
+    if (state != own) {
+        lua_xmove(state, own, valueCount);
+    }
+    waitingState_ = state;
+    port::Fiber::Yield();
+    waitingState_ = nullptr;
+    if (abandoned_) {
+        return RaiseAbandonedWait(state);
+    }
+    const int resumeCount = passedValues_;
+    if (state != own) {
+        lua_xmove(own, state, resumeCount);
+        lua_settop(own, base);
+    }
+    return resumeCount;
 }
 
 void TScript::RegisterBuiltins() {
@@ -151,10 +411,16 @@ void TScript::RegisterBuiltins() {
     SetGlobalFunction(state, "toparams", &ToParams);
     RunBuiltinChunk(state, kDumpTableChunk, sizeof(kDumpTableChunk) - 1, "DumpTable");
     RunBuiltinChunk(state, kGetClosureChunk, sizeof(kGetClosureChunk) - 1, "GetClosure");
+    if (IsJitDisabled()) {
+        DisableJit(GetState());
+    }
     lua_settop(state, top);
 }
 
 bool TScript::Animate() {
+    if (activeChild_ && activeChild_->IsRunningNow()) {
+        return true;  // stepped from inside its own coroutine: the outer step carries on
+    }
     if (Resume(0) != LUA_YIELD || !IsYielded()) {
         // Finished or failed: the script stays in its list, unscheduled, until the next
         // continuation schedules it again.
@@ -164,7 +430,18 @@ bool TScript::Animate() {
     return true;
 }
 
+bool TScript::IsRunningNow() const {
+    lua_Debug record;
+    return lua_status(state_) == 0 && lua_getstack(state_, 0, &record) != 0;
+}
+
 int TScript::Resume(int argumentCount) {
+    FreeRegisteredWrappers();
+    if (activeChild_ && activeChild_->IsRunningNow()) {
+        // Native code inside the coroutine asked for it to be resumed: it cannot be, and it
+        // must not be deleted under its own frames.
+        return LUA_ERRRUN;
+    }
     if (activeChild_) {
         const int status = activeChild_->Resume(argumentCount);
         if (status == LUA_YIELD) {
@@ -173,7 +450,18 @@ int TScript::Resume(int argumentCount) {
         activeChild_.reset();
         return status;
     }
-    const int status = lua_resume(state_, argumentCount);
+    return ResumeOwn(argumentCount);
+}
+
+int TScript::ResumeOwn(int argumentCount) {
+    TScript& owner = Owner();
+    int status;
+    {
+        TCallScope scope(&owner.callDepth_);
+        lua_State* resumer = owner.SetRunningState(state_);
+        status = lua_resume(state_, argumentCount);
+        owner.SetRunningState(resumer);
+    }
     if (status != 0 && status != LUA_YIELD) {
         Log(Format("Lua error: %s", lua_get_tstring(state_, -1)));
         lua_pop(state_, 1);
@@ -204,16 +492,20 @@ constexpr int kTakenOver = -1;
 }  // namespace
 
 int TScript::RunFunction(int argumentCount, int resultCount) {
+    FreeRegisteredWrappers();
     int status;
-    if (IsYielded() && resultCount <= 1) {
-        status = RunDeferred(argumentCount, resultCount);
-        if (status == kTakenOver) {
-            return 0;
+    {
+        TCallScope scope(&Owner().callDepth_);
+        if (IsYielded() && resultCount <= 1) {
+            status = RunDeferred(argumentCount, resultCount);
+            if (status == kTakenOver) {
+                return 0;
+            }
+        } else if (IsYielded()) {
+            status = CallBesideSuspended(argumentCount, resultCount);
+        } else {
+            status = CallWithAlert(GetState(), argumentCount, resultCount);
         }
-    } else if (IsYielded()) {
-        status = CallBesideSuspended(argumentCount, resultCount);
-    } else {
-        status = CallWithAlert(GetState(), argumentCount, resultCount);
     }
     if (status != 0) {
         if (resultCount > 1) {
@@ -279,7 +571,7 @@ void TScript::StartContinuation() {
     if (IsThread()) {
         return;  // a coroutine starts none of its own
     }
-    std::unique_ptr<TScript> child = CreateThread(-1);
+    std::unique_ptr<TScript> child = CreateThread(IsJitDisabled() ? -1 : kFiberStackSize);
     lua_xmove(state_, child->state_, 1);
     activeChild_ = std::move(child);
     Resume(0);
@@ -291,7 +583,7 @@ void TScript::DoLuaString(const TString& text, int length, int resultCount) {
         length = text.ByteLength();
     }
     const char* stage = "parsing";
-    if (luaL_loadbuffer(state, text.CStr(), static_cast<std::size_t>(length), text.CStr()) == 0) {
+    if (LoadLuaText(state, text.CStr(), static_cast<unsigned long>(length), text.CStr()) == 0) {
         if (RunFunction(0, resultCount > 0 ? resultCount : 1) == 0) {
             if (resultCount <= 0) {
                 lua_pop(state, 1);
@@ -321,9 +613,17 @@ bool TScript::DoFile(const TString& name) {
     if (name.IsEmpty() || !FileExists(name)) {
         return false;
     }
-    if (LoadLuaFile(state, name.CStr()) != 0) {
+    TString error;
+    const std::shared_ptr<TScriptCode> code = LoadScriptCode(name, GetPackagePath(), &error);
+    const bool loaded = code && luaL_loadbuffer(state, code->GetCode().data(),
+                                                code->GetCode().size(), name.CStr()) == 0;
+    if (!loaded) {
         lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
-        lua_insert(state, -2);
+        if (!code) {
+            lua_push_tstring(state, error);
+        } else {
+            lua_insert(state, -2);  // the loader's message goes to the handler
+        }
         lua_pcall(state, 1, 0, 0);
         lua_settop(state, top);
         return false;
@@ -350,6 +650,43 @@ double TScript::GetGlobalNumber(const TString& name) {
     lua_State* state = GetState();
     lua_getfield(state, LUA_GLOBALSINDEX, name.CStr());
     return PopNumber();
+}
+
+namespace {
+
+// A new handle on a global of the given type, else null; the stack is left as it was.
+template <typename Handle>
+std::unique_ptr<Handle> GlobalHandle(lua_State* state, const TString& name, int type) {
+    lua_getfield(state, LUA_GLOBALSINDEX, name.CStr());
+    if (lua_type(state, -1) != type) {
+        lua_pop(state, 1);
+        return nullptr;
+    }
+    return std::make_unique<Handle>(state);
+}
+
+}  // namespace
+
+std::unique_ptr<TLuaTable> TScript::GetGlobalTable(const TString& name) {
+    return GlobalHandle<TLuaTable>(Owner().RunningState(), name, LUA_TTABLE);
+}
+
+std::unique_ptr<TLuaFunction> TScript::GetGlobalFunction(const TString& name) {
+    return GlobalHandle<TLuaFunction>(Owner().RunningState(), name, LUA_TFUNCTION);
+}
+
+TVec4 TScript::PopVec4() {
+    lua_State* state = GetState();
+    float values[4] = {};
+    if (lua_istable(state, -1)) {
+        for (int i = 0; i < 4; ++i) {
+            lua_rawgeti(state, -1, i + 1);
+            values[i] = static_cast<float>(lua_tonumber(state, -1));
+            lua_pop(state, 1);
+        }
+    }
+    lua_pop(state, 1);
+    return TVec4(values[0], values[1], values[2], values[3]);
 }
 
 void TScript::SetGlobalString(const TString& name, const TString& value) {

@@ -15,6 +15,11 @@ namespace {
 constexpr const char* kNoValidFile = "TSound Loader: No valid sound file found: %s";
 constexpr const char* kGroupOption = "group=";
 constexpr const char* kInMemoryOption = "inmemory";
+const char* const kSoundExtensions[] = {"ogg", "spx"};
+
+TAssetPtr MakeSoundAsset(const TString& fileAndOptions) {
+    return LoadSound(fileAndOptions, false);
+}
 
 }  // namespace
 
@@ -145,6 +150,12 @@ std::shared_ptr<TSound> CreateSound(const TString& request, const TString& fileN
         assets->RegisterAsset(request, sound, false);
     }
     return sound;
+}
+
+void RegisterSoundAssetMakers() {
+    for (const char* extension : kSoundExtensions) {
+        TAssetManager::SetMaker(extension, &MakeSoundAsset);
+    }
 }
 
 }  // namespace KS50

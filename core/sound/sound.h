@@ -67,4 +67,7 @@ std::shared_ptr<TSoundDataSource> CreateSoundDataSource(const TString& fileName,
 std::shared_ptr<TSound> CreateSound(const TString& request, const TString& fileName, int group,
                                     bool inMemory);
 
+// Makes the asset manager send names of ".ogg" and ".spx" files here (LoadSound, queued).
+void RegisterSoundAssetMakers();
+
 }  // namespace KS50

@@ -28,6 +28,10 @@ public:
     virtual int RandomRange(int low, int high) = 0;
     virtual float RandomFloat() = 0;
     virtual bool SetClipboardText(const TString& text) = 0;
+    // Opens a web page in the user's browser: http and https only, never through a shell.
+    virtual void OpenUrl(const TString& /*url*/) {}
+    // 0: mouse events carry positions. 1: moves carry the relative motion instead.
+    virtual int GetMouseMode() const { return 0; }
 };
 
 }  // namespace KS50

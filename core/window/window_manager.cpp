@@ -3,16 +3,22 @@
 #include <algorithm>
 #include <lua.hpp>
 
+#include "core/assets/asset_manager.h"
 #include "core/debug/log.h"
+#include "core/input/event.h"
+#include "core/input/key_names.h"
 #include "core/render/renderer.h"
 #include "core/script/lua_bind.h"
+#include "core/script/lua_object_wrapper.h"
 #include "core/text/format.h"
 #include "core/thread/task_list.h"
 #include "core/time/app_time.h"
 #include "core/window/clock.h"
+#include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/platform_services.h"
 #include "core/window/window_script.h"
+#include "core/window/window_spider.h"
 
 namespace KS50 {
 
@@ -20,12 +26,65 @@ namespace {
 
 TWindowManager* instance = nullptr;
 
+constexpr const char* kMouseUpMessage = "mouse:up";
+constexpr const char* kKeyMessagePrefix = "key:";
+constexpr const char* kCharMessagePrefix = "raw:";
+// The hit outline: opaque yellow bands this wide inside the window's screen rectangle.
+constexpr int kOutlineWidth = 2;
+
 TTaskList* PlatformTaskList() {
     TPlatformServices* platform = TPlatformServices::Get();
     return platform != nullptr ? platform->GetTaskList() : nullptr;
 }
 
+int MouseMode() {
+    TPlatformServices* platform = TPlatformServices::Get();
+    return platform != nullptr ? platform->GetMouseMode() : 0;
+}
+
+void FlushLoaderReleases() {
+    if (TAssetManager* assets = TAssetManager::Get()) {
+        assets->FlushReleaseList();
+    }
+}
+
+TModalWindow* AsModal(TWindow* window) {
+    return window != nullptr && window->IsKindOf(TModalWindow::ClassId())
+               ? static_cast<TModalWindow*>(window)
+               : nullptr;
+}
+
+bool Contains(const TRect& rect, const TPoint& point) {
+    return rect.left <= point.x && point.x < rect.right && rect.top <= point.y &&
+           point.y < rect.bottom;
+}
+
+bool MatchesModal(TWindow* window, const TString& name) {
+    TModalWindow* modal = AsModal(window);
+    return window->GetName() == name || (modal != nullptr && modal->GetIdString() == name);
+}
+
+// Drops from a snapshot walk, after position `next`, the windows that left the mouse list.
+void DropDeparted(std::vector<TWindow*>& snapshot, size_t next, TModalWindow* top) {
+    snapshot.erase(
+        std::remove_if(snapshot.begin() + static_cast<std::ptrdiff_t>(next), snapshot.end(),
+                       [top](TWindow* window) { return !top->HasMouseWindow(window); }),
+        snapshot.end());
+}
+
 }  // namespace
+
+TMessage* OfferedMessage(TMessage* message) {
+    if (message == nullptr || !message->IsKindOf(TLuaMessageWrapper::ClassId())) {
+        return message;
+    }
+    auto* wrapper = static_cast<TLuaMessageWrapper*>(message);
+    lua_State* state = wrapper->GetState();
+    TLuaStackGuard guard(state);
+    wrapper->Push();
+    TMessage* held = ToMessage(state, -1);
+    return held != nullptr ? held : message;
+}
 
 TWindowManager::TWindowManager() {
     instance = this;
@@ -40,6 +99,7 @@ TWindowManager::~TWindowManager() {
         lua_setfield(state, LUA_GLOBALSINDEX, "SetTopModalOnly");
     }
     ownedScript_.reset();
+    screenOverlay_.reset();
     if (instance == this) {
         instance = nullptr;
     }
@@ -54,6 +114,9 @@ void TWindowManager::SetScript(std::unique_ptr<TWindowScript> script) {
     if (windowScript_ == nullptr) {
         return;
     }
+    if (TModalWindow* top = GetTopModal()) {
+        windowScript_->PushParentWindow(top);
+    }
     lua_State* state = windowScript_->GetState();
     PushMemberClosure(state, this, &TWindowManager::SetTopModalOnly);
     lua_setfield(state, LUA_GLOBALSINDEX, "SetTopModalOnly");
@@ -64,11 +127,27 @@ void TWindowManager::SetScript(std::unique_ptr<TWindowScript> script) {
     }
 }
 
-bool TWindowManager::SetUseStringTable(bool use) {
+bool TWindowManager::SetScriptFlag(bool translate) {
     if (windowScript_ == nullptr) {
         return false;
     }
-    return windowScript_->SetTranslateLabels(use);
+    return windowScript_->SetTranslateLabels(translate);
+}
+
+void TWindowManager::RegisterWindowType(const TString& typeName, TWindowClassId classId) {
+    if (windowScript_ != nullptr) {
+        windowScript_->RegisterWindowType(typeName, classId);
+    }
+}
+
+bool TWindowManager::CreateWindowsFromFile(TWindow* parent, const TString& fileName) {
+    if (windowScript_ == nullptr) {
+        return false;
+    }
+    windowScript_->PushParentWindow(parent);
+    const bool ran = windowScript_->DoFile(fileName);
+    windowScript_->PopParentWindow();
+    return ran;
 }
 
 void TWindowManager::SetRootWindow(TModalWindow* window) {
@@ -86,13 +165,26 @@ TModalWindow* TWindowManager::GetTopModal() const {
 }
 
 void TWindowManager::PushModal(TModalWindow* window) {
+    SetLastHitWindow(nullptr);
     TModalWindow* old = GetTopModal();
+    if (old != nullptr) {
+        // The new window takes the mouse: what held it beneath hears that it left.
+        std::vector<TWindow*> holding(old->GetMouseWindows().begin(), old->GetMouseWindows().end());
+        for (TWindow* held : holding) {
+            if (held->GetModalParent() != nullptr) {
+                held->OnMouseLeave();
+            }
+        }
+    }
     modalStack_.push_front(window);
     if (old != nullptr) {
         old->AdoptChild(window, false);
         old->GetClock()->Pause();
     }
     SetFocus(window);
+    if (windowScript_ != nullptr) {
+        windowScript_->ResetParents(window);
+    }
     window->OnNewParent();
     if (window->GetWidth() == 0 && window->GetParent() != nullptr) {
         window->SetSize(window->GetParent()->GetWidth(), window->GetParent()->GetHeight());
@@ -110,17 +202,54 @@ void TWindowManager::PopModal() {
     }
     SafeDestroyWindow(top);
     modalStack_.pop_front();
-    top->GetTaskList().Clear();
+    top->ClearTasks();
     if (top == rootWindow_) {
         rootWindow_ = nullptr;
     }
     if (TModalWindow* next = GetTopModal()) {
+        if (windowScript_ != nullptr) {
+            windowScript_->ResetParents(next);
+        }
         SetFocus(next);
-    } else if (focusWindow_ == top) {
-        focusWindow_ = nullptr;
+    } else {
+        if (windowScript_ != nullptr) {
+            windowScript_->ResetParents(nullptr);
+        }
+        if (focusWindow_ == top) {
+            focusWindow_ = nullptr;
+        }
     }
+    TModalPoppedSpider popped;
+    top->ForEachChild(popped, false);
     Invalidate();
     stopDrawing_ = true;
+}
+
+void TWindowManager::PopModalWindow(const TString& name) {
+    SetLastHitWindow(nullptr);
+    bool found = false;
+    for (TWindow* window = GetTopModal(); window != nullptr; window = window->GetParent()) {
+        if (MatchesModal(window, name)) {
+            found = true;
+            if (window == rootWindow_) {
+                Log(Format("PopModalWindow: '%s' names the root screen, which stays", name));
+            }
+            break;
+        }
+    }
+    if (found) {
+        // The root screen stays: scripts close dialogs, never the screen beneath them all.
+        while (!modalStack_.empty() && GetTopModal() != rootWindow_) {
+            TModalWindow* top = GetTopModal();
+            PopModal();
+            if (MatchesModal(top, name)) {
+                break;
+            }
+        }
+    }
+    if (TModalWindow* top = GetTopModal()) {
+        top->GetClock()->Start();
+    }
 }
 
 bool TWindowManager::SetFocus(TWindow* window) {
@@ -132,58 +261,171 @@ bool TWindowManager::SetFocus(TWindow* window) {
     return focusWindow_ != previous;
 }
 
+void TWindowManager::SetLastHitWindow(TWindow* window) {
+    lastHitWindow_ = window;
+    if (window != nullptr && outlineHitWindow_) {
+        Invalidate();
+    }
+}
+
+void TWindowManager::ForgetMouseWindow(TWindow* window) {
+    for (TWindow* at = GetTopModal(); at != nullptr; at = at->GetParent()) {
+        if (TModalWindow* modal = AsModal(at)) {
+            modal->RemoveMouseWindow(window);
+        }
+    }
+}
+
 void TWindowManager::SafeDestroyWindow(TWindow* window) {
     if (window == nullptr) {
         return;
     }
+    SetLastHitWindow(nullptr);
     if (std::find(pendingDestroys_.begin(), pendingDestroys_.end(), window) !=
         pendingDestroys_.end()) {
         Log(Format("Warning:: Calling SafeDestroyWindow twice on the same window[%p:%s]",
                    static_cast<const void*>(window), window->GetName()));
-        return;
+    } else {
+        pendingDestroys_.PushBack(window);
     }
-    pendingDestroys_.push_back(window);
+    for (const std::unique_ptr<TMessage>& message : messageQueue_) {
+        for (TWindow* at = message->GetTarget(); at != nullptr; at = at->GetParent()) {
+            if (at == window) {
+                message->SetTarget(nullptr);
+                break;
+            }
+        }
+    }
+    ForgetMouseWindow(window);
 }
 
 void TWindowManager::FlushPendingDestroys() {
-    if (pendingDestroys_.empty()) {
+    if (pendingDestroys_.IsEmpty()) {
         return;
     }
+    SetLastHitWindow(nullptr);
     // A destructor may condemn further windows; they join the same flush.
-    while (!pendingDestroys_.empty()) {
-        TWindow* window = pendingDestroys_.front();
-        pendingDestroys_.pop_front();
+    while (!pendingDestroys_.IsEmpty()) {
+        TWindow* window = *pendingDestroys_.begin();
+        pendingDestroys_.Erase(pendingDestroys_.begin());
         delete window;
     }
     Invalidate();
 }
 
-void TWindowManager::OnWindowDestroyed(TWindow* window) {
-    if (focusWindow_ == window) {
-        SetFocus(nullptr);
-    }
+void TWindowManager::OnModalDestroying(TModalWindow* window) {
+    // Its lists go before its subtree's windows report their own destruction.
+    modalStack_.remove(window);
     if (rootWindow_ == window) {
         rootWindow_ = nullptr;
     }
-    for (TModalWindow* modal : modalStack_) {
+}
+
+void TWindowManager::OnWindowDestroyed(TWindow* window) {
+    SetLastHitWindow(nullptr);
+    if (focusWindow_ == window) {
+        SetFocus(nullptr);
+    }
+    ForgetMouseWindow(window);
+    for (TWindow* at = GetTopModal(); at != nullptr; at = at->GetParent()) {
+        TModalWindow* modal = AsModal(at);
+        if (modal == nullptr) {
+            break;
+        }
         if (modal->GetFocusChild() == window) {
             modal->SetFocusChild(nullptr);
         }
     }
-    // A window deleted some other way (with a condemned ancestor, or without PopModal) must
-    // not be deleted again or drawn.
-    pendingDestroys_.remove(window);
+    if (rootWindow_ == window) {
+        rootWindow_ = nullptr;
+    }
+    // A window deleted some other way (with a condemned ancestor) must not be deleted again.
+    auto pending = std::find(pendingDestroys_.begin(), pendingDestroys_.end(), window);
+    if (pending != pendingDestroys_.end()) {
+        pendingDestroys_.Erase(pending);
+    }
+    auto overlay = std::find(overlayWindows_.begin(), overlayWindows_.end(), window);
+    if (overlay != overlayWindows_.end()) {
+        overlayWindows_.Erase(overlay);
+    }
     modalStack_.remove_if([window](TModalWindow* modal) { return modal == window; });
 }
 
+void TWindowManager::PostMessage(std::unique_ptr<TMessage> message) {
+    if (message != nullptr) {
+        messageQueue_.push_back(std::move(message));
+    }
+}
+
+void TWindowManager::AddMessageListener(std::unique_ptr<TWindowMessageListener> listener) {
+    messageListeners_.push_back(std::move(listener));
+}
+
+void TWindowManager::AddOverlayWindow(TWindow* window) {
+    if (window != nullptr) {
+        overlayWindows_.PushBack(window);
+    }
+}
+
+void TWindowManager::DispatchQueuedMessages() {
+    int delivered = 0;
+    while (!messageQueue_.empty()) {
+        if (delivered == kMaxMessagesPerDispatch) {
+            Log(Format("TWindowManager: %d messages left for the next dispatch",
+                       static_cast<int>(messageQueue_.size())));
+            return;
+        }
+        ++delivered;
+        std::unique_ptr<TMessage> message = std::move(messageQueue_.front());
+        messageQueue_.pop_front();
+        DeliverMessage(std::move(message));
+    }
+}
+
+void TWindowManager::DeliverMessage(std::unique_ptr<TMessage> message) {
+    if (message->GetKind() == TMessage::kQuitNow) {
+        if (TPlatformServices* platform = TPlatformServices::Get()) {
+            platform->PostQuit(0);
+        }
+        return;
+    }
+    TWindow* target = message->GetTarget();
+    if (target == nullptr) {
+        for (const std::unique_ptr<TWindowMessageListener>& listener : messageListeners_) {
+            if (listener->OnMessage(OfferedMessage(message.get()))) {
+                return;
+            }
+        }
+        target = focusWindow_ != nullptr ? focusWindow_ : GetTopModal();
+        if (target == nullptr) {
+            return;
+        }
+    }
+    TWindow::SendMessage(target, std::move(message));
+}
+
+int TWindowManager::OnScriptMessage(std::unique_ptr<TMessage> message, TLuaFunction* function) {
+    if (windowScript_ == nullptr) {
+        Log(
+            Format("TWindowManager::OnScriptMessage dumps message[%p] command[%p] without "
+                   "processing [no script]",
+                   static_cast<const void*>(message.get()), static_cast<const void*>(function)));
+        return 0;
+    }
+    return windowScript_->DeliverMessage(std::move(message), function) ? 1 : 0;
+}
+
 bool TWindowManager::Update(float /*elapsedSeconds*/) {
+    // Assets the loader handed back die here, on the main thread, at least once a frame.
+    FlushLoaderReleases();
     TTaskList* tasks = PlatformTaskList();
     if (tasks == nullptr) {
         return false;
     }
     tasks->Run(kTaskPhaseUpdate);
+    DispatchQueuedMessages();
     if (TModalWindow* top = GetTopModal()) {
-        top->GetTaskList().Run(kTaskPhaseUpdate);
+        top->RunTasks(kTaskPhaseUpdate);
     }
     FlushPendingDestroys();
     return true;
@@ -201,7 +443,9 @@ bool TWindowManager::Draw() {
         if (TTaskList* tasks = platform->GetTaskList()) {
             tasks->Run(kTaskPhaseDraw);
         }
-        top->GetTaskList().Run(kTaskPhaseDraw);
+        if (TModalWindow* drawnTop = GetTopModal()) {
+            drawnTop->RunTasks(kTaskPhaseDraw);
+        }
     }
     stopDrawing_ = false;
     // Without a renderer (tools, tests) the windows still run their drawing code.
@@ -214,10 +458,38 @@ bool TWindowManager::Draw() {
     }
     redrawNeeded_ = false;
     DrawModalWindows(0);
+    for (TWindow* overlay : overlayWindows_) {
+        overlay->DrawTree(0);
+    }
+    DrawHitOutline();
     if (renderer != nullptr) {
         renderer->EndDraw();
     }
     return true;
+}
+
+void TWindowManager::DrawHitOutline() {
+    TRenderer* renderer = TRenderer::Get();
+    if (!outlineHitWindow_ || lastHitWindow_ == nullptr || renderer == nullptr ||
+        rootWindow_ == nullptr) {
+        return;
+    }
+    const TRect root = rootWindow_->GetRect();
+    renderer->PushClipRect(root);
+    renderer->PushViewport(root);
+    const TRect hit = lastHitWindow_->GetScreenRect();
+    const TColor yellow(1.0f, 1.0f, 0.0f, 1.0f);
+    const TRect bands[] = {
+        TRect(hit.left, hit.top, hit.right, hit.top + kOutlineWidth),
+        TRect(hit.right - kOutlineWidth, hit.top, hit.right, hit.bottom),
+        TRect(hit.left, hit.bottom - kOutlineWidth, hit.right, hit.bottom),
+        TRect(hit.left, hit.top, hit.left + kOutlineWidth, hit.bottom),
+    };
+    for (const TRect& band : bands) {
+        renderer->FillRect(band, yellow, nullptr);
+    }
+    renderer->PopViewport();
+    renderer->PopClipRect();
 }
 
 void TWindowManager::DrawModalWindows(int mode) {
@@ -229,13 +501,24 @@ void TWindowManager::DrawModalWindows(int mode) {
         modalStack_.front()->DrawTree(mode);
         return;
     }
-    // Bottom to top. Windows beneath a modal window that an opaque window of its own covers
-    // entirely are not drawn; the covering bookkeeping comes with the window layout.
-    for (auto window = modalStack_.rbegin(); window != modalStack_.rend(); ++window) {
+    // Nothing beneath a modal window that one of its opaque windows covers entirely shows.
+    auto start = std::prev(modalStack_.end());
+    const TRect root = rootWindow_ != nullptr ? rootWindow_->GetScreenRect() : TRect();
+    for (auto window = modalStack_.begin(); window != modalStack_.end(); ++window) {
+        const TRect rect = (*window)->GetScreenRect();
+        if ((*window)->HasFlags(kWindowOpaque) && rect.left <= root.left && rect.top <= root.top &&
+            root.right <= rect.right && root.bottom <= rect.bottom) {
+            start = window;
+            break;
+        }
+    }
+    TModalWindow* top = modalStack_.front();
+    for (auto window = std::make_reverse_iterator(std::next(start)); window != modalStack_.rend();
+         ++window) {
         if (!platform->IsDeviceReady()) {
             break;
         }
-        if (mode == 0 || *window != modalStack_.front()) {
+        if (mode == 0 || *window != top) {
             (*window)->DrawTree(mode);
         }
         if (stopDrawing_) {
@@ -244,11 +527,188 @@ void TWindowManager::DrawModalWindows(int mode) {
     }
 }
 
+void TWindowManager::HandleEvent(const TEvent& event) {
+    FlushLoaderReleases();
+    DispatchQueuedMessages();
+    if (event.kind == kEventReleaseScreenOverlay) {
+        screenOverlay_.reset();
+    } else if (event.kind == kEventClose && windowScript_ != nullptr) {
+        windowScript_->Resume(0);
+    }
+    FlushPendingDestroys();
+    if (modalStack_.empty()) {
+        return;
+    }
+    TModalWindow* top = GetTopModal();
+    if (top == nullptr) {
+        if (TPlatformServices* platform = TPlatformServices::Get()) {
+            platform->PostQuit(0);
+        }
+        return;
+    }
+    switch (event.kind) {
+        case kEventMouseLeave:
+            HandleLeave(top);
+            DispatchQueuedMessages();
+            return;
+        case kEventLeftButtonDown:
+        case kEventMouseButton:
+        case kEventLeftButtonUp:
+        case kEventMouseMove:
+        case kEventMouseHover:
+            HandleMouse(top, event);
+            return;
+        case kEventKeyDown:
+        case kEventKeyUp:
+        case kEventChar:
+            HandleKey(top, event);
+            return;
+        case kEventActivate:
+            return;
+        default:
+            DispatchQueuedMessages();
+            if (TModalWindow* current = GetTopModal()) {
+                current->HandleEvent(event, false);
+            }
+            return;
+    }
+}
+
+void TWindowManager::HandleLeave(TModalWindow* top) {
+    if (top->GetMouseWindows().IsEmpty()) {
+        return;
+    }
+    top->ClearMouseListChanged();
+    std::vector<TWindow*> walk(top->GetMouseWindows().begin(), top->GetMouseWindows().end());
+    for (size_t at = 0; at < walk.size(); ++at) {
+        walk[at]->OnMouseLeave();
+        if (GetTopModal() == top && top->IsMouseListChanged()) {
+            top->ClearMouseListChanged();
+            DropDeparted(walk, at + 1, top);
+        }
+    }
+}
+
+bool TWindowManager::OfferToMouseWindows(TModalWindow* top, const TEvent& event, int mouseMode) {
+    if (top->GetMouseWindows().IsEmpty()) {
+        return false;
+    }
+    const TPoint point{event.x, event.y};
+    top->ClearMouseListChanged();
+    std::vector<TWindow*> walk(top->GetMouseWindows().begin(), top->GetMouseWindows().end());
+    for (size_t at = 0; at < walk.size(); ++at) {
+        TWindow* window = walk[at];
+        if (!Contains(window->GetScreenRect(), point) && mouseMode == 0) {
+            window->OnMouseLeave();
+            if (!top->HasMouseWindow(window)) {
+                if (GetTopModal() != top) {
+                    return false;
+                }
+                continue;
+            }
+        }
+        TEvent copy = event;
+        if (event.kind != kEventMouseMove || mouseMode == 0) {
+            TPoint local = point;
+            window->ScreenToClient(local);
+            copy.x = local.x;
+            copy.y = local.y;
+        }
+        if (window->HandleEvent(copy, false) || GetTopModal() != top) {
+            return true;
+        }
+        if (top->IsMouseListChanged()) {
+            top->ClearMouseListChanged();
+            DropDeparted(walk, at + 1, top);
+        }
+    }
+    return false;
+}
+
+bool TWindowManager::OfferToOverlays(const TEvent& event) {
+    const TPoint point{event.x, event.y};
+    std::vector<TWindow*> overlays(overlayWindows_.begin(), overlayWindows_.end());
+    for (TWindow* overlay : overlays) {
+        if (!overlay->HasFlags(kWindowEnabled | kWindowVisible)) {
+            continue;
+        }
+        TPoint local = point;
+        overlay->ScreenToClient(local);
+        TWindow* target = overlay->FindWindowAt(local, -1);
+        TPoint inTarget = point;
+        target->ScreenToClient(inTarget);
+        TEvent copy = event;
+        copy.x = inTarget.x;
+        copy.y = inTarget.y;
+        if (target->HandleEvent(copy, false)) {
+            SetLastHitWindow(target);
+            DispatchQueuedMessages();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TWindowManager::HandleMouse(TModalWindow* top, const TEvent& event) {
+    const int mouseMode = MouseMode();
+    if (OfferToMouseWindows(top, event, mouseMode)) {
+        return;
+    }
+    if (event.kind == kEventMouseMove && mouseMode == 1) {
+        return;
+    }
+    if (OfferToOverlays(event)) {
+        return;
+    }
+    // Handlers may have popped or pushed modal windows meanwhile.
+    top = GetTopModal();
+    bool handled = false;
+    if (top != nullptr) {
+        TPoint local{event.x, event.y};
+        top->ScreenToClient(local);
+        TWindow* target = top->FindWindowAt(local, -1);
+        SetLastHitWindow(target);
+        TPoint inTarget{event.x, event.y};
+        target->ScreenToClient(inTarget);
+        TEvent copy = event;
+        copy.x = inTarget.x;
+        copy.y = inTarget.y;
+        handled = target->HandleEvent(copy, false);
+    }
+    if (!handled && event.kind == kEventLeftButtonUp) {
+        PostMessage(std::make_unique<TMessage>(TMessage::kPressAnyKey, kMouseUpMessage, nullptr));
+    }
+    DispatchQueuedMessages();
+}
+
+void TWindowManager::HandleKey(TModalWindow* top, const TEvent& event) {
+    if (focusWindow_ != nullptr) {
+        const bool handled = focusWindow_->HandleEvent(event, false);
+        if (!handled && event.kind == kEventKeyDown) {
+            const TString name =
+                event.detail < 0
+                    ? TString(kKeyMessagePrefix) + GetKeyName(event.detail)
+                    : TString(kCharMessagePrefix) + TString(static_cast<TCodePoint>(event.detail));
+            PostMessage(std::make_unique<TMessage>(TMessage::kPressAnyKey, name, nullptr));
+        }
+    } else {
+        top->HandleEvent(event, false);
+    }
+    DispatchQueuedMessages();
+}
+
 void TWindowManager::Shutdown() {
+    messageListeners_.clear();
     while (!modalStack_.empty()) {
         PopModal();
     }
     FlushPendingDestroys();
+    while (!overlayWindows_.IsEmpty()) {
+        TWindow* overlay = *overlayWindows_.begin();
+        overlayWindows_.Erase(overlayWindows_.begin());
+        delete overlay;
+    }
+    messageQueue_.clear();
 }
 
 }  // namespace KS50

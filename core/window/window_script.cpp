@@ -3,6 +3,8 @@
 #include <lua.hpp>
 
 #include "core/script/lua_bind.h"
+#include "core/script/lua_function.h"
+#include "core/window/message.h"
 #include "core/window/platform_services.h"
 
 namespace KS50 {
@@ -26,6 +28,12 @@ bool StringToClipboard(TString text) {
     return platform != nullptr && platform->SetClipboardText(text);
 }
 
+// Lua text that moves a pushed global into the script's queue; the library reads the queues.
+constexpr const char* kQueueMessage =
+    "table.insert(gMessageQueue,gMessageToQueue); gMessageToQueue=nil;";
+constexpr const char* kQueueCommand =
+    "table.insert(gCommandQueue,gMessageCommand); gMessageCommand=nil;";
+
 template <typename Function>
 void SetGlobal(lua_State* state, const char* name, Function function) {
     PushFunctionClosure(state, function);
@@ -36,6 +44,7 @@ void SetGlobal(lua_State* state, const char* name, Function function) {
 
 TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
     RegisterLuaApi();
+    CreateMessageMetatable(GetMainState());
 }
 
 TWindowScript::~TWindowScript() = default;
@@ -51,6 +60,58 @@ bool TWindowScript::SetTranslateLabels(bool translate) {
     const bool previous = translateLabels_;
     translateLabels_ = translate;
     return previous;
+}
+
+}  // namespace KS50
+
+namespace KS50 {
+
+void TWindowScript::PushParentWindow(TWindow* window) {
+    parentStack_.push_back(window);
+}
+
+void TWindowScript::PopParentWindow() {
+    if (!parentStack_.empty()) {
+        parentStack_.pop_back();
+    }
+}
+
+void TWindowScript::ResetParents(TWindow* window) {
+    parentStack_.clear();
+    parentStack_.push_back(window);
+}
+
+TWindow* TWindowScript::GetParentWindow() const {
+    return parentStack_.empty() ? nullptr : parentStack_.back();
+}
+
+bool TWindowScript::DeliverMessage(std::unique_ptr<TMessage> message, TLuaFunction* function) {
+    lua_State* state = GetState();
+    if (message != nullptr) {
+        if (message->IsKindOf(TLuaMessageWrapper::ClassId())) {
+            // The script gets back the very object it posted.
+            static_cast<TLuaMessageWrapper*>(message.get())->PushOn(state);
+        } else {
+            PushMessage(state, std::move(message));
+        }
+        lua_setfield(state, LUA_GLOBALSINDEX, "gMessageToQueue");
+        DoLuaString(kQueueMessage);
+    }
+    if (function != nullptr) {
+        function->PushOn(state);
+        lua_setfield(state, LUA_GLOBALSINDEX, "gMessageCommand");
+        DoLuaString(kQueueCommand);
+    }
+    return true;
+}
+
+void TWindowScript::RegisterWindowType(const TString& typeName, TWindowClassId classId) {
+    windowTypes_[typeName] = classId;
+}
+
+TWindowClassId TWindowScript::FindWindowType(const TString& typeName) const {
+    auto found = windowTypes_.find(typeName);
+    return found != windowTypes_.end() ? found->second : nullptr;
 }
 
 }  // namespace KS50

@@ -3,9 +3,17 @@
 // registers the window Lua API in its state.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <vector>
+
 #include "core/script/script.h"
+#include "core/window/window.h"
 
 namespace KS50 {
+
+class TLuaFunction;
+class TMessage;
 
 class TWindowScript : public TScript {
 public:
@@ -18,10 +26,28 @@ public:
     bool SetTranslateLabels(bool translate);
     bool GetTranslateLabels() const { return translateLabels_; }
 
+    // The windows a description makes are adopted by the innermost parent window.
+    void PushParentWindow(TWindow* window);
+    void PopParentWindow();
+    // Only `window` (or nothing) is parent now: the top modal window changed.
+    void ResetParents(TWindow* window);
+    TWindow* GetParentWindow() const;
+
+    // Queues a message (ownership passes to the script) and an optional function (the caller
+    // keeps it) for the script's message loop; always true.
+    bool DeliverMessage(std::unique_ptr<TMessage> message, TLuaFunction* function);
+
+    // Makes a window class creatable from descriptions under the type name.
+    void RegisterWindowType(const TString& typeName, TWindowClassId classId);
+    // The class registered under the name, or null.
+    TWindowClassId FindWindowType(const TString& typeName) const;
+
 private:
     void RegisterLuaApi();
 
     bool translateLabels_ = false;
+    std::vector<TWindow*> parentStack_;  // not owned
+    std::map<TString, TWindowClassId> windowTypes_;
 };
 
 }  // namespace KS50

@@ -133,5 +133,36 @@ TEST(LuaBind, ExtraUpvaluesDoNotDisplaceTheBinding) {
     EXPECT_EQ(lastInt, 4);
 }
 
+struct Settings {
+    // A raw method reads its own arguments and pushes its own results.
+    int Pair(lua_State* state) {
+        lua_pushnumber(state, lua_tonumber(state, 1) + offset);
+        lua_pushstring(state, "second");
+        return 2;
+    }
+    // A table argument and a text after it.
+    TString Field(TLuaTable* table, TString key) { return table->GetString(key.CStr(), "none"); }
+    int offset = 100;
+};
+
+TEST(LuaBind, RawMethodsAndTableArguments) {
+    LuaState lua;
+    Settings settings;
+    LuaPushMethod(lua.state, &settings, &Settings::Pair);
+    lua_setfield(lua.state, LUA_GLOBALSINDEX, "pair");
+    PushMemberClosure(lua.state, &settings, &Settings::Field);
+    lua_setfield(lua.state, LUA_GLOBALSINDEX, "field");
+    // On a state no script made, the argument's handle lives for the call only.
+    ASSERT_EQ(lua.Run("a, b = pair(1)\n"
+                      "v = field({x = 'y'}, 'x') .. field(nil, 'x') .. field({}, 'x')"),
+              "");
+    lua_getfield(lua.state, LUA_GLOBALSINDEX, "a");
+    EXPECT_EQ(lua_tonumber(lua.state, -1), 101);
+    lua_getfield(lua.state, LUA_GLOBALSINDEX, "b");
+    EXPECT_STREQ(lua_tostring(lua.state, -1), "second");
+    lua_getfield(lua.state, LUA_GLOBALSINDEX, "v");
+    EXPECT_STREQ(lua_tostring(lua.state, -1), "ynonenone");
+}
+
 }  // namespace
 }  // namespace KS50

@@ -117,6 +117,23 @@ TEST_F(SoundAssetTest, AFileNoBuilderTakesFailsToLoad) {
     EXPECT_EQ(sounds_.GetInstanceCount(), 0u);
 }
 
+TEST_F(SoundAssetTest, TheAssetManagerSendsSoundFilesHere) {
+    RegisterSoundAssetMakers();
+    files_.WriteTone("step.ogg", 0.3, 1, 22050);
+    files_.Write("voice.spx", "speex is not decoded here");
+    std::shared_ptr<TSound> step =
+        AssetCast<TSound>(assets_.LoadAsset("user:step?group=4", true, false));
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->GetGroup(), 4);
+    EXPECT_EQ(step->GetFileName(), TString("user:step.ogg"));
+    EXPECT_EQ(step->GetLoadState(), kAssetLoaded);
+    EXPECT_EQ(AssetCast<TSound>(assets_.LoadAsset("user:step?group=4", false, false)), step);
+    std::shared_ptr<TSound> speech =
+        AssetCast<TSound>(assets_.LoadAsset("user:voice.spx", true, false));
+    ASSERT_NE(speech, nullptr);
+    EXPECT_EQ(speech->GetLoadState(), kAssetFailed);
+}
+
 TEST(SoundFiles, FindSoundFileTriesTheRegisteredExtensions) {
     test::TSoundFiles files;
     RegisterOggDataSourceBuilder();

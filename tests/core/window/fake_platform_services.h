@@ -26,12 +26,16 @@ public:
         clipboard = text;
         return true;
     }
+    void OpenUrl(const TString& url) override { openedUrls.push_back(url); }
+    int GetMouseMode() const override { return mouseMode; }
 
     TTaskList tasks;
     bool deviceReady = true;
     std::vector<int> quitCodes;
     std::vector<std::pair<int, int>> rangeCalls;
     TString clipboard;
+    std::vector<TString> openedUrls;
+    int mouseMode = 0;
 
 private:
     TPlatformServices* previous_;

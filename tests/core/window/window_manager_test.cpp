@@ -7,12 +7,16 @@
 #include <memory>
 #include <vector>
 
+#include "core/input/event.h"
+#include "core/input/key_names.h"
 #include "core/thread/task.h"
 #include "core/window/clock.h"
+#include "core/window/message.h"
 #include "core/window/screen.h"
 #include "core/window/window_script.h"
 #include "tests/core/script/log_capture.h"
 #include "tests/core/window/fake_platform_services.h"
+#include "tests/core/window/window_probe.h"
 
 namespace KS50 {
 namespace {
@@ -154,8 +158,8 @@ TEST(WindowManager, ScriptJoinsThePlatformTaskListAndGetsSetTopModalOnly) {
     EXPECT_EQ(manager.GetScript(), raw);
     EXPECT_TRUE(platform.tasks.Contains(raw));
 
-    EXPECT_FALSE(manager.SetUseStringTable(true));
-    EXPECT_TRUE(manager.SetUseStringTable(false));
+    EXPECT_FALSE(manager.SetScriptFlag(true));
+    EXPECT_TRUE(manager.SetScriptFlag(false));
 
     std::vector<TString> events;
     manager.SetRootWindow(new ProbeWindow(&events, "root"));
@@ -177,6 +181,196 @@ TEST(WindowScript, RandomAndClipboardFunctionsReachTheApplicationObject) {
     EXPECT_EQ(script.GetGlobalString("ok"), "");  // a boolean is neither string nor number
     script.DoLuaString("okText = tostring(ok)");
     EXPECT_EQ(script.GetGlobalString("okText"), "true");
+}
+
+using test::TCallLog;
+using test::TProbeModal;
+using test::TProbeWindow;
+
+using test::Input;
+
+// Dialogs pushed over the root probe.
+class WindowStack : public test::TProbeTree {
+protected:
+    TProbeModal* Push(const char* name, const TRect& rect = TRect()) {
+        auto* dialog = new TProbeModal(&log, name, rect);
+        manager.PushModal(dialog);
+        return dialog;
+    }
+};
+
+TEST_F(WindowStack, PopsByNameIdAndNeverTheRoot) {
+    TProbeModal* a = Push("a");
+    Push("b");
+    Push("c");
+    manager.PopModalWindow("b");  // the second from the top: two go
+    EXPECT_EQ(manager.GetTopModal(), a);
+    EXPECT_FALSE(a->GetClock()->IsPaused());
+
+    Push("d");
+    a->GetClock()->Pause();
+    manager.PopModalWindow("nobody");
+    EXPECT_EQ(manager.GetTopModal()->GetName(), "d");
+    manager.PopModalWindow(a->GetIdString());
+    EXPECT_EQ(manager.GetTopModal(), root);
+    EXPECT_FALSE(root->GetClock()->IsPaused());
+
+    test::TLogCapture capture;
+    Push("e");
+    manager.PopModalWindow("root");
+    EXPECT_EQ(manager.GetTopModal(), root);
+    EXPECT_EQ(manager.GetRootWindow(), root);
+    EXPECT_NE(capture.Text().find("names the root screen"), std::string::npos);
+}
+
+TEST_F(WindowStack, PoppedDialogsTellTheirWindowsAndPostTheirClosing) {
+    TProbeModal* a = Push("a");
+    Child(Child(a, "panel", TRect()), "leaf", TRect());
+    const std::string id = a->GetIdString().CStr();
+    manager.PopModal();
+    EXPECT_EQ(log, (TCallLog{"leaf:popped", "panel:popped"}));
+    EXPECT_EQ(manager.GetFocus(), root);
+    manager.Update();  // deletes the dialog, whose farewell waits for the next dispatch
+    manager.DispatchQueuedMessages();
+    EXPECT_EQ(messages, (std::vector<std::string>{"6 " + id}));
+}
+
+TEST_F(WindowStack, CondemnedWindowsLiveUntilTheNextEventAndLoseTheirMessages) {
+    TProbeModal* a = Push("a");
+    TProbeWindow* panel = Child(a, "panel", TRect(0, 0, 10, 10));
+    TProbeWindow* inner = Child(panel, "inner", TRect(0, 0, 5, 5));
+    manager.PostMessage(std::make_unique<TMessage>(TMessage::kGeneric, "for inner", inner));
+    a->OrphanChild(panel);
+    manager.SafeDestroyWindow(panel);
+    EXPECT_EQ(panel->GetName(), "panel");  // still alive
+
+    // The message goes to the focus window instead, through the listeners.
+    manager.HandleEvent(Input(kEventActivate, 0, 0));
+    EXPECT_EQ(messages, (std::vector<std::string>{"0 for inner"}));
+    EXPECT_EQ(log, (TCallLog{"a:message 0 for inner"}));
+}
+
+TEST(WindowManagerMessages, DispatchStopsAfterItsShareOfMessages) {
+    // Answers every message with another one: a loop that must not freeze the game.
+    struct TEcho : TWindowMessageListener {
+        int heard = 0;
+        bool OnMessage(TMessage*) override {
+            ++heard;
+            TWindowManager::Get()->PostMessage(
+                std::make_unique<TMessage>(TMessage::kGeneric, "again", nullptr));
+            return true;
+        }
+    };
+    auto echo = std::make_unique<TEcho>();
+    TEcho* raw = echo.get();
+    TWindowManager fresh;
+    fresh.AddMessageListener(std::move(echo));
+    test::TLogCapture capture;
+    fresh.PostMessage(std::make_unique<TMessage>(TMessage::kGeneric, "start", nullptr));
+    fresh.DispatchQueuedMessages();
+    EXPECT_EQ(raw->heard, TWindowManager::kMaxMessagesPerDispatch);
+    EXPECT_EQ(fresh.GetQueuedMessageCount(), 1);
+    EXPECT_NE(capture.Text().find("messages left for the next dispatch"), std::string::npos);
+}
+
+TEST_F(WindowStack, QuitMessagesEndTheLoopUnseen) {
+    manager.PostMessage(std::make_unique<TMessage>(TMessage::kQuitNow, "", nullptr));
+    manager.DispatchQueuedMessages();
+    EXPECT_EQ(platform.quitCodes, (std::vector<int>{0}));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WindowStack, UnhandledLeftUpReachesTheScriptAsMouseUp) {
+    Child(root, "panel", TRect(100, 100, 200, 200));
+    manager.HandleEvent(Input(kEventLeftButtonDown, 150, 150));
+    manager.HandleEvent(Input(kEventLeftButtonUp, 150, 150));
+    EXPECT_EQ(log, (TCallLog{"panel:down 50,50", "root:down 150,150", "panel:up 50,50",
+                             "root:up 150,150", "root:message 4 mouse:up"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"4 mouse:up"}));
+    EXPECT_EQ(manager.GetLastHitWindow()->GetName(), "panel");
+}
+
+TEST_F(WindowStack, UnhandledKeysBecomeKeyAndRawMessages) {
+    TProbeWindow* field = Child(root, "field", TRect(0, 0, 10, 10));
+    manager.SetFocus(field);
+    manager.HandleEvent(Input(kEventKeyDown, 0, 0, 'A'));
+    manager.HandleEvent(Input(kEventKeyDown, 0, 0, kKeyLeft));
+    manager.HandleEvent(Input(kEventKeyUp, 0, 0, 'A'));
+    field->handles = true;
+    manager.HandleEvent(Input(kEventKeyDown, 0, 0, 'B'));
+    EXPECT_EQ(messages, (std::vector<std::string>{"4 raw:A", "4 key:Left"}));
+
+    // Without a focus window the top modal window gets the key and nothing is posted.
+    manager.SetFocus(nullptr);
+    manager.HandleEvent(Input(kEventKeyDown, 0, 0, 'C'));
+    EXPECT_EQ(log.back(), "root:key 67");
+    EXPECT_EQ(messages.size(), 2u);
+}
+
+TEST_F(WindowStack, ATrackingWindowHearsOnceWhenTheMouseLeaves) {
+    TProbeWindow* button = Child(root, "button", TRect(100, 100, 200, 200));
+    button->TrackMouse(true);
+    manager.HandleEvent(Input(kEventMouseMove, 150, 150));
+    manager.HandleEvent(Input(kEventMouseMove, 300, 300));
+    manager.HandleEvent(Input(kEventMouseMove, 310, 310));
+    // Unhandled by the holder, a move goes on by the usual route too. Outside: one leave; the
+    // button dropped out of the list, so the move went on as usual.
+    EXPECT_EQ(log, (TCallLog{"button:move 50,50", "root:move 150,150", "button:move 50,50",
+                             "root:move 150,150", "button:leave", "root:move 300,300",
+                             "root:move 310,310"}));
+}
+
+TEST_F(WindowStack, ADraggingWindowKeepsEveryMouseEvent) {
+    TProbeWindow* thumb = Child(root, "thumb", TRect(100, 100, 200, 200), true);
+    thumb->untrackOnLeave = false;
+    thumb->TrackMouse(true);
+    manager.HandleEvent(Input(kEventMouseMove, 300, 90));
+    manager.HandleEvent(Input(kEventLeftButtonUp, 50, 50));
+    EXPECT_EQ(log,
+              (TCallLog{"thumb:leave", "thumb:move 200,-10", "thumb:leave", "thumb:up -50,-50"}));
+    EXPECT_TRUE(messages.empty());  // handled: no mouse:up, and no dispatch either
+
+    // In relative mouse mode moves reach only the windows holding the mouse, unconverted.
+    log.clear();
+    platform.mouseMode = 1;
+    thumb->handles = false;
+    manager.HandleEvent(Input(kEventMouseMove, 3, -2));
+    EXPECT_EQ(log, (TCallLog{"thumb:move 3,-2", "root:move 103,98"}));
+}
+
+TEST_F(WindowStack, ALeaveOfTheGameWindowTellsTheTrackingWindows) {
+    TProbeWindow* first = Child(root, "first", TRect(0, 0, 10, 10));
+    TProbeWindow* second = Child(root, "second", TRect(0, 0, 10, 10));
+    first->TrackMouse(true);
+    second->TrackMouse(true);
+    manager.HandleEvent(Input(kEventMouseLeave, 0, 0));
+    EXPECT_EQ(log, (TCallLog{"first:leave", "second:leave"}));
+}
+
+TEST_F(WindowStack, OnlyAFullScreenOpaqueDialogHidesWhatLiesBeneath) {
+    TProbeModal* a = Push("a");
+    TProbeModal* small = Push("small", TRect(10, 10, 100, 100));
+    auto* cover = new TWindow;
+    cover->SetSize(90, 90);
+    cover->SetFlags(cover->GetFlags() | kWindowOpaque);
+    small->AdoptChild(cover, false);
+    EXPECT_TRUE(small->HasFlags(kWindowOpaque));
+    manager.Draw();
+    EXPECT_EQ(log, (TCallLog{"root:draw", "a:draw", "small:draw"}));
+
+    log.clear();
+    auto* full = new TWindow;
+    full->SetSize(800, 600);
+    full->SetFlags(full->GetFlags() | kWindowOpaque);
+    a->AdoptChild(full, false);
+    manager.Draw();
+    EXPECT_EQ(log, (TCallLog{"a:draw", "small:draw"}));
+
+    // The cover shrinks: the windows beneath show again.
+    log.clear();
+    full->SetSize(800, 599);
+    manager.Draw();
+    EXPECT_EQ(log, (TCallLog{"root:draw", "a:draw", "small:draw"}));
 }
 
 }  // namespace

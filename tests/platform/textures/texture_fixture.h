@@ -28,9 +28,11 @@ namespace testing_textures {
 using testing_images::Bgra;
 using testing_images::TImage;
 
-class TTextureTest : public testing_images::TImageFolder {
+// The back buffer is `Width` x `Height`.
+template <int Width, int Height>
+class TTextureTestOfSize : public testing_images::TImageFolder {
 protected:
-    static constexpr int kWidth = 64, kHeight = 48;
+    static constexpr int kWidth = Width, kHeight = Height;
 
     void SetUp() override {
         testing_images::TImageFolder::SetUp();
@@ -117,6 +119,8 @@ protected:
     port::gfx::PresentParameters params_;
     std::unique_ptr<TAssetManager> manager_;
 };
+
+using TTextureTest = TTextureTestOfSize<64, 48>;
 
 }  // namespace testing_textures
 }  // namespace KS50

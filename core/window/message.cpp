@@ -1,0 +1,108 @@
+#include "core/window/message.h"
+
+#include <lua.hpp>
+
+#include <cstring>
+
+#include "core/script/lua_tstring.h"
+
+namespace KS50 {
+
+namespace {
+
+const char kMessageMetatable[] = "lhMessageMetatable";
+
+// The pointer slot of a message userdata; null for any other value. The metatable is checked
+// because scripts can reach "__gc" and "__index" and hand them some other userdata.
+TMessage** MessageSlot(lua_State* state, int index) {
+    void* block = lua_touserdata(state, index);
+    if (block == nullptr || lua_islightuserdata(state, index) || !lua_getmetatable(state, index)) {
+        return nullptr;
+    }
+    lua_getfield(state, LUA_REGISTRYINDEX, kMessageMetatable);
+    const bool ours = lua_rawequal(state, -1, -2) != 0;
+    lua_pop(state, 2);
+    return ours ? static_cast<TMessage**>(block) : nullptr;
+}
+
+int CollectMessage(lua_State* state) {
+    if (TMessage** slot = MessageSlot(state, 1)) {
+        delete *slot;
+        *slot = nullptr;  // a second call through a script's copy of "__gc" finds nothing
+    }
+    return 0;
+}
+
+int IndexMessage(lua_State* state) {
+    const TMessage* message = ToMessage(state, 1);
+    if (message == nullptr) {
+        return 0;
+    }
+    const char* key = lua_tostring(state, 2);
+    if (key != nullptr && std::strcmp(key, "type") == 0) {
+        lua_pushnumber(state, message->GetKind());
+    } else if (key != nullptr && std::strcmp(key, "name") == 0) {
+        lua_push_tstring(state, message->GetName());
+    } else {
+        lua_pushnil(state);
+    }
+    return 1;
+}
+
+}  // namespace
+
+TMessage* TMessage::Create() {
+    return new TMessage(kGeneric, TString(), nullptr);
+}
+
+TMessage::TMessage(int kind, const TString& name, TWindow* target)
+    : kind_(kind), name_(name), target_(target) {}
+
+TMessage::~TMessage() = default;
+
+TLuaMessage::TLuaMessage(lua_State* state) : TLuaObjectWrapper(state) {}
+
+TLuaMessage::~TLuaMessage() = default;
+
+TLuaMessageWrapper::TLuaMessageWrapper(lua_State* state)
+    : TMessage(kGeneric, TString(), nullptr), TLuaMessage(state) {
+    lua_State* running = TLuaMessage::GetState();
+    Push();
+    if (const TMessage* message = ToMessage(running, -1)) {
+        SetKind(message->GetKind());
+        SetName(message->GetName());
+        SetTarget(message->GetTarget());
+    }
+    lua_pop(running, 1);
+}
+
+TLuaMessageWrapper::~TLuaMessageWrapper() = default;
+
+void PushMessage(lua_State* state, std::unique_ptr<TMessage> message) {
+    auto* slot = static_cast<TMessage**>(lua_newuserdata(state, sizeof(TMessage*)));
+    *slot = message.release();
+    lua_getfield(state, LUA_REGISTRYINDEX, kMessageMetatable);
+    if (lua_isnil(state, -1)) {
+        // Without its "__gc" the message would never be deleted.
+        lua_pop(state, 1);
+        CreateMessageMetatable(state);
+        lua_getfield(state, LUA_REGISTRYINDEX, kMessageMetatable);
+    }
+    lua_setmetatable(state, -2);
+}
+
+TMessage* ToMessage(lua_State* state, int index) {
+    TMessage** slot = MessageSlot(state, index);
+    return slot != nullptr ? *slot : nullptr;
+}
+
+void CreateMessageMetatable(lua_State* state) {
+    lua_newtable(state);
+    lua_pushcfunction(state, &CollectMessage);
+    lua_setfield(state, -2, "__gc");
+    lua_pushcfunction(state, &IndexMessage);
+    lua_setfield(state, -2, "__index");
+    lua_setfield(state, LUA_REGISTRYINDEX, kMessageMetatable);
+}
+
+}  // namespace KS50

@@ -1,0 +1,137 @@
+#include "core/window/message.h"
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <memory>
+
+#include "core/window/window_script.h"
+
+namespace KS50 {
+namespace {
+
+// Counts its own deletion, so a test sees when Lua lets a message go.
+class CountedMessage : public TMessage {
+public:
+    CountedMessage(int kind, const char* name, int* deleted)
+        : TMessage(kind, name, nullptr), deleted_(deleted) {}
+    ~CountedMessage() override { ++*deleted_; }
+
+private:
+    int* deleted_;
+};
+
+struct MessageFixture : ::testing::Test {
+    lua_State* State() { return script.GetState(); }
+    // Runs Lua text that must succeed.
+    void Run(const char* text) {
+        ASSERT_EQ(luaL_dostring(State(), text), 0) << lua_tostring(State(), -1);
+    }
+    double Number(const char* global) { return script.GetGlobalNumber(global); }
+
+    TWindowScript script;
+};
+
+TEST_F(MessageFixture, AMessageInLuaAnswersTypeAndNameOnly) {
+    PushMessage(State(), std::make_unique<TMessage>(TMessage::kButtonPress, "ok", nullptr));
+    lua_setfield(State(), LUA_GLOBALSINDEX, "m");
+    Run("kind = m.type; name = m.name; target = m.target == nil and 1 or 0; t = type(m)");
+    EXPECT_EQ(Number("kind"), 3);
+    EXPECT_EQ(script.GetGlobalString("name"), "ok");
+    EXPECT_EQ(Number("target"), 1);
+    EXPECT_EQ(script.GetGlobalString("t"), "userdata");
+}
+
+TEST_F(MessageFixture, TheCollectorDeletesTheMessageOnce) {
+    int deleted = 0;
+    PushMessage(State(), std::make_unique<CountedMessage>(1, "w", &deleted));
+    lua_setfield(State(), LUA_GLOBALSINDEX, "m");
+    // A script that calls "__gc" itself must not delete the message twice.
+    Run("getmetatable(m).__gc(m); getmetatable(m).__gc(m)");
+    EXPECT_EQ(deleted, 1);
+    Run("gone = m.type == nil and 1 or 0; m = nil");
+    EXPECT_EQ(Number("gone"), 1);
+    lua_gc(State(), LUA_GCCOLLECT, 0);
+    EXPECT_EQ(deleted, 1);
+
+    PushMessage(State(), std::make_unique<CountedMessage>(2, "x", &deleted));
+    lua_pop(State(), 1);
+    lua_gc(State(), LUA_GCCOLLECT, 0);
+    EXPECT_EQ(deleted, 2);
+}
+
+TEST_F(MessageFixture, AWrapperCarriesTheSameUserdataBack) {
+    PushMessage(State(), std::make_unique<TMessage>(TMessage::kCloseWindow, "dialog", nullptr));
+    lua_setfield(State(), LUA_GLOBALSINDEX, "m");
+    lua_getfield(State(), LUA_GLOBALSINDEX, "m");
+    auto wrapper = std::make_unique<TLuaMessageWrapper>(State());
+    Run("m = nil");
+    lua_gc(State(), LUA_GCCOLLECT, 0);  // the wrapper alone keeps it now
+    EXPECT_EQ(wrapper->GetKind(), TMessage::kCloseWindow);
+    EXPECT_EQ(wrapper->GetName(), "dialog");
+    wrapper->Push();
+    lua_setfield(State(), LUA_GLOBALSINDEX, "back");
+    Run("same = back.name");
+    EXPECT_EQ(script.GetGlobalString("same"), "dialog");
+    // The same object, not a copy.
+    wrapper->Push();
+    lua_getfield(State(), LUA_GLOBALSINDEX, "back");
+    EXPECT_TRUE(lua_rawequal(State(), -1, -2));
+    lua_pop(State(), 2);
+}
+
+TEST_F(MessageFixture, ForeignValuesHoldNoMessage) {
+    Run("foreign = newproxy(true); getmetatable(foreign).__index = function() return 1 end");
+    lua_State* state = State();
+    lua_getfield(state, LUA_GLOBALSINDEX, "foreign");
+    EXPECT_EQ(ToMessage(state, -1), nullptr);
+    lua_pushnil(state);
+    EXPECT_EQ(ToMessage(state, -1), nullptr);
+    lua_pushlightuserdata(state, &state);
+    EXPECT_EQ(ToMessage(state, -1), nullptr);
+    lua_pushnumber(state, 4);
+    EXPECT_EQ(ToMessage(state, -1), nullptr);
+    lua_settop(state, 0);
+
+    // A wrapper made from a foreign value keeps the empty message.
+    lua_getfield(state, LUA_GLOBALSINDEX, "foreign");
+    TLuaMessageWrapper wrapper(state);
+    EXPECT_EQ(wrapper.GetKind(), TMessage::kGeneric);
+    EXPECT_EQ(wrapper.GetName(), "");
+    EXPECT_EQ(wrapper.GetTarget(), nullptr);
+
+    // The message functions, handed some other userdata, touch nothing.
+    PushMessage(state, std::unique_ptr<TMessage>(TMessage::Create()));
+    lua_setfield(state, LUA_GLOBALSINDEX, "m");
+    Run("mt = getmetatable(m); mt.__gc(foreign); n = select('#', mt.__index(foreign, 'type'))");
+    EXPECT_EQ(Number("n"), 0);
+    EXPECT_EQ(lua_gettop(state), 0);
+}
+
+TEST(Message, ClassTests) {
+    TMessage plain(TMessage::kGeneric, "", nullptr);
+    TWindowScript script;
+    PushMessage(script.GetState(), std::make_unique<TMessage>(TMessage::kQuitNow, "", nullptr));
+    TLuaMessageWrapper wrapper(script.GetState());
+    EXPECT_EQ(wrapper.GetKind(), TMessage::kQuitNow);
+
+    const TMessage& asMessage = wrapper;
+    EXPECT_STREQ(plain.GetClassName(), "TMessage");
+    EXPECT_STREQ(asMessage.GetClassName(), "TLuaMessageWrapper");
+    EXPECT_TRUE(plain.IsKindOf(TMessage::ClassId()));
+    EXPECT_FALSE(plain.IsKindOf(TLuaMessageWrapper::ClassId()));
+    EXPECT_TRUE(asMessage.IsKindOf(TMessage::ClassId()));
+    EXPECT_TRUE(asMessage.IsKindOf(TLuaMessageWrapper::ClassId()));
+    EXPECT_TRUE(asMessage.IsA(TMessage::ClassId()));
+    EXPECT_FALSE(asMessage.IsA(TLuaMessageWrapper::ClassId()));
+    EXPECT_NE(TMessage::ClassId(), TLuaMessageWrapper::ClassId());
+
+    std::unique_ptr<TMessage> made(TMessage::Create());
+    EXPECT_EQ(made->GetKind(), TMessage::kGeneric);
+    EXPECT_EQ(made->GetName(), "");
+    EXPECT_EQ(made->GetTarget(), nullptr);
+}
+
+}  // namespace
+}  // namespace KS50
