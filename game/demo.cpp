@@ -11,6 +11,9 @@
 #include "core/render/renderer.h"
 #include "core/render/texture.h"
 #include "core/settings/settings.h"
+#include "core/sound/sound.h"
+#include "core/sound/sound_instance.h"
+#include "core/sound/sound_manager.h"
 #include "core/text/font_table.h"
 #include "core/text/text_graphic.h"
 #include "platform/device_host.h"
@@ -83,12 +86,21 @@ struct TDemoState {
     std::shared_ptr<KS50::TAnimatedTexture> sheet;
     TSheetPlayer sheetPlayer;
     std::unique_ptr<KS50::TTextGraphic> text;
+    std::shared_ptr<KS50::TSound> click;
+    std::shared_ptr<KS50::TSound> hum;
+    std::shared_ptr<KS50::TSoundInstance> humVoice;
+    bool soundsPending = false;
     void (*afterDraw)() = nullptr;
 };
 
 TDemoState& State() {
     static TDemoState state;
     return state;
+}
+
+void PlayClick() {
+    if (State().click)
+        State().click->Play(false, 0.0f);
 }
 
 bool DemoInit(const char* /*commandLine*/) {
@@ -110,12 +122,36 @@ bool DemoInit(const char* /*commandLine*/) {
         state.sprite->EnsureLoaded();
     state.sheet = KS50::LoadAnimatedTexture(kSheetName, true);
     state.sheetPlayer.Start(state.sheet, kSheetTimeline);
+
+    // Sounds load in the background and start once loaded; the demo runs on without them.
+    state.click = KS50::LoadSound(kClickSound, false);
+    state.hum = KS50::LoadSound(kHumSound, false);
+    state.soundsPending = true;
+    if (KS50::TSoundManager* sound = KS50::TSoundManager::Get())
+        sound->SetGroupVolume(kHumGroup, kHumVolume);
     return true;
+}
+
+bool IsLoadedOrGone(const std::shared_ptr<KS50::TSound>& sound) {
+    return !sound || sound->GetLoadState() != KS50::kAssetNotLoaded;
+}
+
+// Once both sounds have been tried: the hum fades in and the click sounds once.
+void StartSoundsWhenLoaded() {
+    TDemoState& state = State();
+    if (!state.soundsPending || !IsLoadedOrGone(state.click) || !IsLoadedOrGone(state.hum))
+        return;
+    state.soundsPending = false;
+    if (state.hum)
+        state.humVoice = state.hum->Play(true, kHumFadeInSeconds);
+    PlayClick();
 }
 
 bool DemoEvent(KS50::TEvent& event) {
     if (event.kind == KS50::kEventClose)
         KS50::TPlatform::Get()->PostQuit(0);
+    else if (event.kind == KS50::kEventLeftButtonDown)
+        PlayClick();
     return true;
 }
 
@@ -145,6 +181,7 @@ void DemoDraw() {
 void DemoUpdate(float elapsedSeconds) {
     TDemoState& state = State();
     state.sheetPlayer.Advance(elapsedSeconds);
+    StartSoundsWhenLoaded();
     if (state.framesLeft > 0 && --state.framesLeft == 0)
         KS50::TPlatform::Get()->PostQuit(0);
 }
@@ -152,6 +189,12 @@ void DemoUpdate(float elapsedSeconds) {
 // What the demo holds goes before the managers that made it.
 void DemoShutdown() {
     TDemoState& state = State();
+    if (state.humVoice)
+        state.humVoice->Kill(0.0f);
+    state.humVoice.reset();
+    state.soundsPending = false;
+    state.hum.reset();
+    state.click.reset();
     state.text.reset();
     state.sprite.reset();
     state.sheetPlayer.Start(nullptr, "");

@@ -1,6 +1,6 @@
 // The demo game the program runs by default: a window with a line of text in the default font,
-// a sprite and an animated sheet playing its timeline, ending on the window's close or, with the
-// setting `demoframes`, after that many frames.
+// a sprite and an animated sheet playing its timeline, a looping hum and a click on each left
+// click, ending on the window's close or, with the setting `demoframes`, after that many frames.
 #pragma once
 
 namespace demo {
@@ -24,6 +24,13 @@ inline constexpr int kSheetFrameSize = 48;
 inline constexpr const char* kSheetName = "demo/spinner.xml";
 inline constexpr const char* kSheetTimeline = "spin";
 inline constexpr const char* kText = "Quennary: the stack draws";
+// Sounds made by tools/make_demo_sounds: a click played once loaded and on every left click,
+// and a quiet hum looping in its own group under everything.
+inline constexpr const char* kClickSound = "sounds/click?inmemory";
+inline constexpr const char* kHumSound = "sounds/hum_loop?group=1";
+inline constexpr int kHumGroup = 1;
+inline constexpr float kHumVolume = 0.6f;
+inline constexpr float kHumFadeInSeconds = 1.0f;
 // The clear colour as the back buffer holds it (B, G, R, A in memory): a dark teal, so that a
 // running game is told apart from a black failed one.
 inline constexpr unsigned kClearColor = 0xFF103040u;

@@ -16,6 +16,7 @@
 #include "platform/device_host.h"
 #include "platform/device_services.h"
 #include "platform/renderer_impl.h"
+#include "platform/sound_manager_data.h"
 #include "platform/main_loop.h"
 #include "platform/platform.h"
 #include "port/dynlib/dynamic_library.h"
@@ -311,6 +312,7 @@ int FrameworkMain(void* instance, void* previousInstance, const char* commandLin
     TRenderer::SetImplFactory(&TGfxRendererImpl::Create);
     TRenderer::Instance();
     InstallDeviceServices();
+    TSoundManager::SetDataFactory(&TAudioSoundManagerData::Create);
     new TSoundManager();
 
     TSettings::Set("installkey", GetShortPath(data.programFolder));

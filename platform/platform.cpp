@@ -17,6 +17,7 @@
 #include "core/settings/settings.h"
 #include "core/settings/settings_flag.h"
 #include "core/settings/xml_document.h"
+#include "core/sound/sound.h"
 #include "core/sound/sound_data_source.h"
 #include "core/sound/sound_manager.h"
 #include "core/render/renderer.h"
@@ -221,6 +222,7 @@ TPlatform::TPlatform(std::unique_ptr<TPlatformData> record) : runNumber_(++runCo
     TSettings::Set("version", record_->GetVersionText());
 
     RegisterOggDataSourceBuilder();
+    RegisterSoundAssetMakers();
     if (TAssetManager* assets = GetAssetManager()) {
         assets->ClearPendingLoads();
     }

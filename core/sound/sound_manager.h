@@ -1,25 +1,60 @@
-// TSoundManager: the process-wide sound system: the master volume and the per-group factors,
-// the global (system) pause, and the per-frame service that hands sound notifications to
-// their listeners on the main thread. The application shell makes it after the renderer and
-// deletes it at shutdown.
+// TSoundManager: the process-wide sound system. It owns the device record, the set of playing
+// voices, the master volume and one volume factor per sound group, the global (system) pause,
+// and the sound thread that services every voice every 30 ms. The application shell makes it
+// after the renderer and deletes it at shutdown.
+//
+// Two threads meet here: the main thread (every public operation but Update) and the sound
+// thread (Update). The voice set, the notification queue and the group factors are touched
+// only under the manager's recursive mutex; each voice takes its own mutex inside, so the lock
+// order is always manager, then voice.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <set>
+
+#include "core/sound/sound_device.h"
 
 namespace KS50 {
 
 class TMutex;
+class TSound;
+class TSoundInstance;
 class TSoundThread;
+
+// Hears, on the main thread, that a voice moved on to its next queued sound or finished.
+class TSoundNotificationListener {
+public:
+    virtual ~TSoundNotificationListener() = default;
+    virtual void OnNextSound(const std::shared_ptr<TSoundInstance>& voice) = 0;
+    virtual void OnSoundFinished(const std::shared_ptr<TSoundInstance>& voice) = 0;
+};
+
+struct TSoundNotification {
+    std::shared_ptr<TSoundInstance> voice;
+    TSoundNotificationListener* listener = nullptr;
+    // Milliseconds of the voice's play clock; 0 means at once (the next-sound call).
+    uint32_t dueTime = 0;
+};
 
 class TSoundManager {
 public:
     // The group number that stands for all groups.
     static constexpr int kAllGroups = -1;
 
-    // Starts the sound thread; deleting the manager stops it before anything else goes.
+    // How the manager makes its device record; the platform layer installs one over the
+    // host's audio. Without one the manager runs with no device, every voice silent.
+    using TDataFactory = std::unique_ptr<TSoundManagerData> (*)();
+    static void SetDataFactory(TDataFactory factory);
+
+    // The installed factory's record, and the sound thread started.
     TSoundManager();
+    // A given record (may be null: no device); the thread only when asked, so that a test
+    // can run Update itself.
+    TSoundManager(std::unique_ptr<TSoundManagerData> data, bool startThread);
     virtual ~TSoundManager();
 
     TSoundManager(const TSoundManager&) = delete;
@@ -28,42 +63,69 @@ public:
     // The one manager; null before construction and after deletion.
     static TSoundManager* Get();
 
-    // Start-up step; nothing to do, always true.
+    // Start-up step once the window exists; nothing to do on our device.
     bool Init() { return true; }
 
     // The sound device, or null while there is none.
-    void* GetDevice() const { return nullptr; }
+    static TSoundDevice* GetDevice();
 
     // Master volume for kAllGroups; else the master volume times the group's factor (1 for
-    // a group without one).
+    // a group without one). Main thread only, without the mutex.
     float GetVolume(int group) const;
+    // Master volume times the group's factor when it has one (also for kAllGroups): the value
+    // handed to voices.
+    float GetEffectiveVolume(int group);
     void SetVolume(float volume);
     void SetGroupVolume(int group, float factor);
+    void ApplyVolumes();
 
-    // The pause applied to every playing sound while the game window is inactive or the
-    // device changes. Nothing when unchanged.
+    void AddInstance(const std::shared_ptr<TSoundInstance>& voice);
+    void PauseGroup(bool paused, int group);
+    // Stops every voice of the group (kAllGroups: every voice) at once and drops them.
+    void KillGroup(int group);
+    // Stops every voice of the sound at once and drops them.
+    void KillSound(const std::shared_ptr<TSound>& sound);
+    // Makes the voice refer to another sound (a voice moving on in its stream queue).
+    void SetInstanceSound(const std::shared_ptr<TSoundInstance>& voice,
+                          const std::shared_ptr<TSound>& sound);
+
+    // The pause applied to every voice while the game window is inactive or the device
+    // changes. Nothing when unchanged.
     void SetSystemPause(bool paused);
     bool GetSystemPause() const { return systemPause_; }
 
+    // The sound thread's step: drops finished voices, applies volumes, refills buffers.
+    void Update();
+    unsigned GetUpdateCount() const { return updates_.load(); }
+
+    void PostNotification(const TSoundNotification& notification);
     // The main thread's per-frame step: every second call delivers queued notifications.
     void Service();
     void ProcessCallbacks();
     unsigned GetCallbackRuns() const { return callbackRuns_; }
 
-    // The sound thread's step: visits every playing sound under the manager's lock.
-    void Update();
-    unsigned GetUpdateCount() const { return updates_.load(); }
+    // Voices in the set.
+    size_t GetInstanceCount();
+    bool HasInstance(const std::shared_ptr<TSoundInstance>& voice);
 
 private:
+    // Visits the voices that match under the mutex; with `remove` each visited voice leaves
+    // the set.
+    template <class Match, class Visit>
+    void ForMatching(Match match, bool remove, Visit visit);
+
+    std::deque<std::unique_ptr<TSoundNotification>> notifications_;
+    std::unique_ptr<TSoundManagerData> data_;
     bool systemPause_ = false;
+    std::unique_ptr<TSoundThread> thread_;
     float masterVolume_ = 1.0f;
     std::map<int, float> groupFactors_;
+    std::set<std::shared_ptr<TSoundInstance>, std::owner_less<std::shared_ptr<TSoundInstance>>>
+        voices_;
+    std::unique_ptr<TMutex> mutex_;
     bool secondCall_ = false;
     unsigned callbackRuns_ = 0;
     std::atomic<unsigned> updates_{0};
-    // Guards what the sound thread and the main thread share.
-    std::unique_ptr<TMutex> mutex_;
-    std::unique_ptr<TSoundThread> thread_;
 };
 
 }  // namespace KS50

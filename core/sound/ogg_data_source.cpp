@@ -1,0 +1,219 @@
+#include "core/sound/ogg_data_source.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "core/debug/log.h"
+#include "core/files/file.h"
+#include "core/files/file_data.h"
+#include "core/settings/settings_flag.h"
+
+namespace KS50 {
+
+namespace {
+
+constexpr const char* kOpenFailed = "OGG file could not be opened";
+constexpr const char* kOggExtension = ".ogg";
+constexpr const char* kKeepUncompressedKey = "keepogguncompressed";
+constexpr int kBytesPerSample = 2;
+
+// --- Over an open file of the virtual file system ---
+
+size_t OggFileRead(void* destination, size_t size, size_t count, void* source) {
+    auto* file = static_cast<TFile*>(source);
+    if (size == 0 || count == 0) {
+        return 0;
+    }
+    const size_t wanted = std::min<size_t>(size * count, INT_MAX);
+    const int read = FileRead(file, destination, int(wanted));
+    if (read <= 0) {
+        return 0;
+    }
+    // Only whole elements count: the bytes of a partial one are read again next time.
+    const int partial = int(size_t(read) % size);
+    if (partial != 0) {
+        FileSeek(file, -partial, kSeekCurrent);
+    }
+    return size_t(read) / size;
+}
+
+int OggFileSeek(void* source, ogg_int64_t offset, int whence) {
+    int origin = kSeekStart;
+    if (whence == SEEK_CUR) {
+        origin = kSeekCurrent;
+    } else if (whence == SEEK_END) {
+        origin = kSeekEnd;
+    }
+    FileSeek(static_cast<TFile*>(source), int(int32_t(offset)), origin);
+    return 0;
+}
+
+int OggFileClose(void* source) {
+    FileClose(static_cast<TFile*>(source));
+    return 0;
+}
+
+long OggFileTell(void* source) {
+    return FileTell(static_cast<TFile*>(source));
+}
+
+// --- Over a copy in memory ---
+
+size_t OggMemoryRead(void* destination, size_t size, size_t count, void* source) {
+    auto* block = static_cast<OggMemoryBlock*>(source);
+    const size_t left = block->size - block->position;
+    const size_t n = std::min(size * count, left);
+    std::memcpy(destination, block->bytes.get() + block->position, n);
+    block->position += uint32_t(n);
+    return n;
+}
+
+int OggMemorySeek(void* source, ogg_int64_t offset, int whence) {
+    auto* block = static_cast<OggMemoryBlock*>(source);
+    ogg_int64_t position = 0;
+    switch (whence) {
+        case SEEK_SET:
+            position = offset;
+            break;
+        case SEEK_CUR:
+            position = block->position + offset;
+            break;
+        case SEEK_END:
+            position = block->size + offset;
+            break;
+        default:
+            return -1;
+    }
+    block->position = uint32_t(std::clamp<ogg_int64_t>(position, 0, block->size));
+    return 0;
+}
+
+int OggMemoryClose(void* source) {
+    delete static_cast<OggMemoryBlock*>(source);
+    return 0;
+}
+
+long OggMemoryTell(void* source) {
+    return long(static_cast<OggMemoryBlock*>(source)->position);
+}
+
+const ov_callbacks kFileCallbacks = {&OggFileRead, &OggFileSeek, &OggFileClose, &OggFileTell};
+const ov_callbacks kMemoryCallbacks = {&OggMemoryRead, &OggMemorySeek, &OggMemoryClose,
+                                       &OggMemoryTell};
+
+// Reads the whole file into a block and closes the file.
+std::unique_ptr<OggMemoryBlock> ReadIntoMemory(TFile* file) {
+    auto block = std::make_unique<OggMemoryBlock>();
+    FileSeek(file, 0, kSeekEnd);
+    const int size = std::max(FileTell(file), 0);
+    FileSeek(file, 0, kSeekStart);
+    block->bytes = std::make_unique<uint8_t[]>(size_t(size));
+    block->size = uint32_t(std::max(FileRead(file, block->bytes.get(), size), 0));
+    FileClose(file);
+    return block;
+}
+
+}  // namespace
+
+void TOggDataSource::TDecoderDeleter::operator()(OggVorbis_File* decoder) const {
+    // Also closes the file or frees the block through the close callback.
+    ov_clear(decoder);
+    delete decoder;
+}
+
+TOggDataSource::TOggDataSource() = default;
+TOggDataSource::~TOggDataSource() = default;
+
+bool TOggDataSource::Open(const TString& name, bool stream) {
+    TFile* file = FileOpen(name, 0);
+    if (file == nullptr) {
+        file = FileOpen(name + kOggExtension, 0);
+    }
+    if (file == nullptr) {
+        return false;
+    }
+    auto* decoder = new OggVorbis_File();
+    int result = 0;
+    std::unique_ptr<OggMemoryBlock> block;
+    if (stream) {
+        result = ov_open_callbacks(file, decoder, nullptr, 0, kFileCallbacks);
+    } else {
+        block = ReadIntoMemory(file);
+        file = nullptr;
+        result = ov_open_callbacks(block.get(), decoder, nullptr, 0, kMemoryCallbacks);
+    }
+    if (result < 0) {
+        // A failed open leaves the data source to its caller.
+        Log(kOpenFailed);
+        delete decoder;
+        if (file != nullptr) {
+            FileClose(file);
+        }
+        return false;
+    }
+    block.release();  // the decoder owns it now and frees it through the close callback
+    decoder_.reset(decoder);
+
+    const vorbis_info* info = ov_info(decoder, -1);
+    sampleRate_ = info != nullptr ? int(info->rate) : 0;
+    channels_ = info != nullptr ? info->channels : 0;
+    duration_ = float(std::max(ov_time_total(decoder, -1), 0.0));
+    const ogg_int64_t frames = std::max<ogg_int64_t>(ov_pcm_total(decoder, -1), 0);
+    totalLength_ = uint64_t(frames) * uint64_t(channels_) * kBytesPerSample;
+    positionKnown_ = ov_pcm_seek(decoder, 0) == 0;
+    lastPosition_ = 0;
+    return true;
+}
+
+uint32_t TOggDataSource::Read(void* destination, uint32_t position, uint32_t count) {
+    if (!decoder_ || channels_ <= 0) {
+        return 0;
+    }
+    if (!positionKnown_ || position != lastPosition_) {
+        lastPosition_ = position;
+        const ogg_int64_t frame = position / uint32_t(kBytesPerSample * channels_);
+        positionKnown_ = ov_pcm_seek(decoder_.get(), frame) == 0;
+        if (!positionKnown_) {
+            return 0;
+        }
+    }
+    auto* bytes = static_cast<char*>(destination);
+    uint32_t done = 0;
+    while (done < count) {
+        int section = 0;
+        const int wanted = int(std::min<uint32_t>(count - done, INT_MAX));
+        const long result =
+            ov_read(decoder_.get(), bytes + done, wanted, 0, kBytesPerSample, 1, &section);
+        if (result == OV_HOLE) {
+            continue;  // a gap in the data: decoding goes on after it
+        }
+        if (result <= 0) {
+            break;  // the end, or damage the decoder cannot pass
+        }
+        done += uint32_t(result);
+    }
+    lastPosition_ += done;
+    return done;
+}
+
+std::shared_ptr<TSoundDataSource> TOggDataSourceBuilder::Build(const TString& fileName,
+                                                               bool stream) {
+    auto source = std::make_shared<TOggDataSource>();
+    if (!source->Open(fileName, stream)) {
+        return nullptr;
+    }
+    if (stream) {
+        return source;
+    }
+    const bool decodeNow =
+        source->GetDuration() < kDecodeAtLoadSeconds || settings_flag(kKeepUncompressedKey);
+    if (decodeNow && source->GetTotalLength() <= kMaxDecodedBytes) {
+        return std::make_shared<TMemDataSource>(*source);
+    }
+    return source;
+}
+
+}  // namespace KS50
