@@ -1,10 +1,5 @@
 #include "game/model/entity.h"
 
-ent_2d::ent_2d() {
-    kind = kKindEnt2d;
-    kind_name = "ent_2d";
-}
-
 void ent_2d::pos_set(float px, float py) {
     x = px;
     y = py;

@@ -40,6 +40,7 @@ enum entity_kind {
 class entity {
 public:
     entity() = default;
+    entity(int kind_id, const char* kind_text) : kind(kind_id), kind_name(kind_text) {}
     virtual ~entity() = default;
     entity(const entity&) = delete;
     entity& operator=(const entity&) = delete;
@@ -55,7 +56,8 @@ public:
 
 class ent_2d : public entity {
 public:
-    ent_2d();
+    ent_2d() : entity(kKindEnt2d, "ent_2d") {}
+    ent_2d(int kind_id, const char* kind_text) : entity(kind_id, kind_text) {}
 
     virtual void pos_set(float x, float y);
     // Places the entity so that its scaled upper-left corner lies at (x, y).
