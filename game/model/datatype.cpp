@@ -1,6 +1,8 @@
 #include "game/model/datatype.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -19,9 +21,19 @@ TString FromBuffer(const char* format, double value) {
     return TString(text);
 }
 
-void WriteQuotedLine(fh_wrapper& sink, const TString& text) {
-    std::string line;
+// One line of saved text is built here and handed to the sink at once. A table writes its own
+// line before its children start theirs, so one buffer serves the whole tree.
+std::string& ScratchLine() {
+    static thread_local std::string line;
+    line.clear();
+    return line;
+}
+
+void AppendQuoted(std::string& line, const TString& text) {
     lua_append_quoted(line, text.CStr(), text.ByteLength());
+}
+
+void FinishLine(fh_wrapper& sink, std::string& line) {
     line += ",\n";
     sink.write(line.c_str());
 }
@@ -34,22 +46,23 @@ int saturate_to_int(double value) {
 
 void datatype::write(fh_wrapper&, int, bool) {}
 
-bool datatype::write_key(fh_wrapper& sink, int indent, const char* suffix, bool changes_only) {
-    return write_key(sink, indent, suffix, changes_only, to_text());
+bool datatype::write_key(std::string& line, int indent, const char* suffix, bool changes_only) {
+    return write_key(line, indent, suffix, changes_only, always_write ? "" : to_text().CStr());
 }
 
-bool datatype::write_key(fh_wrapper& sink, int indent, const char* suffix, bool changes_only,
-                         const TString& text) {
+bool datatype::write_key(std::string& line, int indent, const char* suffix, bool changes_only,
+                         const char* text) {
     if (!always_write) {
-        const bool wanted = changes_only ? is_changed() : text != default_text;
+        const bool wanted =
+            changes_only ? is_changed() : std::strcmp(text, default_text.CStr()) != 0;
         if (!wanted) {
             return false;
         }
     }
-    write_tabs(sink, indent);
+    lua_append_tabs(line, indent);
     // An element of a list stays positional: a suffix on its empty name would make it a key.
     if (name.IsNotEmpty()) {
-        lua_write_key(sink, suffix == nullptr ? name : name + suffix);
+        lua_append_key(line, name, suffix);
     }
     return true;
 }
@@ -65,10 +78,12 @@ TString dt_number::to_text() {
 }
 
 void dt_number::write(fh_wrapper& sink, int indent, bool changes_only) {
-    if (write_key(sink, indent, nullptr, changes_only)) {
-        char line[16];
-        std::snprintf(line, sizeof line, "%d,\n", *target);
-        sink.write(line);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", *target);
+    std::string& line = ScratchLine();
+    if (write_key(line, indent, nullptr, changes_only, text)) {
+        line += text;
+        FinishLine(sink, line);
     }
 }
 
@@ -85,11 +100,16 @@ TString dt_rational::to_text() {
 }
 
 void dt_rational::write(fh_wrapper& sink, int indent, bool changes_only) {
-    if (write_key(sink, indent, kSuffixRational, changes_only)) {
-        std::string line;
-        lua_append_float(line, *target);
-        line += ",\n";
-        sink.write(line.c_str());
+    char text[400];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(*target));
+    std::string& line = ScratchLine();
+    if (write_key(line, indent, kSuffixRational, changes_only, text)) {
+        if (std::isfinite(*target)) {
+            line += text;
+        } else {
+            lua_append_float(line, *target);
+        }
+        FinishLine(sink, line);
     }
 }
 
@@ -98,8 +118,10 @@ void dt_rational::read_field(const KS50::TLuaTable& table, const char* key) {
 }
 
 void dt_string::write(fh_wrapper& sink, int indent, bool changes_only) {
-    if (target->IsNotEmpty() && write_key(sink, indent, nullptr, changes_only)) {
-        WriteQuotedLine(sink, *target);
+    std::string& line = ScratchLine();
+    if (target->IsNotEmpty() && write_key(line, indent, nullptr, changes_only, target->CStr())) {
+        AppendQuoted(line, *target);
+        FinishLine(sink, line);
     }
 }
 
@@ -112,8 +134,11 @@ void dt_bool::from_text(const TString& text) {
 }
 
 void dt_bool::write(fh_wrapper& sink, int indent, bool changes_only) {
-    if (write_key(sink, indent, nullptr, changes_only)) {
-        sink.write(*target ? "true,\n" : "false,\n");
+    const char* text = *target ? "true" : "false";
+    std::string& line = ScratchLine();
+    if (write_key(line, indent, nullptr, changes_only, text)) {
+        line += text;
+        FinishLine(sink, line);
     }
 }
 
@@ -122,10 +147,12 @@ void dt_bool::read_field(const KS50::TLuaTable& table, const char* key) {
 }
 
 void dt_table::write(fh_wrapper& sink, int indent, bool changes_only) {
-    if (!write_key(sink, indent, nullptr, changes_only)) {
+    std::string& line = ScratchLine();
+    if (!write_key(line, indent, nullptr, changes_only)) {
         return;
     }
-    sink.write("{\n");
+    line += "{\n";
+    sink.write(line.c_str());
     for (const auto& [childName, child] : named_) {
         if (child != nullptr) {
             child->write(sink, indent + 1, changes_only);
@@ -134,8 +161,10 @@ void dt_table::write(fh_wrapper& sink, int indent, bool changes_only) {
     for (datatype* child : indexed_) {
         child->write(sink, indent + 1, changes_only);
     }
-    write_tabs(sink, indent);
-    sink.write(indent > 0 ? "},\n" : "}\n");
+    std::string& closing = ScratchLine();
+    lua_append_tabs(closing, indent);
+    closing += indent > 0 ? "},\n" : "}\n";
+    sink.write(closing.c_str());
 }
 
 void dt_table::clear() {
@@ -207,38 +236,42 @@ void dt_function::write(fh_wrapper& sink, int indent, bool changes_only) {
     if (source.IsEmpty() || changes_only) {
         return;
     }
-    write_tabs(sink, indent);
+    std::string& line = ScratchLine();
+    lua_append_tabs(line, indent);
     if (name.IsNotEmpty()) {
-        lua_write_key(sink, name + kSuffixFunctionText);
+        lua_append_key(line, name, kSuffixFunctionText);
     }
-    WriteQuotedLine(sink, source);
-    write_tabs(sink, indent);
+    AppendQuoted(line, source);
+    line += ",\n";
+    lua_append_tabs(line, indent);
     if (name.IsNotEmpty()) {
-        lua_write_key(sink, name + kSuffixFunction);
+        lua_append_key(line, name, kSuffixFunction);
     }
-    sink.write("\n");
-    write_tabs(sink, indent + 1);
-    sink.write("function()\n");
+    line += "\n";
+    lua_append_tabs(line, indent + 1);
+    line += "function()\n";
     const std::string text(source.CStr(), source.ByteLength());
     size_t start = 0;
     for (;;) {
         const size_t end = text.find("\r\n", start);
-        const std::string piece =
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        write_tabs(sink, indent + 2);
-        sink.write((piece + "\n").c_str());
+        lua_append_tabs(line, indent + 2);
+        line.append(text, start, end == std::string::npos ? std::string::npos : end - start);
+        line += "\n";
         if (end == std::string::npos) {
             break;
         }
         start = end + 2;
     }
-    write_tabs(sink, indent + 1);
-    sink.write("end,\n");
+    lua_append_tabs(line, indent + 1);
+    line += "end,\n";
+    sink.write(line.c_str());
 }
 
 void dt_game_string::write(fh_wrapper& sink, int indent, bool changes_only) {
-    if (write_key(sink, indent, kSuffixStringId, changes_only)) {
-        WriteQuotedLine(sink, string_id);
+    std::string& line = ScratchLine();
+    if (write_key(line, indent, kSuffixStringId, changes_only)) {
+        AppendQuoted(line, string_id);
+        FinishLine(sink, line);
     }
 }
 
@@ -253,8 +286,10 @@ TString dt_object::to_text() {
 }
 
 void dt_object::write(fh_wrapper& sink, int indent, bool changes_only) {
-    if (write_key(sink, indent, kSuffixObject, changes_only)) {
-        WriteQuotedLine(sink, to_text());
+    std::string& line = ScratchLine();
+    if (write_key(line, indent, kSuffixObject, changes_only)) {
+        AppendQuoted(line, to_text());
+        FinishLine(sink, line);
     }
 }
 
@@ -280,8 +315,10 @@ TString dt_objlist::to_text() {
 }
 
 void dt_objlist::write(fh_wrapper& sink, int indent, bool changes_only) {
-    if (write_key(sink, indent, kSuffixObjectList, changes_only)) {
-        WriteQuotedLine(sink, to_text());
+    std::string& line = ScratchLine();
+    if (write_key(line, indent, kSuffixObjectList, changes_only)) {
+        AppendQuoted(line, to_text());
+        FinishLine(sink, line);
     }
 }
 

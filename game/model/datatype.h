@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/text/string.h"
@@ -50,11 +51,13 @@ public:
     bool always_write = false;
 
 protected:
-    // Decides whether the value is written and, when it is, writes the TABs and the key (the
-    // name with the suffix; nothing for an unnamed element). False writes nothing.
-    bool write_key(fh_wrapper& sink, int indent, const char* suffix, bool changes_only);
-    bool write_key(fh_wrapper& sink, int indent, const char* suffix, bool changes_only,
-                   const KS50::TString& text);
+    // Decides whether the value is written and, when it is, starts `line` with the TABs and
+    // the key (the name with the suffix; nothing for an unnamed element). False: nothing is
+    // to be written.
+    bool write_key(std::string& line, int indent, const char* suffix, bool changes_only);
+    // The same when the caller has the value's text at hand already.
+    bool write_key(std::string& line, int indent, const char* suffix, bool changes_only,
+                   const char* text);
 };
 
 // The scalar kinds: own storage until bound, moved along by rebind.

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/model/fh_wrapper.h"
-
 namespace {
 
 const char* const kReservedWords[] = {
@@ -16,32 +14,48 @@ bool IsNameStart(unsigned char c) {
     return c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
 }
 
-}  // namespace
+// Reserved words are all lower case and 2 to 8 bytes long.
+bool IsReserved(const char* text, size_t length) {
+    if (length < 2 || length > 8 || text[0] < 'a' || text[0] > 'w') {
+        return false;
+    }
+    for (const char* word : kReservedWords) {
+        if (std::strlen(word) == length && std::memcmp(word, text, length) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
 
-bool lua_is_identifier(const KS50::TString& name) {
-    const char* text = name.CStr();
-    const int length = name.ByteLength();
+bool IsIdentifier(const char* text, size_t length) {
     if (length == 0 || !IsNameStart(text[0])) {
         return false;
     }
-    for (int i = 1; i < length; ++i) {
+    for (size_t i = 1; i < length; ++i) {
         const unsigned char c = text[i];
         if (!IsNameStart(c) && !(c >= '0' && c <= '9')) {
             return false;
         }
     }
-    for (const char* word : kReservedWords) {
-        if (std::strcmp(word, text) == 0) {
-            return false;
-        }
-    }
-    return true;
+    return !IsReserved(text, length);
+}
+
+}  // namespace
+
+bool lua_is_identifier(const KS50::TString& name) {
+    return IsIdentifier(name.CStr(), name.ByteLength());
 }
 
 void lua_append_quoted(std::string& out, const char* bytes, int length) {
     out += '"';
+    int plain = 0;  // start of the run of bytes copied as they are
     for (int i = 0; i < length; ++i) {
         const unsigned char c = bytes[i];
+        if (c >= 32 && c != 127 && c != '\\' && c != '"' && c != '\'') {
+            continue;
+        }
+        out.append(bytes + plain, i - plain);
+        plain = i + 1;
         switch (c) {
             case '\\':
                 out += "\\\\";
@@ -61,16 +75,14 @@ void lua_append_quoted(std::string& out, const char* bytes, int length) {
             case '\'':
                 out += "\\'";
                 break;
-            default:
-                if (c < 32 || c == 127) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\%03d", c);
-                    out += escape;
-                } else {
-                    out += static_cast<char>(c);
-                }
+            default: {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\%03d", c);
+                out += escape;
+            }
         }
     }
+    out.append(bytes + plain, length - plain);
     out += '"';
 }
 
@@ -80,15 +92,27 @@ KS50::TString lua_quoted(const KS50::TString& text) {
     return KS50::TString(out.data(), static_cast<int>(out.size()));
 }
 
-void lua_write_key(fh_wrapper& sink, const KS50::TString& key) {
-    if (lua_is_identifier(key)) {
-        sink.printf("%s = ", key.CStr());
+void lua_append_key(std::string& out, const KS50::TString& name, const char* suffix) {
+    const size_t start = out.size();
+    out.append(name.CStr(), name.ByteLength());
+    if (suffix != nullptr) {
+        out += suffix;
+    }
+    if (IsIdentifier(out.data() + start, out.size() - start)) {
+        out += " = ";
         return;
     }
-    std::string out = "[";
-    lua_append_quoted(out, key.CStr(), key.ByteLength());
+    const std::string key = out.substr(start);
+    out.resize(start);
+    out += '[';
+    lua_append_quoted(out, key.data(), static_cast<int>(key.size()));
     out += "] = ";
-    sink.write(out.c_str());
+}
+
+void lua_append_tabs(std::string& out, int n) {
+    if (n > 0) {
+        out.append(static_cast<size_t>(n), '\t');
+    }
 }
 
 void lua_append_float(std::string& out, double value) {

@@ -16,8 +16,10 @@ bool lua_is_identifier(const KS50::TString& name);
 // and quotes, and a three-digit decimal escape for every other control byte (NUL included).
 void lua_append_quoted(std::string& out, const char* bytes, int length);
 KS50::TString lua_quoted(const KS50::TString& text);
-// Writes "key = " for a Lua name, ["key"] = for any other text.
-void lua_write_key(fh_wrapper& sink, const KS50::TString& key);
+// Appends "key = " for a Lua name, ["key"] = for any other text; the key is the name followed
+// by the suffix (when given).
+void lua_append_key(std::string& out, const KS50::TString& name, const char* suffix = nullptr);
+void lua_append_tabs(std::string& out, int n);
 // A float as Lua reads it back: "%f", or 1e999, -1e999 and 0/0 for the values "%f" would
 // print as inf or nan.
 void lua_append_float(std::string& out, double value);
