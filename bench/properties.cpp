@@ -200,7 +200,8 @@ void BM_SnprintfSameText(benchmark::State& state) {
     const std::string expected = SavedText(w, root);
     std::string out;
     for (auto _ : state) {
-        out.clear();
+        // A new buffer per save, as the sink starts with one.
+        out = std::string();
         out += "ents = {\n";
         char line[256];
         for (const entity_values& values : w.values) {

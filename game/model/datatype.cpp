@@ -62,7 +62,12 @@ bool datatype::write_key(std::string& line, int indent, const char* suffix, bool
     lua_append_tabs(line, indent);
     // An element of a list stays positional: a suffix on its empty name would make it a key.
     if (name.IsNotEmpty()) {
-        lua_append_key(line, name, suffix);
+        if (key_text_.empty() || !(key_name_ == name)) {
+            key_text_.clear();
+            lua_append_key(key_text_, name, suffix);
+            key_name_ = name;
+        }
+        line += key_text_;
     }
     return true;
 }

@@ -58,6 +58,12 @@ protected:
     // The same when the caller has the value's text at hand already.
     bool write_key(std::string& line, int indent, const char* suffix, bool changes_only,
                    const char* text);
+
+private:
+    // The key as last written, kept while the name stays the same: a saved tree is written
+    // many times with the same names.
+    KS50::TString key_name_;
+    std::string key_text_;
 };
 
 // The scalar kinds: own storage until bound, moved along by rebind.

@@ -82,7 +82,11 @@ void fh_wrapper_string::reserve(int n) {
     if (used_ + n < capacity_) {
         return;
     }
-    int capacity = capacity_;
+    // Whole steps, at least doubling: a long save must not copy its text once per step.
+    int capacity = capacity_ + kGrowStep;
+    if (capacity < 2 * capacity_) {
+        capacity = 2 * capacity_;
+    }
     while (used_ + n >= capacity) {
         capacity += kGrowStep;
     }

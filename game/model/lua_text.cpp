@@ -3,10 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
-const char* const kReservedWords[] = {
+constexpr std::string_view kReservedWords[] = {
     "and",   "break", "do",  "else", "elseif", "end",    "false", "for",  "function", "if",   "in",
     "local", "nil",   "not", "or",   "repeat", "return", "then",  "true", "until",    "while"};
 
@@ -19,8 +20,9 @@ bool IsReserved(const char* text, size_t length) {
     if (length < 2 || length > 8 || text[0] < 'a' || text[0] > 'w') {
         return false;
     }
-    for (const char* word : kReservedWords) {
-        if (std::strlen(word) == length && std::memcmp(word, text, length) == 0) {
+    const std::string_view candidate(text, length);
+    for (std::string_view word : kReservedWords) {
+        if (word == candidate) {
             return true;
         }
     }
