@@ -1,6 +1,7 @@
 #include "game/model/var_bind_callback_table.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
@@ -28,19 +29,27 @@ void ReadSteps(TLuaTable* current, TLuaTable* override_table, datatype* saved, R
     }
 }
 
-// A field of a Lua table by key, or by index when the key is empty.
+// A field of a Lua table by key (the name and a suffix), or by index when the name is empty.
+// Short keys stay in the string's own storage: binding makes one per property.
 struct lua_field {
-    TString key;
-    int index;
+    lua_field(const TString& name, const char* suffix, int at)
+        : key(name.CStr(), name.ByteLength()), index(at) {
+        if (suffix != nullptr) {
+            key += suffix;
+        }
+    }
 
     double number(const TLuaTable& table, double fallback) const {
-        return key.IsEmpty() ? table.GetNumberAt(index, fallback)
-                             : table.GetNumber(key.CStr(), fallback);
+        return key.empty() ? table.GetNumberAt(index, fallback)
+                           : table.GetNumber(key.c_str(), fallback);
     }
     TString text(const TLuaTable& table, const TString& fallback) const {
-        return key.IsEmpty() ? table.GetStringAt(index, fallback)
-                             : table.GetString(key.CStr(), fallback);
+        return key.empty() ? table.GetStringAt(index, fallback)
+                           : table.GetString(key.c_str(), fallback);
     }
+
+    std::string key;
+    int index;
 };
 
 // Integers, floats and texts, by key or by index.
@@ -128,10 +137,10 @@ void var_bind_callback_table::bind(const var_bind_desc& desc, const TString& nam
     switch (desc.type) {
         case kVarInt:
         case kVarString:
-            ReadPlain(desc, lua_field{name, 0}, current, override_table, saved);
+            ReadPlain(desc, lua_field(name, nullptr, 0), current, override_table, saved);
             break;
         case kVarFloat:
-            ReadPlain(desc, lua_field{name + kSuffixRational, 0}, current, override_table, saved);
+            ReadPlain(desc, lua_field(name, kSuffixRational, 0), current, override_table, saved);
             break;
         case kVarBool: {
             auto* member = static_cast<bool*>(desc.member);
@@ -173,7 +182,7 @@ void var_bind_callback_table::bind_index(const var_bind_desc& desc, int index) {
         case kVarInt:
         case kVarFloat:
         case kVarString:
-            ReadPlain(desc, lua_field{TString(), index}, current, override_table, saved);
+            ReadPlain(desc, lua_field(TString(), nullptr, index), current, override_table, saved);
             break;
         case kVarGameString:
             if (current != nullptr) {
