@@ -24,6 +24,7 @@
 #include "platform/renderer_impl.h"
 #include "port/gfx/gl/gl_device.h"
 #include "port/gfx/gl/sdl_gl_context.h"
+#include "bench/scenes.h"
 
 namespace {
 
@@ -33,14 +34,7 @@ constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kParagraphLength = 2000;
 
 std::string Paragraph() {
-    const std::string words =
-        "The quick brown fox jumps over the lazy dog while <b>bold</b> and <i>slanted</i> "
-        "words, numbers like 1,234.56 and punctuation (!?;:) keep the glyph mix honest. ";
-    std::string text;
-    while (text.size() < kParagraphLength)
-        text += words;
-    text.resize(kParagraphLength);
-    return text;
+    return bench::Paragraph(kParagraphLength);
 }
 
 // A renderer over a hidden OpenGL window (or over no device at all).

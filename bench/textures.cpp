@@ -25,6 +25,7 @@
 #include "platform/texture_device.h"
 #include "port/gfx/gl/gl_device.h"
 #include "port/gfx/gl/sdl_gl_context.h"
+#include "bench/scenes.h"
 
 namespace {
 
@@ -192,21 +193,11 @@ struct TSpriteScene {
         renderer->PushClipRect(TRect(0, 0, kScreenWidth, kScreenHeight));
         PublishTextureDevice(device.get(), false, false);
         InstallDeviceTextureData();
-        sprite = TTexture::CreateEmpty(kSprite, kSprite, true, kEmptyManaged);
-        std::uint32_t* bits = nullptr;
-        int pitch = 0;
-        if (!sprite || !sprite->Lock(&bits, &pitch, kLockReadWrite)) {
+        sprite = bench::MakeSoftSprite();
+        if (!sprite) {
             error = "no sprite texture";
             return false;
         }
-        for (int y = 0; y < kSprite; ++y) {
-            for (int x = 0; x < kSprite; ++x) {
-                const int dx = x - 16, dy = y - 16;
-                const int a = std::max(0, 255 - (dx * dx + dy * dy));
-                bits[y * pitch + x] = (std::uint32_t(a) << 24) | 0x80C0FF;
-            }
-        }
-        sprite->Unlock();
         std::uint32_t seed = 12345;
         for (int i = 0; i < kSprites; ++i) {
             seed = seed * 1103515245 + 12345;

@@ -1,7 +1,10 @@
 #include "game/demo.h"
 
+#include <cstdlib>
 #include <memory>
 
+#include "core/assets/animated_texture.h"
+#include "core/assets/animation.h"
 #include "core/math/vector.h"
 #include "core/render/color.h"
 #include "core/render/rect.h"
@@ -19,9 +22,66 @@ namespace demo {
 
 namespace {
 
+// Plays one timeline of an animated texture: each key frame shows its frame for its time, jumps
+// continue at the key-frame index their target begins with, a pause holds. The framework only
+// describes timelines; stepping through them is the game's.
+class TSheetPlayer {
+public:
+    void Start(std::shared_ptr<KS50::TAnimatedTexture> sheet, const char* timeline) {
+        sheet_ = std::move(sheet);
+        timeline_ = sheet_ ? sheet_->GetAnimation(timeline) : nullptr;
+        next_ = 0;
+        left_ = 0.0f;
+        paused_ = false;
+        Advance(0.0f);
+    }
+
+    void Advance(float seconds) {
+        if (!timeline_ || paused_)
+            return;
+        const KS50::TKeyFrameList& keys = timeline_->GetKeyFrames();
+        const int count = keys.GetCount();
+        if (count == 0)
+            return;
+        left_ -= seconds;
+        // Key frames that take no time pass at once; a loop of them must not hold the frame up.
+        for (int steps = 0; left_ <= 0.0f && steps <= count && !paused_; ++steps) {
+            const KS50::T2dKeyFrame& key = keys[next_];
+            next_ = key.kind == KS50::kKeyFrameJump ? std::atoi(key.argument.CStr()) : next_ + 1;
+            if (next_ < 0 || next_ >= count)
+                next_ = 0;
+            Enter(key);
+        }
+    }
+
+private:
+    void Enter(const KS50::T2dKeyFrame& key) {
+        if (key.kind == KS50::kKeyFrameShow) {
+            // A frame the sheet lacks is never shown.
+            if (key.frame >= 0 && key.frame < sheet_->GetFrameCount())
+                sheet_->SetFrame(key.frame);
+        } else if (key.kind == KS50::kKeyFrameNoFrame) {
+            sheet_->SetFrame(-1);
+        } else {
+            return;
+        }
+        paused_ = key.time == KS50::kKeyFramePause;
+        left_ += static_cast<float>(timeline_->GetKeyFrameTime(key, KS50::kKeyFrameUseFrameTime)) /
+                 1000.0f;
+    }
+
+    std::shared_ptr<KS50::TAnimatedTexture> sheet_;
+    std::shared_ptr<KS50::TKeyFramedAnimation> timeline_;
+    int next_ = 0;
+    float left_ = 0.0f;
+    bool paused_ = false;
+};
+
 struct TDemoState {
     int framesLeft = 0;  // with the setting `demoframes`: the run ends after that many frames
     std::shared_ptr<KS50::TTexture> sprite;
+    std::shared_ptr<KS50::TAnimatedTexture> sheet;
+    TSheetPlayer sheetPlayer;
     std::unique_ptr<KS50::TTextGraphic> text;
     void (*afterDraw)() = nullptr;
 };
@@ -48,6 +108,8 @@ bool DemoInit(const char* /*commandLine*/) {
     state.sprite = KS50::TTexture::Get(kSpriteName);
     if (state.sprite)
         state.sprite->EnsureLoaded();
+    state.sheet = KS50::LoadAnimatedTexture(kSheetName, true);
+    state.sheetPlayer.Start(state.sheet, kSheetTimeline);
     return true;
 }
 
@@ -67,6 +129,9 @@ void DemoDraw() {
     if (renderer->Begin2d()) {
         if (state.sprite)
             state.sprite->DrawSprite(kSpriteX, kSpriteY, 1.0f, 1.0f, 0.0f, KS50::kDrawHotSpot);
+        // Without the hot-spot flag each frame is placed by its own hot spot.
+        if (state.sheet)
+            state.sheet->DrawSprite(kSheetX, kSheetY, 1.0f, 1.0f, 0.0f, 0);
         if (state.text)
             state.text->Draw(KS50::TVec2(kTextX, kTextY), kGameHeight, 1.0f, 1.0f);
         renderer->End2d();
@@ -77,8 +142,9 @@ void DemoDraw() {
         state.afterDraw();
 }
 
-void DemoUpdate(float /*elapsedSeconds*/) {
+void DemoUpdate(float elapsedSeconds) {
     TDemoState& state = State();
+    state.sheetPlayer.Advance(elapsedSeconds);
     if (state.framesLeft > 0 && --state.framesLeft == 0)
         KS50::TPlatform::Get()->PostQuit(0);
 }
@@ -88,6 +154,8 @@ void DemoShutdown() {
     TDemoState& state = State();
     state.text.reset();
     state.sprite.reset();
+    state.sheetPlayer.Start(nullptr, "");
+    state.sheet.reset();
 }
 
 }  // namespace

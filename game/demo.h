@@ -1,6 +1,6 @@
-// The demo game the program runs by default: a window with a line of text in the default font
-// and a sprite, ending on the window's close or, with the setting `demoframes`, after that
-// many frames.
+// The demo game the program runs by default: a window with a line of text in the default font,
+// a sprite and an animated sheet playing its timeline, ending on the window's close or, with the
+// setting `demoframes`, after that many frames.
 #pragma once
 
 namespace demo {
@@ -16,6 +16,13 @@ inline constexpr int kTextSize = 36;
 inline constexpr int kSpriteX = 480;
 inline constexpr int kSpriteY = 352;
 inline constexpr const char* kSpriteName = "demo/sprite.png";
+// The animated sheet (made by tools/make_demo_sheet.py) and the timeline it plays; the position
+// is where each frame's hot spot, its centre, lands. Its frames are 48 x 48.
+inline constexpr int kSheetX = 504;
+inline constexpr int kSheetY = 480;
+inline constexpr int kSheetFrameSize = 48;
+inline constexpr const char* kSheetName = "demo/spinner.xml";
+inline constexpr const char* kSheetTimeline = "spin";
 inline constexpr const char* kText = "Quennary: the stack draws";
 // The clear colour as the back buffer holds it (B, G, R, A in memory): a dark teal, so that a
 // running game is told apart from a black failed one.

@@ -113,7 +113,6 @@ port::gfx::Result TDeviceHost::ChangeDevice(const TDeviceSettings& requested) {
     if (hooks_.modifyDeviceSettings && !hooks_.modifyDeviceSettings(settings))
         return Result::NotAvailable;
 
-    window_->SetGameSize({int(settings.backBufferWidth), int(settings.backBufferHeight)});
     window_->SetMode({int(settings.backBufferWidth), int(settings.backBufferHeight)},
                      !settings.windowed);
     window_->SetVsync(settings.presentationInterval != 0);

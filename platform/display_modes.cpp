@@ -59,6 +59,10 @@ void TDisplayModeList::Clear() {
 }
 
 int ChangeDeviceWithMultisample(int multisample, const std::function<int(int samples)>& change) {
+    // The request is mapped like every count (2, 4, 6, else none) before the first attempt, not
+    // only inside it: stepping down by 2 from an odd or negative count would never reach 0 and
+    // never end, and a count above 6 would first try without multisampling and then fall back
+    // to fewer samples than it asked for. Such a request gets no multisampling.
     int samples = NormalizeMultisample(multisample);
     for (;;) {
         if (change(samples) == samples || samples == 0)
@@ -69,8 +73,8 @@ int ChangeDeviceWithMultisample(int multisample, const std::function<int(int sam
 
 bool CanFitWindowOn(int desktopWidth, int desktopHeight, int frameWidth, int frameHeight, int width,
                     int height) {
-    // Unsigned like the original: a frame wider than the desktop leaves room for everything,
-    // which never happens on a real desktop.
+    // Unsigned on purpose, as the Windows build compared: a frame wider than the desktop leaves
+    // room for everything, which never happens on a real desktop.
     return unsigned(desktopWidth - frameWidth) > unsigned(width) &&
            unsigned(desktopHeight - frameHeight) > unsigned(height);
 }

@@ -38,6 +38,19 @@ constexpr const char* kModuleMark = ".lhmod";
 
 TFrameworkServices g_services;
 
+constexpr const char* kNotAHostSocket = ": not a socket handed to this program";
+
+std::vector<TString>& HeldStartupProblems() {
+    static std::vector<TString> lines;
+    return lines;
+}
+
+// The "-wnd=" option as it was written, up to the next space.
+std::string HostOption(const std::string& text) {
+    const size_t at = text.find("-wnd=");
+    return text.substr(at, text.find(' ', at) - at);
+}
+
 bool Contains(const std::string& text, const char* what) {
     return text.find(what) != std::string::npos;
 }
@@ -83,6 +96,21 @@ void LoadModules() {
 
 }  // namespace
 
+void ReportStartupProblem(const TString& line) {
+    // Named after the program, as command-line tools name themselves in their messages.
+    const std::string program = port::ProgramFile();
+    const std::string name = program.substr(program.rfind('/') + 1);
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), line.CStr());
+    std::fflush(stderr);
+    HeldStartupProblems().push_back(line);
+}
+
+void LogStartupProblems() {
+    for (const TString& line : HeldStartupProblems())
+        Log(line);
+    HeldStartupProblems().clear();
+}
+
 void SetFrameworkServices(const TFrameworkServices& services) {
     g_services = services;
 }
@@ -121,7 +149,7 @@ void SetPathSettings() {
     char current[4096];
     const char* before = getcwd(current, sizeof current);
     if (slash != std::string::npos && chdir(folder.c_str()) != 0)
-        Log(("Could not enter the program folder " + folder).c_str());
+        ReportStartupProblem(("Could not enter the program folder " + folder).c_str());
     TSettings::Set("startupdir", GetShortPath(before ? before : "").CStr());
 }
 
@@ -208,7 +236,7 @@ void SetDataFolders(TPlatformData& record, const TString& gameName) {
         line += workingFolder;
         Log(line);
         if (chdir(workingFolder.CStr()) != 0)
-            Log("The working directory could not be entered.");
+            ReportStartupProblem("The working directory could not be entered: " + workingFolder);
     }
     TSettings::Set("userdata", record.userDataFolder);
     TSettings::Set("commondata", record.commonDataFolder);
@@ -247,8 +275,10 @@ int FrameworkMain(void* instance, void* previousInstance, const char* commandLin
         record->parentWindow = handle > 0 ? port::HostChannel::Adopt(handle) : nullptr;
         record->hosted = true;
         TSettings::Set("activex", "1");
-        if (!record->parentWindow)
+        if (!record->parentWindow) {
+            ReportStartupProblem((HostOption(text) + kNotAHostSocket).c_str());
             std::exit(-1);
+        }
     }
 
     for (const char* bridge : {"-msn", "-zylom", "-aol"})
@@ -262,8 +292,10 @@ int FrameworkMain(void* instance, void* previousInstance, const char* commandLin
     }
 
     SetDataFolders(*record, record->GetGameName());
-    if (!record->hosted || IsPortalHostedMode())
+    if (!record->hosted || IsPortalHostedMode()) {
         SetLogFolder(record->userDataFolder.CStr());
+        LogStartupProblems();
+    }
 
     // The application object holds the record from here on.
     auto platform = std::make_unique<TPlatform>(std::move(record));

@@ -39,6 +39,13 @@ TString GetShortPath(const TString& longPath);
 bool IsPortalHostedMode();
 bool CallInitCallback(const char* commandLine, TInitCallback init);
 
+// A start-up problem found before the log file exists (a bad "-wnd=", a folder that cannot be
+// entered): one line on standard error at once, so a player who starts the program from a
+// terminal sees why it ended, and into the log when the log opens.
+void ReportStartupProblem(const TString& line);
+// Writes the held start-up problems to the log, which has just opened; forgets them.
+void LogStartupProblems();
+
 // The pieces of the command line, for start-up and its tests.
 // The word after "--cheat " up to the next space (empty when none).
 TString ParseCheatCode(const TString& commandLine);

@@ -13,6 +13,7 @@
 #include "core/assets/loader.h"
 #include "core/debug/log.h"
 #include "core/files/file_index.h"
+#include "core/model3d/silhouette.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_flag.h"
 #include "core/settings/xml_document.h"
@@ -229,7 +230,9 @@ TPlatform::TPlatform(std::unique_ptr<TPlatformData> record) : runNumber_(++runCo
 }
 
 TPlatform::~TPlatform() {
-    // The window manager goes first: its windows may still refer to tasks, textures and
+    // The silhouettes' shared buffers only ever grow while the game runs: freed before all else.
+    TSilhouette::FreeSharedBuffers();
+    // Then the window manager: its windows may still refer to tasks, textures and
     // sounds that the steps below release.
     record_->windowManager.reset();
     record_->taskList.Clear();
@@ -347,8 +350,10 @@ TString TPlatform::GetClipboardText() {
 }
 
 bool TPlatform::IsForeground() const {
-    // A page-hosted run has no ancestor windows here: the game window itself must have the
-    // focus in both cases.
+    // With "-pq=" the game window or one of its ancestors may hold the foreground. A page
+    // hosts the game here from another process, through a channel, so the game window has no
+    // ancestor windows of its own: with or without "-pq=" the rule comes down to the game
+    // window holding the focus.
     port::Window* window = GameWindow();
     return window != nullptr && window->HasInputFocus();
 }

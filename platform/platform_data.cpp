@@ -29,7 +29,7 @@ namespace {
 
 constexpr const char* kDefaultGameName = "Kelpstone Application";
 constexpr const char* kDefaultInternalName = "KelpstoneGame";
-// Where system libraries live; the original kept the system folder for the same questions.
+// Where system libraries live; on Windows the system folder answered the same questions.
 constexpr const char* kSystemFolder = "/usr/lib";
 
 TPlatformData* g_attached = nullptr;
@@ -142,8 +142,8 @@ TPlatformData::~TPlatformData() {
 }
 
 void TPlatformData::ReadFileVersion() {
-    // Program files here carry no version resource: the text stays as it is (empty), as the
-    // original left it for a file without one.
+    // Program files here carry no version resource: the text stays as it is (empty), as it
+    // stays on Windows for a program file without one.
 }
 
 void TPlatformData::Attach() {
@@ -174,8 +174,12 @@ bool TPlatformData::GetViewportScale(float* scale) const {
 }
 
 void TPlatformData::GetLetterboxOffset(int* x, int* y) const {
-    const port::Point offset = port::LetterboxOffset({backBufferWidth, backBufferHeight},
-                                                     {requestedWidth, requestedHeight});
+    // With a window, its geometry is the one answer: the pointer is mapped back through it, so
+    // drawing, clipping and text must use the very same offset.
+    const port::Window* window = HostWindow(*this);
+    const port::Point offset = window ? window->Geometry().GameOffset()
+                                      : port::LetterboxOffset({backBufferWidth, backBufferHeight},
+                                                              {requestedWidth, requestedHeight});
     if (x)
         *x = offset.x;
     if (y)

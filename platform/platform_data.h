@@ -168,7 +168,7 @@ public:
     TEventCallback eventCallback = nullptr;
     TShutdownCallback shutdownCallback = nullptr;
     void* instance = nullptr;
-    // The host's channel from "-wnd=" (the original's parent window).
+    // The host's channel from "-wnd=" (the parent window on Windows).
     std::unique_ptr<port::HostChannel> parentWindow;
     std::deque<TEvent> eventQueue;
     TString gameName;

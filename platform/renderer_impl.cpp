@@ -84,7 +84,7 @@ uint32_t Pack(const TColor& color) {
     return packed.GetValue();
 }
 
-// Rounds a scaled coordinate to nearest the way the original did: add 0.5 and truncate.
+// Rounds a scaled coordinate to nearest as the Direct3D 9 renderer did: add 0.5 and truncate.
 int ScaleRounded(double value, float scale) {
     return int(value * scale + 0.5);
 }
@@ -685,7 +685,8 @@ void TGfxRendererImpl::CommitStates() {
         a.blendColorFlag = r.blendColorFlag;
         a.blendMode = -1;
     }
-    if (r.texture != a.texture) {
+    if (r.texture != a.texture || stageZeroStale_) {
+        stageZeroStale_ = false;
         a.texture = r.texture;
         if (a.texture) {
             std::shared_ptr<TTexture> bind = a.texture;
@@ -1181,10 +1182,12 @@ void TGfxRendererImpl::ApplyToonShading() {
         device_->SetTexture(kToonRampStage, ramp);
     }
     device_->SetTexture(0, cube_);
-    // Stage 0 now holds the cube: the next fixed-function draw must bind its texture again.
+    // Stage 0 now holds the cube: the next fixed-function draw must bind its texture again,
+    // even none (an untextured pass would otherwise sample the cube).
     applied_.boundTexture.reset();
     applied_.texture.reset();
     appliedDeviceTexture_.reset();
+    stageZeroStale_ = true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -151,6 +151,9 @@ private:
     std::shared_ptr<port::gfx::Texture> savedTarget_;  // null: the back buffer
     std::shared_ptr<port::gfx::CubeTexture> cube_;
     std::shared_ptr<port::gfx::Texture> appliedDeviceTexture_;
+    // Stage 0 holds something the applied block does not record (the toon path's cube): the
+    // next commit binds the requested texture whatever the block says.
+    bool stageZeroStale_ = false;
 
     uint32_t renderStateCache_[port::gfx::kRenderStateCount];
     uint32_t stageStateCache_[256];

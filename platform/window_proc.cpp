@@ -114,7 +114,7 @@ bool TPlatformData::WindowProc(const port::InputEvent& message) {
         case port::EventKind::kMouseDown: {
             const bool left = message.button == port::MouseButton::kLeft;
             const int detail = ButtonDownDetail(message.button);
-            // A middle double-click makes no event, as on the original desktop.
+            // A middle double-click makes no event, as on Windows.
             if (message.button == port::MouseButton::kMiddle && message.clicks == 2)
                 return false;
             TDeviceHost* host = TDeviceHost::Get();

@@ -2,16 +2,22 @@
 
 #include <tinyxml.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <string>
 
+#include "core/assets/animation.h"
+#include "core/assets/animation_description.h"
 #include "core/assets/asset_manager.h"
 #include "core/assets/asset_names.h"
 #include "core/debug/log.h"
+#include "core/files/file.h"
 #include "core/files/file_index.h"
 #include "core/render/proxy_texture.h"
 #include "core/render/surface_texture.h"
 #include "core/render/texture_loading.h"
+#include "core/settings/settings_flag.h"
 #include "core/settings/xml_document.h"
 #include "core/text/format.h"
 
@@ -41,22 +47,53 @@ bool Contains(const TString& text, const char* word) {
     return std::string(text.CStr()).find(word) != std::string::npos;
 }
 
-int IntAttribute(const TiXmlElement* element, const char* name) {
-    const char* value = element->Attribute(name);
-    return value ? std::atoi(value) : 0;
-}
-
 // Frame names are the animation's name without options and the index in brackets; texture
 // atlases register their proxies under the same names.
 TString FrameTextureName(const TString& assetName, int index) {
     return Format("%s[%d]", StripAssetOptions(assetName), index);
 }
 
-void LogMissing(const char* format, const TString& assetName) {
-    Log(Format(format, assetName));
+constexpr char kXmlExtension[] = ".xml";
+constexpr char kAnmExtension[] = ".anm";
+constexpr char kMainTimeline[] = "main";
+constexpr int32_t kDefaultFrameTime = 50;  // milliseconds
+
+bool EndsWith(const TString& text, const char* tail) {
+    const int length = text.ByteLength();
+    const int tailLength = static_cast<int>(std::char_traits<char>::length(tail));
+    return length >= tailLength && std::strcmp(text.CStr() + length - tailLength, tail) == 0;
 }
 
+// A key frame may name a frame the table lacks; it is kept as read, since players skip such
+// frames, and the timeline is reported once.
+void WarnOfFramesOutside(const TKeyFramedAnimation& timeline, int frameCount,
+                         const TString& assetName) {
+    for (const T2dKeyFrame& keyFrame : timeline.GetKeyFrames()) {
+        if (keyFrame.frame < 0 || keyFrame.frame >= frameCount) {
+            Log(Format("Animation %s: timeline %s names frame %d of %d", assetName,
+                       timeline.GetName(), keyFrame.frame + 1, frameCount));
+            return;
+        }
+    }
+}
+
+// The setting, once read: -1 while not read yet.
+std::atomic<int> gAnimReadOldScript{-1};
+
 }  // namespace
+
+bool AnimReadOldScript() {
+    int on = gAnimReadOldScript.load(std::memory_order_acquire);
+    if (on < 0) {
+        on = settings_flag("animreadoldscript") ? 1 : 0;
+        gAnimReadOldScript.store(on, std::memory_order_release);
+    }
+    return on != 0;
+}
+
+void ForgetAnimReadOldScript() {
+    gAnimReadOldScript.store(-1, std::memory_order_release);
+}
 
 TAnimatedTexture::TAnimatedTexture(const TString& assetName) : assetName_(assetName) {}
 
@@ -81,27 +118,7 @@ void TAnimatedTexture::Restore() {
 }
 
 bool TAnimatedTexture::LoadData() {
-    const TString base = StripAssetOptions(assetName_);
-    TString file = base;
-    if (!FileExists(file)) {
-        file = base + ".xml";
-        if (!FileExists(file)) {
-            return false;
-        }
-    }
-    if (file.Find(".xml", kStringIgnoreCase) < 0) {
-        return false;
-    }
-    const TString givenImage = imageName_;
-    if (!ReadDescription(file)) {
-        return false;
-    }
-    folder_ = GetAssetFolder(assetName_);
-    if (givenImage.IsNotEmpty()) {
-        imageName_ = givenImage;
-    }
-    imageName_ += OptionText(assetName_);
-    if (!LoadSheet()) {
+    if (!LoadDescription() || !LoadSheet()) {
         return false;
     }
     if (!Contains(OptionText(assetName_), "proxyload")) {
@@ -110,70 +127,117 @@ bool TAnimatedTexture::LoadData() {
     return true;
 }
 
-bool TAnimatedTexture::ReadDescription(const TString& fileName) {
-    TiXmlDocument document;
-    LoadXmlDocument(document, fileName);
-    const TiXmlElement* root = document.FirstChildElement();
-    if (!root) {
-        LogMissing("Animation %s does not contain a sequence node", assetName_);
-        return false;
-    }
-    const TiXmlElement* image = root->FirstChildElement("img");
-    if (!image) {
-        LogMissing("Animation %s does not contain an img node", assetName_);
-        return false;
-    }
-    imageName_ = image->Attribute("name") ? image->Attribute("name") : "";
-    maskName_ = image->Attribute("mask") ? image->Attribute("mask") : "";
-    const TiXmlElement* list = root->FirstChildElement("framelist");
-    if (!list) {
-        LogMissing("Animation %s does not contain a framelist node", assetName_);
-        return false;
-    }
-    std::vector<TAnimatedFrame> frames;
-    for (const TiXmlElement* element = list->FirstChildElement("frame"); element;
-         element = element->NextSiblingElement("frame")) {
-        TAnimatedFrame frame;
-        // Registration point and transform carry over from the previous frame when absent.
-        if (!frames.empty()) {
-            frame.regX = frames.back().regX;
-            frame.regY = frames.back().regY;
-            std::copy(frames.back().transform, frames.back().transform + 6, frame.transform);
-        }
-        frame.name = element->Attribute("name") ? element->Attribute("name") : "";
-        frame.x = IntAttribute(element, "x");
-        frame.y = IntAttribute(element, "y");
-        frame.width = IntAttribute(element, "w");
-        frame.height = IntAttribute(element, "h");
-        if (element->Attribute("regx")) {
-            frame.regX = IntAttribute(element, "regx");
-            frame.regY = IntAttribute(element, "regy");
-        }
-        const char* alpha = element->Attribute("alpha");
-        if (alpha && *alpha) {
-            frame.opacity = static_cast<float>(std::atof(alpha));
-        }
-        if (const char* xform = element->Attribute("xform")) {
-            std::fill(frame.transform, frame.transform + 6, 0.0f);
-            char* cursor = const_cast<char*>(xform);
-            for (float& value : frame.transform) {
-                char* end = nullptr;
-                const float number = std::strtof(cursor, &end);
-                if (end == cursor) {
-                    break;
-                }
-                value = number;
-                cursor = end;
+bool TAnimatedTexture::LoadDescription() {
+    const bool oldFiles = AnimReadOldScript();
+    const TString base = StripAssetOptions(assetName_);
+    TString file = base;
+    if (!FileExists(file)) {
+        file = base + kXmlExtension;
+        if (!FileExists(file)) {
+            file = base + kAnmExtension;
+            if (!oldFiles || !FileExists(file)) {
+                return false;
             }
         }
-        frames.push_back(frame);
     }
-    if (frames.empty()) {
-        LogMissing("Animation %s does not contain any frames!", assetName_);
+    const TString givenImage = imageName_;
+    bool read = false;
+    if (file.Find(kXmlExtension, kStringIgnoreCase) >= 0) {
+        read = ReadXml(file);
+    } else if (oldFiles && file.Find(kAnmExtension, kStringIgnoreCase) >= 0) {
+        read = ReadAnm(file);
+    }
+    if (!read) {
         return false;
     }
-    frames_ = std::move(frames);
+    folder_ = GetAssetFolder(assetName_);
+    if (givenImage.IsNotEmpty()) {
+        imageName_ = givenImage;
+    }
+    imageName_ += OptionText(assetName_);
     return true;
+}
+
+bool TAnimatedTexture::ReadXml(const TString& fileName) {
+    data_.animations.clear();
+    TiXmlDocument document;
+    // A document that does not parse counts as one without a root.
+    if (!LoadXmlDocument(document, fileName)) {
+        document.Clear();
+    }
+    TAnimationDescription description;
+    if (!ReadXmlDescription(document, assetName_, AnimReadOldScript(), description)) {
+        return false;
+    }
+    TakeDescription(description);
+    if (description.timelines.empty()) {
+        MakeDefaultAnimation();
+    }
+    return true;
+}
+
+bool TAnimatedTexture::ReadAnm(const TString& fileName) {
+    TFile file;
+    if (!file.Open(fileName, kFileRead)) {
+        Log(Format("Animation %s: cannot open %s", assetName_, fileName));
+        return false;
+    }
+    const int size = file.GetSize();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(size, 0)));
+    if (size < 0 || file.Read(bytes.data(), size) != size) {
+        Log(Format("Animation %s: cannot read %s", assetName_, fileName));
+        return false;
+    }
+    TAnimationDescription description;
+    if (!ReadAnmDescription(bytes.data(), bytes.size(), assetName_, description)) {
+        return false;
+    }
+    TakeDescription(description);
+    // An old file that carries a script leaves its animations to that script.
+    if (!description.anmScriptTag) {
+        MakeDefaultAnimation();
+    }
+    return true;
+}
+
+void TAnimatedTexture::TakeDescription(TAnimationDescription& description) {
+    data_.name = description.name;
+    data_.source = description.source;
+    data_.script = description.script;
+    data_.imageRegX = description.imageRegX;
+    data_.imageRegY = description.imageRegY;
+    data_.imageWidth = description.imageWidth;
+    data_.imageHeight = description.imageHeight;
+    data_.widestFrame = description.widestFrame;
+    data_.tallestFrame = description.tallestFrame;
+    imageName_ = description.imageName;
+    maskName_ = description.maskName;
+    frames_ = std::move(description.frames);
+    data_.animations.clear();
+    const std::shared_ptr<TAnimatedTexture> self = GetSharedThis();
+    for (const std::shared_ptr<TKeyFramedAnimation>& timeline : description.timelines) {
+        timeline->SetTexture(self);
+        WarnOfFramesOutside(*timeline, static_cast<int>(frames_.size()), assetName_);
+        data_.animations[timeline->GetName()] = timeline;
+    }
+}
+
+void TAnimatedTexture::MakeDefaultAnimation() {
+    auto animation = std::make_shared<TKeyFramedAnimation>(kMainTimeline, kDefaultFrameTime);
+    animation->SetTexture(GetSharedThis());
+    TKeyFrameList& keyFrames = animation->GetKeyFrames();
+    for (size_t i = 0; i < frames_.size(); ++i) {
+        T2dKeyFrame keyFrame;
+        keyFrame.frame = static_cast<int32_t>(i);
+        keyFrame.kind = kKeyFrameShow;
+        keyFrames.PushBack(keyFrame);
+    }
+    animation->ComputeDuration();
+    data_.animations[kMainTimeline] = animation;
+}
+
+std::shared_ptr<TAnimatedTexture> TAnimatedTexture::GetSharedThis() {
+    return std::static_pointer_cast<TAnimatedTexture>(TAsset::GetSharedThis());
 }
 
 bool TAnimatedTexture::LoadSheet() {
@@ -248,6 +312,23 @@ TRect TAnimatedTexture::GetFrameRect(int index) {
     return f ? TRect(f->x, f->y, f->x + f->width, f->y + f->height) : TRect();
 }
 
+TVec2 TAnimatedTexture::GetFrameHotSpot(int index) {
+    EnsureLoaded();
+    const TAnimatedFrame* f = Frame(index);
+    return f ? TVec2(static_cast<float>(f->regX), static_cast<float>(f->regY)) : TVec2(0, 0);
+}
+
+const std::vector<TAnimatedFrame>& TAnimatedTexture::GetFrames() {
+    EnsureLoaded();
+    return frames_;
+}
+
+std::shared_ptr<TKeyFramedAnimation> TAnimatedTexture::GetAnimation(const TString& name) {
+    EnsureLoaded();
+    auto found = data_.animations.find(name);
+    return found == data_.animations.end() ? nullptr : found->second;
+}
+
 TAnimatedTextureData& TAnimatedTexture::GetFrameData() {
     EnsureLoaded();
     return data_.follows ? data_.follows->GetFrameData() : data_;
@@ -292,6 +373,13 @@ void TAnimatedTexture::Draw(const TDrawParams& params) {
     }
     copy.alpha *= frame->opacity;
     texture->Draw(copy);
+}
+
+void TAnimatedTexture::DrawSprite(float x, float y, float alpha, float scale, float angle,
+                                  std::int32_t flags) {
+    TDrawParams params(TVec2(x, y), alpha, scale, flags);
+    params.transform.Rotate(angle);
+    Draw(params);
 }
 
 void TAnimatedTexture::CopyPixels(int x, int y, const TRect* sourceRect,
@@ -375,14 +463,17 @@ std::shared_ptr<TAnimatedTexture> FindAnimatedTexture(const TString& name) {
 }
 
 TString ResolveAnimationFile(const TString& name) {
-    TString file = StripAssetOptions(name);
-    file.MakeLower();
-    const int length = file.Length();
-    if (length < 4 || !(file.Substring(length - 4) == ".xml")) {
-        file += ".xml";
-    }
+    TString base = StripAssetOptions(name);
+    base.MakeLower();
+    TString file = EndsWith(base, kXmlExtension) ? base : base + kXmlExtension;
     if (!FileExists(file)) {
-        return TString();
+        if (!AnimReadOldScript()) {
+            return TString();
+        }
+        file = EndsWith(base, kAnmExtension) ? base : base + kAnmExtension;
+        if (!FileExists(file)) {
+            return TString();
+        }
     }
     return file + OptionText(name);
 }

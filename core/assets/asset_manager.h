@@ -3,8 +3,9 @@
 // loader and walks every live asset when the graphics device is lost or reset.
 #pragma once
 
-#include <map>
+#include <cstddef>
 #include <memory>
+#include <unordered_map>
 
 #include "core/assets/asset.h"
 #include "core/text/string.h"
@@ -12,6 +13,10 @@
 namespace KS50 {
 
 class TLoader;
+
+// Makes the asset for a file name with its extension, followed by the request's options
+// ("pics/a.png?alpha"); empty when it cannot.
+using TAssetMaker = TAssetPtr (*)(const TString& fileAndOptions);
 
 class TAssetManagerBase {
 public:
@@ -36,10 +41,13 @@ public:
     static TAssetManager* Get();
 
     // Calls `Restore` on every live asset, on a copy of the registry so that restoring may
-    // register or look up assets. Called after a device reset.
+    // register or look up assets. Called after a device reset, which is then over: the loader
+    // goes back to the loads that the reset interrupted.
     void RestoreAll() override;
     // Calls `Release` on every live asset and drops entries whose asset has died. Called when
-    // the device is lost or destroyed.
+    // the device is lost or destroyed. Only while the loader is paused are the assets released
+    // under the registry lock; otherwise a load holding the renderer's lock and waiting for
+    // the registry would wait for ever on a release waiting for the renderer's lock.
     void ReleaseAll() override;
     // Hands the asset to the loader (which must exist).
     void QueueLoad(const TAssetPtr& asset, bool wait) override;
@@ -60,6 +68,18 @@ public:
     // Erases exactly that key (not its short forms); an absent name is ignored.
     void RemoveAsset(const TString& name);
 
+    // The asset for a request name ("path<object>?options"): the registered one, else one made
+    // from the file that `FindAssetFile` finds, by the maker of its extension, and registered
+    // with its short names. `load` loads it at once when it is not loaded yet; `quiet` keeps a
+    // name that finds no file out of the log. With an object part the container is registered
+    // and looked up under the name without that part, and the result is the container's object.
+    TAssetPtr LoadAsset(const TString& name, bool load, bool quiet);
+
+    // The maker for a file extension (compared exactly, without the dot); a null maker removes
+    // it. Textures, animated textures and scripts have theirs from the start; other kinds add
+    // theirs as they come.
+    static void SetMaker(const TString& extension, TAssetMaker maker);
+
     // Creates the loader thread on first use, then drops the references the loader handed
     // back. Also called by a caller waiting for a load each time it polls.
     void FlushReleaseList();
@@ -75,9 +95,27 @@ public:
 
 private:
     void EnsureLoader();
+    // Whether the loader cannot be inside a load: none, stopped, or held by the calling thread
+    // while the device is gone.
+    bool IsLoaderPaused() const;
 
-    std::map<TString, TAssetWeak> registry_;
+    // Hashed: a look-up is one hash and about one comparison, where a tree of tens of
+    // thousands of names costs some fifteen comparisons of long, alike paths. The walks over
+    // every entry (device loss and reset) sort the names to keep their key order.
+    struct TNameHash {
+        // Not noexcept: the standard library then keeps each entry's hash beside it, and a
+        // look-up does not hash every name it passes in a bucket again.
+        std::size_t operator()(const TString& name) const;
+    };
+    using TRegistry = std::unordered_map<TString, TAssetWeak, TNameHash>;
+
+    TRegistry registry_;
     std::unique_ptr<TLoader> loader_;
 };
+
+// The name itself when such a file exists, else the name with the first standard extension
+// that makes one (".xml" and ".anm" first: a description wins over an image of the same base
+// name), else empty.
+TString FindAssetFile(const TString& name);
 
 }  // namespace KS50

@@ -53,11 +53,36 @@ TLoaderRendererLink TLoader::GetRendererLink() {
 void TLoader::SetDeviceReady(bool ready) {
     TLock lock(queueLock_);
     deviceReady_.store(ready);
+    if (ready && !deviceReset_.load()) {
+        WakeForPutBackLocked();
+    }
 }
 
 void TLoader::SetDeviceReset(bool reset) {
     TLock lock(queueLock_);
-    deviceReset_.store(reset);
+    if (reset) {
+        deviceReset_.store(true);
+        ++resetCount_;
+    } else {
+        EndResetLocked();
+    }
+}
+
+void TLoader::EndResetLocked() {
+    if (!deviceReset_.load()) {
+        return;
+    }
+    deviceReset_.store(false);
+    ++resetCount_;
+    if (deviceReady_.load()) {
+        WakeForPutBackLocked();
+    }
+}
+
+void TLoader::WakeForPutBackLocked() {
+    for (; putBack_ > 0; --putBack_) {
+        wakeUp_.Release();
+    }
 }
 
 bool TLoader::IsLoaderThread() const {
@@ -89,8 +114,10 @@ void TLoader::Run(const std::atomic<bool>* stopFlag) {
 
 void TLoader::LoadNext() {
     TAssetPtr asset;
+    unsigned resetsBefore = 0;
     {
         TLock lock(queueLock_);
+        resetsBefore = resetCount_;
         if (priority_) {
             current_ = std::move(priority_);
             priority_.reset();
@@ -103,17 +130,26 @@ void TLoader::LoadNext() {
     if (!asset) {
         return;
     }
-    if (asset->GetLoadState() == kAssetNotLoaded) {
-        const bool loaded = asset->LoadData();
-        asset->SetLoadState(loaded ? kAssetLoaded : kAssetFailed);
+    int state = asset->GetLoadState();
+    if (state == kAssetNotLoaded) {
+        state = asset->LoadData() ? kAssetLoaded : kAssetFailed;
     }
+    // The state is settled only under the lock, once it is known that the load stands: a
+    // waiting caller must not see "loaded" for an asset about to be loaded again.
     TLock lock(queueLock_);
-    if (deviceReset_.load() || !deviceReady_.load()) {
+    const bool deviceBack = !deviceReset_.load() && deviceReady_.load();
+    if (!deviceBack || resetCount_ != resetsBefore) {
         // The device went away or was rebuilt while this asset loaded: what it made on the
-        // device may be gone, so it loads again later.
+        // device may be gone, so it loads again. Not before the device is back, though: a
+        // wake-up now would only load it into the reset again, round after round.
         asset->SetLoadState(kAssetNotLoaded);
         queue_.push_back(std::move(asset));
+        ++putBack_;
+        if (deviceBack) {
+            WakeForPutBackLocked();
+        }
     } else {
+        asset->SetLoadState(state);
         // Moved, not copied: no reference may stay behind on this thread, or a flush on the
         // main thread could leave the last one (and the asset's destruction) here.
         releaseList_.push_back(std::move(asset));
@@ -127,7 +163,7 @@ void TLoader::Queue(const TAssetPtr& asset, bool wait) {
     }
     if (!wait) {
         TLock lock(queueLock_);
-        deviceReset_.store(false);
+        EndResetLocked();
         queue_.push_back(asset);
         wakeUp_.Release();
         return;
@@ -137,7 +173,7 @@ void TLoader::Queue(const TAssetPtr& asset, bool wait) {
     }
     {
         TLock lock(queueLock_);
-        deviceReset_.store(false);
+        EndResetLocked();
         if (current_ != asset) {
             priority_ = asset;
             auto found = std::find(queue_.begin(), queue_.end(), asset);

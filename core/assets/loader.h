@@ -69,7 +69,9 @@ public:
 
     bool IsDeviceReady() const { return deviceReady_.load(); }
     bool IsDeviceReset() const { return deviceReset_.load(); }
-    // Both take the list lock.
+    // Both take the list lock. The device coming back, and the end of a reset (the flag
+    // cleared by `SetDeviceReset(false)` or by a queue request), wake the loader once for every
+    // asset it put back meanwhile: nothing else may be asked of it for a while.
     void SetDeviceReady(bool ready);
     void SetDeviceReset(bool reset);
 
@@ -89,6 +91,9 @@ protected:
 private:
     void LoadNext();
     void WaitFor(const TAssetPtr& asset);
+    // Under the list lock.
+    void EndResetLocked();
+    void WakeForPutBackLocked();
 
     TMutex loadLock_;
     TMutex queueLock_;
@@ -97,6 +102,11 @@ private:
     std::atomic<std::thread::id> threadId_{};
     std::atomic<bool> deviceReady_{true};
     std::atomic<bool> deviceReset_{false};
+    // Counts the starts and ends of resets, so that a load that overlapped any part of one,
+    // even one begun and ended while it ran, is done again.
+    unsigned resetCount_ = 0;
+    // Assets put back while the device was gone or reset, waiting for it to come back.
+    int putBack_ = 0;
     TAssetPtr current_;
     TAssetPtr priority_;
     std::deque<TAssetPtr> queue_;

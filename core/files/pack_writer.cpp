@@ -1,8 +1,11 @@
 #include "core/files/pack_writer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,6 +29,31 @@ struct TFileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
+
+// A new file beside `realPath`, named after it, that nobody else has open. Made with the
+// permissions a plain create would give (the umask applies), unlike mkstemp's owner-only ones:
+// the pack replaces one that others may read.
+TFilePtr CreateBeside(const std::string& realPath, std::string* tempPath) {
+    const size_t slash = realPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : realPath.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? realPath : realPath.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *tempPath = folder + "." + name + "." + std::to_string(getpid()) + "." +
+                    std::to_string(attempt) + ".tmp";
+        const int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            std::FILE* file = fdopen(fd, "wb");
+            if (!file) {
+                close(fd);
+                std::remove(tempPath->c_str());
+            }
+            return TFilePtr(file);
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -83,7 +111,11 @@ bool TPackWriter::Write(const std::string& realPath) {
         offset += member.size;
     }
 
-    TFilePtr out(std::fopen(realPath.c_str(), "wb"));
+    // The pack is written whole beside the old one and then renamed over it: a running game
+    // maps packs shared, and a pack changed in place (truncated, or shortened) under it would
+    // fault its reads.
+    std::string tempPath;
+    TFilePtr out = CreateBeside(realPath, &tempPath);
     if (!out) {
         problem_ = "cannot write " + realPath;
         return false;
@@ -113,12 +145,16 @@ bool TPackWriter::Write(const std::string& realPath) {
             ok = false;
         }
     }
+    ok = ok && std::fflush(out.get()) == 0 && fsync(fileno(out.get())) == 0;
     if (std::fclose(out.release()) != 0)
+        ok = false;
+    if (ok && std::rename(tempPath.c_str(), realPath.c_str()) != 0)
         ok = false;
     if (!ok) {
         if (problem_.empty())
             problem_ = "cannot write " + realPath;
-        std::remove(realPath.c_str());
+        // The old pack, if any, is left as it was.
+        std::remove(tempPath.c_str());
     }
     return ok;
 }

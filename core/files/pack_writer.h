@@ -15,7 +15,9 @@ public:
     bool AddMember(const std::string& name, std::string bytes);
     bool AddFile(const std::string& name, const std::string& realPath);
     size_t GetMemberCount() const { return members_.size(); }
-    // Writes the pack to a real path; false (and problem set) on any failure.
+    // Writes the pack to a real path through a temporary file in the same folder, renamed over
+    // any old pack only when complete; false (and problem set) on any failure, with the old
+    // pack left as it was.
     bool Write(const std::string& realPath);
     const std::string& GetProblem() const { return problem_; }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/debug/log.h"
+#include "core/model3d/container_file.h"
 
 namespace KS50 {
 
@@ -27,6 +28,7 @@ void LogRuntimeMessage(google::protobuf::LogLevel level, const char* file, int l
 void StartMessageRuntime() {
     GOOGLE_PROTOBUF_VERIFY_VERSION;
     google::protobuf::SetLogHandler(&LogRuntimeMessage);
+    RegisterContainerMakers();
 }
 
 void ShutdownMessageRuntime() {

@@ -12,7 +12,7 @@ namespace KS50 {
 
 // Stops the program when the runtime library is older than the release the message classes
 // were generated for, and sends the runtime's own log lines into the framework log. Called
-// once at start-up, before any message is parsed.
+// once at start-up, before any message is parsed; also plugs the model files' asset makers in.
 void StartMessageRuntime();
 // Deletes the runtime's default instances; no message may be used afterwards. Called last.
 void ShutdownMessageRuntime();

@@ -25,6 +25,8 @@ const char kCurrentUserKey[] = "curuser";
 const char kNoKeyMessage[] = "ERROR: No encryption key set before TPrefsDB construction!";
 const char kOpenFailedMessage[] = "ERROR: the preferences database could not be opened: %s";
 const char kCommitFailedMessage[] = "ERROR: the preferences database could not be saved";
+const char kDamagedMessage[] = "ERROR: the preferences database is damaged: %s";
+const char kDamagedKeptMessage[] = "The damaged preferences database is kept as %s";
 
 std::string Bytes(const TString& text) {
     return std::string(text.CStr(), size_t(text.ByteLength()));
@@ -88,6 +90,13 @@ TPrefsDB::TPrefsDB(bool autoCommit)
     }
     const std::string path = Bytes(ResolvePath(kDatabaseName, false));
     data_ = std::make_unique<TPrefsDBData>(path, autoCommit);
+    if (data_->FoundDamaged()) {
+        // The player's progress seems gone: the log says why and where the old file is.
+        Log(Printf(kDamagedMessage, path.c_str()));
+        if (!data_->DamagedFileKeptAs().empty()) {
+            Log(Printf(kDamagedKeptMessage, data_->DamagedFileKeptAs().c_str()));
+        }
+    }
     if (!data_->IsOpen()) {
         // Nothing the player does will be kept: worth a line, though play goes on.
         Log(Printf(kOpenFailedMessage, path.empty() ? kDatabaseName : path.c_str()));

@@ -1,8 +1,13 @@
 #include "core/prefs/prefs_db_data.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 namespace KS50 {
 
@@ -11,8 +16,14 @@ namespace {
 const char kLastKey[] = "lastkey";
 // A second copy of the game holding the write lock gets this long before a write gives up.
 constexpr int kBusyTimeoutMs = 2000;
+// A damaged file is kept as "<name>.damaged", or "<name>.damaged2" and on when that is taken.
+const char kDamagedSuffix[] = ".damaged";
+constexpr int kMaxDamagedCopies = 1000;
+// SQLite's companions of a database in write-ahead-log mode.
+const char kWalSuffix[] = "-wal";
+const char kShmSuffix[] = "-shm";
 
-// One table per view of the original storage; the nested pair views carry the installation
+// One table per view of the stored format; the nested pair views carry the installation
 // (and the user's position) they belong to. The primary keys keep every pair view sorted on
 // its key, so finding a key is an index search.
 const char* const kSchema[] = {
@@ -93,6 +104,34 @@ private:
     sqlite3_stmt* statement_;
 };
 
+// -1 when the file does not exist or cannot be examined, else its size.
+long long FileSize(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+// A rename that never replaces what is at the target; false with errno EEXIST when it would.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system without that rename: a second link, then the old name goes.
+    if (link(from.c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    unlink(from.c_str());
+    return true;
+}
+
+// An error from reading the file that means its pages are damaged, as opposed to a file that
+// is no database at all, or one that is locked or unreadable.
+bool IsDamage(int code) {
+    return (code & 0xff) == SQLITE_CORRUPT;
+}
+
 }  // namespace
 
 static_assert(sizeof(kStatementSql) / sizeof(kStatementSql[0]) == 16,
@@ -107,30 +146,102 @@ TPrefsDBData::TPrefsDBData(const std::string& path, bool autoCommit)
     if (path.empty()) {
         return;
     }
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+    if (OpenFile() != EOpening::kDamaged) {
+        return;
+    }
+    damaged_ = true;
+    // Nothing may write to the damaged file from here, not even the checkpoint of closing.
+    if (db_ != nullptr) {
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    Close();
+    if (KeepDamagedFileAside() && OpenFile() != EOpening::kOpen) {
+        Close();
+    }
+}
+
+TPrefsDBData::EOpening TPrefsDBData::OpenFile() {
+    // SQLite takes an empty file for a new database. Where a database stood (nothing in a
+    // write-ahead log beside it holds its pages) it means the file was cut to nothing.
+    if (FileSize(path_) == 0 && FileSize(path_ + kWalSuffix) <= 0) {
+        return EOpening::kDamaged;
+    }
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         Close();
-        return;
+        return EOpening::kFailed;
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // Damaged pages would otherwise go unnoticed until a commit fails, while every read finds
+    // only defaults. The quick check reads each page once: a few milliseconds here.
+    sqlite3_stmt* check = nullptr;
+    int code = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
+    if (code == SQLITE_OK) {
+        code = sqlite3_step(check);
+        if (code == SQLITE_ROW) {
+            const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+            code = verdict != nullptr && std::string(verdict) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+        }
+    }
+    sqlite3_finalize(check);
+    if (IsDamage(code)) {
+        return EOpening::kDamaged;
+    }
+    if (code != SQLITE_OK && code != SQLITE_DONE) {
+        Close();
+        return EOpening::kFailed;
+    }
     // The write-ahead log makes each commit atomic; syncing it on every commit makes it
     // durable, so a power cut never takes back progress that was reported saved. These are
     // also the first reads of the file: a file that is not a database fails here.
     if (!Execute("PRAGMA journal_mode=WAL") || !Execute("PRAGMA synchronous=FULL") ||
         !BeginWrite()) {
         Close();
-        return;
+        return EOpening::kFailed;
     }
     for (const char* sql : kSchema) {
         if (!Execute(sql)) {
             Close();
-            return;
+            return EOpening::kFailed;
         }
     }
     if (!Commit() || !Prepare()) {
         Close();
+        return EOpening::kFailed;
     }
+    return EOpening::kOpen;
+}
+
+bool TPrefsDBData::KeepDamagedFileAside() {
+    for (int copy = 1; copy <= kMaxDamagedCopies; ++copy) {
+        const std::string kept =
+            path_ + kDamagedSuffix + (copy == 1 ? std::string() : std::to_string(copy));
+        // The log goes first: a database never lacks its log, and a log left behind would be
+        // read into the fresh database.
+        const std::string wal = path_ + kWalSuffix;
+        const bool hasWal = FileSize(wal) >= 0;
+        if (hasWal && !RenameWithoutReplacing(wal, kept + kWalSuffix)) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return false;
+        }
+        if (RenameWithoutReplacing(path_, kept)) {
+            // Only an index into the log, rebuilt from it whenever needed.
+            std::remove((path_ + kShmSuffix).c_str());
+            keptAs_ = kept;
+            return true;
+        }
+        const int error = errno;
+        if (hasWal) {
+            RenameWithoutReplacing(kept + kWalSuffix, wal);  // back with its database
+        }
+        if (error != EEXIST) {
+            return false;
+        }
+    }
+    return false;
 }
 
 TPrefsDBData::~TPrefsDBData() {
@@ -223,7 +334,7 @@ void TPrefsDBData::SelectInstall(const std::string& id) {
         return;
     }
     {
-        // Stored with its zero byte, as the text form of the original file had it.
+        // Stored with its zero byte, as the stored file format keeps a text.
         TStatementUse use(Statement(kPutMeta));
         BindText(use.get(), 1, kLastKey);
         BindBlob(use.get(), 2, reinterpret_cast<const uint8_t*>(id.c_str()), int(id.size()) + 1);

@@ -11,7 +11,7 @@ struct sqlite3_stmt;
 namespace KS50 {
 
 // The storage side of the preferences database: one SQLite file holding the views of the
-// original storage as tables. "metaglobals" keeps database-wide pairs; "install" one row per
+// stored format as tables. "metaglobals" keeps database-wide pairs; "install" one row per
 // installation; "globals" and "user" the pairs of an installation and of each of its users
 // (a user is a row of "users", numbered from 0 in order). Values are stored as given: the
 // caller enciphers them.
@@ -23,7 +23,9 @@ public:
     static constexpr int kGlobals = -1;
 
     // Opens or creates the file. A file that cannot be opened or is not a database of ours
-    // leaves the object closed: reads find nothing and writes are dropped.
+    // leaves the object closed: reads find nothing and writes are dropped. A database that is
+    // damaged (SQLite's quick check fails, or the file was cut to nothing) is kept aside under
+    // a new name, never overwritten, and a fresh one takes its place (FoundDamaged).
     TPrefsDBData(const std::string& path, bool autoCommit);
     // Commits first when auto-commit is on; otherwise what was not committed is dropped.
     ~TPrefsDBData();
@@ -31,6 +33,10 @@ public:
     TPrefsDBData& operator=(const TPrefsDBData&) = delete;
 
     bool IsOpen() const { return db_ != nullptr; }
+    // Whether the file found at opening was damaged, and the name it was kept under (empty
+    // when it could not be moved: the object then stays closed, so nothing overwrites it).
+    bool FoundDamaged() const { return damaged_; }
+    const std::string& DamagedFileKeptAs() const { return keptAs_; }
     bool AutoCommit() const { return autoCommit_; }
 
     // The installation id last used, as stored text; false when there is none.
@@ -77,6 +83,9 @@ private:
         kStatementCount
     };
 
+    enum class EOpening { kOpen, kFailed, kDamaged };
+    EOpening OpenFile();
+    bool KeepDamagedFileAside();
     bool Prepare();
     bool Execute(const char* sql);
     bool BeginWrite();
@@ -87,6 +96,8 @@ private:
     sqlite3* db_ = nullptr;
     bool autoCommit_;
     std::string path_;
+    bool damaged_ = false;
+    std::string keptAs_;
     long long install_ = -1;
     int userCount_ = 0;
     TStatement statements_[kStatementCount];

@@ -176,28 +176,40 @@ void TDrawCache::Add(int primitiveType, TVertexSet* vertices) {
     }
     const int count = vertices->GetCount();
     if (primitiveType == kTriangleList) {
-        if (indexed_) {
-            Flush();
-            indexed_ = false;
-        }
-        if (batchVertexCount_ + count > batchLimit_) {
-            Flush();
-        }
+        MakeRoomForList(count);
         AppendToBatch(*vertices);
         return;
     }
-    if (primitiveType == kTriangleFan && count == 4 && vertices->GetKind() == 2) {
-        static TVertex2d triangles[6];
-        const auto* fan = static_cast<const TVertex2d*>(vertices->GetVertices());
-        const int order[6] = {0, 1, 2, 0, 2, 3};
-        for (int i = 0; i < 6; ++i) {
-            triangles[i] = fan[order[i]];
-        }
-        TVertexSet list(triangles, 6);
-        Add(kTriangleList, &list);
+    if (primitiveType == kTriangleFan && count == 4 && vertices->GetKind() == 2 &&
+        batchLimit_ >= 6) {
+        MakeRoomForList(6);
+        AppendFanAsTriangles(*vertices);
         return;
     }
     DrawAtOnce(primitiveType, vertices, nullptr, 0);
+}
+
+void TDrawCache::MakeRoomForList(int count) {
+    if (indexed_) {
+        Flush();
+        indexed_ = false;
+    }
+    if (batchVertexCount_ + count > batchLimit_) {
+        Flush();
+    }
+}
+
+void TDrawCache::AppendFanAsTriangles(const TVertexSet& fan) {
+    const auto* corners = static_cast<const TVertex2d*>(fan.GetVertices());
+    auto* target = reinterpret_cast<TVertex2d*>(vertexBuffer_.data() + bytesUsed_);
+    const int order[6] = {0, 1, 2, 0, 2, 3};
+    for (int i = 0; i < 6; ++i) {
+        target[i] = corners[order[i]];
+    }
+    RemapToSourceRect(reinterpret_cast<std::uint8_t*>(target), 6);
+    bytesUsed_ += 6 * stride_;
+    batchVertexCount_ += 6;
+    dirty_ = true;
 }
 
 void TDrawCache::AddIndexed(int primitiveType, TVertexSet* vertices, const std::uint16_t* indices,

@@ -53,6 +53,11 @@ private:
     bool PrepareFor(const TVertexSet& vertices);
     // Copies the set behind what is batched; the caller has made room.
     void AppendToBatch(const TVertexSet& vertices);
+    // Appends a four-vertex 2D fan as the two triangles of a list, copied straight into the
+    // batch.
+    void AppendFanAsTriangles(const TVertexSet& fan);
+    // Readies the batch for `count` more unindexed vertices.
+    void MakeRoomForList(int count);
     void DrawAtOnce(int primitiveType, TVertexSet* vertices, const std::uint16_t* indices,
                     int indexCount);
 

@@ -125,6 +125,23 @@ void TSurfaceTexture::UpdateSourceRect() {
     data_->Window().scaleV = textureHeight > 0 ? float(height) / float(textureHeight) : 1.0f;
 }
 
+namespace {
+
+// The one quad every sprite on a thread is drawn through: the renderer copies what it batches
+// before DrawVertices returns, so the storage is free again for the next sprite, and a frame
+// of sprites allocates nothing.
+struct TSpriteQuad {
+    TVertex2d vertices[4] = {};
+    TVertexSet set{vertices, 4};
+};
+
+TSpriteQuad& SpriteQuad() {
+    thread_local TSpriteQuad quad;
+    return quad;
+}
+
+}  // namespace
+
 void TSurfaceTexture::Draw(const TDrawParams& params) {
     EnsureLoaded();
     TRenderer* renderer = TRenderer::Get();
@@ -134,7 +151,8 @@ void TSurfaceTexture::Draw(const TDrawParams& params) {
     TVec2 corners[4];
     TVec2 uv[2];
     GetQuadCorners(params, corners, uv);
-    TVertex2d vertices[4];
+    TSpriteQuad& quad = SpriteQuad();
+    TVertex2d* vertices = quad.vertices;
     FillQuadVerticesFlat(vertices, corners, uv[0], uv[1], params.alpha,
                          TVec3(params.tint.x, params.tint.y, params.tint.z));
     if (IsCulled(vertices)) {
@@ -143,14 +161,16 @@ void TSurfaceTexture::Draw(const TDrawParams& params) {
     std::shared_ptr<T2dEffect> effect = renderer->GetDefault2dEffect();
     int previousBlend = -1;
     if (effect) {
-        effect->SetTexture(GetShared());
+        // Most sprites follow one of the same texture: the cast behind GetShared is skipped.
+        if (effect->GetTexture().get() != static_cast<TTexture*>(this))
+            effect->SetTexture(GetShared());
         if (params.blendMode != -1) {
             previousBlend = effect->GetBlendMode();
             effect->SetBlendMode(params.blendMode);
         }
     }
-    TVertexSet set(vertices, 4);
-    renderer->DrawVertices(kPrimTriangleFan, &set);
+    quad.set.SetCount(4);
+    renderer->DrawVertices(kPrimTriangleFan, &quad.set);
     if (effect && previousBlend != -1) {
         effect->SetBlendMode(previousBlend);
     }

@@ -104,10 +104,14 @@ void TTexture::DrawSprite(float x, float y, float alpha, float scale, float angl
         return;
     }
     TDrawParams params(TVec2(x, y), alpha, scale, flags);
-    if (settings_flag("fixdrawsprite")) {
+    static const TString kFixDrawSprite("fixdrawsprite");
+    if (settings_flag(kFixDrawSprite)) {
         params.blendMode = 0;
     }
-    params.transform.Rotate(angle);
+    // Turning by nothing leaves the matrix as it is.
+    if (angle != 0.0f) {
+        params.transform.Rotate(angle);
+    }
     Draw(params);
 }
 

@@ -76,10 +76,17 @@ void TTextureTracker::Touch(const std::shared_ptr<TTexture>& texture) {
         return;
     }
     const std::int32_t size = GetTextureBytes(resolved);
+    bytesThisFrame_ += size;
+    if (size > capacity_) {
+        // It could not stay even alone: everything resident is pushed out, this one too,
+        // without a node made only to be thrown away (a frame with no simulated memory touches
+        // textures at every flush).
+        Reset();
+        return;
+    }
     recency_.emplace_back(key, size);
     index_[key] = std::prev(recency_.end());
     residentBytes_ += size;
-    bytesThisFrame_ += size;
     while (residentBytes_ > capacity_ && !recency_.empty()) {
         const TEntry& oldest = recency_.front();
         index_.erase(oldest.first);

@@ -14,6 +14,7 @@ namespace KS50 {
 namespace {
 
 constexpr char kBinaryChunkMark = '\033';
+constexpr const char* kRefusedChunk = "precompiled chunks are not accepted";
 
 int FileError(lua_State* state, const char* operation, const char* name, const char* reason) {
     lua_pushfstring(state, "cannot %s %s: %s", operation, name, reason);
@@ -102,6 +103,50 @@ int SearchLuaModule(lua_State* state) {
     return 1;
 }
 
+// The (nil, message) answer of the load functions, or the compiled function.
+int LoadResult(lua_State* state, int status) {
+    if (status == 0) {
+        return 1;
+    }
+    lua_pushnil(state);
+    lua_insert(state, -2);
+    return 2;
+}
+
+// loadstring(text [, chunk name]).
+int LoadString(lua_State* state) {
+    size_t length = 0;
+    const char* text = luaL_checklstring(state, 1, &length);
+    const char* name = luaL_optstring(state, 2, text);
+    return LoadResult(state, LoadLuaText(state, text, length, name));
+}
+
+// load(reader [, chunk name]): the pieces are joined on the stack first, so the whole text is
+// seen before anything is compiled.
+int Load(lua_State* state) {
+    luaL_checktype(state, 1, LUA_TFUNCTION);
+    const char* name = luaL_optstring(state, 2, "=(load)");
+    lua_settop(state, 2);
+    lua_pushliteral(state, "");
+    for (;;) {
+        lua_pushvalue(state, 1);
+        lua_call(state, 0, 1);
+        if (lua_isnil(state, -1) || (lua_isstring(state, -1) && lua_objlen(state, -1) == 0)) {
+            lua_pop(state, 1);
+            break;
+        }
+        if (!lua_isstring(state, -1)) {
+            lua_pushnil(state);
+            lua_pushliteral(state, "reader function must return a string");
+            return 2;
+        }
+        lua_concat(state, 2);
+    }
+    size_t length = 0;
+    const char* text = lua_tolstring(state, 3, &length);
+    return LoadResult(state, LoadLuaText(state, text, length, name));
+}
+
 int NoLoadLib(lua_State* state) {
     lua_pushnil(state);
     lua_pushliteral(state, "native modules are not loaded");
@@ -130,17 +175,31 @@ int LoadLuaFile(lua_State* state, const char* name) {
         }
     }
     if (start < bytes.size() && bytes[start] == kBinaryChunkMark) {
-        return FileError(state, "read", name, "precompiled chunks are not accepted");
+        return FileError(state, "read", name, kRefusedChunk);
     }
     const std::string chunkName = std::string("@") + name;
     return luaL_loadbuffer(state, bytes.data() + start, bytes.size() - start, chunkName.c_str());
 }
 
+int LoadLuaText(lua_State* state, const char* bytes, unsigned long length, const char* chunkName) {
+    if (length > 0 && bytes[0] == kBinaryChunkMark) {
+        lua_pushstring(state, kRefusedChunk);
+        return LUA_ERRSYNTAX;
+    }
+    return luaL_loadbuffer(state, bytes, length, chunkName);
+}
+
 void InstallLuaFileLoaders(lua_State* state) {
-    lua_pushcfunction(state, &DoFile);
-    lua_setfield(state, LUA_GLOBALSINDEX, "dofile");
-    lua_pushcfunction(state, &LoadFile);
-    lua_setfield(state, LUA_GLOBALSINDEX, "loadfile");
+    const luaL_Reg loaders[] = {
+        {"dofile", &DoFile},
+        {"loadfile", &LoadFile},
+        {"loadstring", &LoadString},
+        {"load", &Load},
+    };
+    for (const luaL_Reg& loader : loaders) {
+        lua_pushcfunction(state, loader.func);
+        lua_setfield(state, LUA_GLOBALSINDEX, loader.name);
+    }
 
     lua_getfield(state, LUA_GLOBALSINDEX, LUA_LOADLIBNAME);
     if (!lua_istable(state, -1)) {

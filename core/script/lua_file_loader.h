@@ -14,9 +14,14 @@ namespace KS50 {
 // input, so a crafted file could take over the process.
 int LoadLuaFile(lua_State* state, const char* name);
 
-// Replaces the base library's `dofile` and `loadfile` and the package library's searchers
-// with ones over the virtual file system. Native modules (`require` of a shared library,
-// `package.loadlib`) are removed: code is never loaded from folders data can name.
+// Compiles Lua text under a chunk name, as luaL_loadbuffer does, but refuses a precompiled
+// chunk (first byte ESC): only the chunks built into the program are bytecode, and Lua's
+// bytecode loader trusts its input. Every text that does not come from us goes through here.
+int LoadLuaText(lua_State* state, const char* bytes, unsigned long length, const char* chunkName);
+
+// Replaces the base library's `dofile`, `loadfile`, `loadstring` and `load` and the package
+// library's searchers with ones over the virtual file system. Native modules (`require` of a shared
+// library, `package.loadlib`) are removed: code is never loaded from folders data can name.
 void InstallLuaFileLoaders(lua_State* state);
 
 }  // namespace KS50

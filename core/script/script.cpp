@@ -2,13 +2,20 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/debug/log.h"
 #include "core/files/file_index.h"
+#include "core/script/coroutine_library.h"
 #include "core/script/lua_bind.h"
 #include "core/script/lua_file_loader.h"
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
+#include "core/script/script_code.h"
+#include "core/settings/settings_flag.h"
 #include "core/text/format.h"
+#include "port/fiber/fiber.h"
 
 namespace KS50 {
 
@@ -54,16 +61,62 @@ end
 DumpTable = Dumptable
 )lua";
 
+// The argument count is kept: a table of arguments with nils in it has no reliable length.
 const char kGetClosureChunk[] = R"lua(
 function GetClosure(f, ...)
+  local count = select('#', ...)
   local args = {...}
-  return function() return f(toparams(args)) end
+  return function() return f(unpack(args, 1, count)) end
 end
 )lua";
 
+// The error that unwinds a fiber coroutine whose script is deleted while it waits. Raised
+// without a position, so the handler can tell it from the script's own errors.
+constexpr const char* kAbandonedWait = "the script ended while this coroutine waited";
+
+bool IsAbandonedWait(lua_State* state, int index) {
+    const char* text = lua_type(state, index) == LUA_TSTRING ? lua_tostring(state, index) : nullptr;
+    return text != nullptr && std::strcmp(text, kAbandonedWait) == 0;
+}
+
+int RaiseAbandonedWait(lua_State* state) {
+    lua_pushstring(state, kAbandonedWait);
+    return lua_error(state);
+}
+
+// Call-stack lines added to an error message: enough to find the caller of a failing
+// function without flooding the log.
+constexpr int kAlertStackLines = 4;
+
+// "_ALERT", the handler of every protected call: logs the error and, when Lua code raised
+// it, where that code was called from. Returns nothing, so the error value becomes nil.
 int Alert(lua_State* state) {
-    Log(Format("Lua error: %s", lua_get_tstring(state, 1)));
+    if (IsAbandonedWait(state, 1)) {
+        return 0;  // a script being deleted, not a fault
+    }
+    TString text = Format("Lua error: %s", lua_get_tstring(state, 1));
+    lua_Debug record;
+    int lines = 0;
+    for (int level = 1; lines < kAlertStackLines && lua_getstack(state, level, &record); ++level) {
+        if (lua_getinfo(state, "Sl", &record) && record.currentline > 0) {
+            text += Format("\n\t%s:%d", record.short_src, record.currentline);
+            ++lines;
+        }
+    }
+    Log(text);
     return 0;
+}
+
+// The fiber coroutine running now, the innermost one; per thread, as fibers are.
+thread_local TLuaThread* gRunningFiber = nullptr;
+
+int CallDepthOf(lua_State* state) {
+    lua_Debug record;
+    int depth = 0;
+    while (lua_getstack(state, depth, &record)) {
+        ++depth;
+    }
+    return depth;
 }
 
 void DebugOut(TString) {}
@@ -109,6 +162,28 @@ void OpenLuaLibraries(lua_State* state) {
         lua_call(state, 1, 0);
     }
     InstallLuaFileLoaders(state);
+    InstallCoroutineFunctions(state);
+}
+
+bool IsJitDisabled() {
+    static const bool disabled = settings_flag("nojit");
+    return disabled;
+}
+
+void DisableJit(lua_State* state) {
+    if (state == nullptr) {
+        return;
+    }
+    const int top = lua_gettop(state);
+    lua_getfield(state, LUA_GLOBALSINDEX, "jit");
+    if (lua_istable(state, -1)) {
+        static const char kOff[] = "jit.off()";
+        if (luaL_loadbuffer(state, kOff, sizeof(kOff) - 1,
+                            "Disabling LuaJIT because I don't trust it") == 0) {
+            lua_pcall(state, 0, LUA_MULTRET, 0);
+        }
+    }
+    lua_settop(state, top);
 }
 
 TScript::TScript(lua_State* state) : state_(state), owner_(this), ownsState_(state == nullptr) {
@@ -175,8 +250,46 @@ lua_State* TScript::GetState() const {
     return script->state_;
 }
 
+namespace {
+
+const TScript& Innermost(const TScript& script) {
+    const TScript* inner = &script;
+    while (inner->GetActiveChild() != nullptr) {
+        inner = inner->GetActiveChild();
+    }
+    return *inner;
+}
+
+}  // namespace
+
 bool TScript::IsYielded() const {
-    return lua_status(GetState()) == LUA_YIELD;
+    return Innermost(*this).IsSuspended();
+}
+
+bool TScript::IsSuspended() const {
+    return lua_status(state_) == LUA_YIELD;
+}
+
+TScript::TWaitPoint TScript::WaitPointOf(lua_State* state) {
+    return TWaitPoint{state, CallDepthOf(state)};
+}
+
+TScript::TWaitPoint TScript::GetWaitPoint() const {
+    return Innermost(*this).OwnWaitPoint();
+}
+
+TScript::TWaitPoint TScript::OwnWaitPoint() const {
+    return WaitPointOf(state_);
+}
+
+int TScript::Yield(lua_State* state, int valueCount) {
+    TLuaThread* fiber = gRunningFiber;
+    // Only a wait of the fiber coroutine's own state family switches the fiber; another
+    // state's coroutine yields the Lua way.
+    if (fiber != nullptr && FromState(state) == &static_cast<TScript*>(fiber)->Owner()) {
+        return fiber->YieldFiber(state, valueCount);
+    }
+    return lua_yield(state, valueCount);
 }
 
 std::unique_ptr<TScript> TScript::CreateThread(int machineStackSize) {
@@ -187,13 +300,105 @@ TLuaThread::TLuaThread(lua_State* parent, int machineStackSize)
     : TScript(lua_newthread(parent)),
       parent_(parent),
       anchor_(std::make_unique<TLuaObjectWrapper>(parent)) {  // pops the new coroutine
-    // Coroutines with their own machine stack come with the fiber layer; until then every
-    // coroutine is a plain one, which cannot yield from inside native calls.
-    (void)machineStackSize;
+    if (machineStackSize < 0) {
+        DisableJit(GetMainState());
+        return;
+    }
+    const std::size_t size = static_cast<std::size_t>(std::max(machineStackSize, kFiberStackSize));
+    fiber_ = port::Fiber::Create(size, [this] { RunOnFiber(); });
+    if (!fiber_) {
+        Log("No memory for a coroutine's stack: it runs as a plain coroutine");
+    }
 }
 
 TLuaThread::~TLuaThread() {
+    if (fiber_ && fiber_->IsSuspended()) {
+        // Its frames must not be abandoned: every wait from now on raises an error, so the
+        // coroutine's lua_pcall returns and the fiber ends. A script that catches the error
+        // and waits again meets it again.
+        abandoned_ = true;
+        while (fiber_->IsSuspended()) {
+            ResumeOwn(0);
+        }
+    }
     FreeRegisteredWrappers();
+}
+
+TLuaThread* TLuaThread::RunningFiber() {
+    return gRunningFiber;
+}
+
+std::size_t TLuaThread::GetPeakStackUse() const {
+    return fiber_ ? fiber_->GetPeakStackUse() : 0;
+}
+
+bool TLuaThread::IsRunningNow() const {
+    return fiber_ ? fiber_->IsRunning() : TScript::IsRunningNow();
+}
+
+bool TLuaThread::IsSuspended() const {
+    return fiber_ ? fiber_->IsSuspended() : TScript::IsSuspended();
+}
+
+TScript::TWaitPoint TLuaThread::OwnWaitPoint() const {
+    if (fiber_ && fiber_->IsSuspended()) {
+        return WaitPointOf(waitingState_);
+    }
+    return TScript::OwnWaitPoint();
+}
+
+void TLuaThread::RunOnFiber() {
+    // The function lies below the arguments of the first resume.
+    lua_State* state = GetMainState();
+    const int function = lua_gettop(state) - passedValues_;
+    lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
+    lua_insert(state, function);
+    fiberStatus_ = lua_pcall(state, passedValues_, 0, function);
+    lua_settop(state, function - 1);  // the handler, and the error value on failure
+}
+
+int TLuaThread::ResumeOwn(int argumentCount) {
+    if (!fiber_) {
+        return TScript::ResumeOwn(argumentCount);
+    }
+    if (fiber_->IsFinished() || fiber_->IsRunning()) {
+        return LUA_ERRRUN;  // nothing to resume; a running fiber cannot be resumed from inside
+    }
+    TScript& owner = Owner();
+    TCallScope scope(&owner.callDepth_);
+    passedValues_ = argumentCount;
+    lua_State* resumer =
+        owner.SetRunningState(runningInside_ != nullptr ? runningInside_ : GetMainState());
+    TLuaThread* outer = gRunningFiber;
+    gRunningFiber = this;
+    fiber_->Resume();
+    gRunningFiber = outer;
+    runningInside_ = owner.SetRunningState(resumer);
+    return fiber_->IsFinished() ? fiberStatus_ : LUA_YIELD;
+}
+
+int TLuaThread::YieldFiber(lua_State* state, int valueCount) {
+    if (abandoned_) {
+        return RaiseAbandonedWait(state);
+    }
+    lua_State* own = GetMainState();
+    // The resumer finds the values on the coroutine's own stack, as after a Lua yield.
+    const int base = lua_gettop(own);
+    if (state != own) {
+        lua_xmove(state, own, valueCount);
+    }
+    waitingState_ = state;
+    port::Fiber::Yield();
+    waitingState_ = nullptr;
+    if (abandoned_) {
+        return RaiseAbandonedWait(state);
+    }
+    const int resumeCount = passedValues_;
+    if (state != own) {
+        lua_xmove(own, state, resumeCount);
+        lua_settop(own, base);
+    }
+    return resumeCount;
 }
 
 void TScript::RegisterBuiltins() {
@@ -206,10 +411,16 @@ void TScript::RegisterBuiltins() {
     SetGlobalFunction(state, "toparams", &ToParams);
     RunBuiltinChunk(state, kDumpTableChunk, sizeof(kDumpTableChunk) - 1, "DumpTable");
     RunBuiltinChunk(state, kGetClosureChunk, sizeof(kGetClosureChunk) - 1, "GetClosure");
+    if (IsJitDisabled()) {
+        DisableJit(GetState());
+    }
     lua_settop(state, top);
 }
 
 bool TScript::Animate() {
+    if (activeChild_ && activeChild_->IsRunningNow()) {
+        return true;  // stepped from inside its own coroutine: the outer step carries on
+    }
     if (Resume(0) != LUA_YIELD || !IsYielded()) {
         // Finished or failed: the script stays in its list, unscheduled, until the next
         // continuation schedules it again.
@@ -219,8 +430,18 @@ bool TScript::Animate() {
     return true;
 }
 
+bool TScript::IsRunningNow() const {
+    lua_Debug record;
+    return lua_status(state_) == 0 && lua_getstack(state_, 0, &record) != 0;
+}
+
 int TScript::Resume(int argumentCount) {
     FreeRegisteredWrappers();
+    if (activeChild_ && activeChild_->IsRunningNow()) {
+        // Native code inside the coroutine asked for it to be resumed: it cannot be, and it
+        // must not be deleted under its own frames.
+        return LUA_ERRRUN;
+    }
     if (activeChild_) {
         const int status = activeChild_->Resume(argumentCount);
         if (status == LUA_YIELD) {
@@ -229,6 +450,10 @@ int TScript::Resume(int argumentCount) {
         activeChild_.reset();
         return status;
     }
+    return ResumeOwn(argumentCount);
+}
+
+int TScript::ResumeOwn(int argumentCount) {
     TScript& owner = Owner();
     int status;
     {
@@ -346,7 +571,7 @@ void TScript::StartContinuation() {
     if (IsThread()) {
         return;  // a coroutine starts none of its own
     }
-    std::unique_ptr<TScript> child = CreateThread(-1);
+    std::unique_ptr<TScript> child = CreateThread(IsJitDisabled() ? -1 : kFiberStackSize);
     lua_xmove(state_, child->state_, 1);
     activeChild_ = std::move(child);
     Resume(0);
@@ -358,7 +583,7 @@ void TScript::DoLuaString(const TString& text, int length, int resultCount) {
         length = text.ByteLength();
     }
     const char* stage = "parsing";
-    if (luaL_loadbuffer(state, text.CStr(), static_cast<std::size_t>(length), text.CStr()) == 0) {
+    if (LoadLuaText(state, text.CStr(), static_cast<unsigned long>(length), text.CStr()) == 0) {
         if (RunFunction(0, resultCount > 0 ? resultCount : 1) == 0) {
             if (resultCount <= 0) {
                 lua_pop(state, 1);
@@ -388,9 +613,17 @@ bool TScript::DoFile(const TString& name) {
     if (name.IsEmpty() || !FileExists(name)) {
         return false;
     }
-    if (LoadLuaFile(state, name.CStr()) != 0) {
+    TString error;
+    const std::shared_ptr<TScriptCode> code = LoadScriptCode(name, GetPackagePath(), &error);
+    const bool loaded = code && luaL_loadbuffer(state, code->GetCode().data(),
+                                                code->GetCode().size(), name.CStr()) == 0;
+    if (!loaded) {
         lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
-        lua_insert(state, -2);
+        if (!code) {
+            lua_push_tstring(state, error);
+        } else {
+            lua_insert(state, -2);  // the loader's message goes to the handler
+        }
         lua_pcall(state, 1, 0, 0);
         lua_settop(state, top);
         return false;
@@ -474,6 +707,33 @@ TString TScript::PopString() {
     const int type = lua_type(state, -1);
     TString value =
         (type == LUA_TSTRING || type == LUA_TNUMBER) ? lua_get_tstring(state, -1) : TString();
+    lua_pop(state, 1);
+    return value;
+}
+
+bool TScript::PopBool() {
+    return PopBool(GetState());
+}
+
+bool TScript::PopBool(lua_State* state) {
+    bool value = false;
+    switch (lua_type(state, -1)) {
+        case LUA_TNIL:
+            break;
+        case LUA_TBOOLEAN:
+            value = lua_toboolean(state, -1) != 0;
+            break;
+        case LUA_TNUMBER:
+            value = lua_tonumber(state, -1) != 0;
+            break;
+        case LUA_TSTRING:
+            Log(Format("PopBool used on lua string %s", lua_tostring(state, -1)));
+            break;
+        default:
+            Log(Format("PopBool used on a type that isn't a number, a boolean, or nil. (type: %d)",
+                       lua_type(state, -1)));
+            break;
+    }
     lua_pop(state, 1);
     return value;
 }

@@ -4,8 +4,16 @@
 // It is a timed task so that an owner can have it stepped every frame: a Lua function that
 // returns a function (a continuation) has that function run as a coroutine, resumed once per
 // step until it returns.
+//
+// A continuation runs on a fiber (its own machine stack) unless the setting `nojit` is on: its
+// function is called under lua_pcall on the fiber, and a wait anywhere below it (a native
+// function calling TScript::Yield, or `coroutine.yield` of that coroutine, also from inside a
+// `dofile`d chunk, a `pcall` or a native callback) switches back to the resumer. Coroutines a
+// script makes itself keep Lua's own `coroutine.yield`. No Lua error and no C++ exception
+// crosses a switch, and nothing runs on a suspended coroutine's stack.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -14,6 +22,10 @@
 #include "core/thread/anim_task.h"
 
 struct lua_State;
+
+namespace port {
+class Fiber;
+}
 
 namespace KS50 {
 
@@ -25,6 +37,24 @@ class TScript : public TAnimTask {
 public:
     // The module search path of every new script.
     static constexpr const char* kDefaultPackagePath = "?.lua;scripts/?.lua;../?.lua;../../?.lua";
+    // The machine stack of a fiber coroutine, and the least any is given. Lua stops nested
+    // native calls at 200 levels ("C stack overflow"); that deepest recursion through a bound
+    // function used about 255 KiB of a fiber's stack in the sanitizer build, so 1 MiB leaves
+    // room for the native frames of a dialog on top.
+    static constexpr int kFiberStackSize = 1024 * 1024;
+
+    // Where a suspended coroutine waits: the thread that made the wait and its count of
+    // active call levels. Two equal points mean the same place at the same depth, so the
+    // window script can tell a coroutine waiting directly in one native function from one
+    // waiting deeper (a nested dialog, a `dofile`d chunk).
+    struct TWaitPoint {
+        lua_State* state = nullptr;
+        int depth = -1;
+        bool operator==(const TWaitPoint& other) const {
+            return state == other.state && depth == other.depth;
+        }
+        bool operator!=(const TWaitPoint& other) const { return !(*this == other); }
+    };
 
     // With a null state the script makes and owns a new one; otherwise it works on the given
     // state (which it does not close).
@@ -42,7 +72,8 @@ public:
     // the registry; null for a state no script made. Scripts keep their own "_SCRIPT" global,
     // but a script may overwrite that.
     static TScript* FromState(lua_State* state);
-    // The main thread of this script's state family.
+    // The thread this script was made on: for the script that made the state, its main
+    // thread.
     lua_State* GetMainState() const { return state_; }
     // The thread of this script's state that runs now: a coroutine while it runs (ours or one
     // a script made), else the main thread. Never a suspended coroutine. Asked of the script
@@ -63,11 +94,24 @@ public:
     virtual bool IsThread() const { return false; }
 
     // A new coroutine on this script's state, not yet the active one. A negative machine-stack
-    // size makes a plain Lua coroutine (the only kind for now).
+    // size makes a plain Lua coroutine; any other size a fiber coroutine with at least
+    // kFiberStackSize of stack.
     std::unique_ptr<TScript> CreateThread(int machineStackSize);
-    // True when the Lua state of GetState is suspended by a yield.
+    // True when the innermost coroutine is suspended: a plain one by a yield, a fiber one
+    // while its fiber waits.
     bool IsYielded() const;
     TScript* GetActiveChild() const { return activeChild_.get(); }
+
+    // Suspends the coroutine `state` runs in, handing the `valueCount` values on top of it to
+    // the resumer; returns the count of values the resumer passed back, now on top. Called
+    // from a native function as `return TScript::Yield(state, n);`. On a fiber coroutine this
+    // switches fibers; elsewhere it is lua_yield, which fails across native calls. When the
+    // script is deleted while the coroutine waits, the wait raises a Lua error instead.
+    static int Yield(lua_State* state, int valueCount);
+    // The wait point of the calling thread as it is now (a native function about to wait
+    // records it), and the one where the innermost coroutine waits.
+    static TWaitPoint WaitPointOf(lua_State* state);
+    TWaitPoint GetWaitPoint() const;
 
     // Compiles and runs a script file named by a virtual name; true on success. A missing
     // file is false without a log line.
@@ -96,6 +140,10 @@ public:
     // The top value, popped: a number (0 otherwise) or a text (empty unless string or number).
     double PopNumber();
     TString PopString();
+    // The top value, popped, as a flag: nil false, a boolean itself, a number true unless 0;
+    // a string or any other type logs a line and reads false.
+    bool PopBool();
+    static bool PopBool(lua_State* state);
     // t[1] to t[4] of the table on top, read raw as floats (0 for a missing or non-numeric
     // entry); the table is popped.
     TVec4 PopVec4();
@@ -114,8 +162,17 @@ protected:
     // A state that is never suspended while this script's coroutine is: calls made while the
     // coroutine waits run there, since nothing may run on a suspended coroutine's stack.
     virtual lua_State* CallingState() const { return state_; }
+    // Whether this script's own coroutine is suspended; whether it runs now (or has resumed
+    // another and waits for it), so that it can be neither resumed nor deleted.
+    virtual bool IsSuspended() const;
+    virtual bool IsRunningNow() const;
+    virtual int ResumeOwn(int argumentCount);
+    // The thread and place where this script's own coroutine waits.
+    virtual TWaitPoint OwnWaitPoint() const;
 
 private:
+    friend class TLuaThread;  // a coroutine keeps its counts and records on its owner
+
     void RegisterBuiltins();
     int RunDeferred(int argumentCount, int resultCount);
     // Runs a call on CallingState and hands the results back to the suspended coroutine.
@@ -136,24 +193,53 @@ private:
 };
 
 // A TScript on a coroutine of another script's state; it shares that state's globals. The
-// coroutine is anchored in the parent's registry while the object lives.
+// coroutine is anchored in the parent's registry while the object lives. A fiber coroutine
+// that is deleted while it waits is first unwound: its wait raises an error, so its lua_pcall
+// returns and the fiber ends.
 class TLuaThread : public TScript {
 public:
     TLuaThread(lua_State* parent, int machineStackSize);
     ~TLuaThread() override;
 
     bool IsThread() const override { return true; }
+    bool IsFiber() const { return fiber_ != nullptr; }
+    // The deepest the fiber's stack has been used, in bytes (0 for a plain coroutine).
+    std::size_t GetPeakStackUse() const;
+
+    // The fiber coroutine running now (innermost), or null.
+    static TLuaThread* RunningFiber();
+    // Waits on the fiber; see TScript::Yield.
+    int YieldFiber(lua_State* state, int valueCount);
 
 protected:
     lua_State* CallingState() const override { return parent_; }
+    bool IsSuspended() const override;
+    bool IsRunningNow() const override;
+    int ResumeOwn(int argumentCount) override;
+    TWaitPoint OwnWaitPoint() const override;
 
 private:
+    void RunOnFiber();
+
     lua_State* parent_;
     std::unique_ptr<TLuaObjectWrapper> anchor_;  // keeps the coroutine from the collector
+    std::unique_ptr<port::Fiber> fiber_;
+    int passedValues_ = 0;                // arguments of the first resume, values of the others
+    int fiberStatus_ = 0;                 // the status of the finished lua_pcall
+    lua_State* waitingState_ = nullptr;   // the thread that made the wait
+    lua_State* runningInside_ = nullptr;  // the thread that ran when the fiber switched out
+    bool abandoned_ = false;              // deleted while waiting: every wait raises
 };
 
 // Opens the libraries scripts may use: base (with "coroutine"), "package", "table" and
-// "string". The io, os, debug and math libraries stay closed.
+// "string". The io, os, debug and math libraries stay closed; there is no JIT compiler, so
+// there is no "jit" library either.
 void OpenLuaLibraries(lua_State* state);
+
+// The setting `nojit`, read once and kept for the life of the process. With no JIT compiler
+// its one effect is that continuations run as plain Lua coroutines instead of on fibers.
+bool IsJitDisabled();
+// Switches off the JIT of a state that has one ("jit.off()"); nothing otherwise.
+void DisableJit(lua_State* state);
 
 }  // namespace KS50

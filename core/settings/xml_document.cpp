@@ -2,6 +2,8 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/files/file.h"
@@ -9,9 +11,32 @@
 
 namespace KS50 {
 
-bool ParseString(TiXmlDocument& document, const TString& text) {
-    document.Parse(text.CStr(), nullptr, TIXML_ENCODING_UTF8);
+namespace {
+
+// TinyXML steps over a whole UTF-8 sequence at once, as long as its lead byte says, without
+// looking for the end of the text on the way: a text that ends inside a sequence would be
+// read past its zero byte. This many zero bytes after the text hold the longest step and the
+// few characters it then looks at.
+constexpr size_t kZeroPadding = 16;
+
+}  // namespace
+
+bool ParseXml(TiXmlDocument& document, const char* bytes, size_t length) {
+    // The text ends at its first zero byte, as the parser would read it.
+    const void* zero = bytes != nullptr ? std::memchr(bytes, 0, length) : nullptr;
+    if (zero != nullptr) {
+        length = size_t(static_cast<const char*>(zero) - bytes);
+    }
+    std::vector<char> padded(length + kZeroPadding, '\0');
+    if (length > 0) {
+        std::copy(bytes, bytes + length, padded.begin());
+    }
+    document.Parse(padded.data(), nullptr, TIXML_ENCODING_UTF8);
     return !document.Error();
+}
+
+bool ParseString(TiXmlDocument& document, const TString& text) {
+    return ParseXml(document, text.CStr(), size_t(text.ByteLength()));
 }
 
 bool LoadXmlDocument(TiXmlDocument& document, const TString& name) {
@@ -22,7 +47,7 @@ bool LoadXmlDocument(TiXmlDocument& document, const TString& name) {
     std::vector<char> bytes(size > 0 ? size_t(size) : 0);
     int read = bytes.empty() ? 0 : file.Read(bytes.data(), int(bytes.size()));
     file.Close();
-    return ParseString(document, read > 0 ? TString(bytes.data(), read) : TString());
+    return ParseXml(document, bytes.data(), read > 0 ? size_t(read) : 0);
 }
 
 }  // namespace KS50

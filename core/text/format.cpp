@@ -1,5 +1,6 @@
 #include "core/text/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,12 @@ namespace {
 constexpr const char* kConversionLetters = "cdieEfgGosuxXpn";
 constexpr std::size_t kPrintfStackBuffer = 4096;
 constexpr std::size_t kOutputStackBuffer = 256;
+// Widths and precisions written in a format are held to this: a format may come from data, and
+// "%.999999999f" would otherwise take gigabytes and half a minute. Ordinary formats never come
+// near it.
+constexpr int kMaxFieldWidth = 4096;
+// A result is a TString, whose length is an int: output past this is dropped, never wrapped.
+constexpr std::size_t kMaxOutputBytes = 0x7FFFFFFF;
 
 // A conversion found in a format: byte offsets of its "%" and its last character.
 struct TConversion {
@@ -85,16 +92,16 @@ public:
     TOutput& operator=(const TOutput&) = delete;
 
     void Append(const char* bytes, std::size_t count) {
-        if (count == 0) {
+        if (count == 0 || !Ensure(size_ + count)) {
             return;
         }
-        Ensure(size_ + count);
         std::memcpy(data_ + size_, bytes, count);
         size_ += count;
     }
     void Append(char c) {
-        Ensure(size_ + 1);
-        data_[size_++] = c;
+        if (Ensure(size_ + 1)) {
+            data_[size_++] = c;
+        }
     }
 
     // Literal format text: every "%%" is one "%".
@@ -130,11 +137,12 @@ public:
         va_end(args);
         if (needed > 0) {
             const auto count = static_cast<std::size_t>(needed);
-            if (count >= capacity_ - size_) {
-                Ensure(size_ + count + 1);
+            if (count < capacity_ - size_) {
+                size_ += count;
+            } else if (Ensure(size_ + count + 1)) {
                 std::vsnprintf(data_ + size_, capacity_ - size_, format, again);
+                size_ += count;
             }
-            size_ += count;
         }
         va_end(again);
     }
@@ -142,9 +150,13 @@ public:
     TString ToString() const { return TString(data_, static_cast<int>(size_)); }
 
 private:
-    void Ensure(std::size_t needed) {
+    // False, changing nothing, when the output would pass kMaxOutputBytes.
+    bool Ensure(std::size_t needed) {
         if (needed <= capacity_) {
-            return;
+            return true;
+        }
+        if (needed > kMaxOutputBytes) {
+            return false;
         }
         std::size_t grown = capacity_ * 2;
         while (grown < needed) {
@@ -155,6 +167,7 @@ private:
         heap_ = std::move(bigger);
         data_ = heap_.get();
         capacity_ = grown;
+        return true;
     }
 
     char stack_[kOutputStackBuffer];
@@ -171,28 +184,26 @@ private:
 // passed is always of the type this code chooses.
 struct TPrintfSpec {
     char flags[6] = {};
-    char width[12] = {};
-    char precision[12] = {};
+    int width = -1;  // -1: none written; otherwise at most kMaxFieldWidth
+    int precision = 0;
     bool hasPrecision = false;
     int shortPrefixes = 0;  // "h" or "hh"
-    bool fits = true;       // false when a width or precision has too many digits to be real
 
-    bool IsPlain() const { return flags[0] == 0 && width[0] == 0 && !hasPrecision; }
+    bool IsPlain() const { return flags[0] == 0 && width < 0 && !hasPrecision; }
 
     // "%" + flags + width + precision, then the given size prefix and letter.
     void Build(char* out, const char* sizePrefix, char letter) const {
         char* p = out;
         *p++ = '%';
-        for (const char* s : {flags, width}) {
-            while (*s != 0) {
-                *p++ = *s++;
-            }
+        for (const char* s = flags; *s != 0;) {
+            *p++ = *s++;
+        }
+        if (width >= 0) {
+            p = std::to_chars(p, p + 8, width).ptr;
         }
         if (hasPrecision) {
             *p++ = '.';
-            for (const char* s = precision; *s != 0;) {
-                *p++ = *s++;
-            }
+            p = std::to_chars(p, p + 8, precision).ptr;
         }
         while (*sizePrefix != 0) {
             *p++ = *sizePrefix++;
@@ -202,12 +213,15 @@ struct TPrintfSpec {
     }
 };
 
+// One more decimal digit of a width or precision, held to kMaxFieldWidth.
+int AddDigit(int number, char digit) {
+    return std::min(kMaxFieldWidth, std::max(number, 0) * 10 + (digit - '0'));
+}
+
 TPrintfSpec ParsePrintfSpec(const char* conversion, int length) {
     TPrintfSpec parsed;
     enum { kFlags, kWidth, kPrecision } state = kFlags;
     int flagCount = 0;
-    int widthDigits = 0;
-    int precisionDigits = 0;
     // conversion[0] is the "%", conversion[length - 1] the letter.
     for (int i = 1; i < length - 1; ++i) {
         const char c = conversion[i];
@@ -217,18 +231,10 @@ TPrintfSpec ParsePrintfSpec(const char* conversion, int length) {
             }
         } else if (IsDigit(c)) {
             if (state == kPrecision) {
-                if (precisionDigits < 10) {
-                    parsed.precision[precisionDigits++] = c;
-                } else {
-                    parsed.fits = false;
-                }
+                parsed.precision = AddDigit(parsed.precision, c);
             } else {
                 state = kWidth;
-                if (widthDigits < 10) {
-                    parsed.width[widthDigits++] = c;
-                } else {
-                    parsed.fits = false;
-                }
+                parsed.width = AddDigit(parsed.width, c);
             }
         } else if (c == '.') {
             state = kPrecision;
@@ -268,7 +274,9 @@ void AppendInteger(TOutput& out, const TPrintfSpec& parsed, char letter, const T
     bool isSigned = false;
     const std::int64_t value = arg.IntegerValue(&wide, &isSigned);
     if (letter == 'p') {
-        // Addresses print as the pointer's text form does: "[%x]", or "[null]".
+        // Addresses print as the pointer's text form does, "[%x]" or "[null]", not as the C
+        // library's own "%p", whose form differs from one library to the next ("0x..." and
+        // "(nil)" here): a log line reads the same on every platform.
         if (arg.IsNullPointer()) {
             out.Append("[null]", 6);
         } else {
@@ -335,9 +343,6 @@ void AppendConversion(TOutput& out, const char* conversion, int length, int kind
     const TPrintfSpec parsed = kind == kFormatText && letter == '%'
                                    ? TPrintfSpec()  // a positional placeholder: plain text
                                    : ParsePrintfSpec(conversion, length);
-    if (!parsed.fits) {
-        return;  // a width of ten digits or more: the formatter could not produce it anyway
-    }
     char printfFormat[40];
     switch (kind) {
         case kFormatInteger:
@@ -460,6 +465,8 @@ std::int64_t TFormatArg::IntegerValue(bool* wide, bool* isSigned) const {
         case TType::Double:
             return SaturateToInt(value_.floating);
         case TType::Pointer:
+            // The address at its native width: "%08x" of a pointer prints at least eight
+            // digits and all the digits there are, never only the low 32 bits of the address.
             *wide = true;
             *isSigned = false;
             return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(value_.pointer));
@@ -651,9 +658,22 @@ TString Printf(const char* format, ...) {
 }
 
 TString EscapePercent(const TString& text) {
-    TString copy(text);
-    copy.Replace("%", "%%", kStringReplaceAll, kStringDefaultStart);
-    return copy;
+    // Byte by byte, as Format reads its format: a "%" right after a damaged UTF-8 lead byte is
+    // still a "%" to Format, so it must be doubled too.
+    const char* bytes = text.CStr();
+    const auto length = static_cast<std::size_t>(text.ByteLength());
+    if (std::memchr(bytes, '%', length) == nullptr) {
+        return text;
+    }
+    std::string escaped;
+    escaped.reserve(length + 8);
+    for (std::size_t i = 0; i < length; ++i) {
+        escaped += bytes[i];
+        if (bytes[i] == '%') {
+            escaped += '%';
+        }
+    }
+    return TString(escaped.data(), static_cast<int>(escaped.size()));
 }
 
 }  // namespace KS50

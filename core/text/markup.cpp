@@ -1,5 +1,7 @@
 #include "core/text/markup.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace KS50 {
@@ -13,6 +15,14 @@ constexpr int kAlignRight = 2;
 constexpr float kDefaultOutlineSize = 2.0f;
 constexpr int kTrackWide = 1;
 constexpr int kTrackNarrow = 0;
+
+// Numbers a text gives are held to what the layout can add up: it measures in int pixels and
+// float quarter pixels, and sums sizes, pads and outlines over every line of a text. Far
+// beyond any real text, far inside the int range once multiplied by 4 and summed.
+constexpr int kMaxTabPixels = 65536;
+constexpr int kMaxFontSize = 4096;
+constexpr int kMaxLinePad = 4096;
+constexpr float kMaxOutlineSize = 256.0f;
 
 TString ToTString(const std::u32string& chars) {
     TString out;
@@ -72,6 +82,24 @@ uint32_t ReadHex(const std::u32string& value) {
             n = UINT32_MAX;
     }
     return static_cast<uint32_t>(n);
+}
+
+int ReadTabPosition(const std::u32string& value) {
+    return 4 * std::clamp(ReadInt(value), -kMaxTabPixels, kMaxTabPixels);
+}
+
+int ReadFontSize(const std::u32string& value) {
+    return std::clamp(ReadInt(value), 0, kMaxFontSize);
+}
+
+int ReadLinePad(const std::u32string& value) {
+    return std::clamp(ReadInt(value), -kMaxLinePad, kMaxLinePad);
+}
+
+// An outline of infinite or undefined size is treated as one given no size.
+float ReadOutlineSize(const std::u32string& value) {
+    const float size = ReadFloat(value);
+    return std::isfinite(size) ? std::clamp(size, 0.0f, kMaxOutlineSize) : kDefaultOutlineSize;
 }
 
 TColor RgbColor(uint32_t v) {
@@ -206,7 +234,7 @@ void TTextMarkupState::ApplyTag(TMarkupTag& tag) {
     if (TagIs("br")) {
         tag.lineBreak = true;
         if (GetAttribute("pad", value))
-            tag.pad = ReadInt(value);
+            tag.pad = ReadLinePad(value);
     } else if (TagIs("/p")) {
         tag.lineBreak = true;
     } else if (TagIs("a")) {
@@ -251,7 +279,7 @@ void TTextMarkupState::ApplyTag(TMarkupTag& tag) {
     } else if (TagIs("font")) {
         TFontStyle style = GetFontStyle();
         if (GetAttribute("size", value))
-            style.size = ReadInt(value);
+            style.size = ReadFontSize(value);
         if (GetAttribute("color", value))
             style.color = FontColor(value);
         if (GetAttribute("face", value))
@@ -272,14 +300,14 @@ void TTextMarkupState::ApplyTag(TMarkupTag& tag) {
         } else if (EqualsAscii(value, "narrow")) {
             outlineTrack_ = kTrackNarrow;
         }
-        outlineSize_ = GetAttribute("size", value) ? ReadFloat(value) : kDefaultOutlineSize;
+        outlineSize_ = GetAttribute("size", value) ? ReadOutlineSize(value) : kDefaultOutlineSize;
     } else if (TagIs("/outline")) {
         outlineSize_ = 0;
         outlineColor_ = TColor();
         outlineTrack_ = 0;
     } else if (TagIs("tab")) {
         if (GetAttribute("pos", value))
-            tag.tabPosition = 4 * ReadInt(value);
+            tag.tabPosition = ReadTabPosition(value);
     }
 }
 

@@ -78,6 +78,7 @@ TLhMiniVecDraw::TLhMiniVecDraw() {
     std::memset(ramp_, 0, sizeof(ramp_));
     TVertexTransformed blank{0, 0, 0.1f, 0.5f, TColor32(), 0, 0};
     vertices_.assign(256, blank);
+    pending_.reserve(kSpansPerDraw);
 }
 
 TLhMiniVecDraw::~TLhMiniVecDraw() {

@@ -2,8 +2,10 @@
 //
 // It scan-converts outlines itself, at four sub-rows and four sub-columns per pixel, adds
 // optional round-capped strokes along every edge (outlines and bold text), and produces
-// horizontal spans one pixel high whose alpha matches their coverage. The spans are drawn as
-// line primitives through the renderer, or written into a locked texture. Every scan-converted
+// horizontal spans one pixel high whose alpha matches their coverage. The spans are drawn
+// through the renderer as rectangles (two triangles each, edges on pixel boundaries, so each
+// lights exactly its span's pixels), many thousands to a draw, or written into a locked
+// texture. Every scan-converted
 // glyph is remembered as its list of spans, keyed by everything that changes its pixels, so a
 // glyph drawn again at the same sub-pixel phase is replayed from the list.
 //
@@ -92,6 +94,15 @@ public:
     float GetXEndOffset() const { return xEndOffset_; }
     float GetYOffset() const { return yOffset_; }
     int GetBatchCapacity() const { return batchCapacity_; }
+    // Spans drawn as calibrated line primitives, one vertex pair each, in batches of the batch
+    // capacity: the picture is the same as with rectangles, at many times the cost in the
+    // driver. For comparing the two.
+    void SetLineOutput(bool on) {
+        Flush();
+        lineOutput_ = on;
+    }
+    // Spans gathered before they are drawn as rectangles.
+    static constexpr size_t kSpansPerDraw = 8192;
     // Spans drawn into plain pixel memory (32-bit, bytes blue, green, red, alpha) instead of the
     // device: what a texture target gets while it is locked.
     void SetTargetPixels(uint32_t* pixels, int width, int height, int pitchBytes);
@@ -155,8 +166,11 @@ private:
     // Output.
     void PutSpan(int xStart, int xEnd, int row, TColor32 color);
     void PutTestSpan(int x1, int x2, int y);
+    void PutLine(int xStart, int xEnd, int row, TColor32 color);
     void WriteSpansToPixels();
+    void BlendIntoPixels(int xStart, int xEnd, int row, TColor32 color);
     void DrawBatch();
+    void DrawSpanRectangles();
     void ReleaseTarget();
     bool RunCalibration();
 
@@ -202,6 +216,13 @@ private:
     size_t cacheFlushes_ = 0;
 
     // Output stage.
+    struct TPendingSpan {
+        int xStart, xEnd, row;
+        TColor32 color;
+    };
+    std::vector<TPendingSpan> pending_;
+    std::vector<TVertexTransformed> rectangles_;  // reused: two triangles per span
+    bool lineOutput_ = false;
     int batchCapacity_ = 256;
     std::vector<TVertexTransformed> vertices_;
     int vertexCount_ = 0;

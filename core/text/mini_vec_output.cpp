@@ -92,6 +92,16 @@ void TLhMiniVecDraw::ReleaseTarget() {
 void TLhMiniVecDraw::PutSpan(int xStart, int xEnd, int row, TColor32 color) {
     if (spanListener_)
         spanListener_(xStart, xEnd, row, color);
+    if (lineOutput_) {
+        PutLine(xStart, xEnd, row, color);
+        return;
+    }
+    pending_.push_back(TPendingSpan{xStart, xEnd, row, color});
+    if (pending_.size() >= kSpansPerDraw)
+        Flush();
+}
+
+void TLhMiniVecDraw::PutLine(int xStart, int xEnd, int row, TColor32 color) {
     const float y = static_cast<float>(row) + yOffset_;
     TVertexTransformed& a = vertices_[vertexCount_++];
     a.x = static_cast<float>(xStart) + xStartOffset_;
@@ -127,40 +137,44 @@ void TLhMiniVecDraw::PutTestSpan(int x1, int x2, int y) {
 }
 
 void TLhMiniVecDraw::Flush() {
-    if (vertexCount_ == 0)
+    if (vertexCount_ == 0 && pending_.empty())
         return;
     if (target_ || pixels_) {
         WriteSpansToPixels();
     } else {
         DrawBatch();
+        DrawSpanRectangles();
     }
     vertexCount_ = 0;
+    pending_.clear();
 }
 
 void TLhMiniVecDraw::WriteSpansToPixels() {
     if (!pixels_)
         return;
-    auto* bytes = reinterpret_cast<uint8_t*>(pixels_);
     for (int v = 0; v + 1 < vertexCount_; v += 2) {
         const TVertexTransformed& first = vertices_[v];
         const TVertexTransformed& second = vertices_[v + 1];
-        int row = static_cast<int>(first.y - yOffset_);
-        if (row < 0 || row >= targetHeight_)
-            continue;
-        int xStart = static_cast<int>(first.x - xStartOffset_);
-        int xEnd = static_cast<int>(second.x - xEndOffset_);
-        if (xStart >= targetWidth_)
-            continue;
-        xStart = std::max(xStart, 0);
-        xEnd = std::min(xEnd, targetWidth_);
-        const unsigned a = first.color.GetAlpha();
-        const unsigned channel[3] = {first.color.GetBlue(), first.color.GetGreen(),
-                                     first.color.GetRed()};
-        uint8_t* pixel = bytes + static_cast<ptrdiff_t>(row) * targetPitch_ + 4 * xStart;
-        for (int x = xStart; x < xEnd; ++x, pixel += 4) {
-            for (int k = 0; k < 3; ++k) {
-                pixel[k] = static_cast<uint8_t>((channel[k] * a + pixel[k] * (255 - a)) / 255);
-            }
+        BlendIntoPixels(static_cast<int>(first.x - xStartOffset_),
+                        static_cast<int>(second.x - xEndOffset_),
+                        static_cast<int>(first.y - yOffset_), first.color);
+    }
+    for (const TPendingSpan& s : pending_)
+        BlendIntoPixels(s.xStart, s.xEnd, s.row, s.color);
+}
+
+void TLhMiniVecDraw::BlendIntoPixels(int xStart, int xEnd, int row, TColor32 color) {
+    if (row < 0 || row >= targetHeight_ || xStart >= targetWidth_)
+        return;
+    xStart = std::max(xStart, 0);
+    xEnd = std::min(xEnd, targetWidth_);
+    const unsigned a = color.GetAlpha();
+    const unsigned channel[3] = {color.GetBlue(), color.GetGreen(), color.GetRed()};
+    uint8_t* pixel = reinterpret_cast<uint8_t*>(pixels_) +
+                     static_cast<ptrdiff_t>(row) * targetPitch_ + 4 * xStart;
+    for (int x = xStart; x < xEnd; ++x, pixel += 4) {
+        for (int k = 0; k < 3; ++k) {
+            pixel[k] = static_cast<uint8_t>((channel[k] * a + pixel[k] * (255 - a)) / 255);
         }
     }
 }
@@ -171,10 +185,44 @@ namespace KS50 {
 
 void TLhMiniVecDraw::DrawBatch() {
     TRenderer* renderer = TRenderer::Get();
-    if (!renderer || !renderer->IsIn2d())
+    if (vertexCount_ == 0 || !renderer || !renderer->IsIn2d())
         return;
     TVertexSet set(vertices_.data(), vertexCount_);
     renderer->DrawVertices(kPrimLineList, &set);
+}
+
+// Each span becomes a rectangle whose edges lie on pixel boundaries (pixel centres are at whole
+// coordinates), so it lights exactly the span's pixels in the span's colour, as the calibrated
+// line did; spans go out in the order they came, so overlapping ones blend as before.
+void TLhMiniVecDraw::DrawSpanRectangles() {
+    TRenderer* renderer = TRenderer::Get();
+    if (pending_.empty() || !renderer || !renderer->IsIn2d())
+        return;
+    rectangles_.resize(pending_.size() * 6);
+    TVertexTransformed* v = rectangles_.data();
+    for (const TPendingSpan& s : pending_) {
+        const float left = static_cast<float>(s.xStart) - 0.5f;
+        const float right = static_cast<float>(s.xEnd) - 0.5f;
+        const float top = static_cast<float>(s.row) - 0.5f;
+        const float bottom = top + 1.0f;
+        const TVertexTransformed corner[4] = {{left, top, 0.1f, 0.5f, s.color, 0, 0},
+                                              {right, top, 0.1f, 0.5f, s.color, 0, 0},
+                                              {right, bottom, 0.1f, 0.5f, s.color, 0, 0},
+                                              {left, bottom, 0.1f, 0.5f, s.color, 0, 0}};
+        v[0] = corner[0];
+        v[1] = corner[1];
+        v[2] = corner[2];
+        v[3] = corner[0];
+        v[4] = corner[2];
+        v[5] = corner[3];
+        v += 6;
+    }
+    TVertexSet set(rectangles_.data(), static_cast<int32_t>(rectangles_.size()));
+    renderer->DrawVertices(kPrimTriangleList, &set);
+    // A triangle list waits in the draw cache; what the drawer flushes is on the device
+    // afterwards, as the lines were, for read-back and for targets switched behind it.
+    if (TRendererData* data = TRendererData::Get())
+        data->FlushDrawCache();
 }
 
 void TLhMiniVecDraw::DrawCalibrationLines() {

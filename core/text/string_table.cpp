@@ -201,7 +201,9 @@ bool TStringTable::ParseMemory(const char* data, size_t length, const TString& s
     bool sound = length >= kCompressedHeaderSize;
     uint32_t compressedLength = sound ? ReadLittleEndian32(data + 4) : 0;
     uint32_t inflatedLength = sound ? ReadLittleEndian32(data + 8) : 0;
-    sound = sound && compressedLength <= length - kCompressedHeaderSize &&
+    // A table of no bytes is never written compressed: a header that says so is damaged, and
+    // the inflater would accept whatever follows it.
+    sound = sound && compressedLength <= length - kCompressedHeaderSize && inflatedLength > 0 &&
             inflatedLength <= kMaxInflatedSize;
     std::unique_ptr<char[]> inflated;
     if (sound) {
@@ -221,7 +223,7 @@ bool TStringTable::ParseMemory(const char* data, size_t length, const TString& s
 }
 
 void TStringTable::ParseRows(const char* text, size_t length) {
-    // The text counts up to its first zero byte, as the original files were read.
+    // The text counts up to its first zero byte: the stored file format ends a text there.
     const char* end = text + strnlen(text, length);
     const char* row = FindText(text, end, "<Row");
     while (row) {

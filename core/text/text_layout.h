@@ -42,9 +42,10 @@ struct TTextLine {
     std::vector<TTextRun> runs;
 };
 
-// Rounds half away from zero and truncates, as every layout position is rounded.
+// Rounds half away from zero and truncates, as every layout position is rounded. A position
+// past the int range (a pen pushed along by a very long unbroken line) stops at its end.
 inline int RoundHalfAway(float v) {
-    return static_cast<int>(v < 0 ? v - 0.5f : v + 0.5f);
+    return SaturateToInt(v < 0 ? v - 0.5f : v + 0.5f);
 }
 
 }  // namespace KS50

@@ -8,6 +8,7 @@
 
 namespace KS50 {
 
+class TStringTable;
 class TTaskList;
 
 class TPlatformServices {
@@ -32,6 +33,8 @@ public:
     virtual void OpenUrl(const TString& /*url*/) {}
     // 0: mouse events carry positions. 1: moves carry the relative motion instead.
     virtual int GetMouseMode() const { return 0; }
+    // The player's texts, once loaded; null before (labels then read as their keys).
+    virtual const TStringTable* GetStringTable() const { return nullptr; }
 };
 
 }  // namespace KS50

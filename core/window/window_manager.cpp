@@ -144,9 +144,12 @@ bool TWindowManager::CreateWindowsFromFile(TWindow* parent, const TString& fileN
     if (windowScript_ == nullptr) {
         return false;
     }
+    // The file may leave the parent stack deeper or shallower (a description that failed
+    // half-way); the caller's parents are what they were whatever it did.
+    const std::vector<TWindow*> parents = windowScript_->GetParents();
     windowScript_->PushParentWindow(parent);
     const bool ran = windowScript_->DoFile(fileName);
-    windowScript_->PopParentWindow();
+    windowScript_->SetParents(parents);
     return ran;
 }
 

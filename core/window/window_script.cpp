@@ -2,17 +2,93 @@
 
 #include <lua.hpp>
 
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "core/debug/log.h"
+#include "core/render/renderer.h"
+#include "core/script/builtin_chunks.h"
 #include "core/script/lua_bind.h"
+#include "core/script/lua_file_loader.h"
 #include "core/script/lua_function.h"
+#include "core/script/lua_table.h"
+#include "core/settings/settings.h"
+#include "core/settings/settings_flag.h"
+#include "core/text/format.h"
+#include "core/text/string_table.h"
+#include "core/time/app_time.h"
+#include "core/window/button.h"
 #include "core/window/message.h"
+#include "core/window/modal_window.h"
 #include "core/window/platform_services.h"
+#include "core/window/window_manager.h"
+#include "core/window/window_style.h"
 
 namespace KS50 {
 
 namespace {
 
-// The application object is looked up at each call, not bound: the script may outlive it
-// during shutdown, and tests run scripts without one.
+constexpr const char* kLibraryFile = "gScreenInit.lua";
+constexpr const char* kLibraryChunk = "gScreenInit";
+constexpr const char* kTypeFactoryFile = "windowtypes.lua";
+
+// Fixed Lua texts that move a pushed global into the script's queues; compiled once.
+constexpr const char* kQueueMessage =
+    "table.insert(gMessageQueue,gMessageToQueue); gMessageToQueue=nil;";
+constexpr const char* kQueueCommand =
+    "table.insert(gCommandQueue,gMessageCommand); gMessageCommand=nil;";
+constexpr const char* kInjectDeferral =
+    "table.insert(gCommandQueue,__injectfunction_temp); __injectfunction_temp = nil;";
+constexpr const char* kInjectChunkName = "InjectFunction deferring a command";
+
+constexpr std::uint32_t kPendingInit = kWindowInitPending | kWindowPostInitPending;
+
+// Texts the API answers about windows it cannot read.
+constexpr const char* kNotFound = "_is_not_found";
+constexpr const char* kNotALabel = "_is_not_a_TText_window_or_TButton";
+
+// The Lua names this script binds to itself; cleared before it dies.
+const char* const kBoundGlobals[] = {
+    "LoaderReset",       "_Load",
+    "_Unload",           "PostCreate",
+    "SetCommand",        "SetWindowName",
+    "DoSelectLayer",     "PopWindow",
+    "RealSetFocus",      "HandleGetMessage",
+    "GenericCreate",     "CreateCloseMessage",
+    "_StartMovie",       "_IsMoviePlaying",
+    "IsMovieReady",      "StopMovie",
+    "_GetMovieVariable", "_SetMovieVariable",
+    "DestroyWindow",     "DoFitToChildren",
+};
+
+TWindowScript* Self(lua_State* state) {
+    return static_cast<TWindowScript*>(lua_touserdata(state, lua_upvalueindex(1)));
+}
+
+TModalWindow* TopModal() {
+    TWindowManager* manager = TWindowManager::Get();
+    return manager != nullptr ? manager->GetTopModal() : nullptr;
+}
+
+TWindow* FindInTopModal(const TString& name) {
+    TModalWindow* top = TopModal();
+    return top != nullptr ? top->FindChild(name, -1) : nullptr;
+}
+
+// The first window of the name found from the top modal window or, failing that, from each
+// of its ancestors in turn.
+TWindow* FindFromTopModalUp(const TString& name) {
+    for (TWindow* from = TopModal(); from != nullptr; from = from->GetParent()) {
+        if (TWindow* found = from->FindChild(name, -1)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// --- The API functions that need no script ---
+
 int RandRange(int low, int high) {
     TPlatformServices* platform = TPlatformServices::Get();
     return platform != nullptr ? platform->RandomRange(low, high) : low;
@@ -23,16 +99,198 @@ float RandFloat() {
     return platform != nullptr ? platform->RandomFloat() : 0.0f;
 }
 
+TString GetLabel(TString name) {
+    if (TopModal() == nullptr) {
+        return TString();
+    }
+    TWindow* window = FindInTopModal(name);
+    if (window == nullptr) {
+        return name + kNotFound;
+    }
+    // Text controls answer here once they exist; until then no window holds a label.
+    return name + kNotALabel;
+}
+
+void RegisterHotkey(TString key, TString button) {
+    TModalWindow* top = TopModal();
+    if (!key.IsEmpty() && top != nullptr) {
+        top->SetHotKey(key, button);
+    }
+}
+
+void SetLabel(TString name, TString /*text*/) {
+    FindInTopModal(name);  // text controls and buttons take labels once they exist
+}
+
+TString TagHotKey(TString key, TString label, TString /*ignored*/) {
+    const std::string keyText = key.CStr();
+    if (keyText.empty()) {
+        return label;
+    }
+    const unsigned char wanted =
+        static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(keyText.back())));
+    const std::string text = label.CStr();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) == wanted) {
+            const std::string tagged =
+                text.substr(0, i) + "<u>" + text[i] + "</u>" + text.substr(i + 1);
+            return TString(tagged.c_str(), static_cast<int>(tagged.size()));
+        }
+    }
+    return label;
+}
+
+void SetBitmap(TString name, TString /*image*/, float /*scale*/) {
+    FindInTopModal(name);  // image controls take images once they exist
+}
+
+void SetPosition(TString name, int x, int y) {
+    TWindow* window = FindInTopModal(name);
+    if (window == nullptr || window->GetParent() == nullptr) {
+        return;
+    }
+    int width = window->GetWidth();
+    int height = window->GetHeight();
+    window->ResolveAxis(x, width, &TWindow::GetWidth, false, false);
+    window->ResolveAxis(y, height, &TWindow::GetHeight, false, false);
+    window->SetPosition(x, y);
+}
+
+void PlaySound(TString /*name*/) {}  // sounds play once the sound system is in
+
+void FillRect(TLuaTable* rect, TLuaTable* color) {
+    TRenderer* renderer = TRenderer::Get();
+    TWindowManager* manager = TWindowManager::Get();
+    if (renderer == nullptr || manager == nullptr || manager->GetRootWindow() == nullptr) {
+        return;
+    }
+    TRect area(static_cast<int>(rect->GetNumberAt(1, 0)), static_cast<int>(rect->GetNumberAt(2, 0)),
+               static_cast<int>(rect->GetNumberAt(3, 0)),
+               static_cast<int>(rect->GetNumberAt(4, 0)));
+    TRect clip;
+    clip.Intersect(area, manager->GetRootWindow()->GetRect());
+    const TColor fill(
+        static_cast<float>(color->GetNumberAt(1, 0)), static_cast<float>(color->GetNumberAt(2, 0)),
+        static_cast<float>(color->GetNumberAt(3, 0)), static_cast<float>(color->GetNumberAt(4, 0)));
+    renderer->PushClipRect(clip);
+    renderer->FillRect(clip, fill, nullptr);
+    renderer->PopClipRect();
+}
+
+int GetTimer(lua_State* state) {
+    lua_pushnumber(state, static_cast<unsigned>(GetAppTime()));
+    return 1;
+}
+
+TString GetConfig(TString key, TString fallback) {
+    return TSettings::Get(key, fallback);
+}
+
+bool IsEnabled(TString key) {
+    return settings_flag(key);
+}
+
+bool SetWindowVisible(TString name, bool visible) {
+    TWindow* window = FindFromTopModalUp(name);
+    if (window == nullptr) {
+        return false;
+    }
+    if (visible) {
+        window->SetFlags(window->GetFlags() | kWindowVisible);
+    } else {
+        window->SetFlags(window->GetFlags() & ~kWindowVisible);
+        if (window->IsKindOf(TButton::ClassId())) {
+            window->OnMouseLeave();  // back to its normal look when it shows again
+        }
+    }
+    if (TWindowManager* manager = TWindowManager::Get()) {
+        manager->Invalidate();
+    }
+    return true;
+}
+
+bool GetButtonToggleState(TString name) {
+    FindFromTopModalUp(name);  // buttons report toggle states once they have them
+    return false;
+}
+
+void SetButtonToggleState(TString /*name*/, bool /*on*/) {}  // as GetButtonToggleState
+
 bool StringToClipboard(TString text) {
     TPlatformServices* platform = TPlatformServices::Get();
     return platform != nullptr && platform->SetClipboardText(text);
 }
 
-// Lua text that moves a pushed global into the script's queue; the library reads the queues.
-constexpr const char* kQueueMessage =
-    "table.insert(gMessageQueue,gMessageToQueue); gMessageToQueue=nil;";
-constexpr const char* kQueueCommand =
-    "table.insert(gCommandQueue,gMessageCommand); gMessageCommand=nil;";
+void UpdateWindow() {
+    if (TWindowManager* manager = TWindowManager::Get()) {
+        manager->Invalidate();
+    }
+}
+
+TString PushModal(TString name) {
+    TWindowManager* manager = TWindowManager::Get();
+    if (manager == nullptr) {
+        return TString();
+    }
+    auto* window = new TModalWindow();  // owned by its parent, or by the stack as the root
+    window->SetName(name);
+    manager->PushModal(window);
+    return window->GetIdString();
+}
+
+void ClearModalChildren() {
+    TModalWindow* top = TopModal();
+    TWindowManager* manager = TWindowManager::Get();
+    if (top == nullptr) {
+        return;
+    }
+    top->ClearTasks();
+    std::vector<TWindow*> children(top->GetChildren().begin(), top->GetChildren().end());
+    for (TWindow* child : children) {
+        top->OrphanChild(child);
+        manager->SafeDestroyWindow(child);
+    }
+    top->SetSize(0, 0);
+    top->SetPosition(0, 0);
+}
+
+int GetWindowDepth() {
+    int depth = 0;
+    for (TWindow* window = TopModal(); window != nullptr; window = window->GetParent()) {
+        ++depth;
+    }
+    return depth;
+}
+
+// By name or by the id text PushModal returned: close messages carry ids.
+void DoPopModal(TString name) {
+    if (TWindowManager* manager = TWindowManager::Get()) {
+        manager->PopModalWindow(name);
+    }
+}
+
+int CreateNamedMessage(lua_State* state) {
+    PushMessage(state, std::make_unique<TMessage>(lua_get_int(state, 1), lua_get_tstring(state, 2),
+                                                  nullptr));
+    return 1;
+}
+
+TString GetString(TString key, TString a1, TString a2, TString a3, TString a4, TString a5) {
+    if (key.CStr()[0] == '#') {
+        return TString(key.CStr() + 1);
+    }
+    TPlatformServices* platform = TPlatformServices::Get();
+    const TStringTable* table = platform != nullptr ? platform->GetStringTable() : nullptr;
+    if (table == nullptr) {
+        return key;
+    }
+    return table->GetString(key, a1, a2, a3, a4, a5);
+}
+
+bool ImageLoaded(TString name) {
+    FindInTopModal(name);  // image controls answer once they exist
+    return false;
+}
 
 template <typename Function>
 void SetGlobal(lua_State* state, const char* name, Function function) {
@@ -40,31 +298,157 @@ void SetGlobal(lua_State* state, const char* name, Function function) {
     lua_setfield(state, LUA_GLOBALSINDEX, name);
 }
 
+void SetRawGlobal(lua_State* state, const char* name, lua_CFunction function, void* self) {
+    if (self != nullptr) {
+        lua_pushlightuserdata(state, self);
+        lua_pushcclosure(state, function, 1);
+    } else {
+        lua_pushcfunction(state, function);
+    }
+    lua_setfield(state, LUA_GLOBALSINDEX, name);
+}
+
 }  // namespace
 
 TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
     RegisterLuaApi();
+    CompileFixedTexts();
+    RegisterWindowType("Button", TButton::ClassId());
+    RegisterWindowType("Window", TWindow::ClassId());
     CreateMessageMetatable(GetMainState());
+    LoadLibrary();
 }
 
-TWindowScript::~TWindowScript() = default;
+TWindowScript::~TWindowScript() {
+    StopMovie();
+    lua_State* state = GetMainState();
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    for (const char* name : kBoundGlobals) {
+        lua_pushnil(state);
+        lua_setfield(state, LUA_GLOBALSINDEX, name);
+    }
+    for (int reference : {queueMessageText_, queueCommandText_, injectText_, typeFactory_}) {
+        luaL_unref(state, LUA_REGISTRYINDEX, reference);
+    }
+    parentStack_.clear();
+    windowTypes_.clear();
+}
 
 void TWindowScript::RegisterLuaApi() {
-    lua_State* state = GetState();
+    lua_State* state = GetMainState();
+    auto member = [state, this](const char* name, auto function) {
+        PushMemberClosure(state, this, function);
+        lua_setfield(state, LUA_GLOBALSINDEX, name);
+    };
     SetGlobal(state, "RandRange", &RandRange);
     SetGlobal(state, "RandFloat", &RandFloat);
+    member("LoaderReset", &TWindowScript::LoaderReset);
+    member("_Load", &TWindowScript::Load);
+    member("_Unload", &TWindowScript::Unload);
+    member("PostCreate", &TWindowScript::PostCreate);
+    SetGlobal(state, "GetLabel", &GetLabel);
+    SetGlobal(state, "_RegisterHotkey", &RegisterHotkey);
+    SetGlobal(state, "SetLabel", &SetLabel);
+    SetGlobal(state, "TagHotKey", &TagHotKey);
+    SetGlobal(state, "_SetBitmap", &SetBitmap);
+    SetGlobal(state, "SetPosition", &SetPosition);
+    SetGlobal(state, "PlaySound", &PlaySound);
+    SetRawGlobal(state, "SetCommand", &TWindowScript::SetCommand, this);
+    SetRawGlobal(state, "StripKeyFromLabel", &TWindowScript::StripKeyFromLabel, nullptr);
+    member("SetWindowName", &TWindowScript::SetWindowName);
+    SetGlobal(state, "FillRect", &FillRect);
+    SetRawGlobal(state, "GetTimer", &GetTimer, nullptr);
+    SetGlobal(state, "GetConfig", &GetConfig);
+    SetGlobal(state, "IsEnabled", &IsEnabled);
+    member("DoSelectLayer", &TWindowScript::DoSelectLayer);
+    SetGlobal(state, "SetWindowVisible", &SetWindowVisible);
+    SetGlobal(state, "GetButtonToggleState", &GetButtonToggleState);
+    SetGlobal(state, "SetButtonToggleState", &SetButtonToggleState);
+    member("PopWindow", &TWindowScript::PopWindow);
+    member("RealSetFocus", &TWindowScript::RealSetFocus);
     SetGlobal(state, "StringToClipboard", &StringToClipboard);
+    SetGlobal(state, "UpdateWindow", &UpdateWindow);
+    SetGlobal(state, "PushModal", &PushModal);
+    SetGlobal(state, "ClearModalChildren", &ClearModalChildren);
+    SetGlobal(state, "GetWindowDepth", &GetWindowDepth);
+    SetGlobal(state, "DoPopModal", &DoPopModal);
+    SetRawGlobal(state, "HandleGetMessage", &TWindowScript::HandleGetMessage, this);
+    SetRawGlobal(state, "GenericCreate", &TWindowScript::GenericCreate, this);
+    SetRawGlobal(state, "CreateNamedMessage", &CreateNamedMessage, nullptr);
+    SetRawGlobal(state, "CreateCloseMessage", &TWindowScript::CreateCloseMessage, this);
+    SetRawGlobal(state, "PostMessage", &TWindowScript::PostMessage, nullptr);
+    SetRawGlobal(state, "PostMessageToParent", &TWindowScript::PostMessageToParent, nullptr);
+    SetGlobal(state, "_GetString", &GetString);
+    member("_StartMovie", &TWindowScript::StartMovie);
+    member("_IsMoviePlaying", &TWindowScript::IsMoviePlaying);
+    member("IsMovieReady", &TWindowScript::IsMovieReady);
+    member("StopMovie", &TWindowScript::StopMovie);
+    member("_GetMovieVariable", &TWindowScript::GetMovieVariable);
+    member("_SetMovieVariable", &TWindowScript::SetMovieVariable);
+    SetGlobal(state, "ImageLoaded", &ImageLoaded);
+    member("DestroyWindow", &TWindowScript::DestroyWindow);
+    member("DoFitToChildren", &TWindowScript::DoFitToChildren);
 }
 
-bool TWindowScript::SetTranslateLabels(bool translate) {
-    const bool previous = translateLabels_;
-    translateLabels_ = translate;
-    return previous;
+void TWindowScript::CompileFixedTexts() {
+    lua_State* state = GetMainState();
+    auto compile = [state](const char* text, const char* chunkName) {
+        if (LoadLuaText(state, text, std::strlen(text), chunkName) != 0) {
+            Log(Format("Window script: the fixed text %s does not compile: %s", chunkName,
+                       lua_tostring(state, -1)));
+            lua_pop(state, 1);
+            return LUA_NOREF;
+        }
+        return luaL_ref(state, LUA_REGISTRYINDEX);
+    };
+    queueMessageText_ = compile(kQueueMessage, kQueueMessage);
+    queueCommandText_ = compile(kQueueCommand, kQueueCommand);
+    injectText_ = compile(kInjectDeferral, kInjectChunkName);
+
+    typeFactory_ = LUA_NOREF;
+    if (LoadBuiltinChunk(state, kTypeFactoryFile) == 0) {
+        lua_pushcfunction(state, &TWindowScript::ReportBadDescription);
+        if (lua_pcall(state, 1, 1, 0) == 0 && lua_isfunction(state, -1)) {
+            typeFactory_ = luaL_ref(state, LUA_REGISTRYINDEX);
+            return;
+        }
+    }
+    Log(Format("Window script: the window-type factory failed: %s", lua_tostring(state, -1)));
+    lua_pop(state, 1);
 }
 
-}  // namespace KS50
+void TWindowScript::LoadLibrary() {
+    lua_State* state = GetMainState();
+    const int top = lua_gettop(state);
+    if (LoadBuiltinChunk(state, kLibraryFile, kLibraryChunk) != 0 ||
+        lua_pcall(state, 0, LUA_MULTRET, 0) != 0) {
+        Log(Format("Window script: the window library failed: %s", lua_tostring(state, -1)));
+    }
+    lua_settop(state, top);
+}
 
-namespace KS50 {
+lua_State* TWindowScript::QueueState() const {
+    return RunningState();
+}
+
+void TWindowScript::RunFixedText(int reference, const char* what) {
+    lua_State* state = QueueState();
+    const int top = lua_gettop(state);
+    lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
+    lua_rawgeti(state, LUA_REGISTRYINDEX, reference);
+    if (!lua_isfunction(state, -1) || lua_pcall(state, 0, 0, top + 1) != 0) {
+        Log(Format("Window script: %s failed", what));
+    }
+    lua_settop(state, top);
+}
+
+int TWindowScript::ReportBadDescription(lua_State* state) {
+    Log(Format("Window description: %s needs a table, not a %s (%s)", lua_get_tstring(state, 1),
+               luaL_typename(state, 2), ScriptPosition(state)));
+    return 0;
+}
+
+// --- Parents ---
 
 void TWindowScript::PushParentWindow(TWindow* window) {
     parentStack_.push_back(window);
@@ -85,33 +469,368 @@ TWindow* TWindowScript::GetParentWindow() const {
     return parentStack_.empty() ? nullptr : parentStack_.back();
 }
 
-bool TWindowScript::DeliverMessage(std::unique_ptr<TMessage> message, TLuaFunction* function) {
-    lua_State* state = GetState();
-    if (message != nullptr) {
-        if (message->IsKindOf(TLuaMessageWrapper::ClassId())) {
-            // The script gets back the very object it posted.
-            static_cast<TLuaMessageWrapper*>(message.get())->PushOn(state);
-        } else {
-            PushMessage(state, std::move(message));
+bool TWindowScript::SetTranslateLabels(bool translate) {
+    const bool previous = translateLabels_;
+    translateLabels_ = translate;
+    return previous;
+}
+
+// --- Waiting, resuming, delivering ---
+
+int TWindowScript::HandleGetMessage(lua_State* state) {
+    TWindowScript* self = Self(state);
+    // The library passes its own time-out on, nil included: nil waits like no argument.
+    if (lua_gettop(state) == 1 && !lua_isnil(state, 1)) {
+        const double milliseconds = lua_tonumber(state, 1);
+        self->SetInterval(
+            milliseconds > 0 && milliseconds < 2147483647.0 ? static_cast<int>(milliseconds) : 0,
+            kModeFromNow);
+    } else {
+        self->Stop();  // only a message or a function wakes the script
+    }
+    self->scriptState_ = kWaiting;
+    self->handleWaitPoint_ = WaitPointOf(state);
+    lua_getfield(state, LUA_GLOBALSINDEX, "gYieldResult");
+    return TScript::Yield(state, 1);
+}
+
+int TWindowScript::Resume(int argumentCount) {
+    if (scriptState_ != kFinished) {
+        scriptState_ = kRunning;
+    }
+    const int status = TScript::Resume(argumentCount);
+    if (status != LUA_YIELD) {
+        if (status != 0) {
+            scriptState_ = kFinished;  // the error is logged; windows still draw and take input
         }
+        return status;
+    }
+    lua_State* own = GetMainState();
+    lua_getfield(own, LUA_GLOBALSINDEX, "gDeferredCommand");
+    if (!lua_isfunction(own, -1)) {
+        lua_pop(own, 1);
+        return status;
+    }
+    lua_pushnil(own);
+    lua_setfield(own, LUA_GLOBALSINDEX, "gDeferredCommand");
+    const int handler = lua_gettop(own);
+    lua_getfield(own, LUA_GLOBALSINDEX, "_ALERT");
+    lua_insert(own, handler);
+    lua_pcall(own, 0, 1, handler);  // a failure leaves what the handler gave
+    lua_remove(own, handler);
+    lua_xmove(own, GetState(), 1);
+    return Resume(1);
+}
+
+bool TWindowScript::InjectFunction() {
+    lua_State* inner = GetState();
+    if (scriptState_ == kWaiting && IsYielded() && GetWaitPoint() == handleWaitPoint_) {
+        lua_pushnil(inner);
+        lua_insert(inner, -2);
+        return Resume(2) == LUA_YIELD;
+    }
+    lua_State* state = QueueState();
+    if (state != inner) {
+        lua_xmove(inner, state, 1);
+    }
+    lua_setfield(state, LUA_GLOBALSINDEX, "__injectfunction_temp");
+    RunFixedText(injectText_, kInjectChunkName);
+    return true;
+}
+
+void TWindowScript::PushMessageForLua(lua_State* state, std::unique_ptr<TMessage> message) {
+    if (message->IsKindOf(TLuaMessageWrapper::ClassId())) {
+        // The script gets back the very object it posted.
+        static_cast<TLuaMessageWrapper*>(message.get())->PushOn(state);
+        message.reset();
+    } else {
+        PushMessage(state, std::move(message));
+    }
+    // Kept and posted again later, a target could name a window freed meanwhile.
+    if (TMessage* pushed = ToMessage(state, -1)) {
+        pushed->SetTarget(nullptr);
+    }
+}
+
+bool TWindowScript::DeliverMessage(std::unique_ptr<TMessage> message, TLuaFunction* function) {
+    if (scriptState_ == kWaiting && IsYielded()) {
+        lua_State* inner = GetState();
+        if (message == nullptr) {
+            message = std::make_unique<TMessage>(TMessage::kCommandOnly, TString(), nullptr);
+        }
+        PushMessageForLua(inner, std::move(message));
+        int count = 1;
+        if (function != nullptr) {
+            function->PushOn(inner);
+            ++count;
+        }
+        if (Resume(count) != LUA_YIELD) {
+            scriptState_ = kFinished;
+        }
+        return true;
+    }
+    lua_State* state = QueueState();
+    if (message != nullptr) {
+        PushMessageForLua(state, std::move(message));
         lua_setfield(state, LUA_GLOBALSINDEX, "gMessageToQueue");
-        DoLuaString(kQueueMessage);
+        RunFixedText(queueMessageText_, kQueueMessage);
     }
     if (function != nullptr) {
         function->PushOn(state);
         lua_setfield(state, LUA_GLOBALSINDEX, "gMessageCommand");
-        DoLuaString(kQueueCommand);
+        RunFixedText(queueCommandText_, kQueueCommand);
     }
     return true;
 }
 
+// --- Window types and creation ---
+
 void TWindowScript::RegisterWindowType(const TString& typeName, TWindowClassId classId) {
+    lua_State* state = QueueState();
+    const int top = lua_gettop(state);
+    lua_rawgeti(state, LUA_REGISTRYINDEX, typeFactory_);
+    lua_push_tstring(state, typeName);
+    if (lua_isfunction(state, -2) && lua_pcall(state, 1, 1, 0) == 0) {
+        lua_setfield(state, LUA_GLOBALSINDEX, typeName.CStr());
+    } else {
+        Log(Format("Window script: no constructor for window type %s", typeName));
+    }
+    lua_settop(state, top);
     windowTypes_[typeName] = classId;
 }
 
 TWindowClassId TWindowScript::FindWindowType(const TString& typeName) const {
     auto found = windowTypes_.find(typeName);
     return found != windowTypes_.end() ? found->second : nullptr;
+}
+
+int TWindowScript::GenericCreate(lua_State* state) {
+    TWindowScript* self = Self(state);
+    if (!lua_istable(state, 1)) {
+        Log(Format("GenericCreate: the description is a %s, not a table (%s)",
+                   luaL_typename(state, 1), ScriptPosition(state)));
+        return 0;
+    }
+    lua_settop(state, 1);
+    TString typeName;
+    {
+        TWindowStyle style(state, 1);
+        typeName = style.GetString("typename", TString());
+    }
+    const TWindowClassId classId = self->FindWindowType(typeName);
+    TWindow* window = classId != nullptr ? CreateWindowFromClassId(classId) : nullptr;
+    if (window == nullptr) {
+        Log(Format("GenericCreate: no window type '%s' (%s); a plain window stands in", typeName,
+                   ScriptPosition(state)));
+        self->AddStandIn(typeName);
+        return 0;
+    }
+    window->SetFlags(window->GetFlags() | kPendingInit);
+    self->AddWindow(window);
+    return 0;
+}
+
+bool TWindowScript::AddWindow(TWindow* window) {
+    lua_State* state = RunningState();
+    TWindow* parent = GetParentWindow();
+    if (parent == nullptr) {
+        Log(Format("Window script: no parent for a %s (%s)", window->GetClassName(),
+                   ScriptPosition(state)));
+        delete window;
+        return false;
+    }
+    if (!parent->AdoptChild(window, true)) {
+        // The parent has disposed of the refused window.
+        AddStandIn(TString());
+        return false;
+    }
+    {
+        TWindowStyle style(state, -1);
+        window->Init(style);
+    }
+    PushParentWindow(window);
+    SetDialogSize(window);
+    return true;
+}
+
+// Keeps the parent stack balanced when no window of the description's own can be made: its
+// children get a parent, and its closing PopWindow pops this one.
+void TWindowScript::AddStandIn(const TString& /*typeName*/) {
+    TWindow* parent = GetParentWindow();
+    if (parent == nullptr) {
+        return;
+    }
+    auto* standIn = new TWindow();
+    standIn->SetFlags(standIn->GetFlags() | kPendingInit);
+    if (!parent->AdoptChild(standIn, true)) {
+        return;
+    }
+    TWindowStyle style(RunningState(), -1);
+    standIn->Init(style);
+    PushParentWindow(standIn);
+    SetDialogSize(standIn);
+}
+
+void TWindowScript::SetDialogSize(TWindow* window) {
+    lua_State* state = RunningState();
+    lua_pushinteger(state, window->GetWidth());
+    lua_setfield(state, LUA_GLOBALSINDEX, "gDialogWidth");
+    lua_pushinteger(state, window->GetHeight());
+    lua_setfield(state, LUA_GLOBALSINDEX, "gDialogHeight");
+}
+
+void TWindowScript::PostCreate(TLuaTable* description, TString /*typeName*/) {
+    TWindow* parent = GetParentWindow();
+    if (parent != nullptr && description != nullptr) {
+        TWindowStyle style(*description);
+        parent->PostChildrenInit(style);
+    }
+}
+
+// --- The API on the current parent ---
+
+void TWindowScript::SetWindowName(TString name) {
+    if (TWindow* parent = GetParentWindow()) {
+        parent->SetName(name);
+    }
+}
+
+void TWindowScript::DoSelectLayer(int /*layer*/) {}  // layered windows take layers later
+
+void TWindowScript::PopWindow() {
+    if (parentStack_.size() > 1) {
+        parentStack_.pop_back();
+    }
+}
+
+void TWindowScript::RealSetFocus(TString name) {
+    TWindow* parent = GetParentWindow();
+    TWindowManager* manager = TWindowManager::Get();
+    if (parent != nullptr && manager != nullptr) {
+        manager->SetFocus(parent->FindChild(name, -1));
+    }
+}
+
+void TWindowScript::DestroyWindow(TString name) {
+    TWindow* parent = GetParentWindow();
+    TWindow* window = parent != nullptr ? parent->FindChild(name, -1) : nullptr;
+    TWindowManager* manager = TWindowManager::Get();
+    if (window != nullptr && window->GetParent() != nullptr && manager != nullptr) {
+        window->GetParent()->OrphanChild(window);
+        manager->SafeDestroyWindow(window);
+    }
+}
+
+void TWindowScript::DoFitToChildren() {
+    if (TWindow* parent = GetParentWindow()) {
+        parent->FitToChildren();
+    }
+}
+
+int TWindowScript::CreateCloseMessage(lua_State* state) {
+    TWindow* parent = Self(state)->GetParentWindow();
+    const TString id = parent != nullptr ? Format("%8x", parent->GetSerial()) : TString();
+    PushMessage(state, std::make_unique<TMessage>(TMessage::kCloseWindow, id, nullptr));
+    return 1;
+}
+
+int TWindowScript::PostMessage(lua_State* state) {
+    TWindowManager* manager = TWindowManager::Get();
+    if (manager == nullptr || ToMessage(state, -1) == nullptr) {
+        return 0;
+    }
+    lua_pushvalue(state, -1);
+    manager->PostMessage(std::make_unique<TLuaMessageWrapper>(state));
+    return 0;
+}
+
+int TWindowScript::PostMessageToParent(lua_State* state) {
+    TWindowManager* manager = TWindowManager::Get();
+    TModalWindow* top = TopModal();
+    if (manager == nullptr || ToMessage(state, -1) == nullptr) {
+        return 0;
+    }
+    lua_pushvalue(state, -1);
+    auto wrapper = std::make_unique<TLuaMessageWrapper>(state);
+    wrapper->SetTarget(top != nullptr ? top->GetParent() : nullptr);
+    manager->PostMessage(std::move(wrapper));
+    return 0;
+}
+
+int TWindowScript::StripKeyFromLabel(lua_State* state) {
+    const TString text = lua_get_tstring(state, -1);
+    const std::string label(text.CStr(), static_cast<size_t>(text.ByteLength()));
+    const size_t amp = label.find('&');
+    if (amp == std::string::npos) {
+        lua_pushlstring(state, label.data(), label.size());
+        lua_pushliteral(state, "");
+        return 2;
+    }
+    std::string key;
+    if (amp + 1 < label.size() && static_cast<unsigned char>(label[amp + 1]) < 128) {
+        key = std::string("@") + label[amp + 1];
+    }
+    const std::string stripped = label.substr(0, amp) + label.substr(amp + 1);
+    lua_pushlstring(state, stripped.data(), stripped.size());
+    lua_pushlstring(state, key.data(), key.size());
+    return 2;
+}
+
+int TWindowScript::SetCommand(lua_State* /*state*/) {
+    return 0;  // buttons take Lua actions once they have them
+}
+
+// --- Asset lists ---
+
+void TWindowScript::Load(TString /*list*/, TString /*table*/) {}
+void TWindowScript::Unload(TString /*list*/, TString /*table*/) {}
+
+// --- Movies ---
+
+bool TWindowScript::StartMovie(TString name, bool translate, bool allowInput) {
+    if (name.IsEmpty()) {
+        return false;
+    }
+    StopMovie();
+    movieHost_ = movieFactory_ ? movieFactory_(name) : nullptr;
+    if (movieHost_ != nullptr && movieHost_->Start(translate, allowInput)) {
+        return true;
+    }
+    movieHost_.reset();
+    return false;
+}
+
+bool TWindowScript::IsMoviePlaying() {
+    return movieHost_ != nullptr && movieHost_->IsPlaying();
+}
+
+bool TWindowScript::IsMovieReady() {
+    return movieHost_ != nullptr;
+}
+
+void TWindowScript::StopMovie() {
+    if (movieHost_ != nullptr) {
+        movieHost_->Stop();
+        movieHost_.reset();
+    }
+}
+
+TString TWindowScript::GetMovieVariable(TString name, TString fallback) {
+    return IsMoviePlaying() ? movieHost_->GetVariable(name, fallback) : fallback;
+}
+
+bool TWindowScript::SetMovieVariable(TString name, TString value) {
+    return IsMoviePlaying() && movieHost_->SetVariable(name, value);
+}
+
+void TWindowScript::CloseMovie() {
+    if (movieHost_ == nullptr) {
+        return;
+    }
+    lua_State* state = GetState();
+    const int top = lua_gettop(state);
+    StopMovie();
+    lua_settop(state, top);
 }
 
 }  // namespace KS50

@@ -3,6 +3,9 @@
 #include <lua.hpp>
 
 #include "core/debug/log.h"
+#include "core/script/lua_function.h"
+#include "core/script/lua_table.h"
+#include "core/script/script.h"
 #include "core/text/format.h"
 
 namespace KS50 {
@@ -25,15 +28,57 @@ private:
     int top_;
 };
 
+// table, key -> table[key], run protected because metatables take part.
+int IndexOf(lua_State* state) {
+    lua_gettable(state, 1);
+    return 1;
+}
+
 }  // namespace
+
+// The nearest frame of Lua code that has a line: a description file, not the stripped library
+// it calls through.
+TString ScriptPosition(lua_State* state) {
+    lua_Debug record;
+    for (int level = 0; lua_getstack(state, level, &record); ++level) {
+        if (lua_getinfo(state, "Sl", &record) && record.currentline > 0) {
+            return Format("%s:%d", record.short_src, record.currentline);
+        }
+    }
+    return "?";
+}
 
 TWindowStyle::TWindowStyle(lua_State* state, int index) : state_(state) {
     lua_pushvalue(state_, index);
     reference_ = luaL_ref(state_, LUA_REGISTRYINDEX);
 }
 
+TWindowStyle::TWindowStyle(const TLuaTable& description) : state_(description.GetState()) {
+    description.PushOn(state_);
+    reference_ = luaL_ref(state_, LUA_REGISTRYINDEX);
+}
+
 TWindowStyle::~TWindowStyle() {
     luaL_unref(state_, LUA_REGISTRYINDEX, reference_);
+}
+
+bool TWindowStyle::Index(const char* key) const {
+    if (!lua_getmetatable(state_, -1)) {
+        lua_getfield(state_, -1, key);  // raw in effect: no metatable, nothing can raise
+        lua_remove(state_, -2);
+        return true;
+    }
+    lua_pop(state_, 1);
+    lua_pushcfunction(state_, &IndexOf);
+    lua_insert(state_, -2);
+    lua_pushstring(state_, key);
+    if (lua_pcall(state_, 2, 1, 0) != 0) {
+        Log(Format("Window style: looking up %s raised %s", Describe(key),
+                   lua_isstring(state_, -1) ? lua_tostring(state_, -1) : "an error"));
+        lua_pop(state_, 1);
+        return false;
+    }
+    return true;
 }
 
 bool TWindowStyle::Find(const char* key, bool withDefaults) const {
@@ -48,7 +93,11 @@ bool TWindowStyle::Find(const char* key, bool withDefaults) const {
         return true;
     }
     // The stack holds the table last looked at.
-    lua_getfield(state_, -1, key);
+    lua_pushvalue(state_, -1);
+    if (!Index(key)) {
+        lua_pop(state_, 1);
+        return false;
+    }
     if (!lua_isnil(state_, -1)) {
         lua_remove(state_, -2);
         return true;
@@ -57,32 +106,80 @@ bool TWindowStyle::Find(const char* key, bool withDefaults) const {
     if (withDefaults) {
         lua_pop(state_, 1);
         lua_getfield(state_, LUA_GLOBALSINDEX, kDefaultStyle);
-    } else {
-        lua_getfield(state_, -1, kParentKey);
-        lua_remove(state_, -2);
+    } else if (!Index(kParentKey)) {
+        return false;
     }
-    for (int depth = 0; depth < kMaxStyleDepth && lua_istable(state_, -1); ++depth) {
-        lua_getfield(state_, -1, key);
+    // Tables seen so far, to stop at a chain that comes back on itself.
+    lua_newtable(state_);
+    lua_insert(state_, -2);
+    for (int depth = 0; lua_istable(state_, -1); ++depth) {
+        lua_pushvalue(state_, -1);
+        lua_rawget(state_, -3);
+        const bool seen = !lua_isnil(state_, -1);
+        lua_pop(state_, 1);
+        if (seen || depth >= kMaxStyleDepth) {
+            Log(Format("Window style: the parent chain for %s %s", Describe(key),
+                       seen ? "comes back on itself" : "is too long"));
+            break;
+        }
+        lua_pushvalue(state_, -1);
+        lua_pushboolean(state_, 1);
+        lua_rawset(state_, -4);
+        lua_pushvalue(state_, -1);
+        if (!Index(key)) {
+            break;
+        }
         if (!lua_isnil(state_, -1)) {
+            lua_remove(state_, -2);
             lua_remove(state_, -2);
             return true;
         }
         lua_pop(state_, 1);
-        lua_getfield(state_, -1, kParentKey);
-        lua_remove(state_, -2);
+        if (!Index(kParentKey)) {
+            lua_pop(state_, 1);
+            return false;
+        }
+    }
+    lua_pop(state_, 2);
+    return false;
+}
+
+TString TWindowStyle::Describe(const char* key) const {
+    TString window;
+    lua_rawgeti(state_, LUA_REGISTRYINDEX, reference_);
+    if (lua_istable(state_, -1)) {
+        // Raw: this runs when a look-up raised, and must not raise again.
+        lua_pushliteral(state_, "typename");
+        lua_rawget(state_, -2);
+        lua_pushliteral(state_, "name");
+        lua_rawget(state_, -3);
+        window = Format("%s '%s'", lua_isstring(state_, -2) ? lua_tostring(state_, -2) : "?",
+                        lua_isstring(state_, -1) ? lua_tostring(state_, -1) : "");
+        lua_pop(state_, 2);
     }
     lua_pop(state_, 1);
-    return false;
+    return Format("'%s' of window %s (%s)", key, window, ScriptPosition(state_));
 }
 
 double TWindowStyle::GetNumber(const char* key, double fallback) const {
     TStackGuard guard(state_);
-    return Find(key, true) ? lua_tonumber(state_, -1) : fallback;
+    if (!Find(key, true)) {
+        return fallback;
+    }
+    if (!lua_isnumber(state_, -1)) {
+        Log(Format("Window style: %s is no number", Describe(key)));
+        return 0;
+    }
+    return lua_tonumber(state_, -1);
 }
 
 int TWindowStyle::GetInt(const char* key, int fallback) const {
-    TStackGuard guard(state_);
-    return Find(key, true) ? static_cast<int>(lua_tonumber(state_, -1)) : fallback;
+    const double value = GetNumber(key, fallback);
+    // Out-of-range values would be undefined to convert; layout codes are far inside.
+    if (!(value > -2147483648.0 && value < 2147483648.0)) {
+        return 0;
+    }
+    return static_cast<int>(value);
 }
 
 TString TWindowStyle::GetString(const char* key, const TString& fallback) const {
@@ -100,19 +197,41 @@ bool TWindowStyle::GetBool(const char* key, bool fallback) const {
     if (!Find(key, true)) {
         return fallback;
     }
-    switch (lua_type(state_, -1)) {
-        case LUA_TBOOLEAN:
-            return lua_toboolean(state_, -1) != 0;
-        case LUA_TNUMBER:
-            return lua_tonumber(state_, -1) != 0;
-        case LUA_TSTRING:
-            Log(Format("PopBool used on lua string %s", lua_tostring(state_, -1)));
-            return false;
-        default:
-            Log(Format("PopBool used on a type that isn't a number, a boolean, or nil. (type: %d)",
-                       lua_type(state_, -1)));
-            return false;
+    return TScript::PopBool(state_);
+}
+
+TVec4 TWindowStyle::GetVec4(const char* key, const TVec4& fallback) const {
+    TStackGuard guard(state_);
+    if (!Find(key, true)) {
+        return fallback;
     }
+    float values[4] = {};
+    if (lua_istable(state_, -1)) {
+        for (int i = 0; i < 4; ++i) {
+            lua_rawgeti(state_, -1, i + 1);
+            values[i] = static_cast<float>(lua_tonumber(state_, -1));
+            lua_pop(state_, 1);
+        }
+    } else {
+        Log(Format("Window style: %s is no table of four numbers", Describe(key)));
+    }
+    return TVec4(values[0], values[1], values[2], values[3]);
+}
+
+std::unique_ptr<TLuaTable> TWindowStyle::GetTable(const char* key) const {
+    TStackGuard guard(state_);
+    if (!Find(key, true)) {
+        return nullptr;
+    }
+    return std::make_unique<TLuaTable>(state_);
+}
+
+std::unique_ptr<TLuaFunction> TWindowStyle::GetFunction(const char* key) const {
+    TStackGuard guard(state_);
+    if (!Find(key, true)) {
+        return nullptr;
+    }
+    return std::make_unique<TLuaFunction>(state_);
 }
 
 }  // namespace KS50

@@ -32,8 +32,8 @@ const OwnEventTypes& OwnEvents() {
     return types;
 }
 
-// A tick waits in the queue at most once, like the original platform's timer messages: a main
-// loop that falls behind must not find a backlog of ticks.
+// A tick waits in the queue at most once, like Windows timer messages: a main loop that falls
+// behind must not find a backlog of ticks.
 std::atomic<bool> gTickQueued{false};
 
 Uint32 PushTick(Uint32 interval, void* /*unused*/) {
@@ -148,8 +148,8 @@ bool EventPump::Poll(InputEvent* event) {
     }
     const std::uint32_t now = SDL_GetTicks();
     if (HoverDue(now)) {
-        // The original desktop asked for the next hover right after delivering one, so a
-        // pointer that keeps resting hovers again after each hover time.
+        // Windows asks for the next hover right after delivering one, so a pointer that keeps
+        // resting hovers again after each hover time.
         lastRest_ = now;
         *event = InputEvent();
         event->kind = EventKind::kMouseHover;

@@ -19,7 +19,7 @@ class Window;
 
 class EventPump {
 public:
-    // How long the pointer rests before a hover event, as the original desktop's default.
+    // How long the pointer rests before a hover event: the Windows default.
     static constexpr int kDefaultHoverMilliseconds = 400;
 
     EventPump();

@@ -6,8 +6,8 @@ namespace port {
 
 namespace {
 
-// Virtual-key numbers of keys outside the framework's own table; the game sees these as they
-// were on the original platform (so Home arrives as 36, the same number as "$").
+// Virtual-key numbers of keys outside the framework's own table; the game sees them as Windows
+// numbers them (so Home arrives as 36, the same number as "$").
 constexpr int kVkClear = 12;
 constexpr int kVkPause = 19;
 constexpr int kVkCapital = 20;
@@ -24,7 +24,7 @@ constexpr int kVkSleep = 95;
 constexpr int kVkNumLock = 144;
 constexpr int kVkScroll = 145;
 
-// The pad's separator key: the original typed a line feed for it.
+// The pad's separator key: Windows types a line feed for it.
 constexpr int kSeparator = 10;
 
 bool IsAltWithoutControl(std::uint16_t mod) {

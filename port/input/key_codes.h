@@ -1,9 +1,9 @@
 // The game's key codes and modifier bits, and their translation from SDL's keyboard events.
 //
 // Key events carry the framework's key code: the character code for ordinary keys (letters
-// as upper-case ASCII), the original platform's virtual-key numbers for the keys the game names
-// by them, and small negative numbers for arrows, paging, function and modifier keys. The
-// framework defines the same numbers for its own use; they are repeated here because this layer
+// as upper-case ASCII), Windows virtual-key numbers for the keys the game names by them, and
+// small negative numbers for arrows, paging, function and modifier keys. The framework
+// defines the same numbers for its own use; they are repeated here because this layer
 // knows nothing of the framework, and a test holds both to the same table.
 #pragma once
 
@@ -46,7 +46,7 @@ constexpr int kExtended = 8;
 // character; keys with no code (F13 and above, media keys) give 0.
 int KeyCodeFromSdl(std::int32_t sdlKey);
 
-// Whether the original keyboard layer flagged this key as extended.
+// Whether Windows flags this key as extended.
 bool IsExtendedKey(std::int32_t sdlKey);
 
 // Modifier bits for a key event: Shift and Ctrl as held, Alt as held without Ctrl (Ctrl+Alt is
@@ -56,7 +56,7 @@ int KeyModifiers(std::uint16_t sdlMod, std::int32_t sdlKey);
 // Shift, Ctrl and Alt as held, for mouse and system events.
 int HeldModifiers(std::uint16_t sdlMod);
 
-// The character that the original keyboard layer typed for a key that SDL's text input leaves
+// The character that Windows types for a key that SDL's text input leaves
 // out: Enter 13 (Ctrl: 10), Backspace 8 (Ctrl: 127), Tab 9, Escape 27, Ctrl with a letter 1 to
 // 26, Ctrl with [ \ ] 27 to 29. 0 for every other key and whenever Alt is held without Ctrl.
 int ControlCharacter(std::int32_t sdlKey, std::uint16_t sdlMod);

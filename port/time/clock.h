@@ -7,7 +7,7 @@
 namespace port {
 
 // Milliseconds of a monotonic clock that counts from the machine's start, wrapping every
-// 49.7 days like the original platform's system tick; take differences in unsigned 32-bit
+// 49.7 days like the Windows system tick; take differences in unsigned 32-bit
 // arithmetic. The same value in every process, so it may seed or stamp things across them.
 std::uint32_t SystemMilliseconds();
 

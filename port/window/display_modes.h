@@ -12,8 +12,8 @@ class Window;
 struct DisplayMode {
     int width = 0;
     int height = 0;
-    // Storage bits of the pixel format: an X8R8G8B8-like format counts 32, as the original
-    // platform counted it.
+    // Storage bits of the pixel format: an X8R8G8B8-like format counts 32, as Direct3D 9
+    // counted it.
     int bitsPerPixel = 0;
     int refreshRate = 0;  // Hz; 0 when unknown
 };

@@ -41,7 +41,7 @@ public:
     double Scale() const { return scale_; }
     Point GameOffset() const { return LetterboxOffset(backBuffer_, game_); }
 
-    // Window points to back-buffer pixels (the original's client coordinates). Positions
+    // Window points to back-buffer pixels (the client coordinates of a Windows window). Positions
     // outside the picture map outside the back buffer, as a captured mouse may report them.
     Point WindowToBuffer(double x, double y) const;
     // Window points to game space: back-buffer position less the letterbox offset.

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "port/window/cursor.h"
 
 namespace port {
@@ -27,6 +29,11 @@ void SetContextAttributes(int samples) {
 }
 
 }  // namespace
+
+Point PlaceOnDisplay(const Rect& area, Size window) {
+    return Point{area.x + std::max(0, (area.width - window.width) / 2),
+                 area.y + std::max(0, (area.height - window.height) / 2)};
+}
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* error) {
     std::unique_ptr<Window> window(new Window());
@@ -72,6 +79,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     window->SetVsync(options.vsync);
     if (options.fullScreen) {
         window->SetMode(window->clientSize_, true);
+    } else {
+        window->PlaceOnItsDisplay(window->clientSize_);
     }
     return window;
 }
@@ -141,10 +150,26 @@ bool Window::SetMode(Size clientSize, bool fullScreen) {
             return false;
         }
         SDL_SetWindowSize(window_, clientSize.width, clientSize.height);
+        // The size just asked for: a window manager may apply it only later.
+        PlaceOnItsDisplay(clientSize);
     }
     clientSize_ = clientSize;
     fullScreen_ = fullScreen;
     return true;
+}
+
+void Window::PlaceOnItsDisplay(Size size) {
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0) {
+        display = 0;
+    }
+    SDL_Rect area;
+    if (SDL_GetDisplayUsableBounds(display, &area) != 0 &&
+        SDL_GetDisplayBounds(display, &area) != 0) {
+        return;
+    }
+    const Point at = PlaceOnDisplay(Rect{area.x, area.y, area.w, area.h}, size);
+    SDL_SetWindowPosition(window_, at.x, at.y);
 }
 
 Size Window::WindowSize() const {

@@ -33,6 +33,11 @@ struct WindowOptions {
     bool visible = true;
 };
 
+// Where a window of the given client size goes on a display area: centred, and when it is
+// larger than the area, against the area's left or top edge so its title and corner stay on
+// the screen.
+Point PlaceOnDisplay(const Rect& area, Size window);
+
 class Window {
 public:
     // Null with the reason in *error when no window or no GL 2.1 context could be made.
@@ -55,14 +60,18 @@ public:
 
     // Changes the client size and switches between windowed and full screen. Full screen
     // changes the screen's mode only when the display offers exactly this size; otherwise the
-    // window covers the desktop and the picture is scaled into it.
+    // window covers the desktop and the picture is scaled into it. A window made windowed is
+    // placed afresh on its display (PlaceOnDisplay): a position chosen for the old size would
+    // leave a larger window partly off the screen.
     bool SetMode(Size clientSize, bool fullScreen);
     bool IsFullScreen() const { return fullScreen_; }
     Size ClientSize() const { return clientSize_; }
     // The window's size in points (mouse coordinates) and in pixels (drawing).
     Size WindowSize() const;
     Size DrawableSize() const;
-    // The game area inside the back buffer (letterboxing); defaults to the client size.
+    // The game area inside the back buffer (letterboxing); defaults to the client size. Only
+    // the owner of the display mode sets it: it is the one place the letterbox offset comes
+    // from, for drawing as for the pointer.
     void SetGameSize(Size game) { gameSize_ = game; }
     Size GameSize() const;
     ViewGeometry Geometry() const;
@@ -99,6 +108,7 @@ public:
 
 private:
     Window() = default;
+    void PlaceOnItsDisplay(Size size);
 
     VideoSystem video_;  // first: SDL must outlive everything below
     SDL_Window* window_ = nullptr;

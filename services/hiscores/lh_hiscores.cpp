@@ -50,6 +50,16 @@ std::vector<const char*> Pointers(const std::vector<TString>& texts) {
     return pointers;
 }
 
+// The service deciphers the printed document's own bytes; a zero byte enciphered after them
+// would reach its parser as part of the document. (The local store is different: it keeps
+// the zero in its file.)
+TString EncipherRequestDocument(TCipher& cipher, const TString& document) {
+    const int needed = cipher.Encrypt(document.CStr(), document.ByteLength(), nullptr, 0, true);
+    std::vector<char> text(size_t(needed) + 1, '\0');
+    cipher.Encrypt(document.CStr(), document.ByteLength(), text.data(), needed, true);
+    return TString(text.data());
+}
+
 TString TrimLine(const char* line) {
     TString text(line);
     int end = text.ByteLength();
@@ -329,7 +339,7 @@ bool TLhHiscores::SubmitScore(const char* name, const char* password, bool remem
     }
     const TString document = BuildScoreDocument(*row, accountName, account ? accountPass : "",
                                                 d.gameMode, d.gameHandle, medalText);
-    d.http.AddParameter("score", d.cipher->EncryptString(document));
+    d.http.AddParameter("score", EncipherRequestDocument(*d.cipher, document));
     if (d.stub) {
         // Only an account submission carries medals; an anonymous one sends none.
         const TString stubMedals = withMedals && d.submittingMedals ? medalText : TString();
@@ -357,7 +367,7 @@ bool TLhHiscores::SubmitMedals(const char* medalText, const char* name, const ch
     d.http.AddParameter("action", "medals");
     const TString document = BuildMedalDocument(accountName, password, d.gameHandle, medalText);
     d.username = accountName;
-    d.http.AddParameter("medals", d.cipher->EncryptString(document));
+    d.http.AddParameter("medals", EncipherRequestDocument(*d.cipher, document));
     if (d.stub) {
         d.stub->submitMedals(d.stubServer, d.gameHandle.CStr(), d.gameMode.CStr(), name, password,
                              medalText, d.encryptionKey.CStr());

@@ -32,6 +32,7 @@ bool GlApi::Load(void* (*loader)(const char* name, void* user), void* user, std:
         RenderbufferStorageMultisample = reinterpret_cast<decltype(RenderbufferStorageMultisample)>(
             loader("glRenderbufferStorageMultisampleEXT", user));
     }
+    ClipControl = reinterpret_cast<decltype(ClipControl)>(loader("glClipControl", user));
     return missing.empty();
 }
 

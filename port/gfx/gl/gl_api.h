@@ -119,6 +119,9 @@ struct GlApi {
     decltype(&::glProvokingVertex) ProvokingVertex = nullptr;
     // Optional: a multisampled back buffer.
     decltype(&::glRenderbufferStorageMultisample) RenderbufferStorageMultisample = nullptr;
+    // Optional (OpenGL 4.5, ARB_clip_control): lets the window's own framebuffer, whose first
+    // row is the bottom, take pictures laid out top row first.
+    decltype(&::glClipControl) ClipControl = nullptr;
 
     // Fills the table; false with the first missing name in `missing`.
     bool Load(void* (*loader)(const char* name, void* user), void* user, std::string& missing);

@@ -158,6 +158,8 @@ bool GlDevice::Initialise(const PresentParameters& params, std::string& error) {
     bgraSupported_ = major > 3 || (major == 3 && minor >= 2) || has("GL_ARB_vertex_array_bgra") ||
                      has("GL_EXT_vertex_array_bgra");
     bgraColors_ = bgraSupported_;
+    if (!(major > 4 || (major == 4 && minor >= 5) || has("GL_ARB_clip_control")))
+        gl_.ClipControl = nullptr;
 
     GLint units = 1, lights = 8;
     gl.GetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
@@ -262,7 +264,47 @@ bool GlDevice::CreateGpuObjects(const PresentParameters& params, std::string& er
         caps_.vertexShaderVersion = caps_.pixelShaderVersion = 0;
     }
     context_->SetSwapInterval(int(params.presentationInterval));
+    ExamineWindowFramebuffer();
+    direct_ = WindowServesAsBackBuffer(Rect{0, 0, drawableWidth, drawableHeight}, drawableWidth,
+                                       drawableHeight);
+    if (direct_) {
+        // A new framebuffer object starts black; the window holds whatever was shown before.
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.ClearColor(0, 0, 0, 1);
+        gl.ClearDepth(1.0);
+        gl.ClearStencil(0);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
     return true;
+}
+
+void GlDevice::ExamineWindowFramebuffer() {
+    const GlApi& gl = Gl();
+    windowMatchesFormat_ = windowHasAlpha_ = false;
+    if (!gl.ClipControl || params_.multiSampleCount)
+        return;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint red = 0, green = 0, blue = 0, alpha = 0, depth = 0, samples = 0;
+    gl.GetIntegerv(GL_RED_BITS, &red);
+    gl.GetIntegerv(GL_GREEN_BITS, &green);
+    gl.GetIntegerv(GL_BLUE_BITS, &blue);
+    gl.GetIntegerv(GL_ALPHA_BITS, &alpha);
+    gl.GetIntegerv(GL_DEPTH_BITS, &depth);
+    gl.GetIntegerv(GL_SAMPLES, &samples);
+    targetIsWindow_ = false;
+    gl.ClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    // A depth buffer of another precision would decide depth tests differently; an alpha
+    // channel is kept at one (writes masked, clears opaque) so that blending with the
+    // destination's alpha reads what a back buffer without alpha reads.
+    windowHasAlpha_ = alpha > 0;
+    windowMatchesFormat_ = red == 8 && green == 8 && blue == 8 && samples == 0 &&
+                           depth == (params_.autoDepthStencil ? 24 : 0);
+}
+
+bool GlDevice::WindowServesAsBackBuffer(const Rect& destination, int width, int height) const {
+    return windowMatchesFormat_ && destination.left == 0 && destination.top == 0 &&
+           destination.right == width && destination.bottom == height &&
+           uint32_t(width) == backWidth_ && uint32_t(height) == backHeight_;
 }
 
 bool GlDevice::BuildToonProgram(std::string& error) {
@@ -574,11 +616,36 @@ Result GlDevice::Present(const Rect* destination) {
     ++stats_.calls;
     if (lost_)
         return Result::DeviceLost;
-    const GlApi& gl = Gl();
     ProcessPendingDeletes();
     int width = 0, height = 0;
     context_->GetDrawableSize(width, height);
     const Rect d = destination ? *destination : Rect{0, 0, width, height};
+    const bool windowServes = WindowServesAsBackBuffer(d, width, height);
+    if (direct_ && !windowServes) {
+        // The presentation changed under a frame drawn straight into the window.
+        CopyWindowToBackBuffer();
+        direct_ = false;
+    }
+    if (direct_) {
+        context_->SwapBuffers();
+    } else {
+        CopyBackBufferToWindow(d, height);
+        context_->SwapBuffers();
+    }
+    // The next frame goes where this one would best have gone.
+    if (direct_ != windowServes) {
+        direct_ = windowServes;
+        BindTargetFramebuffer();
+        ApplyViewport();
+        ApplyScissor();
+    }
+    return Result::Ok;
+}
+
+// The back buffer (a framebuffer object) stretched over the destination rectangle of the
+// window's framebuffer, whose first row is the bottom; the rest of the window is black.
+void GlDevice::CopyBackBufferToWindow(const Rect& d, int height) {
+    const GlApi& gl = Gl();
     const GLuint source = ResolvedBackBuffer();
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -591,16 +658,25 @@ Result GlDevice::Present(const Rect* destination) {
         uint32_t(d.right - d.left) == backWidth_ && uint32_t(d.bottom - d.top) == backHeight_;
     gl.BlitFramebuffer(0, 0, GLint(backWidth_), GLint(backHeight_), d.left, height - d.top, d.right,
                        height - d.bottom, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
-    context_->SwapBuffers();
     BindTargetFramebuffer();
     ApplyRenderState(RenderState::ScissorTestEnable);
     ApplyRenderState(RenderState::ColorWriteEnable);
-    return Result::Ok;
+}
+
+void GlDevice::CopyWindowToBackBuffer() {
+    const GlApi& gl = Gl();
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, backFramebuffer_);
+    const GLint w = GLint(backWidth_), h = GLint(backHeight_);
+    gl.BlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    BindTargetFramebuffer();
+    ApplyRenderState(RenderState::ScissorTestEnable);
 }
 
 GLuint GlDevice::ResolvedBackBuffer() {
     if (!resolveFramebuffer_)
-        return backFramebuffer_;
+        return BackBufferFramebuffer();
     const GlApi& gl = Gl();
     gl.Disable(GL_SCISSOR_TEST);  // a scissor would cut the copy
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_);
@@ -629,6 +705,8 @@ Result GlDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32
         return Result::InvalidCall;
     float c[4];
     UnpackArgb(color, c);
+    if (targetIsWindow_ && windowHasAlpha_)
+        c[3] = 1.0f;
     gl.ClearColor(c[0], c[1], c[2], c[3]);
     gl.ClearDepth(z);
     gl.ClearStencil(GLint(stencil));
@@ -643,7 +721,7 @@ Result GlDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32
     auto clearRect = [&](const Rect& r) {
         if (IsEmpty(r))
             return;
-        gl.Scissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        ScissorBox(r.left, r.top, r.right - r.left, r.bottom - r.top);
         gl.Clear(mask);
     };
     if (count == 0 || !rects) {
@@ -690,8 +768,9 @@ Result GlDevice::GetViewport(Viewport& out) const {
 
 void GlDevice::ApplyViewport() {
     const GlApi& gl = Gl();
-    gl.Viewport(GLint(viewport_.x), GLint(viewport_.y), GLsizei(viewport_.width),
-                GLsizei(viewport_.height));
+    const GLint top = GLint(viewport_.y), height = GLint(viewport_.height);
+    gl.Viewport(GLint(viewport_.x), targetIsWindow_ ? GLint(backHeight_) - top - height : top,
+                GLsizei(viewport_.width), height);
     gl.DepthRange(viewport_.minZ, viewport_.maxZ);
 }
 
@@ -710,7 +789,12 @@ Result GlDevice::GetScissorRect(Rect& out) const {
 void GlDevice::ApplyScissor() {
     const Rect r = scissor_;
     const int32_t left = std::max(r.left, 0), top = std::max(r.top, 0);
-    Gl().Scissor(left, top, std::max(r.right - left, 0), std::max(r.bottom - top, 0));
+    ScissorBox(left, top, std::max(r.right - left, 0), std::max(r.bottom - top, 0));
+}
+
+void GlDevice::ScissorBox(int32_t left, int32_t top, int32_t width, int32_t height) {
+    const int32_t y = targetIsWindow_ ? int32_t(backHeight_) - top - height : top;
+    Gl().Scissor(left, y, width, height);
 }
 
 Result GlDevice::SetTransform(TransformType type, const Matrix& matrix) {
@@ -858,7 +942,8 @@ void GlDevice::ApplyRenderState(RenderState state) {
             toggle(GL_NORMALIZE, v != 0);
             break;
         case RenderState::ColorWriteEnable:
-            gl.ColorMask((v & 1) != 0, (v & 2) != 0, (v & 4) != 0, (v & 8) != 0);
+            gl.ColorMask((v & 1) != 0, (v & 2) != 0, (v & 4) != 0,
+                         (v & 8) != 0 && !(targetIsWindow_ && windowHasAlpha_));
             break;
         case RenderState::ScissorTestEnable:
             toggle(GL_SCISSOR_TEST, v != 0);

@@ -1,8 +1,12 @@
 // The device on OpenGL 2.1 (compatibility profile, with framebuffer objects).
 //
-// Every target, the back buffer included, is a framebuffer object whose first row is the top
-// of the picture, so window space matches the device's (top-left origin, y down) for all of
-// them; Present turns the back buffer the right way up when it copies it to the window.
+// Every target is a framebuffer object whose first row is the top of the picture, so window
+// space matches the device's (top-left origin, y down) for all of them. The back buffer is the
+// window's own framebuffer whenever the two have the same size and format and nothing is
+// scaled: frames are then drawn straight into it (with the clip origin at the upper left, so
+// the rasterizer sees the same positions as in a framebuffer object and lights the same
+// pixels) and Present only swaps. Otherwise the back buffer is a framebuffer object that
+// Present copies into the window, the right way up.
 // Transforms reach OpenGL through a fix-up that moves depth from 0..1 to -1..1 and shifts every
 // window-space position by half a pixel right and down, which puts pixel centres at integer
 // coordinates. States are translated into OpenGL as they are set; what depends on several
@@ -116,6 +120,9 @@ public:
     // device is misused.
     uint64_t OffThreadGlCalls() const { return offThreadCalls_.load(); }
 
+    // Whether the frame being drawn goes straight into the window (see the top of this file).
+    bool DrawsIntoWindow() const { return direct_; }
+
 private:
     struct VertexLayout {
         bool valid = false, rhw = false, normal = false, diffuse = false, tex = false;
@@ -139,6 +146,14 @@ private:
     void ApplyViewport();
     void ApplyScissor();
     void BindTargetFramebuffer();
+    // Whether the window's framebuffer can be the back buffer for a present over `destination`.
+    bool WindowServesAsBackBuffer(const Rect& destination, int width, int height) const;
+    void ExamineWindowFramebuffer();
+    void CopyBackBufferToWindow(const Rect& destination, int height);
+    void CopyWindowToBackBuffer();
+    // glScissor in the current target's window coordinates, from a rectangle given top-down.
+    void ScissorBox(int32_t left, int32_t top, int32_t width, int32_t height);
+    GLuint BackBufferFramebuffer() const { return direct_ ? 0 : backFramebuffer_; }
     // The back buffer with one sample per pixel, resolved first when it has more.
     GLuint ResolvedBackBuffer();
     uint32_t TargetWidth() const;
@@ -210,6 +225,10 @@ private:
     // With a multisampled back buffer: the single-sample copy it is resolved into.
     GLuint resolveFramebuffer_ = 0, resolveColor_ = 0;
     uint32_t backWidth_ = 0, backHeight_ = 0;
+    // The window's framebuffer matches the back buffer's format (and the clip origin can be
+    // moved); the back buffer is the window now; the bound target is the window.
+    bool windowMatchesFormat_ = false, windowHasAlpha_ = false;
+    bool direct_ = false, targetIsWindow_ = false;
     GLuint white_ = 0;
     GLuint toonProgram_ = 0;
     GLint toonVertexConstants_ = -1, toonPixelConstants_ = -1, toonClipFix_ = -1;

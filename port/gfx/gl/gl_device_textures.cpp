@@ -393,14 +393,26 @@ void GlDevice::BindTextures(bool toon) {
 // Render targets
 
 void GlDevice::BindTargetFramebuffer() {
-    GLuint framebuffer = backFramebuffer_;
+    GLuint framebuffer = BackBufferFramebuffer();
     if (renderTarget_) {
         auto* objects = static_cast<GlTextureObjects*>(renderTarget_->GetBackend());
         if (objects && objects->generation == tracker_->generation) {
             framebuffer = objects->framebuffer;
         }
     }
-    Gl().BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    const GlApi& gl = Gl();
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    const bool window = framebuffer == 0;
+    if (window == targetIsWindow_)
+        return;
+    targetIsWindow_ = window;
+    // The window's first row is the bottom: with the clip origin at the upper left, OpenGL
+    // turns the picture over itself and judges winding and edge rules as for the other
+    // targets. Rectangles given in window coordinates are turned by the device.
+    gl.ClipControl(window ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    ApplyViewport();
+    ApplyScissor();
+    ApplyRenderState(RenderState::ColorWriteEnable);
 }
 
 Result GlDevice::SetRenderTarget(std::shared_ptr<Texture> target) {
@@ -453,6 +465,14 @@ Result GlDevice::GetRenderTargetData(const Texture* source, Texture& destination
     gl.ReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                   locked.bits);
     gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    if (framebuffer == 0) {
+        // The window's rows come bottom first.
+        for (uint32_t y = 0; y < height / 2; ++y) {
+            std::swap_ranges(locked.bits + size_t(y) * locked.pitch,
+                             locked.bits + size_t(y) * locked.pitch + width,
+                             locked.bits + size_t(height - 1 - y) * locked.pitch);
+        }
+    }
     BindTargetFramebuffer();
     return destination.UnlockRect(0);
 }

@@ -11,7 +11,7 @@
 //   stage 2           the ramp texture, sampled at (saturate(N.c7), saturate(N.c8))
 //   stage 3           the model's texture, at the vertex texture coordinate
 // Output: c3.rgb x (c2 x texture).rgb x ramp.rgb, alpha 1. Pixel constants are clamped to
-// -1..1 as the original shader hardware did.
+// -1..1 as Direct3D 9 pixel shader 1.x hardware did.
 #pragma once
 
 namespace port::gfx::gl {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "core/assets/loader.h"
 #include "core/thread/mutex.h"
+#include "core/window/window_manager.h"
+#include "port/time/clock.h"
+#include "tests/core/window/fake_platform_services.h"
 
 namespace KS50 {
 namespace {
@@ -46,6 +50,22 @@ private:
 
 class AssetManagerTest : public ::testing::Test {
 protected:
+    template <class Done>
+    static void WaitUntil(Done done) {
+        while (!done()) {
+            std::this_thread::yield();
+        }
+    }
+
+    // An asset whose load is under way on the loader thread, kept there until `hold` is cleared.
+    static std::shared_ptr<TCountingAsset> StartHeldLoad() {
+        auto asset = std::make_shared<TCountingAsset>();
+        asset->hold = true;
+        asset->Load(false);
+        WaitUntil([&] { return asset->loads.load() > 0; });
+        return asset;
+    }
+
     TAssetManager manager;
 };
 
@@ -148,12 +168,7 @@ TEST_F(AssetManagerTest, AWaitedAssetJumpsTheQueue) {
     manager.ClearPendingLoads();
     TLoader* loader = manager.GetLoader();
     ASSERT_NE(loader, nullptr);
-    auto blocker = std::make_shared<TCountingAsset>();
-    blocker->hold = true;
-    blocker->Load(false);
-    while (blocker->loads.load() == 0) {
-        std::this_thread::yield();
-    }
+    std::shared_ptr<TCountingAsset> blocker = StartHeldLoad();
     auto queued = std::make_shared<TCountingAsset>();
     queued->Load(false);
     auto wanted = std::make_shared<TCountingAsset>();
@@ -169,34 +184,52 @@ TEST_F(AssetManagerTest, AWaitedAssetJumpsTheQueue) {
     EXPECT_EQ(wanted->GetLoadState(), kAssetLoaded);
     // Taken out of the queue and loaded once, before the one that was ahead of it.
     EXPECT_EQ(wanted->loads.load(), 1);
-    while (queued->GetLoadState() == kAssetNotLoaded) {
-        std::this_thread::yield();
-    }
+    WaitUntil([&] { return queued->GetLoadState() != kAssetNotLoaded; });
     EXPECT_EQ(queued->loads.load(), 1);
     EXPECT_LT(wanted->order.load(), queued->order.load());
 }
 
-TEST_F(AssetManagerTest, LoadsOverlappingAResetAreRepeated) {
+TEST_F(AssetManagerTest, LoadsOverlappingAResetAreRepeatedOnceTheDeviceIsBack) {
     manager.ClearPendingLoads();
     TLoader* loader = manager.GetLoader();
-    auto asset = std::make_shared<TCountingAsset>();
-    asset->hold = true;
-    asset->Load(false);
-    while (asset->loads.load() == 0) {
-        std::this_thread::yield();
+    struct TCase {
+        const char* what;
+        std::function<void()> interrupt;  // while the load runs
+        std::function<void()> end;        // after it was put back
+    };
+    const TCase cases[] = {
+        {"a reset, ended by restoring", [&] { loader->SetDeviceReset(true); },
+         [&] { manager.RestoreAll(); }},
+        {"a reset, ended by a queue request", [&] { loader->SetDeviceReset(true); },
+         [] { std::make_shared<TCountingAsset>()->LoadNow(); }},
+        {"a lost device, found again", [&] { loader->SetDeviceReady(false); },
+         [&] { loader->SetDeviceReady(true); }},
+        {"a whole reset within the load",
+         [&] {
+             loader->SetDeviceReset(true);
+             manager.RestoreAll();
+         },
+         nullptr},
+    };
+    for (const TCase& c : cases) {
+        std::shared_ptr<TCountingAsset> asset = StartHeldLoad();
+        c.interrupt();
+        asset->hold = false;
+        if (c.end) {
+            WaitUntil([&] { return loader->GetQueueLength() == 1; });
+            // Until the device is back the loader leaves it alone, instead of loading it into
+            // the reset round after round.
+            port::SleepMilliseconds(30);
+            EXPECT_EQ(asset->loads.load(), 1) << c.what;
+            EXPECT_EQ(asset->GetLoadState(), kAssetNotLoaded) << c.what;
+            c.end();
+        }
+        // No request for the asset itself is needed.
+        WaitUntil([&] { return asset->GetLoadState() != kAssetNotLoaded; });
+        EXPECT_EQ(asset->GetLoadState(), kAssetLoaded) << c.what;
+        EXPECT_EQ(asset->loads.load(), 2) << c.what;
+        EXPECT_FALSE(loader->IsDeviceReset()) << c.what;
     }
-    loader->SetDeviceReset(true);
-    asset->hold = false;
-    while (loader->GetQueueLength() == 0) {
-        std::this_thread::yield();
-    }
-    EXPECT_EQ(asset->GetLoadState(), kAssetNotLoaded);
-    // The next queue request clears the flag and wakes the loader for the repeated asset.
-    auto other = std::make_shared<TCountingAsset>();
-    other->LoadNow();
-    asset->LoadNow();
-    EXPECT_EQ(asset->GetLoadState(), kAssetLoaded);
-    EXPECT_EQ(asset->loads.load(), 2);
 }
 
 TEST_F(AssetManagerTest, WaitingGivesUpTheRendererLockAndTakesItBack) {
@@ -288,6 +321,75 @@ TEST_F(AssetManagerTest, StopEndsAnIdleLoader) {
     auto asset = std::make_shared<TCountingAsset>();
     asset->LoadNow();
     EXPECT_EQ(asset->GetLoadState(), kAssetNotLoaded);
+}
+
+TEST_F(AssetManagerTest, ReleaseAllOutsideAPauseKeepsNoLockALoadMayWaitFor) {
+    manager.ClearPendingLoads();
+    static TMutex rendererLock;
+    static std::atomic<bool> releasing{false};
+    releasing = false;
+    // Released under the renderer's lock, as device textures are.
+    class TDeviceAsset : public TAsset {
+    public:
+        void Release() override {
+            releasing = true;
+            gotLock = rendererLock.Lock(2000);
+            if (gotLock) {
+                rendererLock.Unlock();
+            }
+        }
+        std::atomic<bool> gotLock{false};
+    };
+    // A load that holds the renderer's lock and then registers what it made.
+    class TRegisteringAsset : public TAsset {
+    public:
+        explicit TRegisteringAsset(TAssetManager& manager) : manager_(manager) {}
+        bool LoadData() override {
+            TLock lock(rendererLock);
+            inside = true;
+            for (int i = 0; i < 400 && !releasing.load(); ++i) {
+                port::SleepMilliseconds(5);
+            }
+            manager_.RegisterAsset("made", std::make_shared<TAsset>(), false);
+            return true;
+        }
+        std::atomic<bool> inside{false};
+
+    private:
+        TAssetManager& manager_;
+    };
+    auto device = std::make_shared<TDeviceAsset>();
+    manager.RegisterAsset("device", device, false);
+    auto loading = std::make_shared<TRegisteringAsset>(manager);
+    loading->Load(false);
+    WaitUntil([&] { return loading->inside.load(); });
+    manager.ReleaseAll();
+    EXPECT_TRUE(device->gotLock.load());
+    WaitUntil([&] { return loading->GetLoadState() != kAssetNotLoaded; });
+    EXPECT_EQ(loading->GetLoadState(), kAssetLoaded);
+}
+
+TEST_F(AssetManagerTest, TheWindowManagersUpdateDestroysDroppedAssetsOnTheMainThread) {
+    FakePlatformServices platform;
+    TWindowManager windows;
+    manager.ClearPendingLoads();
+    static std::thread::id diedOn;
+    class TWatchedAsset : public TAsset {
+    public:
+        bool LoadData() override { return true; }
+        ~TWatchedAsset() override { diedOn = std::this_thread::get_id(); }
+    };
+    auto asset = std::make_shared<TWatchedAsset>();
+    std::weak_ptr<TAsset> watch = asset;
+    asset->Load(false);
+    WaitUntil([&] { return asset->GetLoadState() != kAssetNotLoaded; });
+    asset.reset();
+    // Handed back to the release list, where it waits for the main thread.
+    port::SleepMilliseconds(20);
+    EXPECT_FALSE(watch.expired());
+    windows.Update(0.0f);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(diedOn, std::this_thread::get_id());
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST(FullPath, ResolvesAgainstTheWorkingFolder) {
     }
     EXPECT_EQ(std::string(GetFullPath(u"/\u00E9t\u00E9/\U0001F600").CStr()),
               "/\xC3\xA9t\xC3\xA9/\xF0\x9F\x98\x80");
-    // Far longer than the 260 units the original host allowed.
+    // Far longer than the 260 units a Windows path allowed.
     const std::string deep = "/" + std::string(300, 'd') + "/" + std::string(300, 'e');
     EXPECT_EQ(std::string(GetFullPath(deep.c_str()).CStr()), deep);
 }

@@ -2,7 +2,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -222,6 +224,45 @@ TEST_F(PackFileTest, RemountKeepsOpenMembersAlive) {
     EXPECT_NE(LogText().find("error reading"), std::string::npos);
 }
 
+// The names in a real folder, hidden ones included.
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(PackFileTest, RewritingAMountedPackLeavesItsReaderWhole) {
+    const std::string big(256 * 1024, 'b');
+    const std::string path = tree_.Path("assets/live.lhp");
+    TPackWriter first;
+    ASSERT_TRUE(first.AddMember("big.bin", big));
+    ASSERT_TRUE(first.Write(path));
+    ASSERT_TRUE(MountPackFile(T("::assets/live.lhp")));
+    TFile open;
+    ASSERT_TRUE(open.Open(T("big.bin"), kFileRead));
+
+    // A shorter pack written to the same path while the first is mapped.
+    TPackWriter second;
+    ASSERT_TRUE(second.AddMember("small.txt", "s"));
+    ASSERT_TRUE(second.Write(path)) << second.GetProblem();
+    std::string read(big.size(), '\0');
+    ASSERT_EQ(open.Read(read.data(), static_cast<int>(read.size())), static_cast<int>(big.size()));
+    EXPECT_TRUE(read == big);
+    EXPECT_EQ(FolderNames(tree_.Path("assets")), std::vector<std::string>{"live.lhp"});
+
+    // A write that fails part-way leaves the last good pack and no remains.
+    const std::string before = tree_.Read("assets/live.lhp");
+    TPackWriter failing;
+    const std::string source = tree_.Write("gone.txt", "soon gone");
+    ASSERT_TRUE(failing.AddFile("gone.txt", source));
+    std::remove(source.c_str());
+    EXPECT_FALSE(failing.Write(path));
+    EXPECT_EQ(tree_.Read("assets/live.lhp"), before);
+    EXPECT_EQ(FolderNames(tree_.Path("assets")), std::vector<std::string>{"live.lhp"});
+}
+
 TEST_F(PackFileTest, FlatFileMapOpensOnlyWhatIsMounted) {
     tree_.Write("assets/one.lhp", MakePack({{"ten.bin", "0123456789"}}));
     ASSERT_TRUE(MountPackFile(T("::assets/one.lhp")));
@@ -259,6 +300,20 @@ TEST(LhpackTool, PacksAFolderTheGameMounts) {
     EXPECT_EQ(ReadAll("scenes/a.lua"), "a");
     EXPECT_EQ(ReadAll("b.txt"), "bb");
     EXPECT_FALSE(FileExists(".svn/x"));
+    ClearFileIndex();
+
+    // Packing again over a pack a game has mapped: the game keeps reading the pack it mapped.
+    const std::string big(128 * 1024, 'z');
+    tree.Write("src/b.txt", big);
+    ASSERT_EQ(run(tool + " " + tree.Path("src") + " " + pack), 0);
+    ASSERT_TRUE(MountPackFileAt(T(pack), T(pack)));
+    TFile open;
+    ASSERT_TRUE(open.Open(T("b.txt"), kFileRead));
+    std::remove(tree.Path("src/b.txt").c_str());
+    ASSERT_EQ(run(tool + " " + tree.Path("src") + " " + pack), 0);
+    std::string read(big.size(), '\0');
+    EXPECT_EQ(open.Read(read.data(), static_cast<int>(read.size())), static_cast<int>(big.size()));
+    EXPECT_TRUE(read == big);
     ClearFileIndex();
 }
 

@@ -176,6 +176,63 @@ TEST(PrefsDBDataTest, FileThatIsNotADatabaseIsLeftAlone) {
     EXPECT_EQ(foreign, std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A database of several pages whose second and third pages are then overwritten.
+void WriteDamagedDatabase(const std::string& path) {
+    {
+        TPrefsDBData data(path, true);
+        data.SelectInstall("a");
+        for (int i = 0; i < 200; ++i) {
+            Put(data, TPrefsDBData::kGlobals, "key" + std::to_string(i), std::string(100, 'v'));
+        }
+    }
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(4096);
+    const std::string garbage(2 * 4096, '\x55');
+    file.write(garbage.data(), std::streamsize(garbage.size()));
+}
+
+TEST(PrefsDBDataTest, ADamagedDatabaseIsKeptAsideAndAFreshOneStarts) {
+    struct Case {
+        const char* what;
+        void (*damage)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"cut to nothing", [](const std::string& path) { std::ofstream(path, std::ios::binary); }},
+        {"damaged pages", &WriteDamagedDatabase},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempFolder folder;
+        const std::string path = folder.File("prefsdb.dat");
+        // Twice: the second damaged file must not replace the first one kept.
+        for (const char* keptAs : {".damaged", ".damaged2"}) {
+            c.damage(path);
+            const std::string damaged = ReadBytes(path);
+            {
+                TPrefsDBData data(path, true);
+                EXPECT_TRUE(data.FoundDamaged());
+                EXPECT_EQ(data.DamagedFileKeptAs(), path + keptAs);
+                ASSERT_TRUE(data.IsOpen());
+                data.SelectInstall("b");
+                Put(data, TPrefsDBData::kGlobals, "fresh", "yes");
+                EXPECT_TRUE(data.Commit());
+            }
+            EXPECT_EQ(ReadBytes(path + keptAs), damaged);
+            EXPECT_EQ(IntegrityCheck(path), "ok");
+            TPrefsDBData again(path, false);
+            EXPECT_FALSE(again.FoundDamaged());
+            again.SelectInstall("b");
+            EXPECT_EQ(Get(again, TPrefsDBData::kGlobals, "fresh"), "yes");
+        }
+        EXPECT_NE(ReadBytes(path + ".damaged"), ReadBytes(path));
+    }
+}
+
 TEST(PrefsDBDataTest, UnwritableFolderLeavesItClosed) {
     TPrefsDBData data("/nonexistent-folder-ks50/prefsdb.dat", true);
     EXPECT_FALSE(data.IsOpen());

@@ -202,6 +202,24 @@ TEST_F(PrefsDBTest, UnopenableDatabaseIsLoggedAndReadsDefaults) {
     EXPECT_NE(std::string::npos, log.find("preferences database could not be opened"));
 }
 
+TEST_F(PrefsDBTest, ADamagedDatabaseIsLoggedAndKeptAside) {
+    SetLogFolder(folder_.Path().c_str());
+    std::ofstream(DatabasePath(), std::ios::binary);  // cut to nothing
+    {
+        auto db = Open();
+        db->SetString("k", "v", kGlobals, true);
+        EXPECT_TRUE(db->Commit());
+    }
+    const std::string log = ReadFile(GetLogPath().CStr());
+    SetLogFolder(nullptr);
+    EXPECT_NE(log.find("ERROR: the preferences database is damaged: " + DatabasePath() + "\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(DatabasePath() + ".damaged"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(DatabasePath() + ".damaged"));
+    EXPECT_EQ(Open()->GetString("k", "d", kGlobals), TString("v"));
+}
+
 TEST_F(PrefsDBTest, CurrentUserFollowsTheStoredCurUser) {
     auto db = Open();
     EXPECT_EQ(TPrefsDB::kNoUser, db->GetCurrentUser());

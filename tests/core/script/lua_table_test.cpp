@@ -176,7 +176,8 @@ struct CoroutineFixture : ::testing::Test {
         lua_setfield(state, LUA_GLOBALSINDEX, "copy");
         PushMemberClosure(state, &keeper, &Keeper::Read);
         lua_setfield(state, LUA_GLOBALSINDEX, "read");
-        script.DoLuaString("weak = setmetatable({}, {__mode = 'v'})");
+        // Native code finds the script through the registry, not through this global.
+        script.DoLuaString("weak = setmetatable({}, {__mode = 'v'}); _SCRIPT = nil");
     }
     // Runs a global function whose continuation becomes the script's coroutine.
     void Start(const char* name) {

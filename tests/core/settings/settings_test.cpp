@@ -1,8 +1,11 @@
 #include "core/settings/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <tinyxml.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,6 +183,60 @@ TEST(XmlDocumentTest, ParseStringReportsErrors) {
     ASSERT_NE(good.FirstChildElement("a"), nullptr);
     TiXmlDocument bad;
     EXPECT_FALSE(ParseString(bad, "<a><b>text</a>"));
+}
+
+// Bytes laid out so that the first byte after them lies on a page no one may read: a read
+// past their end stops the test with a fault. (The parser is a system library the address
+// sanitizer does not see into.)
+class TGuardedBytes {
+public:
+    explicit TGuardedBytes(const std::string& bytes) {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        size_ = (bytes.size() / page + 2) * page;
+        void* base =
+            mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(base, MAP_FAILED);
+        base_ = static_cast<char*>(base);
+        EXPECT_EQ(mprotect(base_ + size_ - page, page, PROT_NONE), 0);
+        data_ = base_ + size_ - page - bytes.size();
+        std::memcpy(data_, bytes.data(), bytes.size());
+    }
+    ~TGuardedBytes() { munmap(base_, size_); }
+    TGuardedBytes(const TGuardedBytes&) = delete;
+    TGuardedBytes& operator=(const TGuardedBytes&) = delete;
+    const char* Data() const { return data_; }
+
+private:
+    char* base_ = nullptr;
+    char* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+TEST(XmlDocumentTest, TextsEndingInsideAUtf8SequenceAreReadNoFurther) {
+    // Each ends on a lead byte that promises more bytes than follow. Laid out as a string holds
+    // it, zero byte last, right before the unreadable page.
+    struct Case {
+        const char* text;
+        bool unfinished;  // an element left open: the parser must report it
+    };
+    const Case cases[] = {
+        {"<a>\xE2", true},       {"<a>\xF0", true},        {"<a b='\xF0", true},
+        {"<a b=\"x\xF3", true},  {"<a\xF0", true},         {"<a>&\xE2", true},
+        {"<a>&#\xF0", true},     {"<a>\xE2\x82", true},    {"<settings><g>\xF4\x8F", true},
+        {"<a>x</a>\xF0", false}, {"\xF0", false},          {"\xC3", false},
+        {"<!--\xF0", false},     {"<![CDATA[\xF0", false}, {"<?xml \xE2", false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.text;
+        const TGuardedBytes guarded(text + '\0');
+        TiXmlDocument document;
+        const bool parsed = ParseXml(document, guarded.Data(), text.size());
+        if (c.unfinished) {
+            EXPECT_FALSE(parsed) << c.text;
+        }
+    }
+    // The settings reader goes the same way.
+    EXPECT_FALSE(LoadSettingsText(TString("<settings><g>\xF4\x8F")));
 }
 
 }  // namespace

@@ -123,7 +123,6 @@ TEST(Format, DataFormatsCannotReachThePlatformFormatterUnsafely) {
     EXPECT_EQ(Str(Format("[%.*s]", "abc")), "[abc]");
     EXPECT_EQ(Str(Format("[%2$s]", "x")), "[ x]");
     EXPECT_EQ(Str(Format("[%lls|%qd|%jd|%zd]", "x", 1, 2, 3)), "[x|1|2|3]");
-    EXPECT_EQ(Str(Format("%99999999999d", 1)), "");
     EXPECT_EQ(Str(Format("%s %s %s %s", "only")), "only only only only");
 }
 
@@ -164,7 +163,7 @@ TEST(Format, LongResultsComeBackWhole) {
     const std::string big(5000, 'x');
     const TString text(big.c_str());
     EXPECT_EQ(Str(Format("<%s>", text)), "<" + big + ">");
-    EXPECT_EQ(Str(Format("%6000d", 1)).size(), 6000u);
+    EXPECT_EQ(Str(Format("%4000d", 1)).size(), 4000u);
     EXPECT_EQ(Str(Printf("<%s>", big.c_str())), "<" + big + ">");
     EXPECT_EQ(Printf("%4096d", 1).ByteLength(), 4096);
     EXPECT_EQ(Printf("%4095d", 1).ByteLength(), 4095);
@@ -177,10 +176,36 @@ TEST(Format, PrintfAcceptsStrings) {
     EXPECT_EQ(Printf("%s", TString("\xC3\xA9")).Length(), 1);
 }
 
+TEST(Format, WidthsAndPrecisionsFromTheFormatAreHeldToABound) {
+    // A format may come from data: none of these may take more than a few kilobytes.
+    struct Case {
+        const char* format;
+        std::size_t length;
+    } cases[] = {
+        {"%200000000d", 4096},  {"%99999999999d", 4096},   {"%2147483647d%2147483647d", 8192},
+        {"%.999999999f", 4098},                             // "1." and 4,096 decimals
+        {"%-5000s|", 4097},     {"%5000.5000e", 4096 + 6},  // the exponent is never cut
+        {"%04097x", 4096},      {"%.4096d", 4096},         {"%4096d", 4096},
+        {"%4095d", 4095},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Str(Format(c.format, 1, 1)).size(), c.length) << c.format;
+    }
+    // Everyday widths and precisions print exactly as they always did.
+    EXPECT_EQ(Str(Format("[%5.2f|%-4d|%08.3f|%.3s]", 3.14159, 7, -2.5, "abcdef")),
+              "[ 3.14|7   |-002.500|abc]");
+}
+
 TEST(Format, EscapePercentDoublesEverySign) {
     EXPECT_EQ(Str(EscapePercent("%%a%")), "%%%%a%%");
     EXPECT_EQ(Str(EscapePercent("")), "");
     EXPECT_EQ(Str(Format(EscapePercent("50% of %d"))), "50% of %d");
+    // Damaged UTF-8: a lead byte that promises more than follows must not hide the "%" that
+    // Format, reading bytes, will see.
+    for (const char* text : {"\xC3%d", "\xE2\x82%s", "\xF0%\xF0%%", "%\xFF%", "a\xC3"}) {
+        const TString escaped = EscapePercent(text);
+        EXPECT_EQ(Str(Format(escaped, "X")), text) << Str(escaped);
+    }
 }
 
 TEST(Format, CursorWalksConversionByConversion) {

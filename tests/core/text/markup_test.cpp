@@ -79,6 +79,42 @@ TEST(Markup, TagsAndWhatTheyReport) {
     }
 }
 
+TEST(Markup, NumbersAreHeldToWhatTheLayoutCanHold) {
+    struct Case {
+        const char* text;
+        int tab;
+        int pad;
+        int fontSize;
+        float outline;
+    };
+    // Reset gives size 16 and no outline; an outline tag without a usable size gives 2.
+    const Case cases[] = {
+        {"<tab pos=\"999999999\">", 4 * 65536, 0, 16, 0},
+        {"<tab pos=\"-999999999\">", -4 * 65536, 0, 16, 0},
+        {"<tab pos=\"65536\">", 4 * 65536, 0, 16, 0},
+        {"<br pad=\"2000000000\">", 0, 4096, 16, 0},
+        {"<br pad=\"-2000000000\">", 0, -4096, 16, 0},
+        {"<font size=\"1000000000\">", 0, 0, 4096, 0},
+        {"<font size=\"-5\">", 0, 0, 0, 0},
+        {"<font size=\"4096\">", 0, 0, 4096, 0},
+        {"<outline size=\"1e30\">", 0, 0, 16, 256},
+        {"<outline size=\"-1e30\">", 0, 0, 16, 0},
+        {"<outline size=\"1e999\">", 0, 0, 16, 2},
+        {"<outline size=\"nan\">", 0, 0, 16, 2},
+        {"<outline size=\"2.5\">", 0, 0, 16, 2.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TTextMarkupState state = Fresh();
+        Parsed p = Parse(state, c.text);
+        ASSERT_TRUE(p.isTag);
+        EXPECT_EQ(p.tag.tabPosition, c.tab);
+        EXPECT_EQ(p.tag.pad, c.pad);
+        EXPECT_EQ(state.GetFontStyle().size, c.fontSize);
+        EXPECT_EQ(state.GetOutlineSize(), c.outline);
+    }
+}
+
 TEST(Markup, TextThatIsNoTag) {
     TTextMarkupState state = Fresh();
     EXPECT_FALSE(Parse(state, "a<b>").isTag);            // not at the position

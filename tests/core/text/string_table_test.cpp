@@ -227,6 +227,11 @@ TEST_F(StringTableTest, DamagedCompressedFileIsRefused) {
         {"inflates to less than stated", Zxml(packed, c, u + 1)},
         {"stream cut short", Zxml(packed.substr(0, c / 2), c / 2, u)},
         {"not a zlib stream", Zxml(garbage, uint32_t(garbage.size()), u)},
+        {"inflates to nothing, garbage follows", Zxml(garbage, uint32_t(garbage.size()), 0)},
+        {"inflates to nothing, nothing follows", Zxml("", 0, 0)},
+        {"inflates to nothing, a real stream follows", Zxml(packed, c, 0)},
+        {"inflates to nothing, an empty stream follows",
+         Zxml(Compress(""), uint32_t(Compress("").size()), 0)},
     };
     for (const Case& test : cases) {
         TStringTable table;

@@ -254,5 +254,36 @@ TEST_F(TextGlTest, TextDrawnIntoATextureMatchesTheScreen) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// Spans drawn as rectangles give the picture the calibrated lines gave, pixel for pixel, over
+// text that uses every kind of span: bold, italic, outlined, underlined, coloured, a link, and
+// translucent colour.
+TEST_F(TextGlTest, SpanRectanglesDrawTheLinesPicture) {
+    std::unique_ptr<TTextGraphic> graphic(TTextGraphic::Create(
+        "Plain <b>bold</b> <i>slanted</i> <u>under</u> "
+        "<outline color='#ff0000' size='2'>ringed</outline> <font color='#8000ff00'>half</font> "
+        "<a id='go' color='#4080ff'>a link</a> <b><i>both</i></b>",
+        kWidth - 8, kHeight, 0, kBuiltInFontName, 20, TColor(1, 1, 0.5f, 1)));
+    ASSERT_NE(graphic, nullptr);
+    TLhMiniVecDraw* draw = TLhMiniVecDraw::Instance();
+    ASSERT_NE(draw, nullptr);
+    auto frame = [&](bool lines) {
+        draw->SetLineOutput(lines);
+        return DrawFrame([&] { graphic->Draw(TVec2(4.25f, 6), 1000, 1, 1, nullptr); });
+    };
+    const std::vector<uint32_t> viaLines = frame(true);
+    const std::vector<uint32_t> viaRectangles = frame(false);
+    int lit = 0, mismatches = 0;
+    for (size_t i = 0; i < viaLines.size(); ++i) {
+        lit += (viaLines[i] & 0xFFFFFF) != 0;
+        if (viaLines[i] != viaRectangles[i] && ++mismatches < 10) {
+            ADD_FAILURE() << "pixel " << i % kWidth << "," << i / kWidth << ": " << std::hex
+                          << viaRectangles[i] << " != " << viaLines[i];
+        }
+    }
+    EXPECT_GT(lit, 1000);
+    EXPECT_EQ(mismatches, 0);
+    TLhMiniVecDraw::DestroyInstance();
+}
+
 }  // namespace
 }  // namespace KS50

@@ -167,6 +167,32 @@ TEST_F(TextLayoutTest, LineHeightsAndVerticalPlacement) {
     EXPECT_EQ(empty->GetTotalHeight(), 0);
 }
 
+TEST_F(TextLayoutTest, NumbersFromMarkupStayInsideTheLayoutsMeasures) {
+    struct Case {
+        const char* text;
+        int height;  // of the first line
+        int endX;    // of the first line's last run
+    };
+    // Held to tab 65,536 pixels, font size 4,096, outline 256, pad 4,096.
+    const Case cases[] = {
+        {"<tab pos=\"999999999\">a", 10, 65536 + 4 + 1},
+        {"<tab pos=\"-999999999\">a", 10, -65536 + 4 + 1},
+        {"<font size=\"1000000000\">a", 4096, 4096 * 4 / 10 + 1},
+        {"<outline size=\"1e30\" track=\"wide\">a", 10 + 512, 4 + 1 + 512},
+        {"<outline size=\"1e40\" track=\"wide\">a", 10 + 4, 4 + 1 + 4},
+        {"a<br pad=\"2000000000\">", 10 + 4096, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto g = Make(c.text, 100, kTextNoWrap);
+        ASSERT_GE(g->GetLineCount(), 1);
+        const TTextLine& line = *g->GetLines()[0];
+        EXPECT_EQ(line.height, c.height);
+        ASSERT_FALSE(line.runs.empty());
+        EXPECT_NEAR(line.runs.back().endX, c.endX, 1);
+    }
+}
+
 TEST_F(TextLayoutTest, ItalicStepMovesThePen) {
     // At size 30 a unit is 9.6 quarter pixels: the step is 9.6 / 3 x descent 2 = 6.4.
     auto upright = Make("ab", 500, 0, 30);

@@ -17,6 +17,7 @@
 #include "core/files/file.h"
 #include "core/files/file_index.h"
 #include "core/sound/sound_manager.h"
+#include "core/model3d/silhouette.h"
 #include "core/time/app_time.h"
 #include "core/settings/settings.h"
 #include "core/text/string_table.h"
@@ -70,6 +71,16 @@ TEST_F(PlatformTest, IsTheOneApplicationObjectWhileItLives) {
     EXPECT_EQ(TPlatform::Get(), nullptr);
     EXPECT_EQ(TPlatformServices::Get(), nullptr);
     EXPECT_EQ(TWindowManager::Get(), nullptr);
+}
+
+TEST_F(PlatformTest, ShutdownFreesTheSilhouettesSharedBuffers) {
+    Start();
+    TSilhouette::GrowScratch(1000);
+    ASSERT_GE(TSilhouette::ScratchCapacity(), 1000);
+    platform_.reset();
+    EXPECT_EQ(TSilhouette::ScratchCapacity(), 0);
+    EXPECT_EQ(TSilhouette::Scratch(), nullptr);
+    EXPECT_EQ(TSilhouette::OutlineCapacity(), 0);
 }
 
 TEST_F(PlatformTest, StartUpWritesItsSettingsOverTheFile) {

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "core/render/color.h"
+#include "core/render/renderer.h"
+#include "core/window/modal_window.h"
 #include "core/window/screen.h"
 #include "core/window/window_manager.h"
+#include "tests/core/render/sized_texture.h"
 #include "tests/core/window/fake_platform_services.h"
 #include "tests/platform/render/renderer_fixture.h"
 
@@ -68,12 +71,91 @@ TEST_F(WindowDrawingTest, ClearingFollowsTheScreensSwitches) {
     }
 }
 
+// An overlay that notes each draw: where it went and whether a 2D section was open around it.
+class TOverlayProbe : public testing_render::TSizedTexture {
+public:
+    TOverlayProbe() : TSizedTexture(64, 48) {}
+    void Draw(const TDrawParams& params) override {
+        ++draws;
+        in2d = TRenderer::Get()->IsIn2d();
+        alpha = params.alpha;
+        flags = params.flags;
+    }
+    int draws = 0;
+    bool in2d = false;
+    float alpha = 0.0f;
+    int flags = 0;
+};
+
+TEST_F(WindowDrawingTest, TheScreenOverlayDrawsAtTheOriginEvenWhenTheScreenNeverClears) {
+    auto* screen = new TScreen;
+    windows_.SetRootWindow(screen);
+    screen->SetNeverClear(true);
+    windows_.Draw();
+    EXPECT_TRUE(device_.draws.empty());
+
+    auto overlay = std::make_shared<TOverlayProbe>();
+    windows_.SetScreenOverlay(overlay);
+    ASSERT_TRUE(windows_.Draw());
+    EXPECT_EQ(overlay->draws, 1);
+    EXPECT_TRUE(overlay->in2d);
+    EXPECT_EQ(overlay->alpha, 1.0f);
+    EXPECT_EQ(overlay->flags, kDrawHotSpot);
+    EXPECT_FALSE(renderer_->IsIn2d());
+
+    windows_.SetScreenOverlay(nullptr);
+    windows_.Draw();
+    EXPECT_EQ(overlay->draws, 1);
+}
+
 TEST_F(WindowDrawingTest, AFrameThatCannotBeginDrawsNothing) {
     windows_.SetRootWindow(new TScreen);
     device_.failures["BeginScene"] = port::gfx::Result::DeviceLost;
     EXPECT_FALSE(windows_.Draw());
     EXPECT_TRUE(device_.draws.empty());
     EXPECT_FALSE(renderer_->IsDrawing());
+}
+
+// Notes its name and the clip rectangle it is drawn with.
+class TClipProbe : public TWindow {
+public:
+    TClipProbe(std::vector<std::pair<char, TRect>>* seen, char name, const TRect& rect)
+        : seen_(seen), name_(name) {
+        SetPosition(rect.left, rect.top);
+        SetSize(rect.Width(), rect.Height());
+    }
+    void Draw() override { seen_->push_back({name_, TRenderer::Get()->GetClipRect()}); }
+
+private:
+    std::vector<std::pair<char, TRect>>* seen_;
+    char name_;
+};
+
+TEST_F(WindowDrawingTest, TreesDrawClippedToEachWindowTopmostLast) {
+    std::vector<std::pair<char, TRect>> seen;
+    TClipProbe parent(&seen, 'p', TRect(100, 100, 300, 300));
+    auto* below = new TClipProbe(&seen, 'b', TRect(150, 150, 250, 250));  // reaches past p
+    parent.AdoptChild(below, false);
+    auto* above = new TClipProbe(&seen, 'a', TRect(10, 10, 20, 20));
+    parent.AdoptChild(above, false);
+    above->AdoptChild(new TClipProbe(&seen, 'c', TRect(0, 0, 5, 5)), false);
+    parent.AdoptChild(new TClipProbe(&seen, 'o', TRect(500, 0, 510, 10)), false);  // outside
+    parent.AdoptChild(new TModalWindow, false);  // the window manager draws modal windows
+
+    ASSERT_TRUE(renderer_->LockAndBeginDraw());
+    EXPECT_TRUE(parent.DrawTree(0));
+    renderer_->EndDraw();
+    EXPECT_EQ(seen, (std::vector<std::pair<char, TRect>>{{'p', TRect(100, 100, 300, 300)},
+                                                         {'b', TRect(250, 250, 300, 300)},
+                                                         {'a', TRect(110, 110, 120, 120)},
+                                                         {'c', TRect(110, 110, 115, 115)}}));
+    // The clip and viewport stacks are back where they were.
+    EXPECT_EQ(renderer_->GetClipRect(), TRect(0, 0, kWidth, kHeight));
+
+    seen.clear();
+    parent.SetFlags(parent.GetFlags() & ~kWindowVisible);
+    EXPECT_FALSE(parent.DrawTree(0));
+    EXPECT_TRUE(seen.empty());
 }
 
 }  // namespace

@@ -134,10 +134,9 @@ TEST_F(InkedModelPixelsTest, ToonSphereWithInkShowsThreeBandsInsideTheInkRing) {
                 return Kind(band);
             }
         }
-        // Only the ink's hue: what an untextured pass right after the cel-shading path reads
-        // from stage 0 is the renderer's matter, and dims it.
-        const bool red = (p >> 16 & 0xFF) >= 96 && (p >> 8 & 0xFF) <= 3 && (p & 0xFF) <= 3;
-        return red ? kInk : near(p, 0u) ? kBackground : kBetween;
+        // The ink exactly: the untextured pass right after the cel-shading path must not
+        // sample what that path left on stage 0 (it dimmed the ink to 0x800000).
+        return p == 0xFF0000u ? kInk : near(p, 0u) ? kBackground : kBetween;
     };
     const int directions[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (const auto& d : directions) {

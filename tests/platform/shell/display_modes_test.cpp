@@ -150,7 +150,7 @@ TEST_F(LiveDisplay, ShutdownMarksTheSettingAndDestroysTheDevice) {
     EXPECT_EQ(record_->deviceHost->GetWindow(), nullptr);
 }
 
-TEST_F(LiveDisplay, SpecificationCarriesTheDevicesCapabilities) {
+TEST_F(LiveDisplay, MachineReportCarriesTheDevicesCapabilities) {
     record_->SetDisplayMode(640, 480, false, false, 0);
     const std::string specs = KS50::BuildMachineSpecs().CStr();
     for (const char* entry : {"<MaxTextureSize>", "<PixelShaderMask>", "<VertexShaderMask>",
@@ -196,6 +196,70 @@ TEST_F(LiveDisplay, LetterboxedFullScreenClearsTheWholeBackBufferBeforeDrawing) 
     device.ClearRecord();
     KS50::OnFrameRender(device, 0, 0, &*record_);
     EXPECT_EQ(device.Count("Clear"), 0u);
+}
+
+// Where the game reads a press at a window point: through the host's own pump.
+port::Point GameAt(KS50::TDeviceHost& host, int x, int y) {
+    KS50::TLoopMessage message;
+    while (host.TakeMessage(&message)) {
+    }
+    SDL_Event press;
+    SDL_zero(press);
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.windowID = host.GetWindow()->Id();
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.clicks = 1;
+    press.button.x = x;
+    press.button.y = y;
+    SDL_PushEvent(&press);
+    while (host.TakeMessage(&message))
+        if (message.event.kind == port::EventKind::kMouseDown)
+            return message.event.position;
+    ADD_FAILURE() << "the press did not arrive";
+    return {-1, -1};
+}
+
+TEST_F(LiveDisplay, PointersOnThePictureReachTheSameSpotOfTheGame) {
+    struct Case {
+        int width, height;
+        bool fullScreen, letterbox;
+    };
+    // One record through every kind of mode in turn: each request also checks what the one
+    // before it left behind.
+    const Case cases[] = {
+        {320, 240, false, false}, {640, 480, true, false},  {384, 384, true, true},
+        {400, 250, true, true},   {384, 384, false, false},
+    };
+    for (const Case& c : cases) {
+        record_->SetDisplayMode(c.width, c.height, c.fullScreen, c.letterbox, 0);
+        KS50::TDeviceHost& host = *record_->deviceHost;
+        // The game's picture is its area scaled uniformly into the window and centred there.
+        const port::Size window = host.GetWindow()->WindowSize();
+        const double scale =
+            std::min(double(window.width) / c.width, double(window.height) / c.height);
+        const double left = (window.width - c.width * scale) / 2;
+        const double top = (window.height - c.height * scale) / 2;
+        const auto pointAt = [&](double gameX, double gameY) {
+            return port::Point{int(left + (gameX + 0.5) * scale), int(top + (gameY + 0.5) * scale)};
+        };
+        const port::Point targets[] = {{c.width / 2, c.height / 2},
+                                       {0, 0},
+                                       {c.width - 1, 0},
+                                       {0, c.height - 1},
+                                       {c.width - 1, c.height - 1}};
+        for (const port::Point target : targets) {
+            const port::Point window = pointAt(target.x, target.y);
+            const port::Point reached = GameAt(host, window.x, window.y);
+            EXPECT_NEAR(reached.x, target.x, 1) << c.width << "x" << c.height << " full screen "
+                                                << c.fullScreen << " letterbox " << c.letterbox;
+            EXPECT_NEAR(reached.y, target.y, 1) << c.width << "x" << c.height << " full screen "
+                                                << c.fullScreen << " letterbox " << c.letterbox;
+        }
+        // Drawing places the game where the pointer finds it.
+        int x = -1, y = -1;
+        record_->GetLetterboxOffset(&x, &y);
+        EXPECT_EQ((port::Point{x, y}), host.GetWindow()->Geometry().GameOffset());
+    }
 }
 
 TEST_F(LiveDisplay, TheWindowTimerTicksEveryQuarterSecond) {

@@ -148,11 +148,29 @@ bool InitTrue(const char*) {
 
 TEST_F(FrameworkRun, AnInvalidHostHandleEndsTheRunWithMinusOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const char* commandLine : {"-wnd=0", "-wnd=zz", "-wnd=7fffff"})
-        EXPECT_EXIT(KS50::FrameworkMain(nullptr, nullptr, commandLine, 1, &InitTrue, &NoEvent,
-                                        nullptr, nullptr, nullptr, false),
-                    ::testing::ExitedWithCode(255), "")
+    // Nothing is logged (no log exists yet), but the one who started it reads why.
+    for (const char* option : {"-wnd=0", "-wnd=zz", "-wnd=7fffff"}) {
+        const std::string commandLine = std::string("--multiple ") + option + " -x";
+        EXPECT_EXIT(
+            KS50::FrameworkMain(nullptr, nullptr, commandLine.c_str(), 1, &InitTrue, &NoEvent,
+                                nullptr, nullptr, nullptr, false),
+            ::testing::ExitedWithCode(255),
+            std::string("ks50_platform_tests: ") + option + ": not a socket handed to this program")
             << commandLine;
+    }
+}
+
+TEST_F(FrameworkRun, AStartUpProblemBeforeTheLogGoesToStandardErrorAndThenIntoTheLog) {
+    const std::string commandLine = "--multiple -wd=/nonexistent/ks50-folder";
+    ::testing::internal::CaptureStderr();
+    KS50::FrameworkMain(nullptr, nullptr, commandLine.c_str(), 1, &InitFalse, &NoEvent, nullptr,
+                        nullptr, nullptr, false);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    const std::string line = "The working directory could not be entered: /nonexistent/ks50-folder";
+    EXPECT_NE(printed.find("ks50_platform_tests: " + line + "\n"), std::string::npos) << printed;
+    std::ifstream in(KS50::GetLogPath().CStr());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(line), std::string::npos) << text;
 }
 
 TEST(SingleInstance, ASecondStartAsksTheFirstToComeForwardAndEndsWithZero) {

@@ -1,14 +1,40 @@
 // Sprites drawn through DrawSprite reach a recording device in few calls.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstddef>
+#include <thread>
+
 #include "core/assets/asset_manager.h"
 #include "core/render/surface_texture.h"
 #include "core/render/texture_tracker.h"
 #include "core/settings/settings.h"
 #include "tests/platform/render/renderer_fixture.h"
 
+// The sanitizers' allocation hooks, present in the test build; without them the allocation
+// test is skipped.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
+                                                                            std::size_t),
+                                                         void (*freeHook)(const volatile void*))
+    __attribute__((weak));
+
 namespace KS50::test {
 namespace {
+
+// Counts the heap allocations the counting thread makes while counting is on.
+struct TAllocationCounter {
+    static inline std::atomic<std::thread::id> counting{};
+    static inline std::atomic<long> count{0};
+    static void OnMalloc(const volatile void*, std::size_t) {
+        if (counting.load(std::memory_order_relaxed) == std::this_thread::get_id())
+            count.fetch_add(1, std::memory_order_relaxed);
+    }
+    static bool Install() {
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks &&
+                                      __sanitizer_install_malloc_and_free_hooks(&OnMalloc, nullptr);
+        return installed;
+    }
+};
 
 class SpriteBatchingTest : public RendererTest {
 protected:
@@ -36,6 +62,37 @@ TEST_F(SpriteBatchingTest, SpritesOfOneTextureAreOneDeviceDraw) {
     // The tracker saw both textures once each: 32 x 32 x 4 bytes apiece.
     EXPECT_EQ(TTextureTracker::Instance()->GetThrash(), 2 * 32 * 32 * 4);
     TSettings::Set("virtualvram", "");
+}
+
+// Once the first frame has sized the draw cache, a frame of sprites allocates nothing: not per
+// sprite (vertex sets, texture look-ups, settings keys), not per flush (the texture tracker).
+TEST_F(SpriteBatchingTest, SpriteFramesAllocateNothingOnceWarm) {
+    if (!TAllocationCounter::Install())
+        GTEST_SKIP() << "no allocation hooks in this build";
+    auto sprite = TTexture::CreateEmpty(32, 32, true, kEmptyManaged);
+    auto other = TTexture::CreateEmpty(16, 16, true, kEmptyManaged);
+    ASSERT_TRUE(sprite && other);
+    auto frame = [&] {
+        Begin2dFrame();
+        for (int i = 0; i < 2000; ++i) {
+            // Every hundredth sprite another texture: the batch is flushed there.
+            auto& texture = i % 100 == 99 ? other : sprite;
+            texture->DrawSprite(float(i % 1000), float(i % 700), 1.0f, 1.0f, 0.0f, 0);
+        }
+        sprite->DrawSprite(500, 300, 0.5f, 2.0f, 0.5f, 0);  // scaled and turned
+        End2dFrame();
+    };
+    device_.recording = false;
+    for (int warm = 0; warm < 3; ++warm)
+        frame();
+    TAllocationCounter::count = 0;
+    TAllocationCounter::counting = std::this_thread::get_id();
+    for (int i = 0; i < 5; ++i)
+        frame();
+    TAllocationCounter::counting = std::thread::id();
+    device_.recording = true;
+    EXPECT_EQ(TAllocationCounter::count.load(), 0);
+    EXPECT_GE(device_.GetStats().drawCalls, 5u * 20);  // the frames did draw
 }
 
 // The culling setting is read once per process, so each value is tried in a child process: it

@@ -2,10 +2,7 @@
 
 #include "core/model3d/effect_2d.h"
 #include "core/render/proxy_texture.h"
-#include "core/render/renderer.h"
-#include "platform/renderer_impl.h"
-#include "tests/platform/textures/texture_fixture.h"
-#include "tests/port/gfx/gl_fixture.h"
+#include "tests/platform/textures/texture_draw_fixture.h"
 
 namespace KS50 {
 namespace {
@@ -14,43 +11,8 @@ using testing_images::Bgra;
 using testing_images::Plain;
 using testing_images::TImage;
 
-// Textures drawn by the renderer on the OpenGL device, read back from the screen.
-class TextureDrawTest : public testing_textures::TTextureTest {
+class TextureDrawTest : public testing_textures::TTextureDrawTest {
 protected:
-    void SetUp() override {
-        testing_textures::TTextureTest::SetUp();
-        TRenderer::SetImplFactory(&TGfxRendererImpl::Create);
-        renderer_ = TRenderer::Instance();
-        TGfxRendererImpl::Get()->SetDevice(device_.get());
-        TGfxRendererImpl::Get()->SetScreenSize(kWidth, kHeight);
-        renderer_->SetOption("width", "64");
-        renderer_->SetOption("height", "48");
-        renderer_->PushViewport(TRect(0, 0, kWidth, kHeight));
-        renderer_->PushClipRect(TRect(0, 0, kWidth, kHeight));
-    }
-    void TearDown() override {
-        TRenderer::DestroyInstance();
-        TRenderer::SetImplFactory(nullptr);
-        testing_textures::TTextureTest::TearDown();
-    }
-
-    // The back buffer, rows top to bottom.
-    TImage Screen() {
-        return TImage{kWidth, kHeight,
-                      port::gfx::test::ReadRenderTarget(*device_, nullptr, kWidth, kHeight)};
-    }
-
-    // One frame: cleared to black, then `draw` inside a 2D section.
-    template <class Draw>
-    void Frame(Draw draw) {
-        ASSERT_TRUE(renderer_->LockAndBeginDraw());
-        renderer_->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0, 0, 0, 1), nullptr);
-        ASSERT_TRUE(renderer_->Begin2d());
-        draw();
-        renderer_->End2d();
-        renderer_->EndDraw();
-    }
-
     // A 4 x 4 texture whose texels all differ.
     std::shared_ptr<TTexture> Checker() {
         auto texture = TTexture::CreateEmpty(4, 4, true, kEmptyManaged);
@@ -63,8 +25,6 @@ protected:
         Fill(*texture, image);
         return texture;
     }
-
-    TRenderer* renderer_ = nullptr;
 };
 
 TEST_F(TextureDrawTest, ASpriteAtIntegerCoordinatesShowsItsTexels) {

@@ -11,6 +11,9 @@ namespace {
 
 // The sprite's flat centre (assets/demo/sprite.png, made by tools/make_demo_sprite.py).
 constexpr uint32_t kSpriteFill = 0xFFF0A020u;
+// The animated sheet's ring (assets/demo/spinner.png, made by tools/make_demo_sheet.py), the
+// same in every frame; the frame's centre is transparent.
+constexpr uint32_t kSheetRing = 0xFF40A0E0u;
 
 Screen& LastFrame() {
     static Screen screen;
@@ -46,6 +49,11 @@ void ExpectTextAndSprite(const Screen& screen) {
         EXPECT_EQ(screen.At(x0 + 32 + d, y0 + 32 - d), kSpriteFill) << d;
     EXPECT_EQ(screen.At(x0 + 1, y0 + 1), demo::kClearColor);
     EXPECT_EQ(screen.At(x0 + 62, y0 + 62), demo::kClearColor);
+
+    // The animated sheet, placed by its frames' hot spot.
+    EXPECT_EQ(screen.At(demo::kSheetX + 11, demo::kSheetY + 11), kSheetRing);
+    EXPECT_EQ(screen.At(demo::kSheetX - 12, demo::kSheetY - 12), kSheetRing);
+    EXPECT_EQ(screen.At(demo::kSheetX, demo::kSheetY), demo::kClearColor);
 
     // The line of text: white glyph pixels inside its box, none outside it.
     int lit = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -63,6 +64,9 @@ public:
     // Results to return instead of Ok, by operation name (for example "BeginScene").
     std::map<std::string, Result> failures;
     bool lost = false;
+    // Off: operations are counted in the stats, but nothing is kept and nothing allocated, for
+    // tests that measure what the code driving the device allocates.
+    bool recording = true;
 
     // --- What a test reads ---
     std::vector<RecordedCall> calls;
@@ -328,15 +332,24 @@ private:
         return u;
     }
 
-    Result Record(const char* op, std::vector<uint64_t> args, Result otherwise = Result::Ok) {
+    Result Record(const char* op, std::initializer_list<uint64_t> args,
+                  Result otherwise = Result::Ok) {
         ++stats_.calls;
-        calls.push_back(RecordedCall{op, std::move(args)});
+        if (recording)
+            calls.push_back(RecordedCall{op, std::vector<uint64_t>(args)});
+        if (failures.empty())
+            return otherwise;
         auto it = failures.find(op);
         return it != failures.end() ? it->second : otherwise;
     }
 
     void KeepDraw(PrimitiveType type, uint32_t count, uint32_t vertexCount, const void* vertices,
                   uint32_t stride, const uint16_t* indices, uint32_t indexCount) {
+        if (!recording) {
+            ++stats_.drawCalls;
+            stats_.primitives += count;
+            return;
+        }
         RecordedDraw d{type, count, fvf_, stride, {}, {}, vertexShader_, pixelShader_, {}};
         const auto* bytes = static_cast<const uint8_t*>(vertices);
         d.vertices.assign(bytes, bytes + size_t(vertexCount) * stride);

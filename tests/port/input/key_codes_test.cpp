@@ -57,7 +57,7 @@ TEST(KeyCodes, TranslateSdlKeys) {
     }
 }
 
-TEST(KeyCodes, ModifiersFollowTheOriginalKeyboardLayer) {
+TEST(KeyCodes, ModifiersFollowTheWindowsKeyboardLayer) {
     struct Case {
         Uint16 mod;
         SDL_Keycode key;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -127,6 +128,56 @@ TEST_F(WindowTest, ReportsCursorPositionInGameSpace) {
     window->CursorPosition(&buffer, &game);
     EXPECT_EQ(buffer, (Point{100, 50}));
     EXPECT_EQ(game, (Point{80, 50}));
+}
+
+TEST(WindowPlacement, CentresOnTheDisplayAndKeepsALargerWindowsCornerOnIt) {
+    struct Case {
+        Rect area;
+        Size window;
+        Point at;
+    };
+    const Case cases[] = {
+        {{0, 0, 1280, 1024}, {1024, 768}, {128, 128}},
+        {{0, 0, 1280, 1024}, {640, 480}, {320, 272}},
+        {{1920, 30, 1280, 994}, {1024, 768}, {2048, 143}},  // a second screen, a panel on top
+        {{0, 0, 1024, 768}, {1024, 768}, {0, 0}},
+        {{0, 0, 800, 600}, {1024, 768}, {0, 0}},
+        {{100, 50, 800, 600}, {1024, 500}, {100, 100}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlaceOnDisplay(c.area, c.window), c.at)
+            << c.area.width << "x" << c.area.height << " " << c.window.width;
+    }
+}
+
+// The display area a window is placed on, as the window itself finds it.
+Rect UsableArea(SDL_Window* window) {
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(display, &area) != 0) {
+        SDL_GetDisplayBounds(display, &area);
+    }
+    return Rect{area.x, area.y, area.w, area.h};
+}
+
+TEST_F(WindowTest, AWindowMadeOrResizedForTheGameIsCentredOnItsDisplay) {
+    std::string error;
+    WindowOptions options;
+    options.size = {320, 240};
+    std::unique_ptr<Window> window = Window::Create(options, &error);
+    ASSERT_NE(window, nullptr) << error;
+    const Rect area = UsableArea(window->NativeHandle());
+    Point at;
+    SDL_GetWindowPosition(window->NativeHandle(), &at.x, &at.y);
+    EXPECT_EQ(at, PlaceOnDisplay(area, {320, 240}));
+
+    for (const Size size : {Size{800, 600}, Size{area.width + 200, area.height + 100}}) {
+        ASSERT_TRUE(window->SetMode(size, false));
+        SDL_GetWindowPosition(window->NativeHandle(), &at.x, &at.y);
+        EXPECT_EQ(at, PlaceOnDisplay(area, size)) << size.width << "x" << size.height;
+        EXPECT_GE(at.x, area.x);
+        EXPECT_GE(at.y, area.y);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -56,10 +57,16 @@ std::map<std::string, std::string> FormFields(const std::string& body) {
     return fields;
 }
 
-// The deciphered document of a submission's form field.
+// The deciphered bytes of a submission's form field: exactly the printed document, with no
+// zero byte enciphered after it.
 std::string Document(const Request& request, const char* field) {
     TCipher cipher(kKey);
-    return cipher.DecryptString(FormFields(request.body)[field].c_str()).CStr();
+    const std::string base64 = FormFields(request.body)[field];
+    const int needed = cipher.Decrypt(base64.data(), int(base64.size()), nullptr, 0, true);
+    std::string plain(size_t(std::max(needed, 0)), '\0');
+    EXPECT_EQ(cipher.Decrypt(base64.data(), int(base64.size()), plain.data(), needed, true), 0);
+    EXPECT_EQ(plain.find('\0'), std::string::npos) << field;
+    return plain;
 }
 
 class HiscoresTest : public ::testing::Test {

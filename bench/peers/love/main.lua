@@ -1,0 +1,93 @@
+-- The frames of bench/frames.cpp drawn by LÖVE: "empty", "sprites N" or "text N", run for the
+-- given seconds after 30 warm-up frames. Prints one JSON line: wall, main-thread CPU and
+-- process CPU time per frame in milliseconds, and draw calls per frame.
+local kind, count, seconds
+
+local function paragraph(length)
+    local words = "The quick brown fox jumps over the lazy dog while <b>bold</b> and <i>slanted</i> " ..
+        "words, numbers like 1,234.56 and punctuation (!?;:) keep the glyph mix honest. "
+    local text = ""
+    while #text < length do text = text .. words end
+    text = text:sub(1, length)
+    -- LÖVE draws no markup: the tags go, their text stays.
+    return (text:gsub("<[^>]*>", ""):gsub("<[^>]*$", ""))
+end
+
+-- The main thread's CPU seconds, from its /proc entry (utime and stime in clock ticks).
+local function threadCpu()
+    local stat = io.open("/proc/self/stat"):read("*a")
+    local pid = stat:match("^(%d+)")
+    local own = io.open("/proc/self/task/" .. pid .. "/stat"):read("*a")
+    local fields = {}
+    for f in own:match("%) (.*)"):gmatch("%S+") do fields[#fields + 1] = f end
+    return (tonumber(fields[12]) + tonumber(fields[13])) / 100
+end
+
+local draw
+
+local function setUp()
+    if kind == "sprites" then
+        local data = love.image.newImageData(32, 32)
+        for y = 0, 31 do
+            for x = 0, 31 do
+                local dx, dy = x - 16, y - 16
+                local a = math.max(0, 255 - (dx * dx + dy * dy))
+                data:setPixel(x, y, 0x80 / 255, 0xC0 / 255, 0xFF / 255, a / 255)
+            end
+        end
+        local image = love.graphics.newImage(data)
+        image:setFilter("nearest", "nearest")
+        -- Park-Miller, as bench/frames.cpp computes it.
+        local seed, xs, ys = 12345, {}, {}
+        for i = 1, count do
+            seed = seed * 16807 % 2147483647
+            xs[i] = seed % (1024 - 32)
+            seed = seed * 16807 % 2147483647
+            ys[i] = seed % (768 - 32)
+        end
+        draw = function()
+            for i = 1, count do love.graphics.draw(image, xs[i], ys[i]) end
+        end
+    elseif kind == "text" then
+        local font = love.graphics.newFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 20)
+        local text = paragraph(count)
+        love.graphics.setFont(font)
+        draw = function() love.graphics.printf(text, 10, 10, 1000) end
+    else
+        draw = function() end
+    end
+end
+
+function love.run()
+    local args = love.arg.parseGameArguments(arg)
+    kind, count, seconds = args[1] or "empty", tonumber(args[2]) or 0, tonumber(args[3]) or 2
+    setUp()
+    love.graphics.setBlendMode("alpha")
+    local frames, warm, calls = 0, 30, 0
+    local wall0, process0, thread0
+    return function()
+        love.event.pump()
+        for name in love.event.poll() do
+            if name == "quit" then return 0 end
+        end
+        love.graphics.origin()
+        love.graphics.clear(0, 0, 0, 1)
+        love.graphics.setColor(1, 1, 1, 1)
+        draw()
+        if frames >= warm then calls = calls + love.graphics.getStats().drawcalls end
+        love.graphics.present()
+        frames = frames + 1
+        if frames == warm then
+            wall0, process0, thread0 = love.timer.getTime(), os.clock(), threadCpu()
+            calls = 0
+        elseif frames > warm and love.timer.getTime() - wall0 >= seconds then
+            local n = frames - warm
+            io.write(string.format(
+                '{"wall_ms": %.4f, "thread_cpu_ms": %.4f, "process_cpu_ms": %.4f, "draw_calls": %.1f, "frames": %d}\n',
+                (love.timer.getTime() - wall0) * 1e3 / n, (threadCpu() - thread0) * 1e3 / n,
+                (os.clock() - process0) * 1e3 / n, calls / n, n))
+            io.flush()
+            return 0
+        end
+    end
+end

@@ -1,0 +1,48 @@
+// What several benchmarks draw: the soft round sprite and the text paragraph, so that their
+// figures (and the peer programs in bench/peers) stay comparable.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/render/surface_texture.h"
+#include "core/render/texture.h"
+
+namespace bench {
+
+constexpr int kSpriteSide = 32;
+
+// A 32 x 32 managed texture whose alpha falls off from the centre, in one colour (RGB); null
+// when it cannot be made.
+inline std::shared_ptr<KS50::TTexture> MakeSoftSprite(std::uint32_t rgb = 0x80C0FF) {
+    auto sprite = KS50::TTexture::CreateEmpty(kSpriteSide, kSpriteSide, true, KS50::kEmptyManaged);
+    std::uint32_t* bits = nullptr;
+    int pitch = 0;
+    if (!sprite || !sprite->Lock(&bits, &pitch, KS50::kLockReadWrite))
+        return nullptr;
+    for (int y = 0; y < kSpriteSide; ++y) {
+        for (int x = 0; x < kSpriteSide; ++x) {
+            const int dx = x - 16, dy = y - 16;
+            const int a = std::max(0, 255 - (dx * dx + dy * dy));
+            bits[y * pitch + x] = (std::uint32_t(a) << 24) | rgb;
+        }
+    }
+    sprite->Unlock();
+    return sprite;
+}
+
+// The benchmark paragraph (with bold and slanted words), repeated to `length` characters.
+inline std::string Paragraph(std::size_t length) {
+    const std::string words =
+        "The quick brown fox jumps over the lazy dog while <b>bold</b> and <i>slanted</i> "
+        "words, numbers like 1,234.56 and punctuation (!?;:) keep the glyph mix honest. ";
+    std::string text;
+    while (text.size() < length)
+        text += words;
+    text.resize(length);
+    return text;
+}
+
+}  // namespace bench

@@ -1,0 +1,100 @@
+// The ".p3d" load: one serialised file message read whole, then its objects built kind by kind.
+#include <vector>
+
+#include "core/debug/log.h"
+#include "core/files/file.h"
+#include "core/model3d/camera.h"
+#include "core/model3d/container_file.h"
+#include "core/model3d/message_runtime.h"
+#include "core/model3d/proto/p3dfile.pb.h"
+#include "core/model3d/skeletal_animation.h"
+#include "core/model3d/skeleton.h"
+#include "core/model3d/skin_mesh.h"
+#include "core/text/format.h"
+
+namespace KS50 {
+
+namespace {
+
+// The path part of a file name, without the options and object part a request may carry.
+TString PathOf(const TString& fileName) {
+    const char* text = fileName.CStr();
+    int length = 0;
+    while (text[length] != 0 && text[length] != '?' && text[length] != '<') {
+        ++length;
+    }
+    return TString(text, length);
+}
+
+}  // namespace
+
+bool TP3dFile::LoadData() {
+    const int state = GetLoadState();
+    if (state != kAssetNotLoaded) {
+        return state == kAssetLoaded;
+    }
+    if (GetFileName().IsEmpty()) {
+        return false;
+    }
+    TFile file;
+    if (!file.Open(PathOf(GetFileName()), kFileRead)) {
+        Log(Format("TP3dFile : Can't open %s", GetFileName()));
+        return false;
+    }
+    const int size = file.GetSize();
+    std::vector<char> buffer(size_t(size > 0 ? size : 0) + 1);
+    const int read = size > 0 ? file.Read(buffer.data(), size) : 0;
+    file.Close();
+    if (size < 0 || read != size) {
+        Log(Format("TP3dFile : Short read of %s: %d of %d bytes", GetFileName(), read, size));
+        return false;
+    }
+    return LoadFromMemory(buffer.data(), size_t(size));
+}
+
+bool TP3dFile::LoadFromMemory(const void* bytes, size_t size) {
+    KsProtoBuf::P3dFile message;
+    if (!ParseMessage(message, bytes, size)) {
+        Log(Format("TP3dFile : Can't parse %s", GetFileName()));
+        return false;
+    }
+    // Built where no other thread sees them; published whole at the end, replacing what an
+    // earlier load left.
+    TContents built;
+    for (const auto& from : message.skeletal_animations()) {
+        if (auto animation = TSkeletalAnimation::CreateFromMessage(GetBaseName(), from)) {
+            built.animations->PushBack(animation);
+        }
+    }
+    for (const auto& from : message.cameras()) {
+        if (auto camera = TCameraImpl::CreateFromMessage(GetBaseName(), from)) {
+            built.cameras->PushBack(camera);
+        }
+    }
+    // Every mesh, skinned ones last, is registered before the first model looks its meshes up.
+    for (const auto& from : message.meshes()) {
+        if (auto mesh = TMeshImpl::CreateFromMessage(GetBaseName(), from)) {
+            built.meshes->PushBack(mesh);
+        }
+    }
+    for (const auto& from : message.skins()) {
+        if (auto mesh = TSkinMesh::CreateFromMessage(GetBaseName(), from)) {
+            built.meshes->PushBack(mesh);
+        }
+    }
+    for (const auto& from : message.models()) {
+        std::shared_ptr<TModel> model;
+        if (from.has_skeleton()) {
+            model = TSkinnedModel::CreateFromMessage(GetBaseName(), from);
+        } else {
+            model = TModelImpl::CreateFromMessage(GetBaseName(), from);
+        }
+        if (model) {
+            built.models->PushBack(model);
+        }
+    }
+    Publish(built);
+    return true;
+}
+
+}  // namespace KS50

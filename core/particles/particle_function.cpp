@@ -1,0 +1,116 @@
+#include "core/particles/particle_function.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/debug/log.h"
+#include "core/text/format.h"
+
+namespace KS50 {
+
+namespace {
+
+TParticleFunction* CreateNothing() {
+    return nullptr;
+}
+
+}  // namespace
+
+bool TParticleStack::SetSizes(int start, const uint8_t* sizes, int number) {
+    if (start < 0 || number < 0 || start + number > kMaxEntries) {
+        return false;
+    }
+    if (sizes != counts + start) {
+        std::memcpy(counts + start, sizes, static_cast<size_t>(number));
+    }
+    top = start + number;
+    for (int i = start; i < start + number; ++i) {
+        offsets[i + 1] = offsets[i] + counts[i];
+    }
+    return true;
+}
+
+bool TParticleEvalContext::PrepareCall(uint8_t count) {
+    if (top < count) {
+        return false;
+    }
+    current = static_cast<uint8_t>(top - count);
+    argumentCount = count;
+    return true;
+}
+
+bool TParticleEvalContext::Push(const float* floats, int n) {
+    if (n < 1 || n > TParticleStack::kMaxComponents) {
+        return false;
+    }
+    const uint8_t size = static_cast<uint8_t>(n);
+    if (!stack->SetSizes(current, &size, 1)) {
+        return false;
+    }
+    std::memcpy(stack->values + stack->offsets[current], floats, sizeof(float) * size_t(n));
+    ++current;
+    top = current;
+    return true;
+}
+
+TParticleScratch::TParticleScratch() {
+    stack.values = values_;
+    stack.counts = counts_;
+}
+
+TParticleCreator TParticleFunction::ClassId() {
+    return &CreateNothing;
+}
+
+bool TParticleFunction::Accepts(uint8_t, const uint8_t*) const {
+    return true;
+}
+
+void TParticleFunction::SetSource(const TString& file, int line) {
+    file_ = file;
+    line_ = line;
+}
+
+void TParticleFunction::Report(const TString& message) {
+    if (!reported_) {
+        reported_ = true;
+        TFailure::Get()->Fail(message, line_, file_);
+    }
+}
+
+bool RunParticleProgram(const TParticleProgram& program, TParticleView& view,
+                        TParticleEvalContext& context) {
+    context.current = 0;
+    context.top = 0;
+    for (const TParticleInstruction& instruction : program) {
+        if (!context.PrepareCall(instruction.argumentCount) ||
+            !instruction.function->Evaluate(view, context)) {
+            return false;
+        }
+        context.top = context.current;
+    }
+    return true;
+}
+
+bool ParticleIndex(float value, int* out) {
+    if (!(std::fabs(value) < 16777216.0f)) {
+        return false;
+    }
+    *out = static_cast<int>(value);
+    return true;
+}
+
+void TFailure::Fail(const TString& message, int line, const TString& file) {
+    Log(Format("%s(%d): %s", file, line, message));
+}
+
+void TFailure::Message(const TString& text) {
+    Log(Format("%s", text));
+}
+
+TFailure* TFailure::Get() {
+    static TFailure instance;
+    return &instance;
+}
+
+}  // namespace KS50

@@ -1,0 +1,126 @@
+#include "core/script/coroutine_library.h"
+
+#include <lua.hpp>
+
+#include "core/script/script.h"
+
+namespace KS50 {
+
+namespace {
+
+enum TCoroutineStatus { kRunning, kSuspended, kNormal, kDead };
+const char* const kStatusNames[] = {"running", "suspended", "normal", "dead"};
+
+TCoroutineStatus StatusOf(lua_State* state, lua_State* coroutine) {
+    if (state == coroutine) {
+        return kRunning;
+    }
+    switch (lua_status(coroutine)) {
+        case LUA_YIELD:
+            return kSuspended;
+        case 0: {
+            lua_Debug record;
+            if (lua_getstack(coroutine, 0, &record) > 0) {
+                return kNormal;  // it has active calls: it resumed another or waits on a fiber
+            }
+            return lua_gettop(coroutine) == 0 ? kDead : kSuspended;
+        }
+        default:
+            return kDead;
+    }
+}
+
+// Lua 5.1's auxresume, with the running thread recorded on the state's script while the
+// coroutine runs. Returns the result count, or -1 with the error value on top.
+int ResumeCoroutine(lua_State* state, lua_State* coroutine, int argumentCount) {
+    const TCoroutineStatus status = StatusOf(state, coroutine);
+    if (!lua_checkstack(coroutine, argumentCount)) {
+        luaL_error(state, "too many arguments to resume");
+    }
+    if (status != kSuspended) {
+        lua_pushfstring(state, "cannot resume %s coroutine", kStatusNames[status]);
+        return -1;
+    }
+    lua_xmove(state, coroutine, argumentCount);
+    lua_setlevel(state, coroutine);  // nested native calls keep counting toward Lua's limit
+    TScript* script = TScript::FromState(state);
+    lua_State* resumer = script != nullptr ? script->SetRunningState(coroutine) : nullptr;
+    const int result = lua_resume(coroutine, argumentCount);
+    if (script != nullptr) {
+        script->SetRunningState(resumer);
+    }
+    if (result != 0 && result != LUA_YIELD) {
+        lua_xmove(coroutine, state, 1);
+        return -1;
+    }
+    const int resultCount = lua_gettop(coroutine);
+    if (!lua_checkstack(state, resultCount + 1)) {
+        luaL_error(state, "too many results to resume");
+    }
+    lua_xmove(coroutine, state, resultCount);
+    return resultCount;
+}
+
+int Resume(lua_State* state) {
+    lua_State* coroutine = lua_tothread(state, 1);
+    luaL_argcheck(state, coroutine != nullptr, 1, "coroutine expected");
+    const int result = ResumeCoroutine(state, coroutine, lua_gettop(state) - 1);
+    if (result < 0) {
+        lua_pushboolean(state, 0);
+        lua_insert(state, -2);
+        return 2;
+    }
+    lua_pushboolean(state, 1);
+    lua_insert(state, -(result + 1));
+    return result + 1;
+}
+
+int CallWrapped(lua_State* state) {
+    lua_State* coroutine = lua_tothread(state, lua_upvalueindex(1));
+    const int result = ResumeCoroutine(state, coroutine, lua_gettop(state));
+    if (result < 0) {
+        if (lua_isstring(state, -1)) {
+            luaL_where(state, 1);
+            lua_insert(state, -2);
+            lua_concat(state, 2);
+        }
+        lua_error(state);
+    }
+    return result;
+}
+
+int Wrap(lua_State* state) {
+    luaL_argcheck(state, lua_isfunction(state, 1) && !lua_iscfunction(state, 1), 1,
+                  "Lua function expected");
+    lua_State* coroutine = lua_newthread(state);
+    lua_pushvalue(state, 1);
+    lua_xmove(state, coroutine, 1);
+    lua_pushcclosure(state, &CallWrapped, 1);
+    return 1;
+}
+
+int Yield(lua_State* state) {
+    TLuaThread* fiber = TLuaThread::RunningFiber();
+    if (fiber != nullptr && state == fiber->GetState()) {
+        return fiber->YieldFiber(state, lua_gettop(state));
+    }
+    return lua_yield(state, lua_gettop(state));
+}
+
+}  // namespace
+
+void InstallCoroutineFunctions(lua_State* state) {
+    lua_getfield(state, LUA_GLOBALSINDEX, "coroutine");
+    if (!lua_istable(state, -1)) {
+        lua_pop(state, 1);
+        return;
+    }
+    const luaL_Reg functions[] = {{"resume", &Resume}, {"wrap", &Wrap}, {"yield", &Yield}};
+    for (const luaL_Reg& function : functions) {
+        lua_pushcfunction(state, function.func);
+        lua_setfield(state, -2, function.name);
+    }
+    lua_pop(state, 1);
+}
+
+}  // namespace KS50

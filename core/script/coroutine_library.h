@@ -1,0 +1,14 @@
+// The coroutine functions of the base library, replaced so that coroutines keep working
+// beside fiber coroutines: `coroutine.yield` in a fiber coroutine's own thread waits on its
+// fiber (Lua's yield could not cross the native calls below it), and `coroutine.resume` and
+// `coroutine.wrap` record which thread runs, so value handles never act on a thread that is
+// not running. Everything else behaves as Lua 5.1's own.
+#pragma once
+
+struct lua_State;
+
+namespace KS50 {
+
+void InstallCoroutineFunctions(lua_State* state);
+
+}  // namespace KS50

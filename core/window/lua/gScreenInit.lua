@@ -1,0 +1,582 @@
+-- The window library: the vocabulary of every window script. Layout and message constants,
+-- colours, the default-style stack, building windows from description tables, modal dialogs,
+-- the message loop, movies, animation-script helpers and stubs. Runs once in each window
+-- script, on top of the native functions the window script registers.
+
+kHAlignLeft = 0
+kHAlignCenter = 1
+kHAlignRight = 2
+kVAlignTop = 0
+kVAlignCenter = 4
+kVAlignBottom = 8
+kNoWrap = 16
+kPush = 0
+kToggle = 1
+kRadio = 2
+kAllLayers = -1
+kCenter = 80000
+kMax = 160000
+kDefault = 128
+gDeferredCommand = nil
+kPushButtonAlignment = kHAlignCenter + kVAlignCenter
+kRadioButtonAlignment = kHAlignLeft + kVAlignCenter
+kToggleButtonAlignment = kHAlignCenter + kVAlignCenter
+
+kGeneric = 0
+kCloseWindow = kGeneric + 1
+kDefaultAction = kCloseWindow + 1
+kButtonPress = kDefaultAction + 1
+kPressAnyKey = kButtonPress + 1
+kQuitNow = kPressAnyKey + 1
+kModalClosed = kQuitNow + 1
+kTextEditChanged = kModalClosed + 1
+kCommandOnly = kTextEditChanged + 1
+kSliderValChanged = kCommandOnly + 1
+kSliderMouseUp = kSliderValChanged + 1
+kSliderPageUp = kSliderMouseUp + 1
+kSliderPageDown = kSliderPageUp + 1
+kLowMemoryWarning = kSliderPageDown + 1
+kUserMessageBase = 1000
+
+kCmdLine = "cmdline"
+kLevel = "level"
+kSubLevel = "sublevel"
+kPause = "pause"
+kMute = "mute"
+kBreakNow = "breaknow"
+kScore = "score"
+kGameMode = "gamemode"
+kGameOver = "gameover"
+kRestartButton = "restartbutton"
+kSystemMode = "systemmode"
+
+gReturnValue = nil
+
+kCheatMode = "cheatmode"
+kComputerId = "computerid"
+kInstallKey = "installkey"
+kGameName = "gamename"
+kGameVersion = "version"
+kEncryptionKey = "encryptionkey"
+kHiscoreLocalOnly = "hiscorelocal"
+kHiscoreAnonymous = "hiscoreanon"
+
+idtable = {}
+gParent = {}
+gCurrentDefaultStyle = {}
+gCurID = 100
+gBeginGroup = 0
+
+-- Colours and the parent list.
+
+function Color(r, g, b, a)
+    if not a then
+        return { r / 255, g / 255, b / 255, 1 }
+    end
+    return { r / 255, g / 255, b / 255, a / 255 }
+end
+
+function FColor(r, g, b, a)
+    return { r, g, b, a or 1 }
+end
+
+function Push(w)
+    table.insert(gParent, 1, w)
+end
+
+function Pop()
+    table.remove(gParent, 1)
+end
+
+-- Building windows from descriptions.
+
+function Creating(typename, t)
+end
+
+function DoWindow(t)
+    t.beginGroup = gBeginGroup
+    gBeginGroup = 0
+    GenericCreate(t)
+    MakeDialog(t)
+    PopWindow()
+end
+
+function MakeDialog(t)
+    local style = gCurrentDefaultStyle
+    if t.name and t.name ~= "" then
+        SetWindowName(t.name)
+    end
+    for _, child in ipairs(t) do
+        child()
+    end
+    typename = t.typename
+    SetDefaultStyle(style)
+    if typename then
+        PostCreate(t, typename)
+    end
+end
+
+function SetBeginGroup()
+    gBeginGroup = 1
+end
+
+function BeginGroup()
+    return function() SetBeginGroup() end
+end
+
+-- Style chains are bounded: a style that is its own ancestor would otherwise recurse until
+-- the stack runs out.
+local kMaxStyleDepth = 64
+
+function GetTag(t, key, inherited)
+    local seen = {}
+    local depth = 0
+    while true do
+        if type(t) ~= "table" then
+            return nil
+        end
+        if seen[t] or depth >= kMaxStyleDepth then
+            DebugOut("GetTag: the style chain for " .. tostring(key) .. " loops or is too deep")
+            return nil
+        end
+        seen[t] = true
+        depth = depth + 1
+        local value = t[key]
+        if value ~= nil and value ~= false then
+            return value
+        end
+        if not inherited then
+            t = gCurrentDefaultStyle
+            inherited = true
+        elseif t.parent then
+            t = t.parent
+        else
+            return nil
+        end
+    end
+end
+
+function SetDefaultStyle(s)
+    gCurrentDefaultStyle = s
+end
+
+function SetStyle(s)
+    return function() SetDefaultStyle(s) end
+end
+
+function AppendStyle(s)
+    return function()
+        s.parent = gCurrentDefaultStyle
+        SetDefaultStyle(s)
+    end
+end
+
+function ModifyStyle(s)
+    return function()
+        for k, v in pairs(s) do
+            gCurrentDefaultStyle[k] = v
+        end
+    end
+end
+
+function PopStyle()
+    return function()
+        if gCurrentDefaultStyle.parent then
+            SetDefaultStyle(gCurrentDefaultStyle.parent)
+        end
+    end
+end
+
+function SelectLayer(n)
+    return function() DoSelectLayer(n) end
+end
+
+function Group(t)
+    return function() MakeDialog(t) end
+end
+
+function FitToChildren()
+    return function() DoFitToChildren() end
+end
+
+function SetFocus(name)
+    RealSetFocus(name)
+end
+
+function SetDefault(x)
+    return function() end
+end
+
+function DistributeX(n)
+    divisor = n + 1
+    d = {}
+    for i = 1, n do
+        d[i] = i / (n + 1) * gDialogWidth
+    end
+    return d
+end
+
+function DistributeY(n)
+    local t = {}
+    for i = 1, n do
+        t[i] = i / (n + 1) * gDialogHeight
+    end
+    return t
+end
+
+function CustomCreator(x)
+end
+
+function ReadFile(file)
+    return dofile(file)
+end
+
+-- Modal windows.
+
+gClosedWindows = {}
+
+-- A close remembered while another dialog was awaited ends the wait before any further
+-- message is awaited.
+function WaitForCloseMessage(id)
+    while true do
+        if gClosedWindows[id] then
+            gClosedWindows[id] = nil
+            return
+        end
+        local m = WaitForMessage()
+        if m ~= nil then
+            gLastMessage = m
+            if m.type == kModalClosed then
+                if m.name == id then
+                    return
+                end
+                gClosedWindows[m.name] = true
+            end
+        end
+        if gClosedWindows[id] then
+            gClosedWindows[id] = nil
+            return
+        end
+    end
+end
+
+function DoModal(file)
+    local id = PushModal(file)
+    ReadFile(file)
+    DoFitToChildren()
+    WaitForCloseMessage(id)
+    local result = gReturnValue
+    gReturnValue = nil
+    return result
+end
+
+function DisplayDialog(t)
+    local file = t[1]
+    if not file or file == "" then
+        DebugOut("DisplayDialog called with empty script; aborting")
+        return
+    end
+    local id = PushModal(file)
+    gDialogTable = t
+    ReadFile(file)
+    WaitForCloseMessage(id)
+    local result = gReturnValue
+    gReturnValue = nil
+    return result
+end
+
+function DoMainWindow(file)
+    PushModal(file)
+    local depth = GetWindowDepth()
+    ReadFile(file)
+    DoFitToChildren()
+    repeat
+        gLastMessage = WaitForMessage()
+    until GetWindowDepth() < depth
+end
+
+function SwapToModal(file)
+    ClearModalChildren()
+    ReadFile(file)
+    DoFitToChildren()
+end
+
+function ModalReturn(v)
+    gReturnValue = v
+end
+
+function CloseWindow(v)
+    PostMessage(CreateCloseMessage())
+    if v then
+        ModalReturn(v)
+    end
+end
+
+function PopModal(x)
+    DoPopModal(x)
+end
+
+-- Messages and the command loop.
+
+gCommandQueue = {}
+gMessageQueue = {}
+
+-- Queued commands and injected functions run protected: a failing button action is logged
+-- and the message loop goes on.
+local function RunCommand(fn)
+    local ok, result = xpcall(fn, _ALERT)
+    if ok then
+        return result
+    end
+    return nil
+end
+
+function WaitForMessage(timeout, skipQueue)
+    if not skipQueue and #gMessageQueue > 0 then
+        message = gMessageQueue[#gMessageQueue]
+        table.remove(gMessageQueue)
+        return message
+    end
+    local msg, fn = HandleGetMessage(timeout)
+    if fn then
+        gYieldResult = RunCommand(fn)
+        return WaitForMessage(timeout, skipQueue)
+    end
+    if #gCommandQueue > 0 then
+        local command = table.remove(gCommandQueue)
+        gYieldResult = RunCommand(command)
+        if msg ~= nil then
+            table.insert(gMessageQueue, msg)
+        end
+        return WaitForMessage(timeout, skipQueue)
+    end
+    return msg
+end
+
+function FlushMessages()
+    while HandleGetMessage(1) do
+    end
+    gCommandQueue = {}
+    gMessageQueue = {}
+end
+
+function Yield(...)
+    return coroutine.yield(...)
+end
+
+function Pause(ms, interruptible)
+    interruptible = interruptible or false
+    local finish = GetTimer() + ms
+    while GetTimer() < finish do
+        local m = WaitForMessage(finish - GetTimer(), true)
+        if m ~= nil then
+            if interruptible and m.type == kPressAnyKey then
+                return
+            end
+            table.insert(gMessageQueue, m)
+        end
+    end
+end
+
+-- Flash movies: the native calls run outside the coroutine, through gDeferredCommand.
+
+function StartMovie(movie, translate, allowInput)
+    DebugOut("StartMovie: Movie:" .. tostring(movie) .. " Translate:" .. tostring(translate) ..
+             "  AllowInput:" .. tostring(allowInput))
+    gDeferredCommand = function() return _StartMovie(movie, translate, allowInput) end
+    local r = Yield()
+    DebugOut("StartMovie xResult = " .. tostring(r))
+    return r
+end
+
+function IsMoviePlaying()
+    gDeferredCommand = function() return _IsMoviePlaying() end
+    return Yield()
+end
+
+function SetMovieVariable(name, value)
+    gDeferredCommand = function() return _SetMovieVariable(name, value) end
+    return Yield()
+end
+
+function GetMovieVariable(name, default)
+    gDeferredCommand = function() return _GetMovieVariable(name, default) end
+    return Yield()
+end
+
+function DisplaySplash(movie, image, timeout)
+    local id = PushModal("DisplaySplash")
+    local translate = GetTag({}, "translate") or false
+    local allowInput = GetTag({}, "allowInput") or false
+    inMovie = StartMovie(movie, translate, allowInput)
+    local finish = GetTimer() + timeout
+    local disableAbort = GetTag({}, "disableAbort") or false
+    if not inMovie then
+        local overlay = GetTag({}, "splashoverlay") or Group({})
+        if not image then
+            return
+        end
+        MakeDialog({ Bitmap { name = "splashimage", image = image, autoscale = true, overlay } })
+        UpdateWindow()
+        Pause(50)
+        UpdateWindow()
+        Pause(50)
+    end
+    if inMovie or ImageLoaded("splashimage") then
+        while true do
+            local m = WaitForMessage(1)
+            if not inMovie and GetTimer() > finish then
+                DebugOut("timeout!")
+                break
+            end
+            if m ~= nil then
+                if m.type == kCloseWindow then
+                    DebugOut("message == kCloseWindow")
+                    break
+                elseif m.type == kModalClosed then
+                    if m.name == id then
+                        DebugOut("message == kModalClosed")
+                        break
+                    end
+                    gClosedWindows[m.name] = true
+                elseif m.type == kPressAnyKey and not disableAbort then
+                    break
+                end
+            end
+            if inMovie and not IsMoviePlaying() then
+                break
+            end
+        end
+    end
+    if inMovie then
+        StopMovie()
+    end
+    PopModal(id)
+end
+
+-- Texts, images and keys.
+
+local function AsText(a)
+    if not a then
+        return ""
+    end
+    return tostring(a)
+end
+
+function GetString(key, a1, a2, a3, a4, a5)
+    return _GetString(key, AsText(a1), AsText(a2), AsText(a3), AsText(a4), AsText(a5))
+end
+
+function SetBitmap(name, image, scale)
+    if scale == nil then
+        scale = 1
+    end
+    _SetBitmap(name, image, scale)
+end
+
+function SetState(name, value)
+    if value == true then
+        value = 1
+    elseif value == false then
+        value = 0
+    end
+    _SetState(tostring(name), tostring(value))
+end
+
+function RegisterHotkey(key, button)
+    if key and button then
+        _RegisterHotkey(key, button)
+    end
+end
+
+function GetClosure(f, ...)
+    local t = { ... }
+    return function() return f(toparams(t)) end
+end
+
+-- Asset lists.
+
+function Load(list, tbl)
+    _Load(list, tbl or "")
+end
+
+function Unload(list, tbl)
+    _Unload(list, tbl or "")
+end
+
+local pendingUnloads = {}
+
+function DelayedUnload(list, tbl)
+    table.insert(pendingUnloads, { list, tbl })
+end
+
+function Flush()
+    for _, entry in ipairs(pendingUnloads) do
+        Unload(entry[1], entry[2])
+    end
+    pendingUnloads = {}
+end
+
+-- Key-framed animation scripts.
+
+function Gosub(timeline, frame)
+    table.insert(thisAnim.stack, thisAnim.current)
+    thisAnim.switchtotimeline = timeline
+    if frame then
+        thisAnim.jumpto = frame
+    end
+end
+
+function Returnsub()
+    local top = thisAnim.stack[#thisAnim.stack]
+    if top == nil then
+        _ALERT("Error! Animation stack empty, but Returnsub() was called!")
+        return
+    end
+    table.remove(thisAnim.stack)
+    thisAnim.switchtotimeline = top.a
+    thisAnim.jumpto = top.kf + 1
+end
+
+function GotoFrame(frame)
+    thisAnim.jumpto = frame
+end
+
+function GotoTimeline(timeline, frame)
+    thisAnim.timeline = timeline
+    if frame then
+        thisAnim.jumpto = frame
+    end
+end
+
+kTimePause = -1
+kTimeDefault = -2
+gAnimData = {}
+
+-- Stubs for services this game does not have.
+
+function FB_SetState() end
+function FB_GetScreenWidth() return 0 end
+function FB_GetScreenHeight() return 0 end
+function FB_GetTopModalWindow() return "" end
+function IsModalWindowOpen() return false end
+function GetModalWindowTime() return 0 end
+function Facebook_PostNewsStream() end
+function Facebook_PostPhoto() end
+function Facebook_FriendList() end
+function FBPauseAudio() end
+function Facebook_TriggerMedalPopup() end
+function Facebook_StartLogin() end
+function Facebook_UpdateLogin() end
+function Facebook_StopLogin() end
+function Facebook_StartLogout() end
+function Facebook_UpdateLogout() end
+function Facebook_StopLogout() end
+function Facebook_IsLoggedIn() end
+function Facebook_IsVersionTwo() return false end
+function Facebook_SaveCurrentUser() end
+function Facebook_LogoutCurrentUser() end
+function Facebook_RemoveRequest() end
+function SetGlobalIntPreference() end
+function GetGlobalIntPreference() return 0 end
+function CommitQueuedSaves() end

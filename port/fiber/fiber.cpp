@@ -1,0 +1,165 @@
+#include "port/fiber/fiber.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <boost/context/fiber.hpp>
+#include <boost/context/stack_context.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+#if defined(BOOST_USE_UCONTEXT)
+// The sanitizer build switches with Boost's ucontext backend (it tells the address sanitizer
+// about each switch), but the packaged library is built for the assembly backend and lacks
+// the one function the ucontext headers leave out of line: the thread's current activation
+// record, which starts as the record of the thread's own stack.
+namespace boost::context::detail {
+fiber_activation_record*& fiber_activation_record::current() noexcept {
+    thread_local fiber_activation_record threadRecord;
+    thread_local fiber_activation_record* current = &threadRecord;
+    return current;
+}
+}  // namespace boost::context::detail
+#endif
+
+namespace port {
+
+namespace {
+
+thread_local Fiber* gCurrent = nullptr;
+
+std::size_t PageSize() {
+    static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+// Stacks come straight from mmap: their pages are zero until touched, so the deepest use can
+// be read back by looking for the lowest word that is no longer zero.
+class GuardedStack {
+public:
+    GuardedStack(std::size_t size, char** low) : size_(size), low_(low) {}
+
+    boost::context::stack_context allocate() {
+        const std::size_t total = size_ + PageSize();
+        void* block = mmap(nullptr, total, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (block == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        // The stack grows down toward the guard page at the lowest address.
+        if (mprotect(block, PageSize(), PROT_NONE) != 0) {
+            munmap(block, total);
+            throw std::bad_alloc();
+        }
+        *low_ = static_cast<char*>(block) + PageSize();
+        boost::context::stack_context stack;
+        stack.size = size_;
+        stack.sp = static_cast<char*>(block) + total;
+        return stack;
+    }
+
+    void deallocate(boost::context::stack_context& stack) noexcept {
+        void* block = static_cast<char*>(stack.sp) - stack.size - PageSize();
+        munmap(block, stack.size + PageSize());
+    }
+
+private:
+    std::size_t size_;
+    char** low_;
+};
+
+}  // namespace
+
+struct Fiber::TImpl {
+    std::function<void()> body;
+    std::size_t stackSize = 0;
+    char* stackLow = nullptr;       // the lowest usable byte, just above the guard page
+    boost::context::fiber self;     // the fiber, while it is not running
+    boost::context::fiber resumer;  // whoever resumed it, while it runs
+};
+
+std::unique_ptr<Fiber> Fiber::Create(std::size_t stackSize, std::function<void()> body) {
+    const std::size_t page = PageSize();
+    if (stackSize < kMinimumStackSize) {
+        stackSize = kMinimumStackSize;
+    }
+    stackSize = (stackSize + page - 1) / page * page;
+    auto impl = std::make_unique<TImpl>();
+    impl->body = std::move(body);
+    impl->stackSize = stackSize;
+    std::unique_ptr<Fiber> fiber(new Fiber(std::move(impl)));
+    Fiber* raw = fiber.get();
+    try {
+        GuardedStack allocator(stackSize, &raw->impl_->stackLow);
+        raw->impl_->self = boost::context::fiber(std::allocator_arg, allocator,
+                                                 [raw](boost::context::fiber&& resumer) {
+                                                     raw->impl_->resumer = std::move(resumer);
+                                                     raw->impl_->body();
+                                                     raw->finished_ = true;
+                                                     return std::move(raw->impl_->resumer);
+                                                 });
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return fiber;
+}
+
+Fiber::Fiber(std::unique_ptr<TImpl> impl) : impl_(std::move(impl)) {}
+
+Fiber::~Fiber() {
+    if (IsStarted() && !IsFinished()) {
+        // Destroying the context would unwind the fiber's frames with an exception, through C
+        // code that cannot be unwound. Whoever owns a fiber finishes it first.
+        std::fputs("port::Fiber destroyed while its body was still running\n", stderr);
+        std::abort();
+    }
+}
+
+void Fiber::Resume() {
+    if (finished_ || running_) {
+        return;
+    }
+    started_ = true;
+    Fiber* previous = gCurrent;
+    gCurrent = this;
+    running_ = true;
+    impl_->self = std::move(impl_->self).resume();
+    running_ = false;
+    gCurrent = previous;
+}
+
+void Fiber::Yield() {
+    Fiber* fiber = gCurrent;
+    if (fiber == nullptr) {
+        return;
+    }
+    fiber->impl_->resumer = std::move(fiber->impl_->resumer).resume();
+}
+
+Fiber* Fiber::Current() {
+    return gCurrent;
+}
+
+std::size_t Fiber::GetStackSize() const {
+    return impl_->stackSize;
+}
+
+// Reads the whole stack, which the address sanitizer may still mark as the redzones of frames
+// that have returned.
+__attribute__((no_sanitize_address)) std::size_t Fiber::GetPeakStackUse() const {
+    // Untouched pages read as zero; the lowest non-zero word marks the deepest use.
+    const auto* low = reinterpret_cast<const std::uintptr_t*>(impl_->stackLow);
+    const std::size_t words = impl_->stackSize / sizeof(std::uintptr_t);
+    for (std::size_t i = 0; i < words; ++i) {
+        if (low[i] != 0) {
+            return impl_->stackSize - i * sizeof(std::uintptr_t);
+        }
+    }
+    return 0;
+}
+
+}  // namespace port

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "core/script/lua_bind.h"
+#include "core/script/script.h"
+#include "core/settings/settings.h"
+#include "tests/core/script/log_capture.h"
+#include "tests/core/script/scratch_assets.h"
+
+namespace KS50 {
+namespace {
+
+// A script with the natives the fiber tests need: `wait` waits in native code, `callback`
+// calls a Lua function back through the script, `note` records a text, `mark` records where
+// it was called from.
+class FiberFixture : public ::testing::Test {
+protected:
+    FiberFixture() : script(std::make_unique<TScript>()) {
+        lua_State* state = script->GetState();
+        LuaPushFunction(state, &Wait);
+        lua_setfield(state, LUA_GLOBALSINDEX, "wait");
+        LuaPushMethod(state, this, &FiberFixture::Callback);
+        lua_setfield(state, LUA_GLOBALSINDEX, "callback");
+        PushMemberClosure(state, this, &FiberFixture::Note);
+        lua_setfield(state, LUA_GLOBALSINDEX, "note");
+        LuaPushMethod(state, this, &FiberFixture::Mark);
+        lua_setfield(state, LUA_GLOBALSINDEX, "mark");
+        LuaPushMethod(state, this, &FiberFixture::Reenter);
+        lua_setfield(state, LUA_GLOBALSINDEX, "reenter");
+    }
+
+    static int Wait(lua_State* state) { return TScript::Yield(state, 0); }
+    int Callback(lua_State* state) {
+        lua_pushvalue(state, 1);
+        script->RunFunction(0, 0);
+        return 0;
+    }
+    void Note(TString text) { notes += text.CStr(); }
+    int Mark(lua_State* state) {
+        marked = TScript::WaitPointOf(state);
+        return 0;
+    }
+    // Steps and resumes the script from inside its own coroutine.
+    int Reenter(lua_State* state) {
+        script->Animate();
+        lua_pushnumber(state, script->Resume(0));
+        return 1;
+    }
+
+    // Defines `body` as the continuation of a global function and starts it.
+    void Start(const std::string& body) {
+        script->DoLuaString(("function start() return function() " + body + " end end").c_str());
+        lua_getfield(script->GetState(), LUA_GLOBALSINDEX, "start");
+        ASSERT_EQ(script->RunFunction(0, 1), 0);
+    }
+    TLuaThread* Coroutine() { return static_cast<TLuaThread*>(script->GetActiveChild()); }
+    double Number(const char* name) { return script->GetGlobalNumber(name); }
+
+    std::unique_ptr<TScript> script;
+    std::string notes;
+    TScript::TWaitPoint marked;
+};
+
+TEST_F(FiberFixture, ACoroutineWaitsWhereverTheWaitIs) {
+    test::TScratchAssets assets;
+    assets.Write("chunk.lua", "coroutine.yield()\nnote('file')");
+    const char* const waits[] = {
+        "dofile('chunk.lua')",
+        "pcall(function() coroutine.yield() end)",
+        "callback(function() coroutine.yield() end)",
+        "callback(function() pcall(wait) end)",
+        "wait()",
+    };
+    for (const char* wait : waits) {
+        SCOPED_TRACE(wait);
+        Start(std::string("step = 1; ") + wait + "; step = 2");
+        ASSERT_NE(Coroutine(), nullptr);
+        EXPECT_TRUE(Coroutine()->IsFiber());
+        EXPECT_TRUE(script->IsYielded());
+        EXPECT_EQ(Number("step"), 1);
+        script->Animate();
+        EXPECT_EQ(Number("step"), 2);
+        EXPECT_FALSE(script->IsScheduled());
+        EXPECT_EQ(script->GetActiveChild(), nullptr);
+    }
+    EXPECT_EQ(notes, "file");
+}
+
+TEST_F(FiberFixture, ValuesPassBothWaysAtAWait) {
+    Start("got = coroutine.yield('out') .. wait()");
+    lua_State* coroutine = script->GetState();
+    EXPECT_STREQ(lua_tostring(coroutine, -1), "out");  // the yielded value, as Lua leaves it
+    lua_pushstring(coroutine, "in");
+    ASSERT_EQ(script->Resume(1), LUA_YIELD);
+    lua_pushstring(coroutine, "!");
+    ASSERT_EQ(script->Resume(1), 0);
+    EXPECT_EQ(script->GetGlobalString("got"), "in!");
+}
+
+TEST_F(FiberFixture, AScriptMadeCoroutineKeepsLuaYieldInsideAFiberOne) {
+    Start(
+        "local co = coroutine.create(function(a)"
+        "  local b = coroutine.yield(a + 1); wait(); return b * 2 end)\n"
+        "local ok, x = coroutine.resume(co, 1); first = x\n"
+        "coroutine.yield()\n"
+        "ok, y = coroutine.resume(co, 10); second = y");
+    EXPECT_EQ(Number("first"), 2);
+    script->Animate();  // into the inner coroutine, which waits on the fiber
+    EXPECT_TRUE(script->IsYielded());
+    EXPECT_EQ(Number("second"), 0);
+    script->Animate();
+    EXPECT_EQ(Number("second"), 20);
+    EXPECT_EQ(script->GetActiveChild(), nullptr);
+}
+
+TEST_F(FiberFixture, TheWaitPointTellsADirectWaitFromADeeperOne) {
+    Start("mark(); wait(); callback(function() wait() end)");
+    EXPECT_EQ(script->GetWaitPoint(), marked);
+    script->Animate();
+    EXPECT_TRUE(script->IsYielded());
+    EXPECT_NE(script->GetWaitPoint(), marked);
+}
+
+// Lua stops nested native calls at 200 levels; on a fiber that limit must come before the
+// end of the stack. The peak use measured here sizes TScript::kFiberStackSize.
+TEST_F(FiberFixture, DeepRecursionThroughABoundFunctionEndsInLuasLimit) {
+    test::TLogCapture log;
+    script->DoLuaString("function deep(n) depth = n; callback(function() deep(n + 1) end) end");
+    Start("deep(1); coroutine.yield()");
+    ASSERT_NE(Coroutine(), nullptr);
+    EXPECT_NE(log.Text().find("C stack overflow"), std::string::npos);
+    EXPECT_GT(Number("depth"), 150);
+    const std::size_t peak = Coroutine()->GetPeakStackUse();
+    std::cout << "fiber stack used by the deepest recursion: " << peak << " bytes\n";
+    EXPECT_LT(peak, static_cast<std::size_t>(TScript::kFiberStackSize) * 3 / 4);
+}
+
+TEST_F(FiberFixture, ACoroutineIsNeitherResumedNorDeletedFromInside) {
+    Start("status = reenter(); wait(); done = 1");
+    EXPECT_EQ(Number("status"), LUA_ERRRUN);
+    ASSERT_NE(Coroutine(), nullptr);
+    script->Animate();
+    EXPECT_EQ(Number("done"), 1);
+}
+
+TEST_F(FiberFixture, DeletingASuspendedScriptUnwindsItsFiber) {
+    test::TLogCapture log;
+    Start(
+        "note('a'); local ok = pcall(wait); note(ok and 'resumed' or 'caught'); wait();"
+        " note('never')");
+    EXPECT_EQ(notes, "a");
+    script.reset();
+    EXPECT_EQ(notes, "acaught");
+    EXPECT_EQ(log.Text(), "");  // an ending script is no fault
+}
+
+TEST(ScriptText, BytecodeIsRefusedFromEveryTextLoader) {
+    test::TLogCapture log;
+    TScript script;
+    script.DoLuaString(
+        "local code = string.dump(function() return 1 end)\n"
+        "f, message = loadstring(code)\n"
+        "local i = 0\n"
+        "g = load(function() i = i + 1; if i == 1 then return code end end)\n"
+        "plain = loadstring('return 5')()");
+    EXPECT_EQ(script.GetGlobalString("f"), "");
+    EXPECT_NE(script.GetGlobalString("message").Find("precompiled"), -1);
+    EXPECT_EQ(script.GetGlobalString("g"), "");
+    EXPECT_EQ(script.GetGlobalNumber("plain"), 5);
+    script.DoLuaString("\033LuaQ");
+    EXPECT_NE(log.Text().find("precompiled chunks are not accepted"), std::string::npos);
+}
+
+TEST(ScriptText, GetClosureKeepsEveryArgumentNilsIncluded) {
+    TScript script;
+    script.DoLuaString(
+        "local f = GetClosure(function(...) count = select('#', ...); fourth = select(4, ...)"
+        " end, 1, nil, nil, 4, nil)\n"
+        "f()\n"
+        "unpacked = select('#', toparams({1, 2, 3}))");
+    EXPECT_EQ(script.GetGlobalNumber("count"), 5);
+    EXPECT_EQ(script.GetGlobalNumber("fourth"), 4);
+    EXPECT_EQ(script.GetGlobalNumber("unpacked"), 3);
+}
+
+TEST(ScriptText, ErrorsNameTheFileAndTheLinesThatCalled) {
+    test::TScratchAssets assets;
+    assets.Write("fail.lua", "local function inner()\n  error('broken')\nend\ninner()\n");
+    test::TLogCapture log;
+    TScript script;
+    EXPECT_FALSE(script.DoFile("fail.lua"));
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Lua error: fail.lua:2: broken"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tfail.lua:4"), std::string::npos) << text;
+}
+
+// `nojit` is read once per process, so this runs in a fresh process of its own.
+TEST(ScriptNoJitDeathTest, ContinuationsArePlainCoroutinesThatCannotWaitInNativeCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        test::TScratchAssets assets;
+        assets.Write("chunk.lua", "coroutine.yield()");
+        test::TLogCapture log;
+        TSettings::Set("nojit", "1");
+        TScript script;
+        script.DoLuaString("function start() return function() dofile('chunk.lua') end end");
+        lua_getfield(script.GetState(), LUA_GLOBALSINDEX, "start");
+        script.RunFunction(0, 1);
+        const bool plain = script.GetActiveChild() == nullptr ||
+                           !static_cast<TLuaThread*>(script.GetActiveChild())->IsFiber();
+        const bool logged = log.Text().find("attempt to yield across metamethod/C-call boundary") !=
+                            std::string::npos;
+        lua_getfield(script.GetState(), LUA_GLOBALSINDEX, "jit");
+        const bool noJit = lua_isnil(script.GetState(), -1);
+        std::exit(IsJitDisabled() && plain && logged && noJit ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace KS50

@@ -1,0 +1,150 @@
+// Frames drawn straight into the window and frames drawn into the back buffer's framebuffer
+// object and copied at Present (letterboxed) are the same picture.
+#include <gtest/gtest.h>
+
+#include "tests/port/gfx/gl_fixture.h"
+
+namespace port::gfx::test {
+namespace {
+
+class GlPresentTest : public GlDeviceTest {
+protected:
+    // A frame that leans on everything the window's other orientation could get wrong:
+    // viewport and scissor off the origin, rectangle clears, winding and culling, point-sampled
+    // texture edges, pre-transformed vertices, depth, and a render-target pass drawn back.
+    std::vector<uint32_t> DrawScene() {
+        EXPECT_EQ(device_->BeginScene(), Result::Ok);
+        device_->Clear(0, nullptr, clear::Target | clear::ZBuffer, Argb(255, 10, 20, 30), 1, 0);
+        const Rect band{4, 30, 60, 40};
+        device_->Clear(1, &band, clear::Target, Argb(255, 0, 90, 0), 1, 0);
+        Begin2dStates();
+
+        std::vector<uint32_t> texels(4 * 4);
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = Argb(255, uint32_t(i * 16), 255 - uint32_t(i * 16), 128);
+        auto texture = MakeTexture(4, 4, texels);
+        device_->SetTexture(0, texture);
+        DrawQuad(3, 2, 19, 18, 0xFFFFFFFF);
+        device_->SetTexture(0, nullptr);
+
+        // Culled when clockwise on the screen is the back: only the first is drawn.
+        device_->SetRenderState(RenderState::CullMode, value::CullCcw);
+        const Vertex2 clockwise[3] = {{22, 2, 0.1f, Argb(255, 255, 0, 0), 0, 0},
+                                      {40, 2, 0.1f, Argb(255, 255, 0, 0), 0, 0},
+                                      {22, 20, 0.1f, Argb(255, 255, 0, 0), 0, 0}};
+        const Vertex2 anticlockwise[3] = {{42, 2, 0.1f, Argb(255, 0, 0, 255), 0, 0},
+                                          {42, 20, 0.1f, Argb(255, 0, 0, 255), 0, 0},
+                                          {60, 2, 0.1f, Argb(255, 0, 0, 255), 0, 0}};
+        device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, clockwise, sizeof(Vertex2));
+        device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 1, anticlockwise, sizeof(Vertex2));
+        device_->SetRenderState(RenderState::CullMode, value::CullNone);
+
+        // Blended, scissored and in a viewport away from the origin.
+        device_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        device_->SetRenderState(RenderState::SrcBlend, value::BlendSrcAlpha);
+        device_->SetRenderState(RenderState::DestBlend, value::BlendInvSrcAlpha);
+        device_->SetRenderState(RenderState::ScissorTestEnable, 1);
+        device_->SetScissorRect(Rect{8, 22, 50, 44});
+        DrawQuad(0, 20, 64, 48, Argb(128, 255, 255, 0));
+        device_->SetRenderState(RenderState::ScissorTestEnable, 0);
+        device_->SetRenderState(RenderState::AlphaBlendEnable, 0);
+        device_->SetViewport(Viewport{40, 24, 20, 20, 0, 1});
+        device_->SetFVF(kFvf3);
+        const Vertex3 corner[4] = {{40.5f, 24.5f, 0.5f, 1, Argb(255, 200, 100, 50), 0, 0},
+                                   {55.5f, 24.5f, 0.5f, 1, Argb(255, 50, 100, 200), 0, 0},
+                                   {55.5f, 39.5f, 0.5f, 1, Argb(255, 50, 200, 100), 0, 0},
+                                   {40.5f, 39.5f, 0.5f, 1, Argb(255, 100, 50, 200), 0, 0}};
+        device_->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, corner, sizeof(Vertex3));
+        const Vertex3 line[2] = {{41, 42, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                 {58, 43, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+        device_->DrawPrimitiveUP(PrimitiveType::LineList, 1, line, sizeof(Vertex3));
+        device_->SetViewport(Viewport{0, 0, kWidth, kHeight, 0, 1});
+
+        // Depth: the nearer quad drawn first hides the farther one.
+        device_->SetRenderState(RenderState::ZEnable, value::ZTrue);
+        const Vertex3 near[4] = {{2, 24, 0.2f, 1, Argb(255, 255, 255, 255), 0, 0},
+                                 {12, 24, 0.2f, 1, Argb(255, 255, 255, 255), 0, 0},
+                                 {12, 34, 0.2f, 1, Argb(255, 255, 255, 255), 0, 0},
+                                 {2, 34, 0.2f, 1, Argb(255, 255, 255, 255), 0, 0}};
+        const Vertex3 far[4] = {{6, 28, 0.8f, 1, Argb(255, 255, 0, 255), 0, 0},
+                                {16, 28, 0.8f, 1, Argb(255, 255, 0, 255), 0, 0},
+                                {16, 38, 0.8f, 1, Argb(255, 255, 0, 255), 0, 0},
+                                {6, 38, 0.8f, 1, Argb(255, 255, 0, 255), 0, 0}};
+        device_->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, near, sizeof(Vertex3));
+        device_->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, far, sizeof(Vertex3));
+        device_->SetRenderState(RenderState::ZEnable, value::ZFalse);
+
+        // A pass into a render target, drawn back onto the back buffer.
+        std::shared_ptr<Texture> target;
+        EXPECT_EQ(device_->CreateTexture(8, 8, 1, usage::RenderTarget, Format::A8R8G8B8,
+                                         Pool::Default, target),
+                  Result::Ok);
+        EXPECT_EQ(device_->SetRenderTarget(target), Result::Ok);
+        device_->Clear(0, nullptr, clear::Target, Argb(255, 255, 128, 0), 1, 0);
+        Begin2dStates(8, 8);
+        DrawQuad(0, 0, 4, 4, Argb(255, 0, 0, 0));
+        EXPECT_EQ(device_->SetRenderTarget(nullptr), Result::Ok);
+        Begin2dStates();
+        device_->SetTexture(0, target);
+        DrawQuad(48, 40, 56, 48, 0xFFFFFFFF);
+        device_->SetTexture(0, nullptr);
+        EXPECT_EQ(device_->EndScene(), Result::Ok);
+        std::vector<uint32_t> pixels = ReadBack();
+        target.reset();
+        return pixels;
+    }
+};
+
+TEST_F(GlPresentTest, WindowFramesAndCopiedFramesAreTheSamePicture) {
+    ASSERT_TRUE(device_->DrawsIntoWindow()) << "a window the back buffer's size is drawn into";
+    const std::vector<uint32_t> straight = DrawScene();
+    const Rect letterbox{0, 6, int32_t(kWidth), int32_t(kHeight) - 6};
+    ASSERT_EQ(device_->Present(&letterbox), Result::Ok);
+    ASSERT_FALSE(device_->DrawsIntoWindow());
+    const std::vector<uint32_t> copied = DrawScene();
+    ASSERT_EQ(device_->Present(nullptr), Result::Ok);
+    EXPECT_TRUE(device_->DrawsIntoWindow());
+
+    int mismatches = 0;
+    for (size_t i = 0; i < straight.size(); ++i) {
+        if (straight[i] != copied[i] && ++mismatches < 10) {
+            ADD_FAILURE() << "pixel " << i % kWidth << "," << i / kWidth << ": " << std::hex
+                          << straight[i] << " != " << copied[i];
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    // The scene drew what it meant to: the front-facing triangle and not the culled one.
+    EXPECT_EQ(straight[5 * kWidth + 25] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(straight[5 * kWidth + 45] & 0xFFFFFF, 0x0A141Eu);
+}
+
+// A frame drawn into the window and then presented letterboxed keeps its picture: it is moved
+// into the back buffer's framebuffer object before the copy.
+TEST_F(GlPresentTest, AFrameDrawnIntoTheWindowSurvivesALetterboxedPresent) {
+    const std::vector<uint32_t> drawn = DrawScene();
+    const Rect letterbox{8, 0, int32_t(kWidth) - 8, int32_t(kHeight)};
+    ASSERT_EQ(device_->Present(&letterbox), Result::Ok);
+    EXPECT_EQ(ReadBack(), drawn);
+}
+
+// A window of another size than the back buffer is never drawn into.
+TEST(GlPresentSizes, AWindowOfAnotherSizeGetsTheCopy) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ASSERT_TRUE(KeepGlDriverLoaded());
+    std::string error;
+    auto context = gl::SdlGlContext::CreateHidden(80, 60, error);
+    ASSERT_TRUE(context) << error;
+    PresentParameters params;
+    params.backBufferWidth = 64;
+    params.backBufferHeight = 48;
+    std::unique_ptr<gl::GlDevice> device;
+    ASSERT_EQ(gl::GlDevice::Create(*context, params, device, error), Result::Ok) << error;
+    EXPECT_FALSE(device->DrawsIntoWindow());
+    ASSERT_EQ(device->BeginScene(), Result::Ok);
+    device->EndScene();
+    ASSERT_EQ(device->Present(nullptr), Result::Ok);
+    EXPECT_FALSE(device->DrawsIntoWindow());
+}
+
+}  // namespace
+}  // namespace port::gfx::test
