@@ -1,0 +1,91 @@
+#include "game/model/game_log.h"
+
+#include <cstdarg>
+#include <cstdlib>
+
+#include "core/files/file.h"
+#include "core/files/file_data.h"
+#include "core/text/format.h"
+
+using KS50::TString;
+
+namespace {
+
+game_log_console_fn& Console() {
+    static game_log_console_fn console;
+    return console;
+}
+
+bool gDebugFileOn = false;
+
+TString& FatalBody() {
+    static TString body;
+    return body;
+}
+
+TString MakeLine(const char* channel, const char* format, va_list args) {
+    return TString(channel) + ": " + KS50::VPrintf(format, args);
+}
+
+void ToConsole(const TString& line, int color) {
+    if (Console()) {
+        Console()(line, color);
+    }
+}
+
+void LogLine(const TString& line) {
+    ToConsole(line, kGameLogColor);
+    debug_file_append(line);
+}
+
+}  // namespace
+
+void game_log_console_set(game_log_console_fn console) {
+    Console() = std::move(console);
+}
+
+void game_log(const char* channel, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const TString line = MakeLine(channel, format, args);
+    va_end(args);
+    LogLine(line);
+}
+
+void game_log_color(int color, const char* channel, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const TString line = MakeLine(channel, format, args);
+    va_end(args);
+    ToConsole(line, color);
+}
+
+void game_log_fatal(const char* channel, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const TString line = MakeLine(channel, format, args);
+    va_end(args);
+    LogLine(line);
+    FatalBody() = line;
+    std::exit(1);
+}
+
+void debug_file_append(const TString& line) {
+    if (!gDebugFileOn) {
+        return;
+    }
+    KS50::TFile file;
+    if (!file.Open(kDebugOutputFile, KS50::kFileAppend)) {
+        return;
+    }
+    file.Write(line.CStr(), line.ByteLength());
+    file.Write("\n", 1);
+}
+
+void debug_file_output_set(bool on) {
+    gDebugFileOn = on;
+}
+
+const TString& game_log_fatal_body() {
+    return FatalBody();
+}

@@ -1,0 +1,7 @@
+#include "game/objects/message_mngr_realm.h"
+
+#include "game/flow/object_registry.h"
+
+entity* message_mngr_realm::find_entity(const KS50::TString& name) {
+    return registry_ != nullptr ? object_map_find(registry_, registry_->context, name) : nullptr;
+}

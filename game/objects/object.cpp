@@ -1,0 +1,78 @@
+#include "game/objects/object.h"
+
+#include "game/model/message_mngr.h"
+
+void object::click(float px, float py) {
+    click_x = px + x;
+    click_y = py + y;
+}
+
+bool object::item_use(entity* item, float, float) {
+    last_item = item;
+    return false;
+}
+
+void sprite_manager::select(int index, bool immediate) {
+    selected = index;
+    selected_immediately = immediate;
+}
+
+ent_sprite* sprite_manager::sprite_get(int index) const {
+    return index >= 0 && index < count() ? sprites[index].get() : nullptr;
+}
+
+void obj_item::uses_decrement() {
+    if (uses > 0) {
+        --uses;
+    }
+}
+
+grid_slot* obj_grid::slot_at(int index) {
+    return index >= 0 && index < static_cast<int>(slots.size()) ? &slots[index] : nullptr;
+}
+
+bool obj_grid::put_item(entity* item, int slot) {
+    auto* usable = dynamic_cast<obj_item*>(item);
+    grid_slot* target = slot_at(slot);
+    if (usable == nullptr || target == nullptr || usable->uses <= 0) {
+        return false;
+    }
+    for (auto& [pair_object, pair_item] : pairs) {
+        if (pair_item.name != item->name) {
+            continue;
+        }
+        target->item.name_set(item->name);
+        target->object.name_set(chosen_object.IsNotEmpty() ? chosen_object : pair_object.name);
+        auto* placed = dynamic_cast<object*>(target->object.get());
+        if (placed != nullptr && !paint) {
+            placed->in_grid = true;
+            placed->active_set(true);
+        }
+        usable->uses_decrement();
+        return true;
+    }
+    return false;
+}
+
+bool obj_switch::state_set(int index) {
+    if (index < 0 || index >= state_count) {
+        return false;
+    }
+    state = index;
+    turn_destination = angle_of(index);
+    turn_completed = false;
+    return true;
+}
+
+float obj_switch::angle_of(int index) const {
+    return index >= 0 && index < static_cast<int>(angles.size()) ? angles[index] : 0.0f;
+}
+
+void register_object_kind_parents(message_mngr& manager) {
+    const int pairs[][2] = {{10, 2},  {9, 2},   {11, 10}, {12, 10}, {13, 10}, {14, 10}, {18, 14},
+                            {15, 14}, {16, 15}, {17, 15}, {20, 14}, {21, 14}, {22, 14}, {19, 14},
+                            {23, 22}, {24, 22}, {25, 22}, {27, 14}, {28, 14}, {26, 22}};
+    for (const auto& pair : pairs) {
+        manager.set_kind_parent(pair[0], pair[1]);
+    }
+}
