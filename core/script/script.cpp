@@ -492,6 +492,12 @@ constexpr int kTakenOver = -1;
 }  // namespace
 
 int TScript::RunFunction(int argumentCount, int resultCount) {
+    bool resultsLeft = false;
+    return CallFunction(argumentCount, resultCount, &resultsLeft);
+}
+
+int TScript::CallFunction(int argumentCount, int resultCount, bool* resultsLeft) {
+    *resultsLeft = false;
     FreeRegisteredWrappers();
     int status;
     {
@@ -516,8 +522,9 @@ int TScript::RunFunction(int argumentCount, int resultCount) {
         }
         return status;
     }
+    *resultsLeft = true;
     if (resultCount == 1 && !IsYielded() && lua_isfunction(GetState(), -1)) {
-        StartContinuation();
+        *resultsLeft = !StartContinuation();
     }
     return 0;
 }
@@ -558,23 +565,24 @@ int TScript::CallBesideSuspended(int argumentCount, int resultCount) {
     return status;
 }
 
-void TScript::StartContinuation() {
+bool TScript::StartContinuation() {
     // A coroutine that is running (native code called from inside it) must not be deleted
     // under its own feet: its continuation stays on the stack as the call's result.
     if (activeChild_ && !activeChild_->IsYielded()) {
-        return;
+        return false;
     }
     if (!IsScheduled()) {
         SetInterval(0, kModeFromNow);
     }
     activeChild_.reset();
     if (IsThread()) {
-        return;  // a coroutine starts none of its own
+        return false;  // a coroutine starts none of its own
     }
     std::unique_ptr<TScript> child = CreateThread(IsJitDisabled() ? -1 : kFiberStackSize);
     lua_xmove(state_, child->state_, 1);
     activeChild_ = std::move(child);
     Resume(0);
+    return true;
 }
 
 void TScript::DoLuaString(const TString& text, int length, int resultCount) {
@@ -584,8 +592,11 @@ void TScript::DoLuaString(const TString& text, int length, int resultCount) {
     }
     const char* stage = "parsing";
     if (LoadLuaText(state, text.CStr(), static_cast<unsigned long>(length), text.CStr()) == 0) {
-        if (RunFunction(0, resultCount > 0 ? resultCount : 1) == 0) {
-            if (resultCount <= 0) {
+        // Only a result still lying here is popped: one taken elsewhere would leave the pop
+        // below the stack's base, breaking every later call made on this state.
+        bool resultsLeft = false;
+        if (CallFunction(0, resultCount > 0 ? resultCount : 1, &resultsLeft) == 0) {
+            if (resultCount <= 0 && resultsLeft) {
                 lua_pop(state, 1);
             }
             return;

@@ -174,10 +174,15 @@ private:
     friend class TLuaThread;  // a coroutine keeps its counts and records on its owner
 
     void RegisterBuiltins();
+    // RunFunction, telling whether its results were left on the stack it was called with: not
+    // when the running script took the call over, nor when a returned continuation moved onto
+    // a coroutine of its own.
+    int CallFunction(int argumentCount, int resultCount, bool* resultsLeft);
     int RunDeferred(int argumentCount, int resultCount);
     // Runs a call on CallingState and hands the results back to the suspended coroutine.
     int CallBesideSuspended(int argumentCount, int resultCount);
-    void StartContinuation();
+    // True when it took the continuation off the stack.
+    bool StartContinuation();
 
     // The script that made the state: this one, or the one whose coroutine this is.
     TScript& Owner() const { return *owner_; }

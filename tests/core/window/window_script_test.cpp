@@ -97,9 +97,7 @@ TEST(WindowScript, AFunctionAloneArrivesWithACommandOnlyMessage) {
     EXPECT_EQ(dialogs.Global("fromFunction"), "ran");
 }
 
-// Disabled: while the coroutine waits outside HandleGetMessage, the deferred call runs at
-// once instead of being queued; being looked into.
-TEST(WindowScript, DISABLED_InjectedFunctionsRunAtOnceOnlyWhenTheScriptWaitsForMessages) {
+TEST(WindowScript, InjectedFunctionsRunAtOnceOnlyWhenTheScriptWaitsForMessages) {
     Dialogs dialogs;
     dialogs.Start("while true do WaitForMessage() end");
     dialogs.script->DoLuaString("atOnce = 'yes'");
@@ -112,6 +110,8 @@ TEST(WindowScript, DISABLED_InjectedFunctionsRunAtOnceOnlyWhenTheScriptWaitsForM
     EXPECT_EQ(busy.Global("later"), "");
     busy.Step();
     EXPECT_EQ(busy.Number("seen"), 1);
+    EXPECT_EQ(busy.Global("later"), "");
+    busy.Step();  // the zero time-out ends at the next step, and the queue is read
     EXPECT_EQ(busy.Global("later"), "yes");
 }
 
@@ -279,8 +279,7 @@ TEST(WindowScript, AnUnknownTypeGetsAStandInSoThePopLeavesTheRealParent) {
         << dialogs.log.Text();
 }
 
-// Disabled: the error of an injected chunk is not logged yet; being looked into.
-TEST(WindowScript, DISABLED_AFailingCommandIsLoggedAndTheLoopGoesOn) {
+TEST(WindowScript, AFailingCommandIsLoggedAndTheLoopGoesOn) {
     Dialogs dialogs;
     dialogs.Start("while true do local m = WaitForMessage(); last = m and m.name end");
     dialogs.script->DoLuaString("error('button broke')");
