@@ -20,6 +20,7 @@
 #include "platform/texture_device.h"
 #include "port/gfx/gl/gl_device.h"
 #include "port/gfx/gl/sdl_gl_context.h"
+#include "bench/bench_renderer.h"
 
 namespace {
 
@@ -65,33 +66,15 @@ double Ms(Clock::duration d) {
 }
 
 void BM_ParticleFrame(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::string error;
-    auto context = gfx::gl::SdlGlContext::CreateHidden(kWidth, kHeight, error);
-    if (!context) {
+    ks50_bench::TBenchRenderer bench;
+    if (!bench.Open(kWidth, kHeight, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    gfx::PresentParameters params;
-    params.backBufferWidth = kWidth;
-    params.backBufferHeight = kHeight;
-    std::unique_ptr<gfx::gl::GlDevice> device;
-    if (gfx::gl::GlDevice::Create(*context, params, device, error) != gfx::Result::Ok) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    auto finish = reinterpret_cast<void (*)()>(context->GetProcAddress("glFinish"));
-    InstallDeviceTextureData();
-    auto manager = std::make_unique<TAssetManager>();
-    TRenderer::SetImplFactory(&TGfxRendererImpl::Create);
-    TRenderer* renderer = TRenderer::Instance();
-    TGfxRendererImpl::Get()->SetDevice(device.get());
-    TGfxRendererImpl::Get()->SetScreenSize(kWidth, kHeight);
-    renderer->SetOption("width", "1024");
-    renderer->SetOption("height", "768");
-    renderer->SetOption("initcache", "1");
-    renderer->PushViewport(TRect(0, 0, kWidth, kHeight));
-    renderer->PushClipRect(TRect(0, 0, kWidth, kHeight));
+    gfx::gl::GlDevice* device = bench.device.get();
+    TRenderer* renderer = bench.renderer;
+    void (*finish)() = bench.finish;
     {
         TLuaParticleSystem system;
         system.GetRenderer()->SetTexture(MakeSprite());
@@ -122,10 +105,6 @@ void BM_ParticleFrame(benchmark::State& state) {
         state.counters["submit_ms"] = submit / n;
         state.counters["particles"] = system.GetParticleCount();
     }
-    TGfxRendererImpl::Get()->SetDevice(nullptr);
-    TRenderer::DestroyInstance();
-    TRenderer::SetImplFactory(nullptr);
-    manager.reset();
 }
 
 BENCHMARK(BM_ParticleFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

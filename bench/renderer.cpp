@@ -22,6 +22,7 @@
 #include "platform/texture_device.h"
 #include "port/gfx/gl/gl_device.h"
 #include "port/gfx/gl/sdl_gl_context.h"
+#include "bench/bench_renderer.h"
 
 namespace {
 
@@ -51,34 +52,15 @@ std::shared_ptr<TSurfaceTexture> MakeSprite(uint32_t tint) {
 
 void BM_RendererSprites(benchmark::State& state) {
     const int perTexture = int(state.range(0));
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::string error;
-    auto context = gfx::gl::SdlGlContext::CreateHidden(kWidth, kHeight, error);
-    if (!context) {
+    ks50_bench::TBenchRenderer bench;
+    if (!bench.Open(kWidth, kHeight, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    gfx::PresentParameters params;
-    params.backBufferWidth = kWidth;
-    params.backBufferHeight = kHeight;
-    std::unique_ptr<gfx::gl::GlDevice> device;
-    if (gfx::gl::GlDevice::Create(*context, params, device, error) != gfx::Result::Ok) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    auto finish = reinterpret_cast<void (*)()>(context->GetProcAddress("glFinish"));
-
-    InstallDeviceTextureData();
-    auto manager = std::make_unique<TAssetManager>();
-    TRenderer::SetImplFactory(&TGfxRendererImpl::Create);
-    TRenderer* renderer = TRenderer::Instance();
-    TGfxRendererImpl::Get()->SetDevice(device.get());
-    TGfxRendererImpl::Get()->SetScreenSize(kWidth, kHeight);
-    renderer->SetOption("width", "1024");
-    renderer->SetOption("height", "768");
-    renderer->SetOption("initcache", "1");
-    renderer->PushViewport(TRect(0, 0, kWidth, kHeight));
-    renderer->PushClipRect(TRect(0, 0, kWidth, kHeight));
+    gfx::gl::GlDevice* device = bench.device.get();
+    TRenderer* renderer = bench.renderer;
+    void (*finish)() = bench.finish;
 
     const std::shared_ptr<TTexture> sprites[2] = {MakeSprite(0x80C0FF), MakeSprite(0xFFC080)};
     if (!sprites[0] || !sprites[1]) {
@@ -121,11 +103,6 @@ void BM_RendererSprites(benchmark::State& state) {
     const double n = double(frames ? frames : 1);
     state.counters["device_calls_per_frame"] = double(calls) / n;
     state.counters["draw_calls_per_frame"] = double(draws) / n;
-
-    TGfxRendererImpl::Get()->SetDevice(nullptr);
-    TRenderer::DestroyInstance();
-    TRenderer::SetImplFactory(nullptr);
-    manager.reset();
 }
 
 BENCHMARK(BM_RendererSprites)->Arg(10000)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
