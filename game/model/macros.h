@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "core/script/lua_function.h"
 #include "core/text/string.h"
 #include "game/model/std_callback.h"
 
 class datatype;
 
 namespace KS50 {
-class TLuaFunction;
 class TLuaTable;
 class TScript;
 }  // namespace KS50

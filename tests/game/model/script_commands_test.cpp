@@ -75,6 +75,9 @@ TEST_F(CommandsFixture, MsgSendReachesANamedEntityAndAnswersItsReply) {
     EXPECT_FLOAT_EQ(hero.x, 3);
     EXPECT_FLOAT_EQ(hero.y, 4);
     EXPECT_FLOAT_EQ(Text("msg_send('x?', 'hero', {})").ToFloat(), 3);
+    // Missing arguments read as their defaults.
+    script.DoLuaString("msg_send('pos_set', 'hero')");
+    EXPECT_FLOAT_EQ(hero.x, 0);
 }
 
 TEST_F(CommandsFixture, MsgSendWithNoNameGoesToTheCurrentObject) {
