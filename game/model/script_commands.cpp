@@ -42,6 +42,10 @@ void BindLuaContextDebug(lua_State* state, script_commands*) {
     KS50::LuaPushFunction(state, &LuaContextDebug);
 }
 
+void BindMsgSend(lua_State* state, script_commands* host) {
+    KS50::LuaPushMethod(state, host, &script_commands::msg_send_lua);
+}
+
 struct command_row {
     const char* name;
     void (*bind)(lua_State*, script_commands*);
@@ -53,7 +57,7 @@ const command_row kCommands[] = {
     {"script_execute", &BindMember<&script_commands::script_execute>},
     {"whoami", &BindMember<&script_commands::whoami>},
     {"whereami", &BindMember<&script_commands::whereami>},
-    {"msg_send", &BindMember<&script_commands::msg_send>},
+    {"msg_send", &BindMsgSend},
     {"goto_scene", &BindMember<&script_commands::goto_scene>},
     {"jump", &BindMember<&script_commands::jump>},
     {"move", &BindMember<&script_commands::move>},
@@ -151,6 +155,18 @@ TString script_commands::msg_send(TString message_name, TString entity_name,
         entity_name = current_object_name_;
     }
     return manager->send(message_name, entity_name, *arguments);
+}
+
+int script_commands::msg_send_lua(lua_State* state) {
+    // Scripts send messages in tight loops: the table handle lives on this frame and lets go
+    // of the table when the send is done, rather than waiting in the script's list of call
+    // handles until the next call from outside Lua.
+    const TString message_name = KS50::lua_get_tstring(state, 1);
+    const TString entity_name = KS50::lua_get_tstring(state, 2);
+    lua_pushvalue(state, 3);
+    KS50::TLuaTable arguments(state);
+    KS50::lua_push_tstring(state, msg_send(message_name, entity_name, &arguments));
+    return 1;
 }
 
 void script_commands::goto_scene(TString scene, bool unload, bool discard) {

@@ -100,6 +100,8 @@ public:
     KS50::TString whereami();
     KS50::TString msg_send(KS50::TString message_name, KS50::TString entity_name,
                            KS50::TLuaTable* arguments);
+    // The Lua form of msg_send: the argument table is held only for the length of the send.
+    int msg_send_lua(lua_State* state);
     void goto_scene(KS50::TString scene, bool unload, bool discard);
     void jump(KS50::TString scene);
     void move(KS50::TString scene);
