@@ -25,7 +25,7 @@ TString texture_asset_name(const TString& found_name, int flags) {
     return name;
 }
 
-std::shared_ptr<KS50::TTexture> texture_get(const TString& file_name, int flags) {
+TString texture_get_name(const TString& file_name, int flags) {
     const TString found = path_helper::find(file_name);
     const TString& checked = found.IsEmpty() ? file_name : found;
     if (checked.Find(".") < 0) {
@@ -34,5 +34,9 @@ std::shared_ptr<KS50::TTexture> texture_get(const TString& file_name, int flags)
     if (found.IsEmpty()) {
         game_log_fatal(kChannel, "File doesn't exists: %s", file_name.CStr());
     }
-    return KS50::TTexture::Get(texture_asset_name(found, flags));
+    return texture_asset_name(found, flags);
+}
+
+std::shared_ptr<KS50::TTexture> texture_get(const TString& file_name, int flags) {
+    return KS50::TTexture::Get(texture_get_name(file_name, flags));
 }

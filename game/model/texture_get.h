@@ -15,8 +15,11 @@ enum texture_get_flags {
     kTextureMapmap = 2,  // "mapmap": kept in the name as the game writes it; the loader ignores it
 };
 
-// The asset name `texture_get` asks for: the found file name plus "?" and the options.
+// The found file name plus "?" and the options.
 KS50::TString texture_asset_name(const KS50::TString& found_name, int flags);
+// The asset name `texture_get` asks for: the file found in the game folders, with its options.
+// A missing file ends the run.
+KS50::TString texture_get_name(const KS50::TString& file_name, int flags);
 // The texture of the file. A missing file ends the run (a fatal line on "texture_get"): the
 // game cannot go on without its pictures.
 std::shared_ptr<KS50::TTexture> texture_get(const KS50::TString& file_name, int flags);

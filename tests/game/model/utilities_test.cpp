@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "core/script/script.h"
+#include "core/files/file_index.h"
 #include "game/model/frame_time.h"
 #include "game/model/game_log.h"
 #include "game/model/geometry.h"
 #include "game/model/math_functions.h"
+#include "game/model/path_helper.h"
 #include "game/model/random_helpers.h"
 #include "game/model/string_helpers.h"
 #include "game/model/texture_get.h"
@@ -205,6 +207,49 @@ TEST(TextHelpers, ReadsFilesAndLines) {
     EXPECT_TRUE(string_read_from_file("user:missing.txt").IsEmpty());
     EXPECT_EQ(logged.back(), "string_read_from_file: File user:missing.txt not found");
     game_log_console_set(nullptr);
+}
+
+// Game files made in memory, with the path helper's slots reset.
+struct GameFolder : ::testing::Test {
+    GameFolder() {
+        path_helper::reset();
+        game_log_console_set(
+            [this](const TString& line, int) { logged.emplace_back(line.CStr()); });
+    }
+    ~GameFolder() override {
+        KS50::ClearFileIndex();
+        path_helper::reset();
+        game_log_console_set(nullptr);
+    }
+    void Make(const char* name) { KS50::RegisterMemoryFile(name, "x", 1); }
+    std::vector<std::string> logged;
+};
+
+TEST_F(GameFolder, PathHelperTriesEnabledSlotsInOrder) {
+    Make("sounds/bird.ogg");
+    path_helper::init();
+    const int park = path_helper::folder_add();
+    path_helper::folder_set(park, "scenes/park/");
+    const int sounds = path_helper::folder_add();
+    path_helper::folder_set(sounds, "sounds/");
+    EXPECT_STREQ(path_helper::find("bird.ogg").CStr(), "sounds/bird.ogg");
+    EXPECT_TRUE(path_helper::find("cat.ogg").IsEmpty());
+    EXPECT_EQ(logged.back(), "path_helper: File not found: cat.ogg");
+
+    path_helper::folder_clear(sounds);
+    EXPECT_TRUE(path_helper::find("bird.ogg").IsEmpty());
+    EXPECT_EQ(path_helper::folder_add(), sounds);  // the cleared slot is handed out again
+    path_helper::folder_set(0, "ignored/");
+    path_helper::folder_set(99, "ignored/");
+    EXPECT_EQ(path_helper::folders().size(), 3u);
+}
+
+TEST_F(GameFolder, TextureGetNamesTheFoundFileWithItsOptions) {
+    Make("p/a.png");
+    path_helper::folder_set(path_helper::folder_add(), "p/");
+    EXPECT_STREQ(texture_get_name("a.png", kTextureAlpha | kTextureMapmap).CStr(),
+                 "p/a.png?alpha,mapmap");
+    EXPECT_EXIT(texture_get_name("missing.png", 0), ::testing::ExitedWithCode(1), "");
 }
 
 TEST(TextureGet, OptionsFollowTheFoundName) {
