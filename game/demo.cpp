@@ -24,6 +24,7 @@
 #include "game/windows/app_layer.h"
 #include "game/windows/console.h"
 #include "game/windows/debug_tools.h"
+#include "game/windows/game_input.h"
 #include "game/windows/menu_ent.h"
 #include "platform/device_host.h"
 #include "platform/framework_main.h"
@@ -164,6 +165,8 @@ void StartSoundsWhenLoaded() {
 }
 
 bool DemoEvent(KS50::TEvent& event) {
+    if (game_input_event(event))
+        return true;
     if (event.kind == KS50::kEventClose)
         KS50::TPlatform::Get()->PostQuit(0);
     else if (event.kind == KS50::kEventLeftButtonDown)

@@ -64,6 +64,15 @@ void menu_ent::column_open(int index) {
     }
 }
 
+bool menu_ent::any_open() const {
+    for (const auto& column : columns_) {
+        if (column->open) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void menu_ent::click(float px, float py) {
     if (click_target != nullptr) {
         click_target->click_at(px, py);
@@ -85,17 +94,17 @@ void menu_ent::HandleClick(float px, float py) {
     for (int i = 0; i < column_count(); ++i) {
         menu_column& column = *columns_[i];
         const float left = i * kColumnWidth;
-        if (!column.open || px < left || px >= left + kColumnWidth || py < kRowHeight) {
+        if (!column.open || px < left || px >= left + kListWidth || py < kBarHeight) {
             continue;
         }
-        const int item = static_cast<int>((py - kRowHeight) / kRowHeight);
+        const int item = static_cast<int>((py - kBarHeight) / kItemHeight);
         if (item < column.item_count()) {
             column.callback->select(item);
         }
         break;
     }
     int opened = -1;
-    if (py >= 0 && py < kRowHeight && px >= 0) {
+    if (py >= 0 && py < kBarHeight && px >= 0) {
         const int index = static_cast<int>(px / kColumnWidth);
         opened = index < column_count() ? index : -1;
     }

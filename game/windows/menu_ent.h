@@ -34,10 +34,12 @@ public:
 
 class menu_ent : public ent_2d {
 public:
-    // The bar's cells: each column's title sits in a cell of this size from the bar's
-    // left edge, and its items drop down below it, one cell each.
+    // Each column's title sits in a cell kColumnWidth wide along the bar; its items drop down
+    // below the bar from the column's left edge, kItemHeight each, in a list kListWidth wide.
     static constexpr float kColumnWidth = 140;
-    static constexpr float kRowHeight = 20;
+    static constexpr float kBarHeight = 20;
+    static constexpr float kItemHeight = 15;
+    static constexpr float kListWidth = 200;
     // A column never lists more items than this, whatever its callback answers.
     static constexpr int kMaxItems = 200;
 
@@ -54,6 +56,7 @@ public:
     void visible_set(bool on);
     bool visible_get() const { return visible_; }
     void column_open(int index);
+    bool any_open() const;
 
     void click(float px, float py) override;
     void click_at(float px, float py);

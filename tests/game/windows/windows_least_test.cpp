@@ -4,7 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "core/input/event.h"
 #include "core/input/key_names.h"
+#include "core/script/script.h"
+#include "game/model/debug_mode.h"
+#include "game/model/mouse_state.h"
+#include "game/windows/console.h"
+#include "game/windows/debug_tools.h"
+#include "game/windows/game_input.h"
 #include "game/windows/key_state.h"
 #include "game/windows/menu_ent.h"
 #include "game/windows/ui_item.h"
@@ -88,13 +95,14 @@ TEST(MenuEnt, ClicksOpenColumnsAndChooseItemsAtTheNextDraw) {
     EXPECT_FALSE(bar.column_at(0)->open);
     EXPECT_TRUE(bar.column_at(1)->open);
 
-    bar.click(menu_ent::kColumnWidth + 5, menu_ent::kRowHeight * 3 + 2);  // its item 2
+    bar.click(menu_ent::kColumnWidth + 5,
+              menu_ent::kBarHeight + menu_ent::kItemHeight * 2 + 2);  // its item 2
     bar.draw();
     EXPECT_EQ(second, std::vector<int>{2});
     EXPECT_TRUE(first.empty());
     EXPECT_FALSE(bar.column_at(1)->open);  // a point on no title closes them all
 
-    bar.click(5, menu_ent::kRowHeight + 2);  // under a closed column: nothing chosen
+    bar.click(5, menu_ent::kBarHeight + 2);  // under a closed column: nothing chosen
     bar.draw();
     EXPECT_TRUE(first.empty());
 }
@@ -114,6 +122,55 @@ TEST(MenuEnt, HiddenBarIsNotClickableAndRemovesColumnsByTitle) {
     bar.menu_remove("Utils");
     EXPECT_EQ(bar.column_count(), 0);
     bar.menu_remove("Utils");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KeyStateTest, ShiftCTogglesTheConsoleOnlyInDebugRuns) {
+    KS50::TEvent key;
+    key.kind = KS50::kEventKeyDown;
+    key.detail = kConsoleKey;
+    key.modifiers = KS50::kModShift;
+    KS50::TScript script;
+    debug_tools_init(script);
+    EXPECT_FALSE(game_input_event(key));  // not a debug run
+    debug_mode_set(true);
+    EXPECT_TRUE(game_input_event(key));
+    EXPECT_TRUE(debug_tools().debug_console->active_get());
+    key.modifiers = 0;
+    EXPECT_FALSE(game_input_event(key));
+    key.modifiers = KS50::kModCtrl;
+    EXPECT_TRUE(game_input_event(key));
+    EXPECT_FALSE(debug_tools().debug_console->active_get());
+
+    KS50::TEvent typed;
+    typed.kind = KS50::kEventChar;
+    typed.detail = 0xe9;
+    key_state::text_capture_set(true);
+    game_input_event(typed);
+    EXPECT_STREQ(key_state::get().text_take().CStr(), "\xc3\xa9");
+    debug_mode_set(false);
+    debug_tools_shutdown();
+}
+
+TEST(GameInput, PointerRecordFollowsTheMouse) {
+    mouse_state::get().reset();
+    EXPECT_FALSE(mouse_state::get().button_down(mouse_state::kLeft));
+    KS50::TEvent press;
+    press.kind = KS50::kEventLeftButtonDown;
+    press.x = 40;
+    press.y = 300;
+    EXPECT_FALSE(game_input_event(press));
+    EXPECT_TRUE(mouse_state::get().button_down(mouse_state::kLeft));
+    EXPECT_EQ(mouse_state::get().buttons[mouse_state::kLeft].press_x, 40);
+    KS50::TEvent right;
+    right.kind = KS50::kEventMouseButton;
+    right.detail = KS50::kButtonRightDown;
+    game_input_event(right);
+    EXPECT_TRUE(mouse_state::get().button_down(mouse_state::kRight));
+    mouse_state::get().reset();
 }
 
 }  // namespace
