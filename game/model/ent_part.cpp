@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/script/script.h"
-#include "game/windows/frame_clock.h"
+#include "game/model/frame_time.h"
 
 bool ent_part::load(const KS50::TString& file) {
     active = false;

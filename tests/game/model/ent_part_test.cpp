@@ -9,7 +9,7 @@
 #include "core/particles/particle_collection.h"
 #include "core/script/script.h"
 #include "game/model/ent_part.h"
-#include "game/windows/frame_clock.h"
+#include "game/model/frame_time.h"
 
 namespace {
 
@@ -25,8 +25,7 @@ std::vector<float> Newest(ent_part& part, int count) {
 
 // Sets the game frame time for the next update.
 void FrameOf(float seconds) {
-    static uint32_t last = 0;
-    frame_clock_step(last, last + static_cast<uint32_t>(seconds * 1000), false);
+    game_frame_time_set(seconds);
 }
 
 TEST(EntPart, LocusFollowsThePositionAndTheOtherDrawPoint) {
