@@ -1,16 +1,7 @@
 #include "game/model/countdown.h"
 
-#include "core/math/random.h"
-
-namespace {
-
-// Uniform in [-width / 2, width / 2).
-float centered_draw(float width) {
-    static KS50::TRandom generator;
-    return generator.RandomFloat() * width - width / 2;
-}
-
-}  // namespace
+#include "game/model/frame_time.h"
+#include "game/model/random_helpers.h"
 
 void countdown::reset() {
     remaining = 0;
@@ -23,8 +14,12 @@ void countdown::range_set(float base_seconds, float extra_seconds) {
 }
 
 void countdown::start() {
-    total = remaining = base + centered_draw(extra);
+    total = remaining = base + random_centered(extra);
     expired = false;
+}
+
+void countdown::tick() {
+    tick(game_frame_time());
 }
 
 void countdown::tick(float frame_time) {

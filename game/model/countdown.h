@@ -9,6 +9,8 @@ public:
     // A start lasts `base` seconds give or take half of `extra`.
     void range_set(float base_seconds, float extra_seconds);
     void start();
+    // Runs down by the game's frame time.
+    void tick();
     // Runs down by `frame_time` seconds; the tick that reaches 0 marks the expiry.
     void tick(float frame_time);
     bool running() const { return remaining > 0; }

@@ -4,6 +4,7 @@
 #include "core/render/rect.h"
 #include "core/render/renderer.h"
 #include "core/text/text_graphic.h"
+#include "game/model/math_functions.h"
 #include "game/model/var_bind.h"
 
 namespace {
@@ -13,10 +14,6 @@ constexpr int kFallbackScreenWidth = 1024;
 constexpr int kFallbackScreenHeight = 768;
 // A fitted text's box is its extent plus this much each way, so no glyph touches the edge.
 constexpr int kFitMargin = 2;
-
-float rad_to_deg_local(float radians) {
-    return radians * 57.295f;
-}
 
 void screen_size(int& width, int& height) {
     width = kFallbackScreenWidth;
@@ -126,7 +123,7 @@ void ent_text::size_set(int w, int h) {
 
 void ent_text::rotation_set(float radians) {
     if (graphic) {
-        graphic->SetRotation(rad_to_deg_local(radians), static_cast<int>(half_width),
+        graphic->SetRotation(rad_to_deg(radians), static_cast<int>(half_width),
                              static_cast<int>(half_height));
     }
 }

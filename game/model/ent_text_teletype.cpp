@@ -4,6 +4,7 @@
 
 #include "core/text/format.h"
 #include "core/text/text_graphic.h"
+#include "game/model/frame_time.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ KS50::TString ent_text_teletype::shown_text(const KS50::TString& full) const {
     text += full.Substring(plain, highlighted);
     text += "</font></b>";
     return text;
+}
+
+void ent_text_teletype::draw_at(float px, float py) {
+    draw_after(game_frame_time(), px, py);
 }
 
 void ent_text_teletype::draw_after(float frame_time, float px, float py) {

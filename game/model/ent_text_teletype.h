@@ -11,7 +11,9 @@ class ent_text_teletype : public ent_text {
 public:
     ent_text_teletype();
 
-    // Advances by `frame_time` seconds, then draws the revealed part centred on (x, y).
+    // Advances by the game's frame time, then draws the revealed part centred on (x, y).
+    void draw_at(float x, float y) override;
+    // The same after a frame of `frame_time` seconds.
     void draw_after(float frame_time, float x, float y);
 
     // Moves the count to the next character, or past a whole tag. A "<" with no ">" after it

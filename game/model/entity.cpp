@@ -1,5 +1,6 @@
 #include "game/model/entity.h"
 
+#include "game/model/math_functions.h"
 #include "game/model/var_bind.h"
 
 void declare_property(var_bind_callback& binder, const char* name, void* member, int type,
@@ -41,9 +42,7 @@ void ent_2d::size_set(int w, int h) {
 
 void ent_2d::color_set(int rgb) {
     color = rgb & 0xffffff;
-    // Channels are divided by 256, not 255, so white tints at just under full strength.
-    color_rgba = KS50::TColor(((rgb >> 16) & 255) / 256.0f, ((rgb >> 8) & 255) / 256.0f,
-                              (rgb & 255) / 256.0f, 1.0f);
+    color_rgba = KS50::TColor(color_red(rgb), color_green(rgb), color_blue(rgb), 1.0f);
 }
 
 void ent_2d::pos_set(float px, float py) {

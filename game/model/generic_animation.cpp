@@ -1,6 +1,7 @@
 #include "game/model/generic_animation.h"
 
-#include <cmath>
+#include "game/model/frame_time.h"
+#include "game/model/math_functions.h"
 
 void generic_animation::play_set(bool play) {
     playing = play;
@@ -16,6 +17,10 @@ void generic_animation::rewind() {
     completed = true;
     playing = false;
     reversed_now = backward;
+}
+
+void generic_animation::advance() {
+    advance(game_frame_time());
 }
 
 void generic_animation::advance(float frame_time) {
@@ -37,7 +42,7 @@ void generic_animation::advance(float frame_time) {
             position = backward ? count + position : position - count;
         }
         // A step longer than the whole run still lands inside it.
-        position = std::fmod(position, count);
+        position = float_mod(position, count);
         if (position < 0) {
             position += count;
         }

@@ -13,7 +13,9 @@ public:
     void play_set(bool play);
     // Stops on the first frame (the last one when playing backward) and marks the run complete.
     void rewind();
-    // One frame's step of `frame_time` seconds.
+    // One frame's step by the game's frame time.
+    void advance();
+    // One step of `frame_time` seconds.
     void advance(float frame_time);
 
     float speed = 25;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/model/frame_time.h"
 #include "game/model/generic_animation.h"
 
 namespace {
@@ -123,6 +124,30 @@ TEST(GenericAnimation, PlayingAndStopping) {
     anim.play_set(false);
     EXPECT_EQ(anim.position, 9);
     EXPECT_TRUE(anim.reversed_now);
+}
+
+TEST(FrameTimers, FollowTheGameFrameTime) {
+    countdown timer;
+    timer.range_set(0.5f, 0);
+    timer.start();
+    generic_animation anim;
+    anim.frames = 10;
+    game_frame_time_set(0.2f);
+    timer.tick();
+    anim.advance();
+    EXPECT_NEAR(timer.remaining, 0.3f, 1e-6);
+    EXPECT_NEAR(anim.position, 5, 1e-5);
+    // A paused game stands still.
+    game_frame_time_set(0.2f, true);
+    timer.tick();
+    anim.advance();
+    EXPECT_NEAR(timer.remaining, 0.3f, 1e-6);
+    EXPECT_NEAR(anim.position, 5, 1e-5);
+    game_frame_time_set(0.2f);
+    timer.tick();
+    timer.tick();
+    EXPECT_TRUE(timer.take_expired());
+    game_frame_time_set(0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/model/datatype.h"
 #include "game/model/ent_text_teletype.h"
 #include "game/model/entity_kinds.h"
+#include "game/model/frame_time.h"
 #include "game/model/var_bind_callback_table.h"
 
 namespace {
@@ -239,6 +240,18 @@ TEST_F(Teletype, PaceFollowsTheFrameTimeButNeverPassesOneLetterAFrame) {
     EXPECT_EQ(Frames(1, 0.3f), "ab");
     typer.seconds_per_letter = 0;
     EXPECT_EQ(Frames(1, 0), "abc");
+}
+
+TEST_F(Teletype, DrawingFollowsTheGameFrameTime) {
+    Start("abc");
+    game_frame_time_set(0.02f, true);
+    typer.draw();
+    EXPECT_EQ(seen->shown.back(), "");
+    game_frame_time_set(0.02f);
+    typer.draw();
+    typer.draw();
+    EXPECT_EQ(seen->shown.back(), "ab");
+    game_frame_time_set(0);
 }
 
 TEST_F(Teletype, HighlightShowsTheNewestLetters) {
