@@ -55,14 +55,52 @@ void TParticleFunction::Report(const TString& message) {
     }
 }
 
+TParticleInstruction MakeParticleInstruction(std::shared_ptr<TParticleFunction> node,
+                                             uint8_t argumentCount) {
+    TParticleInstruction instruction;
+    instruction.direct = node->GetDirectForm();
+    instruction.function = std::move(node);
+    instruction.argumentCount = argumentCount;
+    return instruction;
+}
+
 bool RunParticleProgram(const TParticleProgram& program, TParticleView& view,
                         TParticleEvalContext& context) {
     context.current = 0;
     context.top = 0;
     for (const TParticleInstruction& instruction : program) {
-        if (!context.PrepareCall(instruction.argumentCount) ||
-            !instruction.function->Evaluate(view, context)) {
+        if (!context.PrepareCall(instruction.argumentCount)) {
             return false;
+        }
+        const TParticleDirectForm& direct = instruction.direct;
+        switch (direct.kind) {
+            case TParticleDirect::kPush:
+                if (!context.Push(direct.values, direct.size)) {
+                    return false;
+                }
+                break;
+            case TParticleDirect::kMember:
+                // A layout from another system, or a stale member, is refused.
+                if (direct.base + direct.size > view.GetTotal() ||
+                    !context.Push(view.values + direct.base, direct.size)) {
+                    return false;
+                }
+                break;
+            case TParticleDirect::kAssign: {
+                const int size = context.Size(0);
+                if (context.argumentCount != 1 || direct.base + size > view.GetTotal()) {
+                    return false;
+                }
+                const float* value = context.Arg(0);
+                for (int i = 0; i < size; ++i) {
+                    view.values[direct.base + i] = value[i];
+                }
+                break;
+            }
+            default:
+                if (!instruction.function->Evaluate(view, context)) {
+                    return false;
+                }
         }
         context.top = context.current;
     }

@@ -39,6 +39,9 @@ public:
         return context.Push(values_, N);
     }
     const float* GetValues() const { return values_; }
+    TParticleDirectForm GetDirectForm() const override {
+        return {TParticleDirect::kPush, N, 0, values_};
+    }
 
 private:
     float values_[N];
@@ -52,6 +55,12 @@ class FAssignTo final : public TParticleFunction {
 public:
     explicit FAssignTo(int base) : base_(base) {}
     uint8_t GetResultSize(uint8_t, const uint8_t*) override { return 0; }
+    TParticleDirectForm GetDirectForm() const override {
+        if (base_ > INT16_MAX) {
+            return {};
+        }
+        return {TParticleDirect::kAssign, 0, static_cast<int16_t>(base_), nullptr};
+    }
     bool Evaluate(TParticleView& view, TParticleEvalContext& context) override;
 
 private:
@@ -64,6 +73,12 @@ class FGetParticleParam final : public TParticleFunction {
 public:
     FGetParticleParam(int16_t index, uint8_t size) : index_(index), size_(size) {}
     uint8_t GetResultSize(uint8_t, const uint8_t*) override { return size_; }
+    TParticleDirectForm GetDirectForm() const override {
+        if (index_ < 0) {
+            return {};  // a member function runs as itself
+        }
+        return {TParticleDirect::kMember, size_, static_cast<int16_t>(index_ & 0xFF), nullptr};
+    }
     bool Evaluate(TParticleView& view, TParticleEvalContext& context) override;
 
 private:
