@@ -108,10 +108,11 @@ private:
     uint8_t counts_[TParticleStack::kMaxEntries] = {};
 };
 
-// The commonest nodes only move floats: a constant onto the stack, a member of the particle
-// onto the stack, the top of the stack into the particle. The runner does those itself
-// instead of calling the node, with the node's own checks.
-enum class TParticleDirect : uint8_t { kNone, kPush, kMember, kAssign };
+// The commonest nodes move floats (a constant onto the stack, a member of the particle onto
+// the stack, the top of the stack into the particle) or do one simple sum (a + b, a scaled by
+// the step, the step). The runner does those itself instead of calling the node, with the
+// node's own checks.
+enum class TParticleDirect : uint8_t { kNone, kPush, kMember, kAssign, kAdd, kTimeScale, kAge };
 
 struct TParticleDirectForm {
     TParticleDirect kind = TParticleDirect::kNone;

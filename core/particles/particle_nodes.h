@@ -86,18 +86,21 @@ private:
     uint8_t size_;
 };
 
-// Declares a node class with the usual three operations.
-#define KS50_PARTICLE_NODE(Class)                                                   \
+// Declares a node class with the usual three operations and its direct form: kNone, or the
+// kind of work the runner does itself in the node's place (its Evaluate does the same).
+#define KS50_PARTICLE_DIRECT_NODE(Class, Kind)                                      \
     class Class final : public TParticleNode<Class> {                               \
     public:                                                                         \
         static constexpr const char* kClassName = #Class;                           \
         uint8_t GetResultSize(uint8_t count, const uint8_t* sizes) override;        \
         bool Evaluate(TParticleView& view, TParticleEvalContext& context) override; \
         bool Accepts(uint8_t count, const uint8_t* sizes) const override;           \
+        TParticleDirectForm GetDirectForm() const override { return {Kind}; }       \
     };
+#define KS50_PARTICLE_NODE(Class) KS50_PARTICLE_DIRECT_NODE(Class, TParticleDirect::kNone)
 
 KS50_PARTICLE_NODE(FAssign)
-KS50_PARTICLE_NODE(FAdd)
+KS50_PARTICLE_DIRECT_NODE(FAdd, TParticleDirect::kAdd)
 KS50_PARTICLE_NODE(FSub)
 KS50_PARTICLE_NODE(FMul)
 KS50_PARTICLE_NODE(FDiv)
@@ -107,8 +110,8 @@ KS50_PARTICLE_NODE(FLe)
 KS50_PARTICLE_NODE(FIndex)
 KS50_PARTICLE_NODE(FVIndex)
 KS50_PARTICLE_NODE(FNewIndex)
-KS50_PARTICLE_NODE(FTimeScale)
-KS50_PARTICLE_NODE(FAge)
+KS50_PARTICLE_DIRECT_NODE(FTimeScale, TParticleDirect::kTimeScale)
+KS50_PARTICLE_DIRECT_NODE(FAge, TParticleDirect::kAge)
 KS50_PARTICLE_NODE(FExpire)
 KS50_PARTICLE_NODE(FVec)
 KS50_PARTICLE_NODE(FHSL)
@@ -123,6 +126,7 @@ KS50_PARTICLE_NODE(F2dRotation)
 KS50_PARTICLE_NODE(FDebug)
 
 #undef KS50_PARTICLE_NODE
+#undef KS50_PARTICLE_DIRECT_NODE
 
 // fOpenCycle(a, b, steps) and fClosedCycle: a + f x (b - a) for f stepping from 0 by one
 // step per evaluation, wrapping; closed reaches b on the last step, open never does.
