@@ -86,7 +86,8 @@ void TLuaParticleSystem::AppendPending(lua_State* state, std::shared_ptr<TPartic
         DropPending(state, "Expression too deep for the particle stack");
         return;
     }
-    pendingProgram_.push_back({std::move(node), static_cast<uint8_t>(count)});
+    pendingProgram_.push_back(
+        MakeParticleInstruction(std::move(node), static_cast<uint8_t>(count)));
 }
 
 bool TLuaParticleSystem::FuseAssignment(const TParticleFunction& node, uint8_t count,
@@ -112,7 +113,7 @@ bool TLuaParticleSystem::FuseAssignment(const TParticleFunction& node, uint8_t c
     fused->SetSource(file, line);
     pendingProgram_.resize(pendingProgram_.size() - 2);
     pendingDepth_ -= 2;
-    pendingProgram_.push_back({std::move(fused), 1});
+    pendingProgram_.push_back(MakeParticleInstruction(std::move(fused), 1));
     pendingDepth_ = std::max(pendingDepth_ - 1, 0);
     return true;
 }

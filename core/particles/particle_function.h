@@ -108,6 +108,19 @@ private:
     uint8_t counts_[TParticleStack::kMaxEntries] = {};
 };
 
+// The commonest nodes move floats (a constant onto the stack, a member of the particle onto
+// the stack, the top of the stack into the particle) or do one simple sum (a + b, a scaled by
+// the step, the step). The runner does those itself instead of calling the node, with the
+// node's own checks.
+enum class TParticleDirect : uint8_t { kNone, kPush, kMember, kAssign, kAdd, kTimeScale, kAge };
+
+struct TParticleDirectForm {
+    TParticleDirect kind = TParticleDirect::kNone;
+    uint8_t size = 0;               // kPush, kMember: floats pushed
+    int16_t base = 0;               // kMember, kAssign: the particle's first float
+    const float* values = nullptr;  // kPush: the constant, owned by the node
+};
+
 class TParticleFunction {
 public:
     TParticleFunction() = default;
@@ -127,6 +140,8 @@ public:
     // Whether arguments of these counts pass the node's checks; a compiler reports a program
     // that will fail at run time. Nodes that check nothing accept all.
     virtual bool Accepts(uint8_t count, const uint8_t* sizes) const;
+    // What the runner may do in the node's place (kNone: call Evaluate).
+    virtual TParticleDirectForm GetDirectForm() const { return {}; }
 
     const TString& GetName() const { return name_; }
     void SetName(const TString& name) { name_ = name; }
@@ -146,7 +161,12 @@ private:
 struct TParticleInstruction {
     std::shared_ptr<TParticleFunction> function;
     uint8_t argumentCount = 0;
+    TParticleDirectForm direct;
 };
+
+// An instruction of the node, with its direct form when it has one.
+TParticleInstruction MakeParticleInstruction(std::shared_ptr<TParticleFunction> node,
+                                             uint8_t argumentCount);
 
 using TParticleProgram = std::vector<TParticleInstruction>;
 
