@@ -23,6 +23,9 @@ ogg_uint32_t LargestEncodedSide() {
 }
 
 constexpr int kThreeHeaders = 3;
+// Header, segment table and 255 segments of 255 bytes.
+constexpr int kLargestPage = 27 + 255 + 255 * 255;
+static_assert(kLargestPage <= TMovieDecoder::kBlockSize, "one block pads out any page");
 constexpr int kPixelFormat420 = 0;
 constexpr int kPixelFormat422 = 2;
 
@@ -55,7 +58,7 @@ void TMovieDecoder::Close() {
         ogg_sync_clear(&sync_);
     }
     file_.Close();
-    decoding_ = haveStream_ = open_ = false;
+    decoding_ = haveStream_ = open_ = paddedEnd_ = false;
     headerCount_ = frameWidth_ = frameHeight_ = 0;
     std::memset(&frame_, 0, sizeof(frame_));
 }
@@ -92,7 +95,16 @@ int TMovieDecoder::ReadBlock() {
     if (buffer == nullptr) {
         return 0;
     }
-    const int count = file_.Read(buffer, kBlockSize);
+    int count = file_.Read(buffer, kBlockSize);
+    if (count <= 0 && !paddedEnd_) {
+        // A damaged length field near the end makes the sync wait for bytes that never come,
+        // holding back the whole pages behind it. Zeros up to the largest page let the
+        // checksum reject the damaged one; they hold no capture pattern, so no page of their
+        // own.
+        paddedEnd_ = true;
+        count = kLargestPage;
+        std::memset(buffer, 0, size_t(count));
+    }
     if (count <= 0) {
         return 0;
     }
@@ -100,9 +112,18 @@ int TMovieDecoder::ReadBlock() {
     return count;
 }
 
+bool TMovieDecoder::NextBufferedPage() {
+    // A damaged page is reported once (the sync skips to the next capture pattern); the pages
+    // after it are still there.
+    int result;
+    while ((result = ogg_sync_pageout(&sync_, &page_)) < 0) {
+    }
+    return result > 0;
+}
+
 void TMovieDecoder::QueueBufferedPages() {
     // Pages of other streams are refused by the stream (their serial numbers differ).
-    while (ogg_sync_pageout(&sync_, &page_) > 0) {
+    while (NextBufferedPage()) {
         ogg_stream_pagein(&stream_, &page_);
     }
 }
@@ -111,7 +132,7 @@ bool TMovieDecoder::FindTheoraStream() {
     // Every stream begins with a page of its own before any stream's data: the first page
     // that begins none ends the search.
     while (ReadBlock() > 0) {
-        while (ogg_sync_pageout(&sync_, &page_) > 0) {
+        while (NextBufferedPage()) {
             if (!ogg_page_bos(&page_)) {
                 if (haveStream_) {
                     ogg_stream_pagein(&stream_, &page_);
@@ -147,7 +168,7 @@ bool TMovieDecoder::ReadRemainingHeaders() {
                 return false;
             }
             ++headerCount_;
-        } else if (ogg_sync_pageout(&sync_, &page_) > 0) {
+        } else if (NextBufferedPage()) {
             ogg_stream_pagein(&stream_, &page_);
         } else if (ReadBlock() == 0) {
             return false;

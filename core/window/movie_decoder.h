@@ -42,8 +42,10 @@ public:
     bool GetPicture(TYuvPicture* picture) const;
 
 private:
-    // One block from the file into the sync buffer; the bytes read.
+    // One block from the file into the sync buffer; the bytes read (0 at the end).
     int ReadBlock();
+    // The next complete page in the sync buffer, passing over damaged ones.
+    bool NextBufferedPage();
     // Moves every complete buffered page into the Theora stream.
     void QueueBufferedPages();
     // Steps of Open.
@@ -62,6 +64,7 @@ private:
     bool open_ = false;
     bool haveStream_ = false;
     bool decoding_ = false;
+    bool paddedEnd_ = false;
     int headerCount_ = 0;
     int frameWidth_ = 0;
     int frameHeight_ = 0;

@@ -60,8 +60,11 @@ void TVideoWindow::StartMovie(const TString& name, bool stretch) {
         return;
     }
     StartAnimation(FramePeriod(rate), TAnimTask::kModeFromNow);
+    // With an alpha channel the device keeps the texture in the very layout the conversion
+    // writes, so a frame goes straight into it; without one every lock would go through a
+    // copy in another pixel format. Every pixel is opaque, so nothing shows differently.
     frameTexture_ = TTexture::CreateEmpty(decoder_->GetFrameWidth(), decoder_->GetFrameHeight(),
-                                          false, kEmptyDynamic);
+                                          true, kEmptyDynamic);
     if (frameTexture_) {
         stretch_ = stretch;
         movieEnded_ = false;
@@ -97,7 +100,8 @@ bool TVideoWindow::ShowFrame() {
     }
     std::uint32_t* pixels = nullptr;
     int pitch = 0;
-    if (!frameTexture_->Lock(&pixels, &pitch, kLockReadWrite)) {
+    // Every pixel of the frame is written: the old ones need not be kept.
+    if (!frameTexture_->Lock(&pixels, &pitch, kLockDiscard)) {
         return false;
     }
     const bool converted = ConvertYuvPicture(picture, pixels, pitch);

@@ -61,83 +61,109 @@ void ConvertSpanScalar(const TYuvPicture& p, const std::uint8_t* y, const std::u
 
 #if defined(__SSE2__)
 
-// Eight pixels from eight luma and eight chroma values (16-bit lanes, offsets removed), as two
-// stores of four. pmaddwd multiplies lane pairs and adds them in 32 bits, which holds every
-// intermediate of the integer form exactly; packing saturates to 0..255 as the clamp does.
-inline void StoreEight(__m128i y, __m128i cb, __m128i cr, std::uint32_t* out) {
-    const __m128i redTerms = _mm_set_epi16(kRedFromCr, kLumaScale, kRedFromCr, kLumaScale,
-                                           kRedFromCr, kLumaScale, kRedFromCr, kLumaScale);
-    const __m128i greenTerms = _mm_set_epi16(kGreenFromCb, kLumaScale, kGreenFromCb, kLumaScale,
-                                             kGreenFromCb, kLumaScale, kGreenFromCb, kLumaScale);
-    // Cr paired with 1: the rounding rides along in the same multiply.
-    const __m128i greenCrTerms = _mm_set_epi16(kRounding, kGreenFromCr, kRounding, kGreenFromCr,
-                                               kRounding, kGreenFromCr, kRounding, kGreenFromCr);
-    const __m128i blueTerms = _mm_set_epi16(kBlueFromCb, kLumaScale, kBlueFromCb, kLumaScale,
-                                            kBlueFromCb, kLumaScale, kBlueFromCb, kLumaScale);
-    const __m128i rounding = _mm_set1_epi32(kRounding);
-    const __m128i one = _mm_set1_epi16(1);
+// The vector path splits each product so that every intermediate fits a 16-bit lane and eight
+// pixels go at once, with the same result as the 32-bit form: since 298 = 256 + 42,
+// 409 = 256 + 153, -208 = -256 + 48 and 516 = 512 + 4, and a shift by 8 of 256 a + b is
+// a + (b >> 8) exactly,
+//   R = y + v + ((42 y + 153 v + 128) >> 8)
+//   G = y - v + ((42 y - 100 u + 48 v + 128) >> 8)
+//   B = y + 2 u + ((42 y + 4 u + 128) >> 8)
+// where the bracketed sums stay within -20128 .. 29597.
+constexpr int kLumaRest = kLumaScale - 256;       // 42
+constexpr int kRedRest = kRedFromCr - 256;        // 153
+constexpr int kGreenCrRest = kGreenFromCr + 256;  // 48
+constexpr int kBlueRest = kBlueFromCb - 512;      // 4
+static_assert(kLumaRest == 42 && kRedRest == 153 && kGreenCrRest == 48 && kBlueRest == 4,
+              "the split of the coefficients");
 
-    const __m128i yCrLow = _mm_unpacklo_epi16(y, cr);
-    const __m128i yCrHigh = _mm_unpackhi_epi16(y, cr);
-    const __m128i yCbLow = _mm_unpacklo_epi16(y, cb);
-    const __m128i yCbHigh = _mm_unpackhi_epi16(y, cb);
-    const __m128i crOneLow = _mm_unpacklo_epi16(cr, one);
-    const __m128i crOneHigh = _mm_unpackhi_epi16(cr, one);
+// What a chroma sample adds to each channel: the part inside the shift and the part outside.
+struct TChromaTerms {
+    __m128i redInner, redOuter;
+    __m128i greenInner, greenOuter;
+    __m128i blueInner, blueOuter;
+};
 
-    auto channel = [](__m128i low, __m128i high) {
-        return _mm_packs_epi32(_mm_srai_epi32(low, 8), _mm_srai_epi32(high, 8));
+// Terms for eight chroma values (16-bit lanes, 128 removed).
+inline TChromaTerms ChromaTerms(__m128i u, __m128i v) {
+    const __m128i rounding = _mm_set1_epi16(kRounding);
+    TChromaTerms t;
+    t.redInner = _mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(kRedRest)), rounding);
+    t.redOuter = v;
+    t.greenInner = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(u, _mm_set1_epi16(kGreenFromCb)),
+                                               _mm_mullo_epi16(v, _mm_set1_epi16(kGreenCrRest))),
+                                 rounding);
+    t.greenOuter = _mm_sub_epi16(_mm_setzero_si128(), v);
+    t.blueInner = _mm_add_epi16(_mm_mullo_epi16(u, _mm_set1_epi16(kBlueRest)), rounding);
+    t.blueOuter = _mm_add_epi16(u, u);
+    return t;
+}
+
+// Each term's lanes 0..3 (low) or 4..7 (high) doubled, for luma at twice the chroma rate.
+inline TChromaTerms Doubled(const TChromaTerms& t, bool high) {
+    auto twice = [high](__m128i x) {
+        return high ? _mm_unpackhi_epi16(x, x) : _mm_unpacklo_epi16(x, x);
     };
-    const __m128i red = channel(_mm_add_epi32(_mm_madd_epi16(yCrLow, redTerms), rounding),
-                                _mm_add_epi32(_mm_madd_epi16(yCrHigh, redTerms), rounding));
-    const __m128i green = channel(
-        _mm_add_epi32(_mm_madd_epi16(yCbLow, greenTerms), _mm_madd_epi16(crOneLow, greenCrTerms)),
-        _mm_add_epi32(_mm_madd_epi16(yCbHigh, greenTerms),
-                      _mm_madd_epi16(crOneHigh, greenCrTerms)));
-    const __m128i blue = channel(_mm_add_epi32(_mm_madd_epi16(yCbLow, blueTerms), rounding),
-                                 _mm_add_epi32(_mm_madd_epi16(yCbHigh, blueTerms), rounding));
+    return TChromaTerms{twice(t.redInner),   twice(t.redOuter),  twice(t.greenInner),
+                        twice(t.greenOuter), twice(t.blueInner), twice(t.blueOuter)};
+}
 
+inline __m128i Channel(__m128i luma, __m128i lumaRest, __m128i inner, __m128i outer) {
+    const __m128i shifted = _mm_srai_epi16(_mm_add_epi16(lumaRest, inner), 8);
+    return _mm_add_epi16(_mm_add_epi16(luma, outer), shifted);
+}
+
+// Eight pixels from eight luma values (16-bit lanes, 16 removed) and their chroma terms.
+// Packing saturates to 0..255 as the clamp does.
+inline void StoreEight(__m128i luma, const TChromaTerms& c, std::uint32_t* out) {
+    const __m128i lumaRest = _mm_mullo_epi16(luma, _mm_set1_epi16(kLumaRest));
+    const __m128i red = Channel(luma, lumaRest, c.redInner, c.redOuter);
+    const __m128i green = Channel(luma, lumaRest, c.greenInner, c.greenOuter);
+    const __m128i blue = Channel(luma, lumaRest, c.blueInner, c.blueOuter);
     // Bytes B..R in one register, G..A in another, then interleaved into B G R A.
     const __m128i blueRed = _mm_packus_epi16(blue, red);
     const __m128i greenAlpha = _mm_packus_epi16(green, _mm_set1_epi16(255));
     const __m128i blueGreen = _mm_unpacklo_epi8(blueRed, greenAlpha);
     const __m128i redAlpha = _mm_unpackhi_epi8(blueRed, greenAlpha);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(blueGreen, redAlpha));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(blueGreen, redAlpha));
-}
-
-inline __m128i LoadEightBytes(const std::uint8_t* from) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
-}
-
-// Eight chroma values for eight luma columns starting at an even column `x`; with halved
-// chroma each of four samples serves two columns. Reads only the samples those columns use.
-inline __m128i LoadChroma(const std::uint8_t* plane, int x, int shiftX) {
-    if (shiftX == 0) {
-        return LoadEightBytes(plane + x);
+    const __m128i first = _mm_unpacklo_epi16(blueGreen, redAlpha);
+    const __m128i second = _mm_unpackhi_epi16(blueGreen, redAlpha);
+    if ((reinterpret_cast<std::uintptr_t>(out) & 15) == 0) {
+        // The pixels are not read again before they are uploaded: writing around the cache
+        // saves fetching the old ones first.
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out), first);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 4), second);
+    } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), second);
     }
-    int four;
-    std::memcpy(&four, plane + (x >> 1), sizeof(four));
-    const __m128i samples = _mm_cvtsi32_si128(four);
-    return _mm_unpacklo_epi8(samples, samples);
+}
+
+inline __m128i LoadEight(const std::uint8_t* from, __m128i offset) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+    return _mm_sub_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), offset);
 }
 
 // Picture columns [from, to) where the luma column of `from` is even (so the chroma samples
-// pair up); returns where it stopped, a multiple of eight columns later.
+// pair up); returns where it stopped. Reads only the samples those columns use.
 int ConvertSpanVector(const TYuvPicture& p, const std::uint8_t* y, const std::uint8_t* cb,
                       const std::uint8_t* cr, int from, int to, std::uint32_t* out) {
-    const __m128i zero = _mm_setzero_si128();
     const __m128i lumaOffset = _mm_set1_epi16(16);
     const __m128i chromaOffset = _mm_set1_epi16(128);
     int column = from;
-    for (; column + 8 <= to; column += 8) {
+    if (p.chromaShiftX == 0) {
+        for (; column + 8 <= to; column += 8) {
+            const int x = p.pictureX + column;
+            const TChromaTerms terms =
+                ChromaTerms(LoadEight(cb + x, chromaOffset), LoadEight(cr + x, chromaOffset));
+            StoreEight(LoadEight(y + x, lumaOffset), terms, out + column);
+        }
+        return column;
+    }
+    for (; column + 16 <= to; column += 16) {
         const int x = p.pictureX + column;
-        const __m128i luma =
-            _mm_sub_epi16(_mm_unpacklo_epi8(LoadEightBytes(y + x), zero), lumaOffset);
-        const __m128i blueDiff =
-            _mm_sub_epi16(_mm_unpacklo_epi8(LoadChroma(cb, x, p.chromaShiftX), zero), chromaOffset);
-        const __m128i redDiff =
-            _mm_sub_epi16(_mm_unpacklo_epi8(LoadChroma(cr, x, p.chromaShiftX), zero), chromaOffset);
-        StoreEight(luma, blueDiff, redDiff, out + column);
+        const TChromaTerms terms = ChromaTerms(LoadEight(cb + (x >> 1), chromaOffset),
+                                               LoadEight(cr + (x >> 1), chromaOffset));
+        StoreEight(LoadEight(y + x, lumaOffset), Doubled(terms, false), out + column);
+        StoreEight(LoadEight(y + x + 8, lumaOffset), Doubled(terms, true), out + column + 8);
     }
     return column;
 }
@@ -186,6 +212,9 @@ bool ConvertYuvPicture(const TYuvPicture& picture, std::uint32_t* pixels, int pi
     for (int row = 0; row < picture.pictureHeight; ++row) {
         ConvertRow(picture, row, path, pixels + std::ptrdiff_t(row) * pitch);
     }
+#if defined(__SSE2__)
+    _mm_sfence();  // the streamed stores are seen before the caller unlocks the pixels
+#endif
     return true;
 }
 
