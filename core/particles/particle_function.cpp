@@ -30,29 +30,6 @@ bool TParticleStack::SetSizes(int start, const uint8_t* sizes, int number) {
     return true;
 }
 
-bool TParticleEvalContext::PrepareCall(uint8_t count) {
-    if (top < count) {
-        return false;
-    }
-    current = static_cast<uint8_t>(top - count);
-    argumentCount = count;
-    return true;
-}
-
-bool TParticleEvalContext::Push(const float* floats, int n) {
-    if (n < 1 || n > TParticleStack::kMaxComponents) {
-        return false;
-    }
-    const uint8_t size = static_cast<uint8_t>(n);
-    if (!stack->SetSizes(current, &size, 1)) {
-        return false;
-    }
-    std::memcpy(stack->values + stack->offsets[current], floats, sizeof(float) * size_t(n));
-    ++current;
-    top = current;
-    return true;
-}
-
 TParticleScratch::TParticleScratch() {
     stack.values = values_;
     stack.counts = counts_;

@@ -62,10 +62,35 @@ struct TParticleEvalContext {
 
     // Designates the top `count` entries as the arguments; false (nothing changed) when
     // fewer are in use.
-    bool PrepareCall(uint8_t count);
+    // Both run for every node of every particle at every step: kept inline.
+    bool PrepareCall(uint8_t count) {
+        if (top < count) {
+            return false;
+        }
+        current = static_cast<uint8_t>(top - count);
+        argumentCount = count;
+        return true;
+    }
     // Pushes n floats (1 to 4) at entry `current`; false when n is out of range or the stack
     // is full.
-    bool Push(const float* floats, int n);
+    bool Push(const float* floats, int n) {
+        if (n < 1 || n > TParticleStack::kMaxComponents || current >= TParticleStack::kMaxEntries) {
+            return false;
+        }
+        TParticleStack& s = *stack;
+        const int32_t offset = s.offsets[current];
+        s.counts[current] = static_cast<uint8_t>(n);
+        s.offsets[current + 1] = offset + n;
+        // At most four floats: a loop the compiler unrolls beats a call to memcpy.
+        float* out = s.values + offset;
+        for (int i = 0; i < n; ++i) {
+            out[i] = floats[i];
+        }
+        ++current;
+        s.top = current;
+        top = current;
+        return true;
+    }
 
     // Argument k of the node being evaluated.
     int Size(int k) const { return stack->counts[current + k]; }

@@ -38,9 +38,24 @@ public:
     bool Evaluate(TParticleView&, TParticleEvalContext& context) override {
         return context.Push(values_, N);
     }
+    const float* GetValues() const { return values_; }
 
 private:
     float values_[N];
+};
+
+// A member assignment whose place is known when it is compiled: the value goes to the
+// particle's floats from `base` on. The compiler makes it of an assignment to constant
+// place and size, the common statement, which then runs one node instead of three; it
+// checks and fails as the assignment does.
+class FAssignTo final : public TParticleFunction {
+public:
+    explicit FAssignTo(int base) : base_(base) {}
+    uint8_t GetResultSize(uint8_t, const uint8_t*) override { return 0; }
+    bool Evaluate(TParticleView& view, TParticleEvalContext& context) override;
+
+private:
+    int base_;
 };
 
 // A member of the particle (index 0 and up: its float offset) or a member function of the
