@@ -16,4 +16,23 @@ TPlatformServices* TPlatformServices::Install(TPlatformServices* services) {
     return previous;
 }
 
+void TPlatformServices::StandardDisplayMode(int* width, int* height, bool* fullScreen,
+                                            bool* letterbox, int* multisample) {
+    if (width != nullptr) {
+        *width = 1024;
+    }
+    if (height != nullptr) {
+        *height = 768;
+    }
+    if (fullScreen != nullptr) {
+        *fullScreen = false;
+    }
+    if (letterbox != nullptr) {
+        *letterbox = false;
+    }
+    if (multisample != nullptr) {
+        *multisample = 0;
+    }
+}
+
 }  // namespace KS50

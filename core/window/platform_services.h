@@ -29,12 +29,24 @@ public:
     virtual int RandomRange(int low, int high) = 0;
     virtual float RandomFloat() = 0;
     virtual bool SetClipboardText(const TString& text) = 0;
+    // The clipboard's text; empty when it holds none (and without a desktop).
+    virtual TString GetClipboardText() { return TString(); }
+    // The current display mode; every output may be null. Without a platform the game's own
+    // 1024 x 768 windowed mode is reported, the size its layouts are made for.
+    virtual void GetDisplayMode(int* width, int* height, bool* fullScreen, bool* letterbox,
+                                int* multisample) const {
+        StandardDisplayMode(width, height, fullScreen, letterbox, multisample);
+    }
     // Opens a web page in the user's browser: http and https only, never through a shell.
     virtual void OpenUrl(const TString& /*url*/) {}
     // 0: mouse events carry positions. 1: moves carry the relative motion instead.
     virtual int GetMouseMode() const { return 0; }
     // The player's texts, once loaded; null before (labels then read as their keys).
     virtual const TStringTable* GetStringTable() const { return nullptr; }
+
+protected:
+    static void StandardDisplayMode(int* width, int* height, bool* fullScreen, bool* letterbox,
+                                    int* multisample);
 };
 
 }  // namespace KS50

@@ -19,10 +19,17 @@
 #include "core/text/format.h"
 #include "core/text/string_table.h"
 #include "core/time/app_time.h"
+#include "core/render/texture.h"
+#include "core/sound/sound.h"
+#include "core/sound/sound_instance.h"
 #include "core/window/button.h"
+#include "core/window/image_control.h"
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/platform_services.h"
+#include "core/window/slider.h"
+#include "core/window/text_control.h"
+#include "core/window/text_edit.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_style.h"
 
@@ -108,7 +115,12 @@ TString GetLabel(TString name) {
     if (window == nullptr) {
         return name + kNotFound;
     }
-    // Text controls answer here once they exist; until then no window holds a label.
+    if (TText* text = CastToText(window)) {
+        return text->GetText();
+    }
+    if (TButton* button = CastToButton(window)) {
+        return button->GetLabel();
+    }
     return name + kNotALabel;
 }
 
@@ -119,8 +131,13 @@ void RegisterHotkey(TString key, TString button) {
     }
 }
 
-void SetLabel(TString name, TString /*text*/) {
-    FindInTopModal(name);  // text controls and buttons take labels once they exist
+void SetLabel(TString name, TString text) {
+    TWindow* window = FindInTopModal(name);
+    if (TText* label = CastToText(window)) {
+        label->SetText(text);
+    } else if (TButton* button = CastToButton(window)) {
+        button->SetLabel(text);
+    }
 }
 
 TString TagHotKey(TString key, TString label, TString /*ignored*/) {
@@ -141,8 +158,10 @@ TString TagHotKey(TString key, TString label, TString /*ignored*/) {
     return label;
 }
 
-void SetBitmap(TString name, TString /*image*/, float /*scale*/) {
-    FindInTopModal(name);  // image controls take images once they exist
+void SetBitmap(TString name, TString image, float scale) {
+    if (TImage* picture = CastToImage(FindInTopModal(name))) {
+        picture->SetImage(TTexture::Get(image), scale);
+    }
 }
 
 void SetPosition(TString name, int x, int y) {
@@ -157,7 +176,12 @@ void SetPosition(TString name, int x, int y) {
     window->SetPosition(x, y);
 }
 
-void PlaySound(TString /*name*/) {}  // sounds play once the sound system is in
+// The voice is not kept: it plays to its end on its own.
+void PlaySound(TString name) {
+    if (std::shared_ptr<TSound> sound = LoadSound(name, false)) {
+        sound->Play(false, 0.0f);
+    }
+}
 
 void FillRect(TLuaTable* rect, TLuaTable* color) {
     TRenderer* renderer = TRenderer::Get();
@@ -211,11 +235,17 @@ bool SetWindowVisible(TString name, bool visible) {
 }
 
 bool GetButtonToggleState(TString name) {
-    FindFromTopModalUp(name);  // buttons report toggle states once they have them
-    return false;
+    TButton* button = CastToButton(FindFromTopModalUp(name));
+    return button != nullptr && button->IsOn();
 }
 
-void SetButtonToggleState(TString /*name*/, bool /*on*/) {}  // as GetButtonToggleState
+void SetButtonToggleState(TString name, bool on) {
+    for (TWindow* from = TopModal(); from != nullptr; from = from->GetParent()) {
+        if (TButton* button = CastToButton(from->FindChild(name, -1))) {
+            button->SetToggleState(on);
+        }
+    }
+}
 
 bool StringToClipboard(TString text) {
     TPlatformServices* platform = TPlatformServices::Get();
@@ -289,8 +319,8 @@ TString GetString(TString key, TString a1, TString a2, TString a3, TString a4, T
 }
 
 bool ImageLoaded(TString name) {
-    FindInTopModal(name);  // image controls answer once they exist
-    return false;
+    TImage* picture = CastToImage(FindInTopModal(name));
+    return picture != nullptr && picture->GetTexture() != nullptr;
 }
 
 template <typename Function>
@@ -314,7 +344,11 @@ void SetRawGlobal(lua_State* state, const char* name, lua_CFunction function, vo
 TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
     RegisterLuaApi();
     CompileFixedTexts();
+    RegisterWindowType("Slider", TSlider::ClassId());
+    RegisterWindowType("Bitmap", TImage::ClassId());
     RegisterWindowType("Button", TButton::ClassId());
+    RegisterWindowType("Text", TText::ClassId());
+    RegisterWindowType("TextEdit", TTextEdit::ClassId());
     RegisterWindowType("Window", TWindow::ClassId());
     CreateMessageMetatable(GetMainState());
     LoadLibrary();
@@ -696,7 +730,12 @@ void TWindowScript::SetWindowName(TString name) {
     }
 }
 
-void TWindowScript::DoSelectLayer(int /*layer*/) {}  // layered windows take layers later
+void TWindowScript::DoSelectLayer(int layer) {
+    TWindow* parent = GetParentWindow();
+    if (parent != nullptr && parent->IsKindOf(TLayeredWindow::ClassId())) {
+        static_cast<TLayeredWindow*>(parent)->SetLayer(layer);
+    }
+}
 
 void TWindowScript::PopWindow() {
     if (parentStack_.size() > 1) {
@@ -777,8 +816,13 @@ int TWindowScript::StripKeyFromLabel(lua_State* state) {
     return 2;
 }
 
-int TWindowScript::SetCommand(lua_State* /*state*/) {
-    return 0;  // buttons take Lua actions once they have them
+int TWindowScript::SetCommand(lua_State* state) {
+    const TString name = lua_get_tstring(state, 1);
+    auto function = std::make_unique<TLuaFunction>(state);  // takes the last value
+    if (TButton* button = CastToButton(FindInTopModal(name))) {
+        button->SetAction(std::make_unique<TButton::LuaAction>(std::move(function)));
+    }
+    return 0;
 }
 
 // --- Asset lists ---

@@ -60,3 +60,39 @@ bool FindDefault::Visit(TWindow* window) {
 }
 
 }  // namespace KS50
+
+namespace KS50 {
+
+bool TWindowClearFlags::Visit(TWindow* window) {
+    window->SetFlags(window->GetFlags() & mask_);
+    if (recursive_) {
+        window->ForEachChild(*this, false);
+    }
+    return true;
+}
+
+bool TRadioButtonSpider::Visit(TWindow* window) {
+    const bool beginsGroup = window->HasFlags(kWindowBeginGroup);
+    if (pass_ == 0) {
+        if (beginsGroup) {
+            groupStart_ = window;
+        }
+        return window != button_;
+    }
+    if (!started_) {
+        started_ = window == groupStart_;
+        if (!started_) {
+            return true;
+        }
+    } else if (beginsGroup) {
+        return false;  // the next group begins
+    }
+    if (window != button_) {
+        if (TButton* other = CastToButton(window)) {
+            other->SetToggleState(false);
+        }
+    }
+    return true;
+}
+
+}  // namespace KS50

@@ -3,6 +3,8 @@
 // child list it was given.
 #pragma once
 
+#include <cstdint>
+
 namespace KS50 {
 
 class TButton;
@@ -61,6 +63,35 @@ public:
 
     TButton* defaultButton = nullptr;
     TButton* cancelButton = nullptr;
+};
+
+// Ands every visited window's flags with a mask; with `recursive`, goes on into each one's
+// children.
+class TWindowClearFlags : public TWindowSpider {
+public:
+    TWindowClearFlags(std::uint32_t mask, bool recursive) : mask_(mask), recursive_(recursive) {}
+    bool Visit(TWindow* window) override;
+
+private:
+    std::uint32_t mask_;
+    bool recursive_;
+};
+
+// Switches off the other radio buttons of a button's group. The first pass (Visit with
+// `pass` 0) finds where the group begins: the last window with kWindowBeginGroup adopted
+// before the button, or the button itself. The second pass switches off every button from
+// there up to the next group's first window. Both walk the children oldest first.
+class TRadioButtonSpider : public TWindowSpider {
+public:
+    explicit TRadioButtonSpider(TButton* button) : button_(button) {}
+    bool Visit(TWindow* window) override;
+    void NextPass() { ++pass_; }
+
+private:
+    int pass_ = 0;
+    bool started_ = false;
+    TWindow* groupStart_ = nullptr;
+    TButton* button_;
 };
 
 }  // namespace KS50

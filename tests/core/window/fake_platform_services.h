@@ -26,8 +26,18 @@ public:
         clipboard = text;
         return true;
     }
+    TString GetClipboardText() override { return clipboard; }
     void OpenUrl(const TString& url) override { openedUrls.push_back(url); }
     int GetMouseMode() const override { return mouseMode; }
+    void GetDisplayMode(int* width, int* height, bool*, bool*, int*) const override {
+        if (width != nullptr) {
+            *width = displayWidth;
+        }
+        if (height != nullptr) {
+            *height = displayHeight;
+        }
+    }
+    const TStringTable* GetStringTable() const override { return strings; }
 
     TTaskList tasks;
     bool deviceReady = true;
@@ -36,6 +46,9 @@ public:
     TString clipboard;
     std::vector<TString> openedUrls;
     int mouseMode = 0;
+    int displayWidth = 1024;
+    int displayHeight = 768;
+    const TStringTable* strings = nullptr;
 
 private:
     TPlatformServices* previous_;
