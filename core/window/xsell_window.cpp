@@ -10,6 +10,7 @@
 #include "core/settings/xml_document.h"
 #include "core/text/format.h"
 #include "core/window/platform_services.h"
+#include "core/window/text_control.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "core/window/window_style.h"
@@ -26,8 +27,6 @@ constexpr const char* kDefaultLinkColour = "003cff";
 constexpr int kLinkColourLength = 6;
 // Re-centred after the buttons, when the page has them.
 const char* const kLogos[] = {"sitelogo", "larkhollowlogo", "gamesite"};
-
-TXSellTextWriter gTextWriter = nullptr;
 
 // Attributes missing from the document read as the empty text.
 TString AttributeOf(const TiXmlElement& element, const char* name) {
@@ -53,10 +52,6 @@ TXSellWindow* PageOf(lua_State* state) {
 
 void* TXSellWindow::Create() {
     return new TXSellWindow();
-}
-
-void TXSellWindow::SetTextWriter(TXSellTextWriter writer) {
-    gTextWriter = writer;
 }
 
 TXSellWindow::TXSellWindow() : configFile_(kDefaultConfig) {
@@ -112,8 +107,12 @@ void TXSellWindow::Init(TWindowStyle& style) {
 }
 
 bool TXSellWindow::SetChildText(const TString& name, const TString& text) {
-    TWindow* window = FindChild(name, -1);
-    return window != nullptr && gTextWriter != nullptr && gTextWriter(window, text);
+    TText* label = CastToText(FindChild(name, -1));
+    if (label == nullptr) {
+        return false;
+    }
+    label->SetText(text);
+    return true;
 }
 
 void TXSellWindow::HideChild(const TString& name) {

@@ -15,10 +15,6 @@ struct lua_State;
 
 namespace KS50 {
 
-// Gives a text control its text; false when the window is no text control. The page knows
-// texts only through this, which the text control installs.
-using TXSellTextWriter = bool (*)(TWindow* window, const TString& text);
-
 class TXSellWindow : public TWindow {
 public:
     static constexpr int kGameLinkCount = 7;
@@ -53,9 +49,6 @@ public:
     const TString& GetSiteLink() const { return siteLink_; }
     const TString& GetConfigFile() const { return configFile_; }
     bool GetAutoExpand() const { return autoExpand_; }
-
-    // Installs how texts are given to text controls (null: the page sets no texts).
-    static void SetTextWriter(TXSellTextWriter writer);
 
 private:
     static int SetupXSellFromLua(lua_State* state);

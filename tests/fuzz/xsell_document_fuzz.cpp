@@ -14,11 +14,6 @@ using namespace KS50;
 
 namespace {
 
-// Every window of the page takes texts, so the link markup is always built.
-bool TakeText(TWindow* /*window*/, const TString& /*text*/) {
-    return true;
-}
-
 std::string PageDescription() {
     std::string text = "XSellWindow{ name = 'page', w = 900, h = 600, config = 'fuzz.xml', ";
     for (int n = 1; n <= 8; ++n) {
@@ -37,7 +32,6 @@ std::string PageDescription() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string description = PageDescription();
-    TXSellWindow::SetTextWriter(&TakeText);
     RegisterMemoryFile("fuzz.xml", data, size);
     {
         test::TScriptedScreen dialogs;

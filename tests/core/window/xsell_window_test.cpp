@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/window/text_control.h"
 #include "tests/core/script/log_capture.h"
 #include "tests/core/script/scratch_assets.h"
 #include "tests/core/window/fake_platform_services.h"
@@ -16,24 +17,8 @@
 namespace KS50 {
 namespace {
 
-// A text control stand-in: it keeps the text it is given.
-class TFakeText : public TWindow {
-public:
-    static void* Create() { return new TFakeText(); }
-    static TWindowClassId ClassId() { return &TFakeText::Create; }
-    bool IsKindOf(TWindowClassId classId) const override {
-        return classId == ClassId() || TWindow::IsKindOf(classId);
-    }
-    TString text = "untouched";
-};
-
-bool WriteFakeText(TWindow* window, const TString& text) {
-    if (!window->IsKindOf(TFakeText::ClassId())) {
-        return false;
-    }
-    static_cast<TFakeText*>(window)->text = text;
-    return true;
-}
+// Each label starts with a text of its own, so a text the page never set shows.
+const std::string kLabel = "w = 600, h = 40, label = 'untouched'";
 
 struct TGame {
     std::string attributes;  // written into the element as they are
@@ -41,11 +26,7 @@ struct TGame {
 
 class XSellPage {
 public:
-    XSellPage() {
-        manager.RegisterWindowType("FakeText", TFakeText::ClassId());
-        TXSellWindow::SetTextWriter(&WriteFakeText);
-    }
-    ~XSellPage() { TXSellWindow::SetTextWriter(nullptr); }
+    XSellPage() = default;
 
     // A page at (x, y) with every child the page knows: texts, buttons at (100 * n, 50) of
     // 40 x 20, and the logos.
@@ -53,14 +34,15 @@ public:
         std::string description = "XSellWindow{ name = 'page', x = " + std::to_string(x) +
                                   ", y = " + std::to_string(y) + ", w = 900, h = 600, " + extra;
         for (int n = 1; n <= 8; ++n) {
-            description += "FakeText{ name = 'descrip" + std::to_string(n) + "' }, ";
+            description += "Text{ name = 'descrip" + std::to_string(n) + "', " + kLabel + " }, ";
             description += "Window{ name = 'xsellbutton" + std::to_string(n) +
                            "', x = " + std::to_string(100 * n) + ", y = 50, w = 40, h = 20 }, ";
         }
-        description +=
-            "FakeText{ name = 'centertext1' }, FakeText{ name = 'centertext2' }, "
-            "Window{ name = 'sitelogo', x = 400, y = 500, w = 60, h = 30 }, "
-            "Window{ name = 'gamesite', x = 500, y = 500, w = 60, h = 30 } }()";
+        description += "Text{ name = 'centertext1', " + kLabel +
+                       " }, Text{ name = 'centertext2', " + kLabel +
+                       " }, "
+                       "Window{ name = 'sitelogo', x = 400, y = 500, w = 60, h = 30 }, "
+                       "Window{ name = 'gamesite', x = 500, y = 500, w = 60, h = 30 } }()";
         script->DoLuaString(description.c_str());
         return static_cast<TXSellWindow*>(screen->FindChild("page", 1));
     }
@@ -74,7 +56,8 @@ public:
     }
     std::string Text(const char* name) {
         TWindow* window = screen->FindChild(name, -1);
-        return window != nullptr ? static_cast<TFakeText*>(window)->text.CStr() : "(none)";
+        TText* label = CastToText(window);
+        return label != nullptr ? label->GetText().CStr() : "(none)";
     }
     bool Visible(const std::string& name) {
         TWindow* window = screen->FindChild(name.c_str(), -1);
