@@ -40,8 +40,9 @@ void board::run_object_callback(entity* object, KS50::TLuaFunction* function) {
     function->Call(0);
 }
 
-void board::goto_scene(const TString& scene) {
-    game_log(kChannel, "Going to scene %s%s", scene.CStr(), "");
+void board::goto_scene(const TString& scene, bool run_on_enter) {
+    game_log(kChannel, "Going to scene %s%s", scene.CStr(),
+             run_on_enter ? " (executing on_enter)" : "");
     current_scene_ = scene;
     flags.scene_change_pending = false;
     // A manager may leave the board while it hears of the change.

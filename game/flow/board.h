@@ -70,7 +70,7 @@ public:
     // Runs the function with the object current, while script callbacks are on.
     void run_object_callback(entity* object, KS50::TLuaFunction* function);
     // Enters the scene: it becomes current and every manager hears of it.
-    void goto_scene(const KS50::TString& scene);
+    void goto_scene(const KS50::TString& scene, bool run_on_enter = false);
     void add_manager(game_manager* manager) { managers_.push_back(manager); }
     void remove_manager(game_manager* manager);
     void update();

@@ -7,7 +7,9 @@
 #include "core/script/lua_function.h"
 #include "core/script/script.h"
 #include "core/settings/settings.h"
+#include "core/files/file_index.h"
 #include "game/flow/board.h"
+#include "game/flow/cursor_manager.h"
 #include "game/flow/profiles.h"
 #include "game/model/debug_mode.h"
 #include "game/model/frame_time.h"
@@ -265,6 +267,26 @@ TEST(FatalLog, EndsTheProcessWithExitCodeOne) {
     commands.register_script_commands(script, nullptr);
     EXPECT_EXIT(script.DoLuaString("debug_message_fatal('gone %s')"), ::testing::ExitedWithCode(1),
                 "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommandsFixture, SetPointerSelectsThePointerOfThatName) {
+    const std::string conf = "pointers = {{}, {name = 'hand'}, {name = 'look'}}";
+    KS50::RegisterMemoryFile(cursor_manager::kConfigFile, conf.data(), conf.size());
+    cursor_manager pointers;
+    pointers.load_conf(script);
+    EXPECT_EQ(pointers.current(), cursor_manager::kSystemPointer);
+    pointers.set_cursor_by_name("look");
+    EXPECT_EQ(pointers.current(), 3);
+    pointers.set_cursor_by_name("unknown");
+    EXPECT_EQ(pointers.current(), cursor_manager::kNoPointer);
+
+    cursor_manager::get().name_set("hand", 2);
+    script.DoLuaString("set_pointer('hand')");
+    EXPECT_EQ(cursor_manager::get().current(), 2);
 }
 
 }  // namespace
