@@ -3,15 +3,19 @@
 // and the text paragraph of bench/text.cpp at 500 / 2,000 / 8,000 / 32,000 characters, laid
 // out and drawn every frame. 1024 x 768, offscreen, vsync off; each frame is cleared, drawn
 // and presented, and never waited for (as a game loop runs), so the time per frame is the
-// pipeline's throughput. Besides wall time per frame it reports the calling thread's and the
-// process's CPU time per frame, device draw calls per frame and heap allocations per frame
-// (operator new, counted over the measured frames).
+// pipeline's throughput. Present hands each frame to the rasterizer, as a swap on a visible
+// window does; Mesa's llvmpipe draws a handed-over frame before the call returns, on both
+// sides, so wall time includes the rasterizing. Besides wall time per frame it reports the calling
+// thread's and the process's CPU time per frame, device draw calls per frame and heap allocations
+// per frame (operator new, counted over the measured frames), and the process's page faults per
+// frame.
 //
 // The peer programs draw the same pictures: the same sprite pixels, positions (a Park-Miller
 // sequence both sides can compute exactly), blend and point sampling.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "core/assets/asset_manager.h"
+#include "core/model3d/effect_2d.h"
 #include "core/render/renderer.h"
 #include "core/render/surface_texture.h"
 #include "core/text/font_table.h"
@@ -132,6 +137,10 @@ struct TScene {
         renderer->LockAndBeginDraw();
         device->Clear(0, nullptr, port::gfx::clear::Target, 0xFF000000, 1.0f, 0);
         renderer->Begin2d();
+        // Point sampling, as the peer draws: the 2D default is bilinear, which costs the
+        // rasterizer more per pixel for the same picture at whole-pixel positions.
+        if (std::shared_ptr<T2dEffect> effect = renderer->GetDefault2dEffect())
+            effect->SetTextureFilter(0);
         for (size_t i = 0; i + 1 < positions.size(); i += 2)
             sprite->DrawSprite(positions[i], positions[i + 1], 1.0f, 1.0f, 0.0f, 0);
         if (text) {
@@ -160,6 +169,14 @@ struct TScene {
 
 constexpr int kWarmUpFrames = 30;
 
+// Minor page faults of the whole process so far: memory the driver hands back to the system
+// and touches again shows here.
+double PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
+}
+
 void RunFrames(benchmark::State& state, TScene& scene) {
     for (int i = 0; i < kWarmUpFrames; ++i)
         scene.Frame();
@@ -168,6 +185,7 @@ void RunFrames(benchmark::State& state, TScene& scene) {
     const double thread0 = Seconds(CLOCK_THREAD_CPUTIME_ID);
     const double process0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     const double wall0 = Seconds(CLOCK_MONOTONIC);
+    const double faults0 = PageFaults();
     for (auto _ : state) {
         scene.device->ResetStats();
         scene.Frame();
@@ -179,6 +197,7 @@ void RunFrames(benchmark::State& state, TScene& scene) {
     state.counters["thread_cpu_ms"] = (Seconds(CLOCK_THREAD_CPUTIME_ID) - thread0) * 1e3 / n;
     state.counters["process_cpu_ms"] = (Seconds(CLOCK_PROCESS_CPUTIME_ID) - process0) * 1e3 / n;
     state.counters["draw_calls"] = double(draws) / n;
+    state.counters["page_faults"] = (PageFaults() - faults0) / n;
     state.counters["allocations"] = double(gAllocations.load() - allocationsBefore) / n;
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs our frames benchmark and the LÖVE peer alternately, row by row, and prints per-row
-medians and the median of the pair ratios (ours / LÖVE, wall time per frame).
+medians and the median of the pair ratios (ours / LÖVE, wall time per frame), with calling-
+thread and process CPU, draw calls, our heap allocations and both sides' page faults per frame.
 
 Usage: compare.py BUILD_DIR [PAIRS] [SECONDS] [ROW...]   (rows such as "text" or "sprites 1000")
 Both sides: 1024 x 768 offscreen SDL, Mesa's llvmpipe with LP_NUM_THREADS=8, vsync off, the
@@ -34,7 +35,8 @@ def ours(build, kind, count, seconds):
     runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
     last = runs[-1]
     return {k: float(last[k]) for k in
-            ("wall_ms", "thread_cpu_ms", "process_cpu_ms", "draw_calls", "allocations")}
+            ("wall_ms", "thread_cpu_ms", "process_cpu_ms", "draw_calls", "allocations",
+             "page_faults")}
 
 
 def love(kind, count, seconds):
@@ -49,9 +51,11 @@ def main():
     pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 2.0
     wanted = sys.argv[4:]
-    print(f"{pairs} pairs per row, {seconds} s per run; medians per frame (ms)")
+    print(f"{pairs} pairs per row, {seconds} s per run; medians per frame (ms); "
+          f"load average {os.getloadavg()[0]:.1f} at the start")
     header = (f"{'row':<14}{'ratio':>7}{'wall':>9}{'peer':>9}{'thread':>9}{'peer':>9}"
-              f"{'process':>9}{'peer':>9}{'draws':>8}{'peer':>7}{'allocs':>9}")
+              f"{'process':>9}{'peer':>9}{'draws':>8}{'peer':>7}{'allocs':>9}{'faults':>9}"
+              f"{'peer':>7}")
     print(header)
     for kind, count in ROWS:
         if wanted and kind not in wanted and f"{kind} {count}" not in wanted:
@@ -78,7 +82,8 @@ def main():
               f"{med(mine, 'thread_cpu_ms'):>9.2f}{med(theirs, 'thread_cpu_ms'):>9.2f}"
               f"{med(mine, 'process_cpu_ms'):>9.2f}{med(theirs, 'process_cpu_ms'):>9.2f}"
               f"{med(mine, 'draw_calls'):>8.0f}{med(theirs, 'draw_calls'):>7.0f}"
-              f"{med(mine, 'allocations'):>9.1f}", flush=True)
+              f"{med(mine, 'allocations'):>9.1f}{med(mine, 'page_faults'):>9.1f}"
+              f"{med(theirs, 'page_faults'):>7.1f}  load {os.getloadavg()[0]:.1f}", flush=True)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace KS50 {
 
@@ -122,6 +123,12 @@ TColor FontColor(const std::u32string& value) {
 
 TTextChars DecodeTextChars(const TString& text) {
     TTextChars chars;
+    DecodeTextChars(text, chars);
+    return chars;
+}
+
+void DecodeTextChars(const TString& text, TTextChars& chars) {
+    chars.clear();
     const char* p = text.CStr();
     chars.reserve(static_cast<size_t>(text.ByteLength()));
     while (*p != 0) {
@@ -129,7 +136,6 @@ TTextChars DecodeTextChars(const TString& text) {
         chars.push_back(DecodeUtf8Char(p));
         p += Utf8ByteOffset(p, 1);
     }
-    return chars;
 }
 
 void TTextMarkupState::Reset(const TString& fontName, int fontSize, const TColor& color) {
@@ -189,10 +195,15 @@ bool TTextMarkupState::TagIs(const char* name) const {
 }
 
 bool TTextMarkupState::GetAttribute(const char* name, std::u32string& value) const {
-    std::u32string key;
-    for (const char* p = name; *p != 0; ++p)
-        key.push_back(static_cast<char32_t>(*p));
-    size_t at = tagText_.find(key);
+    const size_t length = std::strlen(name);
+    size_t at = std::u32string::npos;
+    for (size_t i = 0; i + length <= tagText_.size() && at == std::u32string::npos; ++i) {
+        size_t k = 0;
+        while (k < length && tagText_[i + k] == static_cast<char32_t>(name[k]))
+            ++k;
+        if (k == length)
+            at = i;
+    }
     if (at == std::u32string::npos)
         return false;
     size_t open = tagText_.find(U'"', at);
@@ -206,7 +217,7 @@ bool TTextMarkupState::GetAttribute(const char* name, std::u32string& value) con
         close = tagText_.find(U'\'', start);
     if (close == std::u32string::npos)
         return false;
-    value = tagText_.substr(start, close - start);
+    value.assign(tagText_, start, close - start);
     return true;
 }
 
@@ -220,8 +231,16 @@ bool TTextMarkupState::ParseMarkup(const TTextChars& text, int pos, TMarkupTag& 
     return true;
 }
 
+const TString& TTextMarkupState::StringOf(const std::u32string& chars, TLastString& last) {
+    if (chars != last.chars) {
+        last.chars = chars;
+        last.string = ToTString(chars);
+    }
+    return last.string;
+}
+
 void TTextMarkupState::ApplyTag(TMarkupTag& tag) {
-    std::u32string value;
+    std::u32string& value = value_;
     auto pushAlignment = [this](int alignment) {
         ++alignIndex_;
         if (alignIndex_ < kStackSize)
@@ -239,7 +258,7 @@ void TTextMarkupState::ApplyTag(TMarkupTag& tag) {
         tag.lineBreak = true;
     } else if (TagIs("a")) {
         if (GetAttribute("id", value))
-            linkId_ = ToTString(value);
+            linkId_ = StringOf(value, lastLink_);
         linkColor_ = GetAttribute("color", value) ? RgbColor(ReadHex(value)) : GetFontStyle().color;
     } else if (TagIs("/a")) {
         linkId_ = TString();
@@ -283,7 +302,7 @@ void TTextMarkupState::ApplyTag(TMarkupTag& tag) {
         if (GetAttribute("color", value))
             style.color = FontColor(value);
         if (GetAttribute("face", value))
-            style.name = ToTString(value);
+            style.name = StringOf(value, lastFace_);
         ++fontIndex_;
         if (fontIndex_ < kStackSize)
             fontStack_[fontIndex_] = style;

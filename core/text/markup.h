@@ -15,6 +15,8 @@ namespace KS50 {
 // access.
 using TTextChars = std::u32string;
 TTextChars DecodeTextChars(const TString& text);
+// The same into existing storage, whose capacity is kept.
+void DecodeTextChars(const TString& text, TTextChars& chars);
 
 struct TFontStyle {
     TString name;
@@ -81,6 +83,15 @@ private:
     int outlineTrack_ = 0;
 
     std::u32string tagText_;  // the tag as read: names lower-cased, spaces outside quotes gone
+    // Storage a text laid out again and again reuses: the attribute value being read, and the
+    // last link id and font face made into strings, which the same tag next time takes as is.
+    std::u32string value_;
+    struct TLastString {
+        std::u32string chars;
+        TString string;
+    };
+    TLastString lastLink_, lastFace_;
+    const TString& StringOf(const std::u32string& chars, TLastString& last);
 };
 
 }  // namespace KS50

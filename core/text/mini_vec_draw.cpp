@@ -162,8 +162,10 @@ void TLhMiniVecDraw::DrawGlyph(const uint8_t* outline, int x, int y) {
 
     Interpret(outline);
     ScanConvert();
-    if (recording_)
+    if (recording_) {
+        MergeRecordedRows(entries_.back().firstSpan);
         RecordSpan(0, 0, 0, kEndOfGlyph, 0);
+    }
     recording_ = false;
 }
 
@@ -505,7 +507,52 @@ void TLhMiniVecDraw::RecordSpan(int xStart, int xEnd, int y, int level, int slot
     }
     spans_.push_back(TSpanRecord{static_cast<int16_t>(xStart), static_cast<int16_t>(xEnd),
                                  static_cast<int16_t>(y), static_cast<uint8_t>(level),
-                                 static_cast<uint8_t>(slot)});
+                                 static_cast<uint8_t>(slot), 1});
+}
+
+void TLhMiniVecDraw::MergeRecordedRows(size_t first) {
+    merged_.clear();
+    for (uint8_t slot = 0; slot < 4; ++slot) {
+        openAbove_.clear();
+        openHere_.clear();
+        int here = 0;
+        bool started = false;
+        for (size_t i = first; i < spans_.size(); ++i) {
+            const TSpanRecord& s = spans_[i];
+            if (s.slot != slot)
+                continue;
+            if (!started || s.y != here) {
+                // Blocks stay open only into the row right below their last one.
+                if (started && s.y == here + 1) {
+                    openAbove_.swap(openHere_);
+                } else {
+                    openAbove_.clear();
+                }
+                openHere_.clear();
+                here = s.y;
+                started = true;
+            }
+            bool extended = false;
+            for (size_t& open : openAbove_) {
+                TSpanRecord& block = merged_[open];
+                if (block.xStart == s.xStart && block.xEnd == s.xEnd && block.level == s.level &&
+                    block.y + block.rows == s.y && block.rows < INT16_MAX) {
+                    ++block.rows;
+                    openHere_.push_back(open);
+                    open = openAbove_.back();
+                    openAbove_.pop_back();
+                    extended = true;
+                    break;
+                }
+            }
+            if (!extended) {
+                merged_.push_back(s);
+                openHere_.push_back(merged_.size() - 1);
+            }
+        }
+    }
+    spans_.resize(first);
+    spans_.insert(spans_.end(), merged_.begin(), merged_.end());
 }
 
 void TLhMiniVecDraw::Replay(const TCacheEntry& entry, int glyphY) {
@@ -513,7 +560,7 @@ void TLhMiniVecDraw::Replay(const TCacheEntry& entry, int glyphY) {
     const int baseY = originY_ + (glyphY >> 2);
     for (size_t i = entry.firstSpan; i < spans_.size() && spans_[i].level != kEndOfGlyph; ++i) {
         const TSpanRecord& s = spans_[i];
-        PutSpan(s.xStart + baseX, s.xEnd + baseX, s.y + baseY, ramp_[s.slot][s.level]);
+        PutBlock(s.xStart + baseX, s.xEnd + baseX, s.y + baseY, s.rows, ramp_[s.slot][s.level]);
     }
 }
 

@@ -148,6 +148,7 @@ private:
         int16_t xStart, xEnd, y;
         uint8_t level;  // coverage - 1; kEndOfGlyph ends a glyph's spans
         uint8_t slot;
+        int16_t rows;  // the same span on this many rows from y down
     };
     static constexpr uint8_t kEndOfGlyph = 0xff;
 
@@ -162,9 +163,17 @@ private:
     void EmitRow(int row);
     void Replay(const TCacheEntry& entry, int glyphY);
     void RecordSpan(int xStart, int xEnd, int y, int level, int slot);
+    // Rewrites a glyph's recorded spans (from `first`) as blocks: a span repeated on the rows
+    // below becomes one record of several rows. Spans of one glyph and colour slot never share
+    // a pixel, so only the slots' order matters to the picture, and the blocks keep it.
+    void MergeRecordedRows(size_t first);
 
     // Output.
-    void PutSpan(int xStart, int xEnd, int row, TColor32 color);
+    void PutSpan(int xStart, int xEnd, int row, TColor32 color) {
+        PutBlock(xStart, xEnd, row, 1, color);
+    }
+    // The same span on `rows` rows from `row` down.
+    void PutBlock(int xStart, int xEnd, int row, int rows, TColor32 color);
     void PutTestSpan(int x1, int x2, int y);
     void PutLine(int xStart, int xEnd, int row, TColor32 color);
     void WriteSpansToPixels();
@@ -217,11 +226,14 @@ private:
 
     // Output stage.
     struct TPendingSpan {
-        int xStart, xEnd, row;
+        int xStart, xEnd, row, rows;
         TColor32 color;
     };
+    std::vector<TSpanRecord> merged_;  // reused by MergeRecordedRows
+    std::vector<size_t> openAbove_, openHere_;
     std::vector<TPendingSpan> pending_;
     std::vector<TVertexTransformed> rectangles_;  // reused: two triangles per span
+    std::unique_ptr<TVertexSet> rectangleSet_;
     bool lineOutput_ = false;
     int batchCapacity_ = 256;
     std::vector<TVertexTransformed> vertices_;

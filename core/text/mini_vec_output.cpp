@@ -89,14 +89,17 @@ void TLhMiniVecDraw::ReleaseTarget() {
     target_.reset();
 }
 
-void TLhMiniVecDraw::PutSpan(int xStart, int xEnd, int row, TColor32 color) {
-    if (spanListener_)
-        spanListener_(xStart, xEnd, row, color);
+void TLhMiniVecDraw::PutBlock(int xStart, int xEnd, int row, int rows, TColor32 color) {
+    if (spanListener_) {
+        for (int k = 0; k < rows; ++k)
+            spanListener_(xStart, xEnd, row + k, color);
+    }
     if (lineOutput_) {
-        PutLine(xStart, xEnd, row, color);
+        for (int k = 0; k < rows; ++k)
+            PutLine(xStart, xEnd, row + k, color);
         return;
     }
-    pending_.push_back(TPendingSpan{xStart, xEnd, row, color});
+    pending_.push_back(TPendingSpan{xStart, xEnd, row, rows, color});
     if (pending_.size() >= kSpansPerDraw)
         Flush();
 }
@@ -159,8 +162,10 @@ void TLhMiniVecDraw::WriteSpansToPixels() {
                         static_cast<int>(second.x - xEndOffset_),
                         static_cast<int>(first.y - yOffset_), first.color);
     }
-    for (const TPendingSpan& s : pending_)
-        BlendIntoPixels(s.xStart, s.xEnd, s.row, s.color);
+    for (const TPendingSpan& s : pending_) {
+        for (int k = 0; k < s.rows; ++k)
+            BlendIntoPixels(s.xStart, s.xEnd, s.row + k, s.color);
+    }
 }
 
 void TLhMiniVecDraw::BlendIntoPixels(int xStart, int xEnd, int row, TColor32 color) {
@@ -204,7 +209,7 @@ void TLhMiniVecDraw::DrawSpanRectangles() {
         const float left = static_cast<float>(s.xStart) - 0.5f;
         const float right = static_cast<float>(s.xEnd) - 0.5f;
         const float top = static_cast<float>(s.row) - 0.5f;
-        const float bottom = top + 1.0f;
+        const float bottom = top + static_cast<float>(s.rows);
         const TVertexTransformed corner[4] = {{left, top, 0.1f, 0.5f, s.color, 0, 0},
                                               {right, top, 0.1f, 0.5f, s.color, 0, 0},
                                               {right, bottom, 0.1f, 0.5f, s.color, 0, 0},
@@ -217,8 +222,11 @@ void TLhMiniVecDraw::DrawSpanRectangles() {
         v[5] = corner[3];
         v += 6;
     }
-    TVertexSet set(rectangles_.data(), static_cast<int32_t>(rectangles_.size()));
-    renderer->DrawVertices(kPrimTriangleList, &set);
+    // The set describing the rectangles is kept while their storage stays where it is.
+    if (!rectangleSet_ || rectangleSet_->GetVertices() != rectangles_.data())
+        rectangleSet_ = std::make_unique<TVertexSet>(rectangles_.data(), 0);
+    rectangleSet_->SetCount(static_cast<int32_t>(rectangles_.size()));
+    renderer->DrawVertices(kPrimTriangleList, rectangleSet_.get());
     // A triangle list waits in the draw cache; what the drawer flushes is on the device
     // afterwards, as the lines were, for read-back and for targets switched behind it.
     if (TRendererData* data = TRendererData::Get())

@@ -98,6 +98,10 @@ private:
     int originX_ = 0, originY_ = 0;
     int lineSpacing_ = 0;
     std::vector<std::shared_ptr<TTextLine>> lines_;
+    // Laying out again (every frame for some callers) reuses the lines no one else holds and
+    // the walk's own storage, so a layout that ends as the last one did allocates nothing.
+    std::vector<std::shared_ptr<TTextLine>> spareLines_;
+    std::vector<bool> wideOutlineScratch_;
     TString fontName_;
     int fontSize_ = 0;
     TColor color_;

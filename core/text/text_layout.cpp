@@ -38,7 +38,10 @@ int QuarterToPixel(float pen) {
 class TTextLayoutWalk {
 public:
     explicit TTextLayoutWalk(TTextGraphic& g)
-        : g_(g), chars_(g.chars_), length_(static_cast<int>(g.chars_.size())) {}
+        : g_(g),
+          chars_(g.chars_),
+          length_(static_cast<int>(g.chars_.size())),
+          countsWideOutline_(g.wideOutlineScratch_) {}
 
     void Run();
 
@@ -46,7 +49,6 @@ private:
     // What the walk keeps while it builds one line.
     struct TLineState {
         TTextLine* line = nullptr;
-        std::vector<bool> countsWideOutline;  // per run: the track was wide when it ended
         float pen = 0;
         bool firstGlyph = true;
         bool ended = false;
@@ -89,19 +91,36 @@ private:
     int total_ = 0;
     bool fallback_ = false;
     bool missingFontLogged_ = false;
+    // Per run of the line being built: the track was wide when the run ended.
+    std::vector<bool>& countsWideOutline_;
 };
 
 void TTextGraphic::Layout() {
+    for (std::shared_ptr<TTextLine>& line : lines_) {
+        if (line.use_count() == 1)
+            spareLines_.push_back(std::move(line));
+    }
     lines_.clear();
     markup_.Reset(fontName_, fontSize_, color_);
-    chars_ = DecodeTextChars(text_);
+    DecodeTextChars(text_, chars_);
     TTextLayoutWalk(*this).Run();
 }
 
 void TTextLayoutWalk::Run() {
     defaultFont_ = GetFont(kDefaultFontPath);
     while (i_ < length_) {
-        auto line = std::make_shared<TTextLine>();
+        std::shared_ptr<TTextLine> line;
+        if (g_.spareLines_.empty()) {
+            line = std::make_shared<TTextLine>();
+        } else {
+            line = std::move(g_.spareLines_.back());
+            g_.spareLines_.pop_back();
+            std::vector<TTextRun> runs = std::move(line->runs);
+            runs.clear();
+            *line = TTextLine();
+            line->runs = std::move(runs);
+        }
+        countsWideOutline_.clear();
         TLineState s;
         s.line = line.get();
         s.lastSpaceIndex = i_;
@@ -136,7 +155,7 @@ void TTextLayoutWalk::BuildLine(TLineState& s) {
             run.baseline = 0;
         }
         s.line->runs.push_back(std::move(run));
-        s.countsWideOutline.push_back(g_.markup_.GetOutlineTrack() == kTrackWide);
+        countsWideOutline_.push_back(g_.markup_.GetOutlineTrack() == kTrackWide);
     }
 }
 
@@ -319,7 +338,7 @@ TTextLayoutWalk::TRunEnd TTextLayoutWalk::BreakLine(TLineState& s, TTextRun& run
         s.pen = s.hyphenPen;
         i_ = s.softHyphenIndex + 1;
         runs.resize(s.hyphenRun + 1);
-        s.countsWideOutline.resize(s.hyphenRun + 1);
+        countsWideOutline_.resize(s.hyphenRun + 1);
         runs.back().last = s.softHyphenIndex;
         runs.back().endX = QuarterToPixel(s.pen);
         return TRunEnd::kDiscard;
@@ -333,7 +352,7 @@ TTextLayoutWalk::TRunEnd TTextLayoutWalk::BreakLine(TLineState& s, TTextRun& run
             return TRunEnd::kKeep;
         while (!runs.empty() && runs.back().first > s.lastSpaceIndex) {
             runs.pop_back();
-            s.countsWideOutline.pop_back();
+            countsWideOutline_.pop_back();
         }
         if (!runs.empty()) {
             runs.back().last = s.lastSpaceIndex - 1;
@@ -363,7 +382,7 @@ void TTextLayoutWalk::FinishLine(TLineState& s) {
         const TTextRun& run = line.runs[k];
         line.height = std::max(line.height, run.size);
         line.baseline = std::max(line.baseline, run.baseline);
-        if (s.countsWideOutline[k]) {
+        if (countsWideOutline_[k]) {
             line.largestWideOutline = std::max(line.largestWideOutline, run.outlineSize);
         }
     }

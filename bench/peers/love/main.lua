@@ -23,6 +23,14 @@ local function threadCpu()
     return (tonumber(fields[12]) + tonumber(fields[13])) / 100
 end
 
+-- The process's minor page faults so far (field 10 of /proc/self/stat).
+local function pageFaults()
+    local stat = io.open("/proc/self/stat"):read("*a")
+    local fields = {}
+    for f in stat:match("%) (.*)"):gmatch("%S+") do fields[#fields + 1] = f end
+    return tonumber(fields[8])
+end
+
 local draw
 
 local function setUp()
@@ -49,7 +57,12 @@ local function setUp()
             for i = 1, count do love.graphics.draw(image, xs[i], ys[i]) end
         end
     elseif kind == "text" then
-        local font = love.graphics.newFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 20)
+        -- LÖVE's own file system sees only the game's folder: the font comes in as data.
+        local path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+        local file = assert(io.open(path, "rb"))
+        local bytes = file:read("*a")
+        file:close()
+        local font = love.graphics.newFont(love.filesystem.newFileData(bytes, "DejaVuSans.ttf"), 20)
         local text = paragraph(count)
         love.graphics.setFont(font)
         draw = function() love.graphics.printf(text, 10, 10, 1000) end
@@ -58,13 +71,20 @@ local function setUp()
     end
 end
 
+-- An error ends the run with the message on stderr; LÖVE's own error screen would wait for a
+-- key that never comes in an offscreen window.
+function love.errorhandler(message)
+    io.stderr:write(debug.traceback(tostring(message), 2), "\n")
+    os.exit(1)
+end
+
 function love.run()
     local args = love.arg.parseGameArguments(arg)
     kind, count, seconds = args[1] or "empty", tonumber(args[2]) or 0, tonumber(args[3]) or 2
     setUp()
     love.graphics.setBlendMode("alpha")
     local frames, warm, calls = 0, 30, 0
-    local wall0, process0, thread0
+    local wall0, process0, thread0, faults0
     return function()
         love.event.pump()
         for name in love.event.poll() do
@@ -78,14 +98,14 @@ function love.run()
         love.graphics.present()
         frames = frames + 1
         if frames == warm then
-            wall0, process0, thread0 = love.timer.getTime(), os.clock(), threadCpu()
+            wall0, process0, thread0, faults0 = love.timer.getTime(), os.clock(), threadCpu(), pageFaults()
             calls = 0
         elseif frames > warm and love.timer.getTime() - wall0 >= seconds then
             local n = frames - warm
             io.write(string.format(
-                '{"wall_ms": %.4f, "thread_cpu_ms": %.4f, "process_cpu_ms": %.4f, "draw_calls": %.1f, "frames": %d}\n',
+                '{"wall_ms": %.4f, "thread_cpu_ms": %.4f, "process_cpu_ms": %.4f, "draw_calls": %.1f, "page_faults": %.1f, "frames": %d}\n',
                 (love.timer.getTime() - wall0) * 1e3 / n, (threadCpu() - thread0) * 1e3 / n,
-                (os.clock() - process0) * 1e3 / n, calls / n, n))
+                (os.clock() - process0) * 1e3 / n, calls / n, (pageFaults() - faults0) / n, n))
             io.flush()
             return 0
         end

@@ -1,5 +1,7 @@
 #include "port/gfx/gl/gl_device.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -93,6 +95,17 @@ GLenum CompareFunction(uint32_t v) {
     return GL_ALWAYS;
 }
 
+// A software rasterizer takes its working memory for each frame (binned commands, shaded
+// vertices) from the heap and gives it back when the frame is drawn. With the C library's
+// default thresholds that memory goes back to the system at every frame's end and the next
+// frame faults it in again, page by page, on the drawing thread; kept in the heap, it is reused.
+void KeepFrameMemoryInHeap(const char* renderer) {
+    if (!renderer || (!std::strstr(renderer, "llvmpipe") && !std::strstr(renderer, "softpipe")))
+        return;
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
 void* LoadThroughContext(const char* name, void* user) {
     return static_cast<GlContext*>(user)->GetProcAddress(name);
 }
@@ -145,6 +158,7 @@ bool GlDevice::Initialise(const PresentParameters& params, std::string& error) {
         error = "no current OpenGL context";
         return false;
     }
+    KeepFrameMemoryInHeap(renderer);
     adapter_ = std::string(vendor ? vendor : "") + " " + (renderer ? renderer : "") + " (OpenGL " +
                version + ")";
     int major = 0, minor = 0;
@@ -626,12 +640,13 @@ Result GlDevice::Present(const Rect* destination) {
         CopyWindowToBackBuffer();
         direct_ = false;
     }
-    if (direct_) {
-        context_->SwapBuffers();
-    } else {
+    if (!direct_)
         CopyBackBufferToWindow(d, height);
-        context_->SwapBuffers();
-    }
+    // A window without a front buffer (offscreen, a pbuffer) may take the swap as nothing at
+    // all: the flush hands the frame to the rasterizer now rather than letting frames pile up
+    // in the driver's queue until it overflows.
+    Gl().Flush();
+    context_->SwapBuffers();
     // The next frame goes where this one would best have gone.
     if (direct_ != windowServes) {
         direct_ = windowServes;

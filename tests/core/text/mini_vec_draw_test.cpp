@@ -19,6 +19,9 @@ struct Span {
     bool operator==(const Span& o) const {
         return std::tie(xStart, xEnd, row, color) == std::tie(o.xStart, o.xEnd, o.row, o.color);
     }
+    bool operator<(const Span& o) const {
+        return std::tie(row, xStart, xEnd, color) < std::tie(o.row, o.xStart, o.xEnd, o.color);
+    }
 };
 
 void PrintTo(const Span& s, std::ostream* out) {
@@ -38,6 +41,13 @@ protected:
         spans_.clear();
         draw_.DrawGlyph(outline, x, y);
         return spans_;
+    }
+    // A replay puts out a glyph's spans grouped into blocks of rows, in another order than the
+    // scan: the same spans, compared row by row.
+    std::vector<Span> DrawSorted(const uint8_t* outline, int x, int y) {
+        std::vector<Span> spans = Draw(outline, x, y);
+        std::sort(spans.begin(), spans.end());
+        return spans;
     }
     static uint32_t White(int coverage) {
         int level = coverage - 1;
@@ -75,14 +85,16 @@ TEST_F(MiniVecDrawTest, SquareGlyphSpans) {
 TEST_F(MiniVecDrawTest, CacheReplaysPerSubPixelPhase) {
     std::vector<uint8_t> square = RectangleOutline(0, -8, 8, 0);
     draw_.SetScale(4, 4);
-    std::vector<Span> first = Draw(square.data(), 0, 0);
+    std::vector<Span> first = DrawSorted(square.data(), 0, 0);
     EXPECT_EQ(draw_.GetCacheEntryCount(), 1u);
 
-    EXPECT_EQ(Draw(square.data(), 0, 0), first);
+    EXPECT_EQ(DrawSorted(square.data(), 0, 0), first);
     EXPECT_EQ(draw_.GetCacheHits(), 1u);
+    // The square's rows repeat: the cache holds them as far fewer blocks.
+    EXPECT_LT(draw_.GetCachedSpanCount(), first.size() / 2);
 
     // Four quarter pixels right and down: the same entry, shifted by a whole pixel.
-    std::vector<Span> shifted = Draw(square.data(), 4, 4);
+    std::vector<Span> shifted = DrawSorted(square.data(), 4, 4);
     EXPECT_EQ(draw_.GetCacheHits(), 2u);
     ASSERT_EQ(shifted.size(), first.size());
     for (size_t i = 0; i < first.size(); ++i) {
@@ -97,8 +109,9 @@ TEST_F(MiniVecDrawTest, CacheReplaysPerSubPixelPhase) {
 
     // The colour is not part of the key: a replay takes the current one.
     draw_.SetColor(TLhMiniVecDraw::kGlyphColor, TColor(1, 0, 0, 1), 0.5f);
-    std::vector<Span> red = Draw(square.data(), 0, 0);
+    std::vector<Span> red = DrawSorted(square.data(), 0, 0);
     EXPECT_EQ(draw_.GetCacheHits(), 3u);
+    ASSERT_EQ(red.size(), first.size());
     EXPECT_EQ(red[2].color, 0x7FFF0000u);
 }
 

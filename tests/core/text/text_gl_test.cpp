@@ -25,6 +25,7 @@
 #include "tests/platform/render/renderer_fixture.h"
 #include "port/gfx/gl/gl_device.h"
 #include "port/gfx/gl/sdl_gl_context.h"
+#include "tests/core/render/allocation_counter.h"
 #include "tests/core/text/font_fixture.h"
 #include "tests/port/gfx/gl_fixture.h"
 
@@ -254,9 +255,9 @@ TEST_F(TextGlTest, TextDrawnIntoATextureMatchesTheScreen) {
     EXPECT_EQ(mismatches, 0);
 }
 
-// Spans drawn as rectangles give the picture the calibrated lines gave, pixel for pixel, over
-// text that uses every kind of span: bold, italic, outlined, underlined, coloured, a link, and
-// translucent colour.
+// Spans drawn as rectangles, one per row or as blocks of rows replayed from the cache, give the
+// picture the calibrated lines gave, pixel for pixel, over text that uses every kind of span: bold,
+// italic, outlined, underlined, coloured, a link, and translucent colour.
 TEST_F(TextGlTest, SpanRectanglesDrawTheLinesPicture) {
     std::unique_ptr<TTextGraphic> graphic(TTextGraphic::Create(
         "Plain <b>bold</b> <i>slanted</i> <u>under</u> "
@@ -271,17 +272,58 @@ TEST_F(TextGlTest, SpanRectanglesDrawTheLinesPicture) {
         return DrawFrame([&] { graphic->Draw(TVec2(4.25f, 6), 1000, 1, 1, nullptr); });
     };
     const std::vector<uint32_t> viaLines = frame(true);
+    // Replayed from the glyph cache: spans repeated down the rows go out as one block each.
+    const std::vector<uint32_t> viaBlocks = frame(false);
+    // Scanned afresh: one rectangle per span and row.
+    draw->ClearCache();
     const std::vector<uint32_t> viaRectangles = frame(false);
-    int lit = 0, mismatches = 0;
-    for (size_t i = 0; i < viaLines.size(); ++i) {
-        lit += (viaLines[i] & 0xFFFFFF) != 0;
-        if (viaLines[i] != viaRectangles[i] && ++mismatches < 10) {
-            ADD_FAILURE() << "pixel " << i % kWidth << "," << i / kWidth << ": " << std::hex
-                          << viaRectangles[i] << " != " << viaLines[i];
+    int lit = 0;
+    for (const std::vector<uint32_t>* picture : {&viaBlocks, &viaRectangles}) {
+        int mismatches = 0;
+        for (size_t i = 0; i < viaLines.size(); ++i) {
+            if ((*picture)[i] != viaLines[i] && ++mismatches < 10) {
+                ADD_FAILURE() << "pixel " << i % kWidth << "," << i / kWidth << ": " << std::hex
+                              << (*picture)[i] << " != " << viaLines[i];
+            }
         }
+        EXPECT_EQ(mismatches, 0);
     }
+    for (uint32_t pixel : viaLines)
+        lit += (pixel & 0xFFFFFF) != 0;
     EXPECT_GT(lit, 1000);
-    EXPECT_EQ(mismatches, 0);
+    TLhMiniVecDraw::DestroyInstance();
+}
+
+// Once warm, a frame of sprites and of text laid out again and drawn takes no heap block on the
+// drawing thread: vertex storage, the draw cache, the layout's lines and the span store are
+// all reused.
+TEST_F(TextGlTest, SteadyFramesOfSpritesAndTextAllocateNothing) {
+    std::shared_ptr<TTexture> sprite = TTexture::CreateEmpty(16, 16, true, kEmptyManaged);
+    ASSERT_NE(sprite, nullptr);
+    std::unique_ptr<TTextGraphic> graphic(TTextGraphic::Create(
+        "Plain <b>bold</b> <i>slanted</i> <u>under</u> <a id='go'>a link</a> and more words to "
+        "wrap onto a second line of the box, then a third",
+        300, kHeight, 0, kBuiltInFontName, 16, TColor(1, 1, 1, 1)));
+    ASSERT_NE(graphic, nullptr);
+    ASSERT_NE(TLhMiniVecDraw::Instance(), nullptr);
+    auto frame = [&] {
+        ASSERT_TRUE(renderer_->LockAndBeginDraw());
+        device_->Clear(0, nullptr, gfx::clear::Target, 0xFF000000u, 1.0f, 0);
+        ASSERT_TRUE(renderer_->Begin2d());
+        for (int i = 0; i < 200; ++i)
+            sprite->DrawSprite(float(8 + i * 3 % 780), float(8 + i % 48), 1.0f, 1.0f, 0.0f, 0);
+        graphic->Layout();
+        graphic->Draw(TVec2(4, 2), 1000, 1, 1, nullptr);
+        renderer_->End2d();
+        renderer_->EndDraw();
+    };
+    for (int i = 0; i < 3; ++i)
+        frame();
+    ASSERT_GT(graphic->GetLineCount(), 1);
+    test::TAllocationCounter counter;
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_EQ(counter.Count(), 0u);
     TLhMiniVecDraw::DestroyInstance();
 }
 
