@@ -72,6 +72,8 @@ public:
             }
             renderer_ = gl_.renderer;
         } else {
+            // Counting only: the device's own copies of every batch are not our cost.
+            recording_.recording = false;
             TRenderer::SetImplFactory(&TGfxRendererImpl::Create);
             renderer_ = TRenderer::Instance();
             TGfxRendererImpl::Get()->SetDevice(&recording_);
