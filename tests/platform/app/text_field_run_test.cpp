@@ -14,6 +14,7 @@
 #include "core/text/text_graphic.h"
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
+#include "core/window/platform_services.h"
 #include "core/window/text_edit.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
@@ -41,6 +42,8 @@ struct TSnapshot {
 
 struct TRunNotes {
     std::vector<TSnapshot> snapshots;
+    int displayWidth = 0;  // the display mode as the window system asks it
+    int displayHeight = 0;
     int changes = 0;
     int unhandledKeys = 0;
     int frames = 0;
@@ -158,6 +161,9 @@ void TakeSnapshot() {
 }
 
 bool Init(const char* /*commandLine*/) {
+    TPlatform::Get()->SetDisplayMode(800, 600, false, false, 0);
+    TPlatformServices::Get()->GetDisplayMode(&Notes().displayWidth, &Notes().displayHeight, nullptr,
+                                             nullptr, nullptr);
     TPlatform::Get()->SetDisplayMode(1024, 768, false, false, 0);
     TWindowManager* manager = TPlatform::Get()->GetWindowManager();
     manager->SetScript(std::make_unique<TWindowScript>());
@@ -211,6 +217,8 @@ TEST_F(TextFieldRun, TypingEditingTabbingAndPastingThroughTheDesktopsEvents) {
     const int code = FrameworkMain(nullptr, nullptr, "--multiple", 1, &Init, &Event, &Draw, &Update,
                                    nullptr, false);
     ASSERT_EQ(code, 0);
+    EXPECT_EQ(Notes().displayWidth, 800);
+    EXPECT_EQ(Notes().displayHeight, 600);
     const std::vector<TSnapshot>& shots = Notes().snapshots;
     ASSERT_EQ(shots.size(), Steps().size());
     struct Expected {
