@@ -1,7 +1,10 @@
 // A particle effect per frame: 10,000 live particles of a 32 x 32 texture under gravity with a
 // colour fade, updated (the script's Update and the animation program) and drawn (the quads
 // filled and handed to the renderer) on the OpenGL device at 1024 x 768. Reports the update
-// and the submission apart, in milliseconds per frame, beside the whole frame.
+// and the submission apart, in milliseconds per frame, beside the whole frame: "fill_ms" is our
+// own part of the submission (the quads filled and handed to the renderer), "submit_ms" adds
+// the renderer's flush to the device. LÖVE's ParticleSystem on the same work:
+//   love bench/peers/particles [SECONDS]
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -80,7 +83,7 @@ void BM_ParticleFrame(benchmark::State& state) {
         system.GetRenderer()->SetTexture(MakeSprite());
         system.LoadScript(kEffect);
         const TVec3 at(0, 0, 0);
-        double update = 0, submit = 0;
+        double update = 0, submit = 0, fill = 0;
         uint64_t frames = 0;
         for (auto _ : state) {
             const auto t0 = Clock::now();
@@ -90,6 +93,7 @@ void BM_ParticleFrame(benchmark::State& state) {
             renderer->Begin2d();
             const auto t2 = Clock::now();
             system.Draw(&at);
+            const auto t2b = Clock::now();
             TRendererData::Get()->FlushDrawCache();
             const auto t3 = Clock::now();
             renderer->End2d();
@@ -98,11 +102,13 @@ void BM_ParticleFrame(benchmark::State& state) {
             finish();
             update += Ms(t1 - t0);
             submit += Ms(t3 - t2);
+            fill += Ms(t2b - t2);
             ++frames;
         }
         const double n = double(frames ? frames : 1);
         state.counters["update_ms"] = update / n;
         state.counters["submit_ms"] = submit / n;
+        state.counters["fill_ms"] = fill / n;
         state.counters["particles"] = system.GetParticleCount();
     }
 }

@@ -102,6 +102,15 @@ TString TContainerFile::GetBaseName() const {
     return WithoutSuffix(WithoutSuffix(base, ".dae"), ".p3d");
 }
 
+TString TContainerFile::GetPath() const {
+    const char* text = GetFileName().CStr();
+    int length = 0;
+    while (text[length] != 0 && text[length] != '?' && text[length] != '<') {
+        ++length;
+    }
+    return TString(text, length);
+}
+
 void TContainerFile::RegisterContents() {
     const TContents contents = GetPublished();
     RegisterAll(GetBaseName(), *contents.cameras);
@@ -168,11 +177,6 @@ void TContainerFileImpl::Publish(const TContents& contents) {
 TContainerFile::TContents TContainerFileImpl::GetPublished() const {
     std::lock_guard<std::mutex> guard(lock_);
     return contents_;
-}
-
-bool TDaeFile::LoadData() {
-    Log(Format("TDaeFile : Can't load %s: COLLADA documents are not read yet", GetFileName()));
-    return false;
 }
 
 void RegisterContainerMakers() {

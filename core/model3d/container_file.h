@@ -60,6 +60,8 @@ public:
 
     // The file name without options ("?..."), object part ("<..."), then ".dae", then ".p3d".
     TString GetBaseName() const;
+    // The file name without the options and object part a request may carry: what is opened.
+    TString GetPath() const;
     // Registers every published object under its key; starts no load.
     void RegisterContents();
 
@@ -126,8 +128,7 @@ private:
     TString fileName_;
 };
 
-// A COLLADA document; it is read by the COLLADA importer, which is not part of the system yet:
-// until then its load fails, logged.
+// A COLLADA document, read by the importer (dae_reader.h).
 class TDaeFile : public TContainerFileImpl {
 public:
     explicit TDaeFile(const TString& fileName) : fileName_(fileName) {}
@@ -139,7 +140,13 @@ public:
     }
 
     const TString& GetFileName() const override { return fileName_; }
+    // Reads the whole document through the file layer; a failed open or short read logs one
+    // line naming the file.
     bool LoadData() override;
+    // Checks and parses the text, then builds and publishes what the document holds; false,
+    // logged with the file, when it does not parse or is not a COLLADA document, or when a
+    // geometry or animation failed (what could be built is published all the same).
+    bool LoadFromMemory(const char* bytes, size_t size);
 
 private:
     TString fileName_;

@@ -14,20 +14,6 @@
 
 namespace KS50 {
 
-namespace {
-
-// The path part of a file name, without the options and object part a request may carry.
-TString PathOf(const TString& fileName) {
-    const char* text = fileName.CStr();
-    int length = 0;
-    while (text[length] != 0 && text[length] != '?' && text[length] != '<') {
-        ++length;
-    }
-    return TString(text, length);
-}
-
-}  // namespace
-
 bool TP3dFile::LoadData() {
     const int state = GetLoadState();
     if (state != kAssetNotLoaded) {
@@ -37,7 +23,7 @@ bool TP3dFile::LoadData() {
         return false;
     }
     TFile file;
-    if (!file.Open(PathOf(GetFileName()), kFileRead)) {
+    if (!file.Open(GetPath(), kFileRead)) {
         Log(Format("TP3dFile : Can't open %s", GetFileName()));
         return false;
     }

@@ -86,7 +86,36 @@ void TLuaParticleSystem::AppendPending(lua_State* state, std::shared_ptr<TPartic
         DropPending(state, "Expression too deep for the particle stack");
         return;
     }
-    pendingProgram_.push_back({std::move(node), static_cast<uint8_t>(count)});
+    pendingProgram_.push_back(
+        MakeParticleInstruction(std::move(node), static_cast<uint8_t>(count)));
+}
+
+bool TLuaParticleSystem::FuseAssignment(const TParticleFunction& node, uint8_t count,
+                                        const uint8_t* sizes, const TString& file, int line) {
+    // An assignment's place and size compile to two constants just before it; with a valid
+    // place they become part of one node. Anything else compiles as written.
+    if (pendingBroken_ || count != 3 || sizes[1] != 1 || sizes[2] != 1 ||
+        !node.IsKindOf(FAssign::ClassId()) || pendingProgram_.size() < 3) {
+        return false;
+    }
+    const TParticleInstruction& place = pendingProgram_[pendingProgram_.size() - 2];
+    const TParticleInstruction& size = pendingProgram_.back();
+    const auto* placeValue = dynamic_cast<const FPush<1>*>(place.function.get());
+    if (placeValue == nullptr || place.argumentCount != 0 || size.argumentCount != 0 ||
+        dynamic_cast<const FPush<1>*>(size.function.get()) == nullptr) {
+        return false;
+    }
+    int base = 0;
+    if (!ParticleIndex(placeValue->GetValues()[0], &base) || base < 0) {
+        return false;
+    }
+    auto fused = std::make_shared<FAssignTo>(base);
+    fused->SetSource(file, line);
+    pendingProgram_.resize(pendingProgram_.size() - 2);
+    pendingDepth_ -= 2;
+    pendingProgram_.push_back(MakeParticleInstruction(std::move(fused), 1));
+    pendingDepth_ = std::max(pendingDepth_ - 1, 0);
+    return true;
 }
 
 int TLuaParticleSystem::CompileValue(lua_State* state) {
@@ -193,6 +222,10 @@ int TLuaParticleSystem::CompileTable(lua_State* state) {
             Format("%s does not accept these arguments and fails when it runs", name), line, file);
     }
     const int result = node->GetResultSize(argumentCount, sizes);
+    if (FuseAssignment(*node, argumentCount, sizes, file, line)) {
+        lua_pushnumber(state, result);
+        return 1;
+    }
     AppendPending(state, std::move(node), count, result);
     lua_pushnumber(state, result);
     return 1;

@@ -30,29 +30,6 @@ bool TParticleStack::SetSizes(int start, const uint8_t* sizes, int number) {
     return true;
 }
 
-bool TParticleEvalContext::PrepareCall(uint8_t count) {
-    if (top < count) {
-        return false;
-    }
-    current = static_cast<uint8_t>(top - count);
-    argumentCount = count;
-    return true;
-}
-
-bool TParticleEvalContext::Push(const float* floats, int n) {
-    if (n < 1 || n > TParticleStack::kMaxComponents) {
-        return false;
-    }
-    const uint8_t size = static_cast<uint8_t>(n);
-    if (!stack->SetSizes(current, &size, 1)) {
-        return false;
-    }
-    std::memcpy(stack->values + stack->offsets[current], floats, sizeof(float) * size_t(n));
-    ++current;
-    top = current;
-    return true;
-}
-
 TParticleScratch::TParticleScratch() {
     stack.values = values_;
     stack.counts = counts_;
@@ -78,14 +55,90 @@ void TParticleFunction::Report(const TString& message) {
     }
 }
 
+TParticleInstruction MakeParticleInstruction(std::shared_ptr<TParticleFunction> node,
+                                             uint8_t argumentCount) {
+    TParticleInstruction instruction;
+    instruction.direct = node->GetDirectForm();
+    instruction.function = std::move(node);
+    instruction.argumentCount = argumentCount;
+    return instruction;
+}
+
 bool RunParticleProgram(const TParticleProgram& program, TParticleView& view,
                         TParticleEvalContext& context) {
     context.current = 0;
     context.top = 0;
     for (const TParticleInstruction& instruction : program) {
-        if (!context.PrepareCall(instruction.argumentCount) ||
-            !instruction.function->Evaluate(view, context)) {
+        if (!context.PrepareCall(instruction.argumentCount)) {
             return false;
+        }
+        const TParticleDirectForm& direct = instruction.direct;
+        switch (direct.kind) {
+            case TParticleDirect::kPush:
+                if (!context.Push(direct.values, direct.size)) {
+                    return false;
+                }
+                break;
+            case TParticleDirect::kMember:
+                // A layout from another system, or a stale member, is refused.
+                if (direct.base + direct.size > view.GetTotal() ||
+                    !context.Push(view.values + direct.base, direct.size)) {
+                    return false;
+                }
+                break;
+            case TParticleDirect::kAssign: {
+                if (context.argumentCount != 1 || direct.base + context.Size(0) > view.GetTotal()) {
+                    return false;
+                }
+                const int size = context.Size(0);
+                const float* value = context.Arg(0);
+                for (int i = 0; i < size; ++i) {
+                    view.values[direct.base + i] = value[i];
+                }
+                break;
+            }
+            case TParticleDirect::kAdd: {
+                if (context.argumentCount != 2 || context.Size(1) < context.Size(0)) {
+                    return false;
+                }
+                const int size = context.Size(0);
+                float out[TParticleStack::kMaxComponents];
+                const float* a = context.Arg(0);
+                const float* b = context.Arg(1);
+                for (int j = 0; j < size; ++j) {
+                    out[j] = a[j] + b[j];
+                }
+                if (!context.Push(out, size)) {
+                    return false;
+                }
+                break;
+            }
+            case TParticleDirect::kTimeScale: {
+                if (context.argumentCount != 1) {
+                    return false;
+                }
+                const int size = context.Size(0);
+                const float elapsed = static_cast<float>(view.elapsed);
+                float out[TParticleStack::kMaxComponents];
+                for (int j = 0; j < size; ++j) {
+                    out[j] = context.Arg(0)[j] * elapsed / 1000.0f;
+                }
+                if (!context.Push(out, size)) {
+                    return false;
+                }
+                break;
+            }
+            case TParticleDirect::kAge: {
+                const float elapsed = static_cast<float>(view.elapsed);
+                if (context.argumentCount != 0 || !context.Push(&elapsed, 1)) {
+                    return false;
+                }
+                break;
+            }
+            default:
+                if (!instruction.function->Evaluate(view, context)) {
+                    return false;
+                }
         }
         context.top = context.current;
     }

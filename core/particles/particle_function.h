@@ -62,10 +62,35 @@ struct TParticleEvalContext {
 
     // Designates the top `count` entries as the arguments; false (nothing changed) when
     // fewer are in use.
-    bool PrepareCall(uint8_t count);
+    // Both run for every node of every particle at every step: kept inline.
+    bool PrepareCall(uint8_t count) {
+        if (top < count) {
+            return false;
+        }
+        current = static_cast<uint8_t>(top - count);
+        argumentCount = count;
+        return true;
+    }
     // Pushes n floats (1 to 4) at entry `current`; false when n is out of range or the stack
     // is full.
-    bool Push(const float* floats, int n);
+    bool Push(const float* floats, int n) {
+        if (n < 1 || n > TParticleStack::kMaxComponents || current >= TParticleStack::kMaxEntries) {
+            return false;
+        }
+        TParticleStack& s = *stack;
+        const int32_t offset = s.offsets[current];
+        s.counts[current] = static_cast<uint8_t>(n);
+        s.offsets[current + 1] = offset + n;
+        // At most four floats: a loop the compiler unrolls beats a call to memcpy.
+        float* out = s.values + offset;
+        for (int i = 0; i < n; ++i) {
+            out[i] = floats[i];
+        }
+        ++current;
+        s.top = current;
+        top = current;
+        return true;
+    }
 
     // Argument k of the node being evaluated.
     int Size(int k) const { return stack->counts[current + k]; }
@@ -81,6 +106,19 @@ public:
 private:
     float values_[TParticleStack::kMaxEntries * TParticleStack::kMaxComponents] = {};
     uint8_t counts_[TParticleStack::kMaxEntries] = {};
+};
+
+// The commonest nodes move floats (a constant onto the stack, a member of the particle onto
+// the stack, the top of the stack into the particle) or do one simple sum (a + b, a scaled by
+// the step, the step). The runner does those itself instead of calling the node, with the
+// node's own checks.
+enum class TParticleDirect : uint8_t { kNone, kPush, kMember, kAssign, kAdd, kTimeScale, kAge };
+
+struct TParticleDirectForm {
+    TParticleDirect kind = TParticleDirect::kNone;
+    uint8_t size = 0;               // kPush, kMember: floats pushed
+    int16_t base = 0;               // kMember, kAssign: the particle's first float
+    const float* values = nullptr;  // kPush: the constant, owned by the node
 };
 
 class TParticleFunction {
@@ -102,6 +140,8 @@ public:
     // Whether arguments of these counts pass the node's checks; a compiler reports a program
     // that will fail at run time. Nodes that check nothing accept all.
     virtual bool Accepts(uint8_t count, const uint8_t* sizes) const;
+    // What the runner may do in the node's place (kNone: call Evaluate).
+    virtual TParticleDirectForm GetDirectForm() const { return {}; }
 
     const TString& GetName() const { return name_; }
     void SetName(const TString& name) { name_ = name; }
@@ -121,7 +161,12 @@ private:
 struct TParticleInstruction {
     std::shared_ptr<TParticleFunction> function;
     uint8_t argumentCount = 0;
+    TParticleDirectForm direct;
 };
+
+// An instruction of the node, with its direct form when it has one.
+TParticleInstruction MakeParticleInstruction(std::shared_ptr<TParticleFunction> node,
+                                             uint8_t argumentCount);
 
 using TParticleProgram = std::vector<TParticleInstruction>;
 

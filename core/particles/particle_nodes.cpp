@@ -99,6 +99,14 @@ bool FGetParticleParam::Evaluate(TParticleView& view, TParticleEvalContext& cont
 
 // --- assignment and arithmetic ---
 
+bool FAssignTo::Evaluate(TParticleView& view, TParticleEvalContext& c) {
+    if (c.argumentCount != 1 || base_ + c.Size(0) > view.GetTotal()) {
+        return false;
+    }
+    std::memcpy(view.values + base_, c.Arg(0), sizeof(float) * size_t(c.Size(0)));
+    return true;
+}
+
 uint8_t FAssign::GetResultSize(uint8_t, const uint8_t*) {
     return 0;
 }

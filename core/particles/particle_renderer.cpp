@@ -200,8 +200,10 @@ void T2dParticleRenderer::Draw(const TVec3* position, float alpha, TLhLinkList<f
         const TRect first = animated->GetFrameRect(0);
         const float w0 = float(first.right - first.left);
         const float h0 = float(first.bottom - first.top);
+        const TVec2 spot0 = animated->GetFrameHotSpot(0);
         int current = -1;
         TVec2 size = textureSize_;
+        TVec2 shift(0, 0);
         for (float* p : *live) {
             const int frame = FrameOf(p[9], frames);
             if (frame != current) {
@@ -209,10 +211,14 @@ void T2dParticleRenderer::Draw(const TVec3* position, float alpha, TLhLinkList<f
                 current = frame;
                 animated->SetFrame(frame);
                 size = TVec2(float(animated->GetWidth()), float(animated->GetHeight()));
+                const TVec2 spot = animated->GetFrameHotSpot(frame);
+                shift = TVec2(spot0.x - spot.x, spot0.y - spot.y);
             }
-            // Frames of different sizes stay centred on frame 0's rectangle.
+            // Every frame's registration point lands where frame 0's would: frames of
+            // different sizes and cuts stay on the particle instead of jumping.
             const float s = p[4];
-            const TVec3 at(base.x + (size.x - w0) / 2 * s, base.y + (size.y - h0) / 2 * s, 1.0f);
+            const TVec3 at(base.x + shift.x * s + (size.x - w0) / 2 * s,
+                           base.y + shift.y * s + (size.y - h0) / 2 * s, 1.0f);
             batch.Fill(p, at, size, PackColour(p, alpha));
         }
         textureSize_ = size;

@@ -13,13 +13,13 @@
 #include "core/files/guid.h"
 #include "core/math/random.h"
 #include "core/particles/particle_collection.h"
-#include "core/particles/particle_library.h"
 #include "core/particles/particle_nodes.h"
 #include "core/particles/particle_renderer.h"
 #include "core/render/surface_texture.h"
 #include "core/render/texture.h"
 #include "core/script/lua_bind.h"
-#include "core/script/lua_file_loader.h"
+#include "core/script/builtin_chunks.h"
+#include "core/script/script_code.h"
 #include "core/script/script.h"
 #include "core/settings/settings_flag.h"
 #include "core/text/format.h"
@@ -391,7 +391,6 @@ void TLuaParticleSystem::Init() {
     memberSizes_.clear();
     collection_->Clear();
     pool_.reset();
-    const bool hadScript = script_ != nullptr;
     const bool fresh = !(settings_flag(kSharedSetting) && Module().sharedScript);
     ChooseScript();
     static const struct {
@@ -436,10 +435,14 @@ void TLuaParticleSystem::Init() {
         RegisterNode(named.name, named.creator);
     }
     RegisterNatives();
-    if (fresh || !hadScript) {
-        if (fresh) {
-            RunBuiltIn(ParticleLibrarySource(), ParticleLibrarySize(), kLibraryChunkName);
+    lua_State* state = script_->GetState();
+    if (fresh) {
+        // Compiled into the program at build time; a shared state has run it already.
+        const int top = lua_gettop(state);
+        if (LoadBuiltinChunk(state, kLibraryChunkName) == 0) {
+            lua_pcall(state, 0, 0, 0);
         }
+        lua_settop(state, top);
     }
     floatsPerParticle_ = 0;
     const TString init = renderer_->GetInitScript();
@@ -504,7 +507,17 @@ bool TLuaParticleSystem::LoadScript(const TString& nameOrText) {
         folder_ = slash >= 0 ? nameOrText.Substring(0, slash + 1) : TString();
         script_->SetPackagePath(folder_ + "?;fx/?");
         const int top = lua_gettop(state);
-        if (LoadLuaFile(state, nameOrText.CStr()) != 0) {
+        // Compiled once per file and kept as an asset: systems of the same effect load it
+        // without reading and parsing the file again.
+        TString error;
+        const std::shared_ptr<TScriptCode> code =
+            LoadScriptCode(nameOrText, script_->GetPackagePath(), &error);
+        if (!code) {
+            Alert(state, error);
+            return false;
+        }
+        if (luaL_loadbuffer(state, code->GetCode().data(), code->GetCode().size(),
+                            nameOrText.CStr()) != 0) {
             Alert(state, lua_get_tstring(state, -1));
             lua_settop(state, top);
             return false;

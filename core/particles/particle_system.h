@@ -91,6 +91,9 @@ private:
     // Appends to the pending statement and tracks the scratch depth it will need.
     void AppendPending(lua_State* state, std::shared_ptr<TParticleFunction> node, int count,
                        int resultSize);
+    // Replaces an assignment to a constant place by one node; false when it does not apply.
+    bool FuseAssignment(const TParticleFunction& node, uint8_t count, const uint8_t* sizes,
+                        const TString& file, int line);
     // A fault that could threaten memory: the pending statement is dropped whole, reported once.
     void DropPending(lua_State* state, const TString& message);
     void SetTextureByName(const TString& name);

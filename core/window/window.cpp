@@ -575,6 +575,10 @@ void TWindow::LayoutAxis(TWindowStyle& style, bool afterChildren, bool horizonta
 
 namespace {
 
+// Positions and sizes are held within this in layout: some millions of pixels, far past
+// every layout code and screen.
+constexpr int kLayoutBound = 1 << 20;
+
 // The position for a window of `size`, by the position's layout code.
 int ResolvePosition(int position, int size, int extent) {
     if (position >= kLayoutFarFrom) {
@@ -610,6 +614,10 @@ void ResolveStretch(int& position, int& size, int extent) {
 
 void TWindow::ResolveAxis(int& position, int& size, int (TWindow::*measure)() const,
                           bool centreAnchor, bool farAnchor) const {
+    // Descriptions are data: values far beyond any layout code would overflow the sums here
+    // and in the screen rectangles of the window's children.
+    position = std::clamp(position, -kLayoutBound, kLayoutBound);
+    size = std::clamp(size, -kLayoutBound, kLayoutBound);
     if (position < kLayoutCentreFrom || position >= kLayoutFarFrom) {
         if (centreAnchor) {
             if (size == 0) {

@@ -18,6 +18,7 @@
 #include "core/window/modal_window.h"
 #include "core/window/platform_services.h"
 #include "core/window/window_script.h"
+#include "core/window/xsell_window.h"
 #include "core/window/window_spider.h"
 
 namespace KS50 {
@@ -120,6 +121,7 @@ void TWindowManager::SetScript(std::unique_ptr<TWindowScript> script) {
     lua_State* state = windowScript_->GetState();
     PushMemberClosure(state, this, &TWindowManager::SetTopModalOnly);
     lua_setfield(state, LUA_GLOBALSINDEX, "SetTopModalOnly");
+    windowScript_->RegisterWindowType("XSellWindow", TXSellWindow::ClassId());
     if (TTaskList* tasks = PlatformTaskList()) {
         tasks->Add(std::move(script));
     } else {

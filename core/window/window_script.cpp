@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/assets/asset_loader.h"
 #include "core/debug/log.h"
 #include "core/render/renderer.h"
 #include "core/script/builtin_chunks.h"
@@ -826,8 +827,19 @@ int TWindowScript::SetCommand(lua_State* state) {
 
 // --- Asset lists ---
 
-void TWindowScript::Load(TString /*list*/, TString /*table*/) {}
-void TWindowScript::Unload(TString /*list*/, TString /*table*/) {}
+// One loader per list and table; loading the same pair again runs the list again on it.
+void TWindowScript::Load(TString list, TString table) {
+    std::unique_ptr<TAssetLoader>& loader = loadedLists_[list + ":" + table];
+    if (loader == nullptr) {
+        loader = std::make_unique<TAssetLoader>();
+    }
+    loader->RunListScript(list, table);
+    loader->Start();
+}
+
+void TWindowScript::Unload(TString list, TString table) {
+    loadedLists_.erase(list + ":" + table);
+}
 
 // --- Movies ---
 

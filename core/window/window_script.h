@@ -128,6 +128,7 @@ private:
     TWaitPoint handleWaitPoint_;  // where the coroutine waits in HandleGetMessage
     std::unique_ptr<TMovieHost> movieHost_;
     TMovieHostFactory movieFactory_;
+    std::map<TString, std::unique_ptr<TAssetLoader>> loadedLists_;  // by "list:table"
     // Registry references of the fixed texts and of the type-constructor factory.
     int queueMessageText_ = -2;
     int queueCommandText_ = -2;

@@ -1,6 +1,7 @@
 #include "game/flow/object_registry.h"
 
 #include "game/model/entity.h"
+#include "game/model/string_helpers.h"
 
 bool object_registry::add(const void* ctx, entity* object) {
     auto range = entries_.equal_range(object->name);
@@ -31,4 +32,28 @@ entity* object_map_find(const object_registry* registry, const void* context,
         }
     }
     return nullptr;
+}
+
+bool resolve_name_list(const KS50::TString& names, std::vector<entity*>& list,
+                       const object_registry* registry) {
+    list.clear();
+    bool all_found = true;
+    int position = 0;
+    while (position >= 0) {
+        const KS50::TString word = next_word(names, position);
+        if (position >= 0) {
+            ++position;  // past the space
+        }
+        if (word.IsEmpty()) {
+            continue;
+        }
+        entity* found =
+            object_map_find(registry, registry != nullptr ? registry->context : nullptr, word);
+        if (found != nullptr) {
+            list.push_back(found);
+        } else {
+            all_found = false;
+        }
+    }
+    return all_found;
 }

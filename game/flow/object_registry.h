@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "core/text/string.h"
 
@@ -31,3 +32,8 @@ private:
 // every entry); null when there is none or no registry.
 entity* object_map_find(const object_registry* registry, const void* context,
                         const KS50::TString& name);
+
+// Resolves a text of names separated by spaces: clears the list and appends, word by word, the
+// object each names in the registry's current context. True only when every word was found.
+bool resolve_name_list(const KS50::TString& names, std::vector<entity*>& list,
+                       const object_registry* registry);

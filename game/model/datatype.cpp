@@ -1,9 +1,11 @@
 #include "game/model/datatype.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <charconv>
 #include <string>
 
 #include "core/script/lua_function.h"
@@ -15,36 +17,112 @@ using KS50::TString;
 
 namespace {
 
-TString FromBuffer(const char* format, double value) {
-    char text[400];
-    std::snprintf(text, sizeof text, format, value);
-    return TString(text);
+// "%d" and "%f" without the formatter: the same bytes (the C library's fixed notation with six
+// decimals), several times faster, and saves and bindings format thousands of values.
+constexpr int kFixedTextSize = 400;  // "%f" of the largest double
+
+int IntText(char* text, int value) {
+    return static_cast<int>(std::to_chars(text, text + 16, value).ptr - text);
 }
 
-// One line of saved text is built here and handed to the sink at once. A table writes its own
-// line before its children start theirs, so one buffer serves the whole tree.
-std::string& ScratchLine() {
-    static thread_local std::string line;
-    line.clear();
-    return line;
+int FixedText(char* text, double value) {
+    return static_cast<int>(
+        std::to_chars(text, text + kFixedTextSize, value, std::chars_format::fixed, 6).ptr - text);
+}
+
+// The saved text of a tree is built here, reused from save to save, and handed to the sink
+// at once.
+std::string& ScratchText() {
+    static thread_local std::string text;
+    text.clear();
+    return text;
 }
 
 void AppendQuoted(std::string& line, const TString& text) {
     lua_append_quoted(line, text.CStr(), text.ByteLength());
 }
 
-void FinishLine(fh_wrapper& sink, std::string& line) {
+void FinishLine(std::string& line) {
     line += ",\n";
-    sink.write(line.c_str());
 }
 
 }  // namespace
+
+namespace {
+
+// Free blocks of the value classes by size (in steps of kPoolStep bytes), one list per thread
+// so that no lock is taken; a thread's blocks go back to the heap when it ends. Under the
+// address sanitizer every block goes to the heap at once, so that a value used after it was
+// deleted is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolBlocks = false;
+#else
+constexpr bool kPoolBlocks = true;
+#endif
+constexpr size_t kPoolStep = 16;
+constexpr size_t kPoolClasses = 24;  // blocks up to 368 bytes
+
+// Set once the thread's pool is gone: values deleted later (by static destructors at exit)
+// go straight to the heap.
+thread_local bool pool_closed = false;
+
+struct block_pool {
+    ~block_pool() {
+        pool_closed = true;
+        for (void*& head : free) {
+            while (head != nullptr) {
+                void* next = *static_cast<void**>(head);
+                ::operator delete(head);
+                head = next;
+            }
+        }
+    }
+    void* free[kPoolClasses] = {};
+};
+
+thread_local block_pool pool;
+
+size_t PoolClass(size_t size) {
+    return (size + kPoolStep - 1) / kPoolStep;
+}
+
+}  // namespace
+
+void* datatype::operator new(size_t size) {
+    const size_t kind = PoolClass(size);
+    if (!kPoolBlocks || kind >= kPoolClasses || pool_closed) {
+        return ::operator new(size);
+    }
+    void*& head = pool.free[kind];
+    if (head == nullptr) {
+        return ::operator new(kind* kPoolStep);
+    }
+    void* block = head;
+    head = *static_cast<void**>(block);
+    return block;
+}
+
+void datatype::operator delete(void* block, size_t size) {
+    const size_t kind = PoolClass(size);
+    if (!kPoolBlocks || kind >= kPoolClasses || pool_closed) {
+        ::operator delete(block);
+        return;
+    }
+    *static_cast<void**>(block) = pool.free[kind];
+    pool.free[kind] = block;
+}
 
 int saturate_to_int(double value) {
     return KS50::SaturateToInt(value);
 }
 
-void datatype::write(fh_wrapper&, int, bool) {}
+void datatype::write(fh_wrapper& sink, int indent, bool changes_only) {
+    std::string& text = ScratchText();
+    append(text, indent, changes_only);
+    if (!text.empty()) {
+        sink.write_bytes(text.data(), static_cast<int>(text.size()));
+    }
+}
 
 bool datatype::write_key(std::string& line, int indent, const char* suffix, bool changes_only) {
     return write_key(line, indent, suffix, changes_only, always_write ? "" : to_text().CStr());
@@ -78,17 +156,15 @@ void dt_number::from_text(const TString& text) {
 
 TString dt_number::to_text() {
     char text[16];
-    std::snprintf(text, sizeof text, "%i", *target);
-    return TString(text);
+    return TString(text, IntText(text, *target));
 }
 
-void dt_number::write(fh_wrapper& sink, int indent, bool changes_only) {
+void dt_number::append(std::string& line, int indent, bool changes_only) {
     char text[16];
-    std::snprintf(text, sizeof text, "%d", *target);
-    std::string& line = ScratchLine();
+    text[IntText(text, *target)] = 0;
     if (write_key(line, indent, nullptr, changes_only, text)) {
         line += text;
-        FinishLine(sink, line);
+        FinishLine(line);
     }
 }
 
@@ -101,20 +177,30 @@ void dt_rational::from_text(const TString& text) {
 }
 
 TString dt_rational::to_text() {
-    return FromBuffer("%f", *target);
+    if (!std::isfinite(*target)) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%f", static_cast<double>(*target));
+        return TString(text);
+    }
+    char text[kFixedTextSize];
+    return TString(text, FixedText(text, *target));
 }
 
-void dt_rational::write(fh_wrapper& sink, int indent, bool changes_only) {
-    char text[400];
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(*target));
-    std::string& line = ScratchLine();
+void dt_rational::append(std::string& line, int indent, bool changes_only) {
+    const bool finite = std::isfinite(*target);
+    char text[kFixedTextSize];
+    if (finite) {
+        text[FixedText(text, *target)] = 0;
+    } else {
+        std::snprintf(text, sizeof text, "%f", static_cast<double>(*target));
+    }
     if (write_key(line, indent, kSuffixRational, changes_only, text)) {
-        if (std::isfinite(*target)) {
+        if (finite) {
             line += text;
         } else {
             lua_append_float(line, *target);
         }
-        FinishLine(sink, line);
+        FinishLine(line);
     }
 }
 
@@ -122,11 +208,10 @@ void dt_rational::read_field(const KS50::TLuaTable& table, const char* key) {
     *target = static_cast<float>(table.GetNumber(key, 0));
 }
 
-void dt_string::write(fh_wrapper& sink, int indent, bool changes_only) {
-    std::string& line = ScratchLine();
+void dt_string::append(std::string& line, int indent, bool changes_only) {
     if (target->IsNotEmpty() && write_key(line, indent, nullptr, changes_only, target->CStr())) {
         AppendQuoted(line, *target);
-        FinishLine(sink, line);
+        FinishLine(line);
     }
 }
 
@@ -138,12 +223,18 @@ void dt_bool::from_text(const TString& text) {
     *target = text == "true" || text == "True" || text == "TRUE";
 }
 
-void dt_bool::write(fh_wrapper& sink, int indent, bool changes_only) {
+TString dt_bool::to_text() {
+    // Shared texts: every bound flag takes its loaded text from here.
+    static const TString kTrue("true");
+    static const TString kFalse("false");
+    return *target ? kTrue : kFalse;
+}
+
+void dt_bool::append(std::string& line, int indent, bool changes_only) {
     const char* text = *target ? "true" : "false";
-    std::string& line = ScratchLine();
     if (write_key(line, indent, nullptr, changes_only, text)) {
         line += text;
-        FinishLine(sink, line);
+        FinishLine(line);
     }
 }
 
@@ -151,25 +242,21 @@ void dt_bool::read_field(const KS50::TLuaTable& table, const char* key) {
     *target = table.GetBool(key, false);
 }
 
-void dt_table::write(fh_wrapper& sink, int indent, bool changes_only) {
-    std::string& line = ScratchLine();
-    if (!write_key(line, indent, nullptr, changes_only)) {
+void dt_table::append(std::string& out, int indent, bool changes_only) {
+    if (!write_key(out, indent, nullptr, changes_only)) {
         return;
     }
-    line += "{\n";
-    sink.write(line.c_str());
+    out += "{\n";
     for (const auto& [childName, child] : named_) {
         if (child != nullptr) {
-            child->write(sink, indent + 1, changes_only);
+            child->append(out, indent + 1, changes_only);
         }
     }
     for (datatype* child : indexed_) {
-        child->write(sink, indent + 1, changes_only);
+        child->append(out, indent + 1, changes_only);
     }
-    std::string& closing = ScratchLine();
-    lua_append_tabs(closing, indent);
-    closing += indent > 0 ? "},\n" : "}\n";
-    sink.write(closing.c_str());
+    lua_append_tabs(out, indent);
+    out += indent > 0 ? "},\n" : "}\n";
 }
 
 void dt_table::clear() {
@@ -185,15 +272,40 @@ void dt_table::clear() {
     indexed_.clear();
 }
 
+namespace {
+
+// An entity's table holds a few dozen values: room for them at once spares the small steps.
+constexpr size_t kFirstChildren = 32;
+
+}  // namespace
+
 int dt_table::add_child(std::unique_ptr<datatype> child) {
     datatype* raw = child.get();
+    if (owned_.empty()) {
+        owned_.reserve(kFirstChildren);
+    }
     owned_.push_back(std::move(child));
     return add_child_borrowed(raw);
 }
 
 int dt_table::add_child_borrowed(datatype* child) {
     if (child->name.IsNotEmpty()) {
-        named_[child->name] = child;
+        const TString& key = child->name;
+        if (named_.empty()) {
+            named_.reserve(kFirstChildren);
+        }
+        if (named_.empty() || named_.back().first < key) {
+            named_.emplace_back(key, child);
+            return 0;
+        }
+        auto at = std::lower_bound(
+            named_.begin(), named_.end(), key,
+            [](const auto& entry, const TString& name) { return entry.first < name; });
+        if (at != named_.end() && !(key < at->first)) {
+            at->second = child;
+        } else {
+            named_.emplace(at, key, child);
+        }
         return 0;
     }
     indexed_.push_back(child);
@@ -202,8 +314,10 @@ int dt_table::add_child_borrowed(datatype* child) {
 }
 
 datatype* dt_table::child_named(const TString& childName) const {
-    auto it = named_.find(childName);
-    return it == named_.end() ? nullptr : it->second;
+    auto at =
+        std::lower_bound(named_.begin(), named_.end(), childName,
+                         [](const auto& entry, const TString& name) { return entry.first < name; });
+    return at != named_.end() && !(childName < at->first) ? at->second : nullptr;
 }
 
 datatype* dt_table::child_at(int n) const {
@@ -237,11 +351,10 @@ void dt_function::read_field(const KS50::TLuaTable& table, const char* key) {
     }
 }
 
-void dt_function::write(fh_wrapper& sink, int indent, bool changes_only) {
+void dt_function::append(std::string& line, int indent, bool changes_only) {
     if (source.IsEmpty() || changes_only) {
         return;
     }
-    std::string& line = ScratchLine();
     lua_append_tabs(line, indent);
     if (name.IsNotEmpty()) {
         lua_append_key(line, name, kSuffixFunctionText);
@@ -269,14 +382,12 @@ void dt_function::write(fh_wrapper& sink, int indent, bool changes_only) {
     }
     lua_append_tabs(line, indent + 1);
     line += "end,\n";
-    sink.write(line.c_str());
 }
 
-void dt_game_string::write(fh_wrapper& sink, int indent, bool changes_only) {
-    std::string& line = ScratchLine();
+void dt_game_string::append(std::string& line, int indent, bool changes_only) {
     if (write_key(line, indent, kSuffixStringId, changes_only)) {
         AppendQuoted(line, string_id);
-        FinishLine(sink, line);
+        FinishLine(line);
     }
 }
 
@@ -290,11 +401,10 @@ TString dt_object::to_text() {
     return target != nullptr ? target->name : TString();
 }
 
-void dt_object::write(fh_wrapper& sink, int indent, bool changes_only) {
-    std::string& line = ScratchLine();
+void dt_object::append(std::string& line, int indent, bool changes_only) {
     if (write_key(line, indent, kSuffixObject, changes_only)) {
         AppendQuoted(line, to_text());
-        FinishLine(sink, line);
+        FinishLine(line);
     }
 }
 
@@ -319,11 +429,10 @@ TString dt_objlist::to_text() {
     return target != nullptr ? target->names : TString();
 }
 
-void dt_objlist::write(fh_wrapper& sink, int indent, bool changes_only) {
-    std::string& line = ScratchLine();
+void dt_objlist::append(std::string& line, int indent, bool changes_only) {
     if (write_key(line, indent, kSuffixObjectList, changes_only)) {
         AppendQuoted(line, to_text());
-        FinishLine(sink, line);
+        FinishLine(line);
     }
 }
 

@@ -5,9 +5,10 @@
 // bound to its own storage, so a loose value or a message argument works without a member.
 #pragma once
 
-#include <map>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text/string.h"
@@ -28,6 +29,10 @@ class datatype {
 public:
     datatype() = default;
     virtual ~datatype() = default;
+    // Values come and go by the thousand with every saved-state tree; their blocks are kept
+    // for the next tree instead of going back to the general heap.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
     datatype(const datatype&) = delete;
     datatype& operator=(const datatype&) = delete;
 
@@ -35,7 +40,11 @@ public:
     virtual KS50::TString to_text() { return KS50::TString(); }
     virtual void set_number(double) {}
     virtual double get_number() { return 0; }
+    // Writes the value's line (a table: its lines) to the sink in one piece.
     virtual void write(fh_wrapper& sink, int indent, bool changes_only);
+    // The same text appended to `out`: each kind writes through this, so a table builds the
+    // whole tree in one buffer instead of handing the sink a line at a time.
+    virtual void append(std::string&, int, bool) {}
     virtual bool is_changed() { return to_text() != loaded_text; }
     virtual void bind(void*) {}
     virtual void rebind(void*) {}
@@ -85,7 +94,7 @@ public:
     KS50::TString to_text() override;
     void set_number(double x) override { *target = saturate_to_int(x); }
     double get_number() override { return *target; }
-    void write(fh_wrapper& sink, int indent, bool changes_only) override;
+    void append(std::string& out, int indent, bool changes_only) override;
     void read_field(const KS50::TLuaTable& table, const char* key) override;
     const char* type_name() const override { return "dt_number"; }
 };
@@ -96,7 +105,7 @@ public:
     KS50::TString to_text() override;
     void set_number(double x) override { *target = static_cast<float>(x); }
     double get_number() override { return *target; }
-    void write(fh_wrapper& sink, int indent, bool changes_only) override;
+    void append(std::string& out, int indent, bool changes_only) override;
     void read_field(const KS50::TLuaTable& table, const char* key) override;
     const char* type_name() const override { return "dt_rational"; }
 };
@@ -105,7 +114,7 @@ class dt_string : public dt_scalar<KS50::TString> {
 public:
     void from_text(const KS50::TString& text) override { *target = text; }
     KS50::TString to_text() override { return *target; }
-    void write(fh_wrapper& sink, int indent, bool changes_only) override;
+    void append(std::string& out, int indent, bool changes_only) override;
     void read_field(const KS50::TLuaTable& table, const char* key) override;
     const char* type_name() const override { return "dt_string"; }
 };
@@ -113,10 +122,10 @@ public:
 class dt_bool : public dt_scalar<bool> {
 public:
     void from_text(const KS50::TString& text) override;
-    KS50::TString to_text() override { return *target ? "true" : "false"; }
+    KS50::TString to_text() override;
     void set_number(double x) override { *target = x != 0; }
     double get_number() override { return *target ? 1.0 : 0.0; }
-    void write(fh_wrapper& sink, int indent, bool changes_only) override;
+    void append(std::string& out, int indent, bool changes_only) override;
     void read_field(const KS50::TLuaTable& table, const char* key) override;
     const char* type_name() const override { return "dt_bool"; }
 };
@@ -127,7 +136,7 @@ public:
 class dt_table : public datatype {
 public:
     dt_table() { always_write = true; }
-    void write(fh_wrapper& sink, int indent, bool changes_only) override;
+    void append(std::string& out, int indent, bool changes_only) override;
     bool is_changed() override { return true; }
     void clear() override;
     const char* type_name() const override { return "dt_table"; }
@@ -146,7 +155,8 @@ public:
     size_t indexed_count() const { return indexed_.size(); }
 
 private:
-    std::map<KS50::TString, datatype*> named_;
+    // Sorted by name; names mostly arrive in order, so adding is an append.
+    std::vector<std::pair<KS50::TString, datatype*>> named_;
     std::vector<datatype*> indexed_;
     std::vector<std::unique_ptr<datatype>> owned_;
 };
@@ -159,7 +169,7 @@ public:
     void from_text(const KS50::TString& text) override { source = text; }
     KS50::TString to_text() override { return source; }
     void set_number(double) override;
-    void write(fh_wrapper& sink, int indent, bool changes_only) override;
+    void append(std::string& out, int indent, bool changes_only) override;
     void bind(void* address) override { slot = static_cast<slot_type*>(address); }
     void rebind(void* address) override;
     void read_field(const KS50::TLuaTable& table, const char* key) override;
@@ -175,7 +185,7 @@ public:
     void from_text(const KS50::TString& text) override { *target = text; }
     bool is_changed() override { return true; }
     void rebind(void* address) override { bind(address); }
-    void write(fh_wrapper& sink, int indent, bool changes_only) override;
+    void append(std::string& out, int indent, bool changes_only) override;
     const char* type_name() const override { return "dt_game_string"; }
 
     KS50::TString string_id;
@@ -185,7 +195,7 @@ class dt_object : public datatype {
 public:
     void from_text(const KS50::TString& text) override;
     KS50::TString to_text() override;
-    void write(fh_wrapper& sink, int indent, bool changes_only) override;
+    void append(std::string& out, int indent, bool changes_only) override;
     void bind(void* address) override { target = static_cast<obj_ref*>(address); }
     void set_context(object_registry* context) override;
     void read_field(const KS50::TLuaTable& table, const char* key) override;
@@ -199,7 +209,7 @@ class dt_objlist : public datatype {
 public:
     void from_text(const KS50::TString& text) override;
     KS50::TString to_text() override;
-    void write(fh_wrapper& sink, int indent, bool changes_only) override;
+    void append(std::string& out, int indent, bool changes_only) override;
     void bind(void* address) override { target = static_cast<obj_list_ref*>(address); }
     void rebind(void* address) override;
     void set_context(object_registry* context) override;

@@ -1,5 +1,50 @@
 #include "game/model/entity.h"
 
+#include "game/model/math_functions.h"
+#include "game/model/var_bind.h"
+
+void declare_property(var_bind_callback& binder, const char* name, void* member, int type,
+                      const char* help, const char* default_text, bool documented,
+                      bool always_write) {
+    var_bind_desc desc;
+    desc.member = member;
+    desc.type = type;
+    desc.help = help;
+    desc.default_text = default_text;
+    desc.documentation = documented;
+    desc.always_write = always_write;
+    binder.bind(desc, name);
+}
+
+void entity::declare_properties(var_bind_callback& binder) {
+    declare_property(binder, "name", &name, kVarString, "Name of the entity.", "", true, true);
+}
+
+void ent_2d::declare_properties(var_bind_callback& binder) {
+    entity::declare_properties(binder);
+    declare_property(binder, "pointer_id", &pointer_id, kVarInt,
+                     "Pointer id. See documentation for the id's.", "1");
+    declare_property(binder, "clickable", &clickable, kVarBool, "Clickable.", "false", false);
+}
+
+void ent_2d::declare_layout_properties(var_bind_callback& binder) {
+    ent_2d::declare_properties(binder);
+    declare_property(binder, "dx", &width, kVarInt, "Width.", "");
+    declare_property(binder, "dy", &height, kVarInt, "Height.", "");
+    declare_property(binder, "x", &x, kVarFloat, "Position in X.", "");
+    declare_property(binder, "y", &y, kVarFloat, "Position in Y.", "");
+}
+
+void ent_2d::size_set(int w, int h) {
+    width = w;
+    height = h;
+}
+
+void ent_2d::color_set(int rgb) {
+    color = rgb & 0xffffff;
+    color_rgba = KS50::TColor(color_red(rgb), color_green(rgb), color_blue(rgb), 1.0f);
+}
+
 void ent_2d::pos_set(float px, float py) {
     x = px;
     y = py;

@@ -4,7 +4,15 @@
 // themselves.
 #pragma once
 
+#include "core/render/color.h"
 #include "core/text/string.h"
+
+class var_bind_callback;
+
+// One property declaration: fills a descriptor and hands it with the name to the binder.
+void declare_property(var_bind_callback& binder, const char* name, void* member, int type,
+                      const char* help, const char* default_text, bool documented = true,
+                      bool always_write = false);
 
 // Kind ids: each entity class sets its own in its constructor; message realms use the same
 // numbers.
@@ -45,6 +53,8 @@ public:
     entity(const entity&) = delete;
     entity& operator=(const entity&) = delete;
 
+    // Declares the script-visible properties; an override declares its base's first.
+    virtual void declare_properties(var_bind_callback& binder);
     virtual void init() {}
     virtual void update() {}
     virtual void draw() {}
@@ -59,7 +69,13 @@ public:
     ent_2d() : entity(kKindEnt2d, "ent_2d") {}
     ent_2d(int kind_id, const char* kind_text) : entity(kind_id, kind_text) {}
 
+    void declare_properties(var_bind_callback& binder) override;
+    // What a layout table gives: the properties of the 2D entity itself (never a kind's
+    // override), then size and position; kinds made from layouts add their own.
+    virtual void declare_layout_properties(var_bind_callback& binder);
+    void draw() override { draw_at(x, y); }
     virtual void pos_set(float x, float y);
+    virtual void size_set(int w, int h);
     // Places the entity so that its scaled upper-left corner lies at (x, y).
     virtual void pos_corner_set(float x, float y);
     // Draws once at (x, y) without moving the entity; the base only remembers the point.
@@ -68,7 +84,7 @@ public:
     virtual void scale_set(float s) { scale_xy_set(s, s); }
     virtual void scale_xy_set(float sx, float sy);
     virtual void rotation_set(float r) { rotation = r; }
-    virtual void color_set(int rgb) { color = rgb & 0xffffff; }
+    virtual void color_set(int rgb);
     void pos_get(float& x, float& y) const;
     void size_get(int& width, int& height) const;
     float alpha_get() const { return alpha; }
@@ -86,6 +102,9 @@ public:
     float rotation = 0;
     float alpha = 1;
     int color = 0xffffff;
+    // The packed colour as drawing tints take it.
+    KS50::TColor color_rgba{1, 1, 1, 1};
+    int pointer_id = 1;
     bool clickable = true;
     bool mirror_h = false;
     bool mirror_v = false;

@@ -64,6 +64,12 @@ void fh_wrapper_file::write(const char* text) {
     }
 }
 
+void fh_wrapper_file::write_bytes(const char* bytes, int length) {
+    if (stream_ != nullptr && length > 0) {
+        std::fwrite(bytes, 1, static_cast<size_t>(length), stream_);
+    }
+}
+
 void fh_wrapper_file::printf(const char* format, ...) {
     if (stream_ == nullptr) {
         return;

@@ -17,6 +17,13 @@ public:
     virtual void put_char(char character) = 0;
     // Writes a NUL-terminated text without its terminator.
     virtual void write(const char* text) = 0;
+    // Writes `length` bytes as they are (saved text arrives in one piece). Sinks that can take
+    // a block at once override it.
+    virtual void write_bytes(const char* bytes, int length) {
+        for (int i = 0; i < length; ++i) {
+            put_char(bytes[i]);
+        }
+    }
     virtual void printf(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
 
     // 0 read, 1 write, 2 append, 3 read and write.
@@ -29,6 +36,7 @@ public:
     void close() override { file_.Close(); }
     void put_char(char character) override { file_.Write(&character, 1); }
     void write(const char* text) override;
+    void write_bytes(const char* bytes, int length) override { file_.Write(bytes, length); }
     void printf(const char* format, ...) override __attribute__((format(printf, 2, 3)));
 
 private:
@@ -42,6 +50,7 @@ public:
     void close() override;
     void put_char(char character) override;
     void write(const char* text) override;
+    void write_bytes(const char* bytes, int length) override;
     void printf(const char* format, ...) override __attribute__((format(printf, 2, 3)));
 
 private:
@@ -63,7 +72,7 @@ public:
     void put_char(char character) override;
     void write(const char* text) override;
     void printf(const char* format, ...) override __attribute__((format(printf, 2, 3)));
-    void write_bytes(const char* bytes, int length);
+    void write_bytes(const char* bytes, int length) override;
 
     // Makes room for n more bytes and the terminator.
     void reserve(int n);

@@ -1,8 +1,11 @@
 #include "game/model/game_log.h"
 
 #include <cstdarg>
-#include <cstdlib>
+#include <cstdio>
 
+#include <unistd.h>
+
+#include "core/debug/log.h"
 #include "core/files/file.h"
 #include "core/files/file_data.h"
 #include "core/text/format.h"
@@ -67,7 +70,13 @@ void game_log_fatal(const char* channel, const char* format, ...) {
     va_end(args);
     LogLine(line);
     FatalBody() = line;
-    std::exit(1);
+    // In a normal run neither console nor file exists: the framework log is the one place
+    // that says why the game ended.
+    KS50::Log(line);
+    std::fflush(nullptr);
+    // Static destructors must not run while the sound and loader threads still use what
+    // they would tear down.
+    _exit(1);
 }
 
 void debug_file_append(const TString& line) {

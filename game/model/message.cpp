@@ -30,9 +30,13 @@ void message::set_arguments(const message_argument_desc* table) {
         arguments.push_back({row->name, std::move(value)});
     }
     // Pointers into the list are taken once it stops growing.
+    table_arguments_.clear();
     for (const message_argument& argument : arguments) {
         if (argument.name == kReplyName) {
             reply = &argument;
+        }
+        if (auto* table_value = dynamic_cast<dt_dummy_tluatable*>(argument.value.get())) {
+            table_arguments_.push_back(table_value);
         }
     }
 }
@@ -73,11 +77,9 @@ TString message::trace_send_text(const entity& target) const {
 }
 
 void message::release_table_arguments() {
-    for (const message_argument& argument : arguments) {
-        if (auto* table = dynamic_cast<dt_dummy_tluatable*>(argument.value.get())) {
-            if (table->target != nullptr) {
-                table->target->reset();
-            }
+    for (dt_dummy_tluatable* table : table_arguments_) {
+        if (table->target != nullptr) {
+            table->target->reset();
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "core/text/string.h"
 
 class datatype;
+class dt_dummy_tluatable;
 class entity;
 class fh_wrapper;
 class object_registry;
@@ -58,4 +59,8 @@ public:
     int realm = 0;
     KS50::TString name;
     const char* help = nullptr;
+
+private:
+    // The arguments that hold Lua tables, found once: every send lets them go.
+    std::vector<dt_dummy_tluatable*> table_arguments_;
 };

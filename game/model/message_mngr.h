@@ -51,6 +51,9 @@ public:
     void dump_to_file() const;
 
     bool trace = true;
+    // The object map entity names (and object arguments) are resolved in; the script
+    // commands point it at the board's scene objects before each send.
+    object_registry* lookup = nullptr;
     // Whether a refused kind ends the process (debug runs) or is logged and skipped.
     bool realm_check = true;
 

@@ -3,21 +3,65 @@
 #include "core/files/file_index.h"
 #include "game/model/game_log.h"
 
-std::vector<KS50::TString>& path_helper::prefixes() {
-    static std::vector<KS50::TString> list;
+using KS50::TString;
+
+int path_helper::default_slot_ = 0;
+
+std::vector<path_helper::slot>& path_helper::slots() {
+    static std::vector<slot> list;
     return list;
 }
 
-KS50::TString path_helper::find(const KS50::TString& name) {
-    if (prefixes().empty() && KS50::FileExists(name)) {
+void path_helper::init() {
+    default_slot_ = folder_add();
+    folder_set(default_slot_, TString());
+}
+
+int path_helper::folder_add() {
+    std::vector<slot>& list = slots();
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].enabled) {
+            list[i] = slot();
+            return static_cast<int>(i) + 1;
+        }
+    }
+    list.push_back(slot());
+    return static_cast<int>(list.size());
+}
+
+void path_helper::folder_set(int index, const TString& prefix) {
+    std::vector<slot>& list = slots();
+    if (index >= 1 && index <= static_cast<int>(list.size())) {
+        list[index - 1].prefix = prefix;
+    }
+}
+
+void path_helper::folder_clear(int index) {
+    std::vector<slot>& list = slots();
+    if (index >= 1 && index <= static_cast<int>(list.size())) {
+        list[index - 1].enabled = false;
+    }
+}
+
+TString path_helper::find(const TString& name) {
+    const std::vector<slot>& list = slots();
+    if (list.empty() && KS50::FileExists(name)) {
         return name;
     }
-    for (const KS50::TString& prefix : prefixes()) {
-        const KS50::TString candidate = prefix + name;
+    for (const slot& folder : list) {
+        if (!folder.enabled) {
+            continue;
+        }
+        const TString candidate = folder.prefix + name;
         if (KS50::FileExists(candidate)) {
             return candidate;
         }
     }
     game_log("path_helper", "File not found: %s", name.CStr());
-    return KS50::TString();
+    return TString();
+}
+
+void path_helper::reset() {
+    slots().clear();
+    default_slot_ = 0;
 }

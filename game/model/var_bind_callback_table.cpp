@@ -1,5 +1,7 @@
 #include "game/model/var_bind_callback_table.h"
 
+#include <lua.hpp>
+
 #include <cstdlib>
 #include <string>
 
@@ -30,7 +32,9 @@ void ReadSteps(TLuaTable* current, TLuaTable* override_table, datatype* saved, R
 }
 
 // A field of a Lua table by key (the name and a suffix), or by index when the name is empty.
-// Short keys stay in the string's own storage: binding makes one per property.
+// Short keys stay in the string's own storage: binding makes one per property. The field is
+// read with one lookup on the table itself; a handle on anything but a table reads through
+// the handle's own checks.
 struct lua_field {
     lua_field(const TString& name, const char* suffix, int at)
         : key(name.CStr(), name.ByteLength()), index(at) {
@@ -39,13 +43,54 @@ struct lua_field {
         }
     }
 
+    // Pushes the field onto the table's state and reads it with `read`; the fallback when
+    // the field is nil. A handle on anything but a table goes through `other`, the handle's
+    // own checked read.
+    template <typename T, typename Read, typename Other>
+    T read_with(const TLuaTable& table, T fallback, Read read, Other other) const {
+        lua_State* state = table.GetState();
+        table.Push();
+        if (!lua_istable(state, -1)) {
+            lua_pop(state, 1);
+            return other();
+        }
+        if (key.empty()) {
+            lua_pushinteger(state, index);
+            lua_gettable(state, -2);
+        } else {
+            lua_getfield(state, -1, key.c_str());
+        }
+        T value = lua_isnil(state, -1) ? fallback : read(state);
+        lua_pop(state, 2);
+        return value;
+    }
+
     double number(const TLuaTable& table, double fallback) const {
-        return key.empty() ? table.GetNumberAt(index, fallback)
-                           : table.GetNumber(key.c_str(), fallback);
+        return read_with(
+            table, fallback, [](lua_State* state) { return lua_tonumber(state, -1); },
+            [&] {
+                return key.empty() ? table.GetNumberAt(index, fallback)
+                                   : table.GetNumber(key.c_str(), fallback);
+            });
     }
     TString text(const TLuaTable& table, const TString& fallback) const {
-        return key.empty() ? table.GetStringAt(index, fallback)
-                           : table.GetString(key.c_str(), fallback);
+        return read_with(
+            table, fallback,
+            [](lua_State* state) {
+                size_t length = 0;
+                const char* bytes =
+                    lua_isstring(state, -1) ? lua_tolstring(state, -1, &length) : nullptr;
+                return bytes != nullptr ? TString(bytes, static_cast<int>(length)) : TString();
+            },
+            [&] {
+                return key.empty() ? table.GetStringAt(index, fallback)
+                                   : table.GetString(key.c_str(), fallback);
+            });
+    }
+    bool flag(const TLuaTable& table, bool fallback) const {
+        return read_with(
+            table, fallback, [](lua_State* state) { return lua_toboolean(state, -1) != 0; },
+            [&] { return table.GetBool(key.c_str(), fallback); });
     }
 
     std::string key;
@@ -144,8 +189,9 @@ void var_bind_callback_table::bind(const var_bind_desc& desc, const TString& nam
             break;
         case kVarBool: {
             auto* member = static_cast<bool*>(desc.member);
+            const lua_field at(name, nullptr, 0);
             ReadSteps(current, override_table, saved, [&](const TLuaTable& table, bool first) {
-                *member = table.GetBool(name.CStr(), first ? desc.default_text == "true" : *member);
+                *member = at.flag(table, first ? desc.default_text == "true" : *member);
             });
             break;
         }

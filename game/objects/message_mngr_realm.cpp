@@ -3,5 +3,5 @@
 #include "game/flow/object_registry.h"
 
 entity* message_mngr_realm::find_entity(const KS50::TString& name) {
-    return registry_ != nullptr ? object_map_find(registry_, registry_->context, name) : nullptr;
+    return lookup != nullptr ? object_map_find(lookup, lookup->context, name) : nullptr;
 }

@@ -6,11 +6,8 @@
 
 class message_mngr_realm : public message_mngr {
 public:
-    explicit message_mngr_realm(object_registry* registry) : registry_(registry) {}
+    explicit message_mngr_realm(object_registry* registry) { lookup = registry; }
 
     entity* find_entity(const KS50::TString& name) override;
-    object_registry* get_context() override { return registry_; }
-
-private:
-    object_registry* registry_;
+    object_registry* get_context() override { return lookup; }
 };

@@ -5,6 +5,9 @@
 void object::click(float px, float py) {
     click_x = px + x;
     click_y = py + y;
+    if (on_click) {
+        on_click->Call(0);
+    }
 }
 
 bool object::item_use(entity* item, float, float) {
@@ -39,6 +42,17 @@ bool obj_grid::put_item(entity* item, int slot) {
     }
     for (auto& [pair_object, pair_item] : pairs) {
         if (pair_item.name != item->name) {
+            continue;
+        }
+        react_object = pair_object.name;
+        react_item = pair_item.name;
+        react_slot = slot;
+        react_allow = true;
+        chosen_object = KS50::TString();
+        if (on_put) {
+            on_put->Call(0);
+        }
+        if (!react_allow) {
             continue;
         }
         target->item.name_set(item->name);

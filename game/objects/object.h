@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/script/lua_function.h"
 #include "core/text/string.h"
 #include "game/model/entity.h"
 #include "game/model/generic_animation.h"
@@ -25,7 +26,8 @@ protected:
     object(int kind_id, const char* kind_text) : ent_2d(kind_id, kind_text) {}
 
 public:
-    // Stores the click point (the given point plus the object's position).
+    // Stores the click point (the given point plus the object's position) and runs the
+    // object's "on_click" hook.
     void click(float px, float py) override;
     virtual void active_set(bool on) { active = on; }
     virtual void string_set(const KS50::TString& text) { shown_text = text; }
@@ -48,6 +50,8 @@ public:
     object_registry* registry = nullptr;
     // The last item_use call, for kinds and tests that look at it.
     entity* last_item = nullptr;
+    // Script hook run by click; unset until the object's properties bind it.
+    std::unique_ptr<KS50::TLuaFunction> on_click;
 };
 
 class obj_animation : public object {
@@ -138,8 +142,10 @@ struct grid_slot {
 class obj_grid : public obj_sprite {
 public:
     obj_grid() : obj_sprite(kKindObjGrid, "obj_grid") {}
-    // Fills the slot with the item and the object of an admitted pair (or the chosen object)
-    // when the item has a use left; false otherwise.
+    // Offers the admitted pairs of the item, in order, to the "on_put" hook, which may refuse
+    // a pair (react_allow) or name another object (chosen_object); fills the slot with the
+    // item and the object of the first pair left allowed and spends a use of the item. False
+    // when the item has no use left or no pair is allowed.
     virtual bool put_item(entity* item, int slot);
     grid_slot* slot_at(int index);
 
@@ -151,6 +157,10 @@ public:
     bool react_allow = true;
     KS50::TString chosen_object;
     bool paint = false;
+    // Script hooks run when an item is put into a slot or taken from one; unset until the
+    // grid's properties bind them.
+    std::unique_ptr<KS50::TLuaFunction> on_put;
+    std::unique_ptr<KS50::TLuaFunction> on_get;
 };
 
 class obj_door : public obj_sprite {

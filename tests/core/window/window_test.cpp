@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,31 @@ TEST(WindowLayout, ResolvesTheLayoutCodesInAParent800Wide) {
         lua_pop(state, 1);
         EXPECT_EQ(window->GetRect().left, c.expectedLeft);
         EXPECT_EQ(window->GetWidth(), c.expectedWidth);
+    }
+    lua_close(state);
+}
+
+// Sums of such values overflowed; the sanitizers stop the test if they do again.
+TEST(WindowLayout, HugeValuesStayNearTheScreen) {
+    const char* const descriptions[] = {
+        "x = 2147324415, w = -1073741823",
+        "x = -2147483647, w = 2147483647",
+        "x = 80000, w = -2147483647, align = 2",
+        "x = 2147483647, w = 2147483647, align = 1",
+    };
+    lua_State* state = luaL_newstate();
+    for (const char* description : descriptions) {
+        SCOPED_TRACE(description);
+        TWindow parent;
+        parent.SetSize(800, 600);
+        auto* window = new TWindow;
+        parent.AdoptChild(window, false);
+        ASSERT_EQ(luaL_dostring(state, (std::string("return {") + description + "}").c_str()), 0);
+        TWindowStyle style(state, -1);
+        window->ApplyLayout(style, false);
+        lua_pop(state, 1);
+        EXPECT_LE(std::abs(window->GetRect().left), 1 << 21);
+        EXPECT_LE(std::abs(window->GetWidth()), 1 << 21);
     }
     lua_close(state);
 }

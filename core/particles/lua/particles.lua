@@ -1,13 +1,7 @@
-#include "core/particles/particle_library.h"
-
-#include <cstring>
-
-namespace KS50 {
-
-namespace {
-
-// Kept as Lua source in memory until the build compiles built-in chunks to bytecode.
-constexpr const char kSource[] = R"lua(
+-- The particle script library every new particle script state runs first: the vocabulary that
+-- turns Lua arithmetic on members and values into expression trees, the member methods that
+-- compile them, constructors, blend-mode constants and spawning helpers. The natives it builds
+-- on (ParticleMemberMT, CompileParam, Allocate, ...) are registered before it runs.
 kBlendNormal = 0
 kBlendOpaque = 1
 kBlendAdditiveAlpha = 2
@@ -141,16 +135,3 @@ function GUI_Select(x) return x end
 function GUI_PickTexture(x) return x end
 function GUI_Graph(x) return x end
 function GUI_ColorPick(r, g, b, a) return r, g, b, a end
-)lua";
-
-}  // namespace
-
-const char* ParticleLibrarySource() {
-    return kSource;
-}
-
-size_t ParticleLibrarySize() {
-    return sizeof(kSource) - 1;
-}
-
-}  // namespace KS50

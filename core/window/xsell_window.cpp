@@ -1,0 +1,207 @@
+#include "core/window/xsell_window.h"
+
+#include <lua.hpp>
+#include <tinyxml.h>
+
+#include <strings.h>
+
+#include "core/debug/log.h"
+#include "core/script/lua_bind.h"
+#include "core/settings/xml_document.h"
+#include "core/text/format.h"
+#include "core/window/platform_services.h"
+#include "core/window/window_manager.h"
+#include "core/window/window_script.h"
+#include "core/window/window_style.h"
+
+namespace KS50 {
+
+namespace {
+
+constexpr const char* kDefaultConfig = "xsell/xsell.xml";
+constexpr const char* kSetupGlobal = "SetupXSell";
+constexpr const char* kLaunchGlobal = "LaunchGameLink";
+// Link colours are six hex digits; anything else gets the page's blue.
+constexpr const char* kDefaultLinkColour = "003cff";
+constexpr int kLinkColourLength = 6;
+// Re-centred after the buttons, when the page has them.
+const char* const kLogos[] = {"sitelogo", "larkhollowlogo", "gamesite"};
+
+TXSellTextWriter gTextWriter = nullptr;
+
+// Attributes missing from the document read as the empty text.
+TString AttributeOf(const TiXmlElement& element, const char* name) {
+    const char* value = element.Attribute(name);
+    return value != nullptr ? TString(value) : TString();
+}
+
+bool StartsWithNoCase(const TString& text, const char* prefix) {
+    return strncasecmp(text.CStr(), prefix, std::char_traits<char>::length(prefix)) == 0;
+}
+
+lua_State* ScriptState() {
+    TWindowManager* manager = TWindowManager::Get();
+    TWindowScript* script = manager != nullptr ? manager->GetScript() : nullptr;
+    return script != nullptr ? script->RunningState() : nullptr;
+}
+
+TXSellWindow* PageOf(lua_State* state) {
+    return static_cast<TXSellWindow*>(lua_touserdata(state, lua_upvalueindex(1)));
+}
+
+}  // namespace
+
+void* TXSellWindow::Create() {
+    return new TXSellWindow();
+}
+
+void TXSellWindow::SetTextWriter(TXSellTextWriter writer) {
+    gTextWriter = writer;
+}
+
+TXSellWindow::TXSellWindow() : configFile_(kDefaultConfig) {
+    lua_State* state = ScriptState();
+    if (state == nullptr) {
+        return;
+    }
+    lua_pushlightuserdata(state, this);
+    lua_pushcclosure(state, &TXSellWindow::SetupXSellFromLua, 1);
+    lua_setfield(state, LUA_GLOBALSINDEX, kSetupGlobal);
+    lua_pushlightuserdata(state, this);
+    lua_pushcclosure(state, &TXSellWindow::LaunchGameLinkFromLua, 1);
+    lua_setfield(state, LUA_GLOBALSINDEX, kLaunchGlobal);
+}
+
+TXSellWindow::~TXSellWindow() {
+    lua_State* state = ScriptState();
+    if (state == nullptr) {
+        return;
+    }
+    // A newer page has bound them to itself meanwhile: those stay.
+    const std::pair<const char*, lua_CFunction> bound[] = {
+        {kSetupGlobal, &TXSellWindow::SetupXSellFromLua},
+        {kLaunchGlobal, &TXSellWindow::LaunchGameLinkFromLua}};
+    for (const auto& [name, function] : bound) {
+        const int top = lua_gettop(state);
+        lua_getfield(state, LUA_GLOBALSINDEX, name);
+        const bool ours = lua_tocfunction(state, -1) == function &&
+                          lua_getupvalue(state, -1, 1) != nullptr &&
+                          lua_touserdata(state, -1) == this;
+        lua_settop(state, top);
+        if (ours) {
+            lua_pushnil(state);
+            lua_setfield(state, LUA_GLOBALSINDEX, name);
+        }
+    }
+}
+
+int TXSellWindow::SetupXSellFromLua(lua_State* state) {
+    PageOf(state)->SetupXSell();
+    return 0;
+}
+
+int TXSellWindow::LaunchGameLinkFromLua(lua_State* state) {
+    PageOf(state)->LaunchGameLink(lua_get_int(state, 1));
+    return 0;
+}
+
+void TXSellWindow::Init(TWindowStyle& style) {
+    TWindow::Init(style);
+    configFile_ = style.GetString("config", kDefaultConfig);
+    autoExpand_ = style.GetBool("autoexpand", false);
+}
+
+bool TXSellWindow::SetChildText(const TString& name, const TString& text) {
+    TWindow* window = FindChild(name, -1);
+    return window != nullptr && gTextWriter != nullptr && gTextWriter(window, text);
+}
+
+void TXSellWindow::HideChild(const TString& name) {
+    if (TWindow* window = FindChild(name, -1)) {
+        window->SetFlags(window->GetFlags() & ~kWindowVisible);
+    }
+}
+
+void TXSellWindow::SetupXSell() {
+    TiXmlDocument document;
+    const TiXmlElement* root =
+        LoadXmlDocument(document, configFile_) ? document.FirstChildElement("xsell") : nullptr;
+    int count = 0;
+    if (root != nullptr) {
+        for (const TiXmlElement* game = root->FirstChildElement("gameinfo"); game != nullptr;
+             game = game->NextSiblingElement("gameinfo")) {
+            ++count;
+            TString text = AttributeOf(*game, "description");
+            const TString linkText = AttributeOf(*game, "linktext");
+            TString colour = AttributeOf(*game, "color");
+            if (colour.Length() != kLinkColourLength) {
+                colour = kDefaultLinkColour;
+            }
+            if (!linkText.IsEmpty()) {
+                // The link's id names the game's button, so clicking the link presses it.
+                text += Format(" <u><font color=\"%s\"><a id='xsellbutton%d'>%s</a></font></u>",
+                               colour, count, linkText);
+            }
+            SetChildText(Format("descrip%d", count), text);
+            // The page has buttons for seven games; later ones show their text only.
+            if (count <= kGameLinkCount) {
+                gameLinks_[count - 1] = AttributeOf(*game, "link");
+            }
+        }
+        if (const TiXmlElement* site = root->FirstChildElement("sitelink")) {
+            siteLink_ = AttributeOf(*site, "link");
+        } else {
+            HideChild("gamesite");
+        }
+        if (const TiXmlElement* centre = root->FirstChildElement("centertext")) {
+            SetChildText("centertext1", AttributeOf(*centre, "text1"));
+            SetChildText("centertext2", AttributeOf(*centre, "text2"));
+        }
+    }
+    for (int slot = count + 1; slot <= kGameSlotCount; ++slot) {
+        HideChild(Format("descrip%d", slot));
+        HideChild(Format("xsellbutton%d", slot));
+    }
+    for (int button = 1; button <= kGameLinkCount; ++button) {
+        CentreOnPosition(FindChild(Format("xsellbutton%d", button), -1));
+    }
+    for (const char* logo : kLogos) {
+        CentreOnPosition(FindChild(logo, -1));
+    }
+}
+
+// The description placed the window's top-left corner where its centre belongs.
+void TXSellWindow::CentreOnPosition(TWindow* window) const {
+    if (window == nullptr) {
+        return;
+    }
+    TRect rect = window->GetScreenRect();
+    if (autoExpand_ && window->GetParent() != nullptr) {
+        TPoint topLeft{rect.left, rect.top};
+        TPoint bottomRight{rect.right, rect.bottom};
+        window->GetParent()->ScreenToClient(topLeft);
+        window->GetParent()->ScreenToClient(bottomRight);
+        rect = TRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+    }
+    window->SetPosition(rect.left - rect.Width() / 2, rect.top - rect.Height() / 2);
+}
+
+void TXSellWindow::LaunchGameLink(int number) {
+    if (number < 0 || number > kGameLinkCount) {
+        return;
+    }
+    const TString& link = number == 0 ? siteLink_ : gameLinks_[number - 1];
+    if (link.IsEmpty()) {
+        return;
+    }
+    // The document may come from anywhere the assets do: only web pages are opened.
+    if (!StartsWithNoCase(link, "http://") && !StartsWithNoCase(link, "https://")) {
+        Log(Format("TXSellWindow: link %d is no web page: %s", number, link));
+        return;
+    }
+    if (TPlatformServices* platform = TPlatformServices::Get()) {
+        platform->OpenUrl(link);
+    }
+}
+
+}  // namespace KS50

@@ -1,0 +1,120 @@
+// The board: the model of one game in progress. This is the part the script commands reach:
+// the scene-change and other requests a script makes, the current scene and flow state, the
+// registry of scene objects, the message manager and the click gate. Loading scenes, the
+// state machine, persistence and drawing come with their own parts of the flow.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/text/string.h"
+#include "game/flow/object_registry.h"
+#include "game/flow/theora_manager.h"
+#include "game/model/allow_click_counter.h"
+#include "game/model/message_mngr.h"
+#include "game/model/script_commands.h"
+
+class entity;
+class game_manager;
+
+namespace KS50 {
+class TLuaFunction;
+class TScript;
+}  // namespace KS50
+
+class board : public command_board {
+public:
+    static constexpr int kStateEnd = 2;
+    static constexpr const char* kRequesterWindow = "windows/game/game_req.lua";
+    static constexpr const char* kTutorialRequesterWindow = "windows/game/game_req_tutorial.lua";
+
+    // What a scene change asks for; kept until the change is carried out.
+    struct flow_flags {
+        bool script_callbacks = true;
+        KS50::TString next_scene;
+        bool next_scene_unload = false;
+        bool next_scene_discard = false;
+        bool next_scene_restore = false;
+        bool scene_change_pending = false;
+        bool do_not_disturb = false;  // debug runs: requesters are not shown
+        float tutorial_x = 0;
+        float tutorial_y = 0;
+    };
+
+    // The Flash movie a script asked for, and whether the player has seen it before.
+    struct flash_movie_request {
+        KS50::TString movie;
+        bool viewed = false;
+        bool skip = false;  // debug runs: requests are ignored while set
+        bool pending = false;
+    };
+
+    struct requester_record {
+        KS50::TString body;
+        KS50::TString title;
+        KS50::TString window;  // the window description that shows it
+        int shown = 0;
+    };
+
+    board();
+    ~board() override;
+    board(const board&) = delete;
+    board& operator=(const board&) = delete;
+
+    // Registers the script commands on the script and reads the script's `do_not_disturb`.
+    // The board keeps the manager for the life of the game.
+    void setup(KS50::TScript& script, std::unique_ptr<message_mngr> manager);
+    // Makes the object (or none) the current object of the script commands.
+    void set_current_object(entity* object) { commands.set_current_object(object); }
+    // Runs the function with the object current, while script callbacks are on.
+    void run_object_callback(entity* object, KS50::TLuaFunction* function);
+    // Enters the scene: it becomes current and every manager hears of it.
+    void goto_scene(const KS50::TString& scene);
+    void add_manager(game_manager* manager) { managers_.push_back(manager); }
+    void remove_manager(game_manager* manager);
+    void update();
+
+    // Requests of the script commands.
+    void request_scene_change(const KS50::TString& scene, bool unload, bool discard,
+                              bool resume) override;
+    void show_requester(const KS50::TString& body, const KS50::TString& title, float x,
+                        float y) override;
+    void show_description(const KS50::TString& text) override;
+    void hide_description() override;
+    KS50::TString game_text(const KS50::TString& id) const override;
+    KS50::TString current_scene_name() const override { return current_scene_; }
+    int flow_state() const override { return requested_state; }
+    object_registry* object_map() override { return &registry; }
+    message_mngr* messages() override { return message_manager_.get(); }
+    allow_click_counter& click_gate() override { return click_gate_; }
+    void set_pointer(const KS50::TString& name) override;
+    int user_int(const KS50::TString& key, int fallback) const override;
+    void flash_request(const KS50::TString& movie) override;
+    void video_request(const KS50::TString& movie) override;
+    void game_over_save() override;
+    void scene_watcher_set(const KS50::TString& scene,
+                           std::unique_ptr<KS50::TLuaFunction> watcher) override;
+    KS50::TLuaFunction* scene_watcher(const KS50::TString& scene) const;
+    void save_table(const KS50::TString& blob, const KS50::TString& table_name) override;
+
+    flow_flags flags;
+    int requested_state = 0;
+    object_registry registry;
+    script_commands commands;
+    theora_manager video;
+    flash_movie_request flash;
+    requester_record requester;
+    KS50::TString description;
+    bool description_shown = false;
+    // A save was asked for that ends the game (with the board's own completion task).
+    bool game_over_save_requested = false;
+
+private:
+    KS50::TString current_scene_;
+    std::unique_ptr<message_mngr> message_manager_;
+    allow_click_counter click_gate_;
+    std::map<KS50::TString, std::unique_ptr<KS50::TLuaFunction>> scene_watchers_;
+    std::vector<game_manager*> managers_;
+    KS50::TScript* script_ = nullptr;
+};

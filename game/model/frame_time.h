@@ -1,0 +1,13 @@
+// The game's frame time: the seconds of the last drawn frame as the game windows' frame clock
+// gives it. Effects, countdowns, frame animations, the teletype text and the console's line
+// ages advance by it, and scripts read it with `get_dt`.
+#pragma once
+
+// A frame longer than this (a load, a stop in a debugger) counts as this long, so timed
+// things step once instead of jumping to their end.
+inline constexpr float kMaxFrameTime = 0.3f;
+
+float game_frame_time();
+// Called once per drawn frame by the frame clock: the time is clamped to [0, kMaxFrameTime],
+// and a paused game stands still (0).
+void game_frame_time_set(float seconds, bool paused = false);

@@ -1,0 +1,26 @@
+// The process-wide pointer record: the last pointer position in game space, written by the
+// game windows' mouse handlers, and per button where it was pressed and whether it is down.
+#pragma once
+
+class mouse_state {
+public:
+    enum button { kLeft = 0, kRight = 1, kButtons = 2 };
+
+    static mouse_state& get();
+
+    void move(float px, float py);
+    void button_set(int which, bool down);
+    // True when the button is down and the record holds real input.
+    bool button_down(int which) const;
+    // Back to no input: position (-1, -1), both buttons up, not valid.
+    void reset();
+
+    float x = -1;
+    float y = -1;
+    struct button_record {
+        float press_x = 0;
+        float press_y = 0;
+        bool down = false;
+    } buttons[kButtons];
+    bool valid = false;
+};

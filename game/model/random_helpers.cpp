@@ -1,0 +1,52 @@
+#include "game/model/random_helpers.h"
+
+#include <cmath>
+
+#include "core/math/random.h"
+#include "platform/platform.h"
+
+namespace {
+
+// 2^-32 rounded down, so that the largest output still stays below 1 before rounding.
+constexpr double kUnitScale = 2.3283063671497593e-10;
+
+}  // namespace
+
+std::uint32_t random_next() {
+    if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
+        return platform->RandomUInt();
+    }
+    static KS50::TRandom fallback;
+    return fallback.Next();
+}
+
+float random_unit() {
+    const float unit = static_cast<float>(random_next() * kUnitScale);
+    // Rounding to a float lifts the top few hundred outputs to exactly 1; keep them below.
+    return unit < 1.0f ? unit : 0.99999994f;
+}
+
+float random_float(float x) {
+    return random_unit() * x;
+}
+
+float random_centered(float x) {
+    return random_float(x) - x / 2;
+}
+
+float random_around(float centre, float width) {
+    // One rounding at the end: [centre - width / 2, centre + width / 2) holds exactly.
+    const double value = static_cast<double>(random_float(width)) + centre - width / 2.0;
+    float result = static_cast<float>(value);
+    if (width > 0 && result >= centre + width / 2.0f) {
+        result = std::nextafter(centre + width / 2.0f, centre);
+    }
+    return result;
+}
+
+int random_below(int n) {
+    if (n < 1) {
+        return 0;
+    }
+    return static_cast<int>(random_next() % static_cast<std::uint32_t>(n));
+}

@@ -1,0 +1,314 @@
+#include "game/model/script_commands.h"
+
+#include <lua.hpp>
+
+#include "core/script/lua_bind.h"
+#include "core/script/lua_function.h"
+#include "core/script/lua_table.h"
+#include "core/script/script.h"
+#include "core/settings/settings.h"
+#include "game/model/allow_click_counter.h"
+#include "game/model/entity.h"
+#include "game/model/frame_time.h"
+#include "game/model/game_log.h"
+#include "game/model/lua_context_debug.h"
+#include "game/model/message_mngr.h"
+#include "game/model/mouse_state.h"
+#include "game/model/path_helper.h"
+#include "game/model/random_helpers.h"
+#include "game/model/table_dump.h"
+
+using KS50::TString;
+
+namespace {
+
+constexpr const char* kScriptChannel = "script";
+constexpr const char* kDumpPrefix = "dump_";
+
+template <auto Member>
+void BindMember(lua_State* state, script_commands* host) {
+    KS50::PushMemberClosure(state, host, Member);
+}
+
+// A plain function: the calling script's position is read on the thread that called.
+int LuaContextDebug(lua_State* state) {
+    const TString channel = KS50::lua_get_tstring(state, 1);
+    const TString text = KS50::lua_get_tstring(state, 2);
+    lua_context_debug(state, channel.CStr(), text.CStr());
+    return 0;
+}
+
+void BindLuaContextDebug(lua_State* state, script_commands*) {
+    KS50::LuaPushFunction(state, &LuaContextDebug);
+}
+
+void BindMsgSend(lua_State* state, script_commands* host) {
+    KS50::LuaPushMethod(state, host, &script_commands::msg_send_lua);
+}
+
+struct command_row {
+    const char* name;
+    void (*bind)(lua_State*, script_commands*);
+};
+
+// The registration, in its order. The inventory, sound, music and metric commands and the
+// effect commands join this table at their places as they are built.
+const command_row kCommands[] = {
+    {"script_execute", &BindMember<&script_commands::script_execute>},
+    {"whoami", &BindMember<&script_commands::whoami>},
+    {"whereami", &BindMember<&script_commands::whereami>},
+    {"msg_send", &BindMsgSend},
+    {"goto_scene", &BindMember<&script_commands::goto_scene>},
+    {"jump", &BindMember<&script_commands::jump>},
+    {"move", &BindMember<&script_commands::move>},
+    {"allow_click", &BindMember<&script_commands::allow_click>},
+    {"debug_message", &BindMember<&script_commands::debug_message>},
+    {"debug_message_fatal", &BindMember<&script_commands::debug_message_fatal>},
+    {"debug_dump", &BindMember<&script_commands::debug_dump>},
+    {"debug_table", &BindMember<&script_commands::debug_table>},
+    {"get_dt", &BindMember<&script_commands::get_dt>},
+    {"requester", &BindMember<&script_commands::requester>},
+    {"set_pointer", &BindMember<&script_commands::set_pointer>},
+    {"play_flash", &BindMember<&script_commands::play_flash>},
+    {"play_video_from_board", &BindMember<&script_commands::play_video_from_board>},
+    {"random", &BindMember<&script_commands::random>},
+    {"frandom", &BindMember<&script_commands::frandom>},
+    {"user_finished", &BindMember<&script_commands::user_finished>},
+    {"check_dawn_sight", &BindMember<&script_commands::check_dawn_sight>},
+    {"description", &BindMember<&script_commands::description>},
+    {"description_clean", &BindMember<&script_commands::description_clean>},
+    {"editor_warning", &BindMember<&script_commands::editor_warning>},
+    {"game_over", &BindMember<&script_commands::game_over>},
+    {"board_state", &BindMember<&script_commands::board_state>},
+    {"pers_set_scene_watcher", &BindMember<&script_commands::pers_set_scene_watcher>},
+    {"mouse_x", &BindMember<&script_commands::mouse_x>},
+    {"mouse_y", &BindMember<&script_commands::mouse_y>},
+    {"mouse_lmb", &BindMember<&script_commands::mouse_lmb>},
+    {"mouse_rmb", &BindMember<&script_commands::mouse_rmb>},
+    {"get_game_state", &BindMember<&script_commands::get_game_state>},
+    {"config_set", &BindMember<&script_commands::config_set>},
+    {"lua_context_debug", &BindLuaContextDebug},
+};
+
+}  // namespace
+
+void sh_timed_control::before_run() {
+    if (manager_ != nullptr) {
+        manager_->trace = false;
+    }
+}
+
+void sh_timed_control::after_run() {
+    if (manager_ != nullptr) {
+        manager_->trace = true;
+    }
+}
+
+void script_commands::register_script_commands(KS50::TScript& script, command_board* owner) {
+    script_ = &script;
+    board_ = owner;
+    lua_State* state = script.GetState();
+    for (const command_row& row : kCommands) {
+        row.bind(state, this);
+        lua_setglobal(state, row.name);
+    }
+    BindMember<&script_commands::timed_get_t>(state, this);
+    lua_setglobal(state, "timed_get_t");
+
+    cue_index_ = 0;
+    if (std::unique_ptr<KS50::TLuaTable> music = script.GetGlobalTable("g_music")) {
+        if (std::unique_ptr<KS50::TLuaTable> cue = music->GetTable("cue")) {
+            cue_index_ = static_cast<int>(cue->GetNumber("idx", 0));
+        }
+    }
+    timed_control_ =
+        std::make_unique<sh_timed_control>(board_ != nullptr ? board_->messages() : nullptr);
+}
+
+void script_commands::set_current_object(entity* object) {
+    current_object_ = object;
+    current_object_name_ = object != nullptr ? object->name : TString();
+}
+
+void script_commands::script_execute(TString file) {
+    if (script_ != nullptr) {
+        script_->DoFile(path_helper::find(file));
+    }
+}
+
+TString script_commands::whoami() {
+    return current_object_name_;
+}
+
+TString script_commands::whereami() {
+    return board_ != nullptr ? board_->current_scene_name() : TString();
+}
+
+TString script_commands::msg_send(TString message_name, TString entity_name,
+                                  KS50::TLuaTable* arguments) {
+    message_mngr* manager = board_ != nullptr ? board_->messages() : nullptr;
+    if (manager == nullptr || arguments == nullptr) {
+        return TString();
+    }
+    manager->lookup = board_->object_map();
+    if (entity_name.IsEmpty()) {
+        entity_name = current_object_name_;
+    }
+    return manager->send(message_name, entity_name, *arguments);
+}
+
+int script_commands::msg_send_lua(lua_State* state) {
+    // Scripts send messages in tight loops: the table handle lives on this frame and lets go
+    // of the table when the send is done, rather than waiting in the script's list of call
+    // handles until the next call from outside Lua.
+    const TString message_name = KS50::lua_get_tstring(state, 1);
+    const TString entity_name = KS50::lua_get_tstring(state, 2);
+    lua_pushvalue(state, 3);
+    KS50::TLuaTable arguments(state);
+    KS50::lua_push_tstring(state, msg_send(message_name, entity_name, &arguments));
+    return 1;
+}
+
+void script_commands::goto_scene(TString scene, bool unload, bool discard) {
+    if (board_ != nullptr) {
+        board_->request_scene_change(scene, unload, discard, false);
+    }
+}
+
+void script_commands::jump(TString scene) {
+    goto_scene(scene, true, false);
+}
+
+void script_commands::move(TString scene) {
+    goto_scene(scene, false, false);
+}
+
+void script_commands::allow_click(bool allow) {
+    if (board_ != nullptr) {
+        board_->click_gate().allow_click(allow);
+    }
+}
+
+void script_commands::debug_message(TString text) {
+    // The script's text is logged as it is: a "%" in it is never read as a conversion.
+    game_log(kScriptChannel, "%s", text.CStr());
+}
+
+void script_commands::debug_message_fatal(TString text) {
+    game_log_fatal(kScriptChannel, "%s", text.CStr());
+}
+
+void script_commands::debug_dump(TString table_name) {
+    if (board_ != nullptr) {
+        board_->save_table(TString(kDumpPrefix) + table_name, table_name);
+    }
+}
+
+void script_commands::debug_table(KS50::TLuaTable* table) {
+    if (table != nullptr && table->IsTable()) {
+        table_dump(*table, 0);
+    }
+}
+
+float script_commands::get_dt() {
+    return game_frame_time();
+}
+
+void script_commands::requester(TString body, TString title, float x, float y) {
+    if (board_ != nullptr) {
+        board_->show_requester(body, title, x, y);
+    }
+}
+
+void script_commands::set_pointer(TString name) {
+    if (board_ != nullptr) {
+        board_->set_pointer(name);
+    }
+}
+
+void script_commands::play_flash(TString movie) {
+    if (board_ != nullptr) {
+        board_->flash_request(movie);
+    }
+}
+
+void script_commands::play_video_from_board(TString movie) {
+    if (board_ != nullptr) {
+        board_->video_request(movie);
+    }
+}
+
+int script_commands::random(int n) {
+    return random_below(n);
+}
+
+float script_commands::frandom(float centre, float width) {
+    return random_around(centre, width);
+}
+
+bool script_commands::user_finished() {
+    return board_ != nullptr && board_->user_int("finished", 0) != 0;
+}
+
+bool script_commands::check_dawn_sight() {
+    return KS50::TSettings::Get("dawnsight", "").ToInt() != 0;
+}
+
+void script_commands::description(TString text_id) {
+    if (board_ != nullptr) {
+        board_->show_description(board_->game_text(text_id));
+    }
+}
+
+void script_commands::description_clean() {
+    if (board_ != nullptr) {
+        board_->hide_description();
+    }
+}
+
+void script_commands::editor_warning(TString) {}
+
+void script_commands::game_over() {
+    if (board_ != nullptr) {
+        board_->game_over_save();
+    }
+}
+
+int script_commands::board_state() {
+    return board_ != nullptr ? board_->flow_state() : 0;
+}
+
+int script_commands::get_game_state() {
+    return board_state();
+}
+
+void script_commands::pers_set_scene_watcher(KS50::TLuaTable* table) {
+    if (board_ == nullptr || table == nullptr) {
+        return;
+    }
+    board_->scene_watcher_set(board_->current_scene_name(), table->GetFunction("f"));
+}
+
+float script_commands::mouse_x() {
+    return mouse_state::get().x;
+}
+
+float script_commands::mouse_y() {
+    return mouse_state::get().y;
+}
+
+bool script_commands::mouse_lmb() {
+    return mouse_state::get().button_down(mouse_state::kLeft);
+}
+
+bool script_commands::mouse_rmb() {
+    return mouse_state::get().button_down(mouse_state::kRight);
+}
+
+void script_commands::config_set(TString key, TString value) {
+    KS50::TSettings::Set(key, value);
+}
+
+float script_commands::timed_get_t() {
+    return timed_fraction_;
+}

@@ -1,0 +1,1 @@
+ents = {} for i = 1, 3 do ents[i] = {title = ("x"):rep(100000)} end

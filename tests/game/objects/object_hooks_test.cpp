@@ -1,0 +1,112 @@
+// The script hooks of scene objects: "on_click" on a click, and a grid's "on_put", which sees
+// each admitted pair in turn and may refuse it or put another object in its place.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <string>
+
+#include "core/script/lua_table.h"
+#include "core/script/script.h"
+#include "game/flow/object_registry.h"
+#include "game/objects/object.h"
+
+namespace {
+
+// The grid the natives of the hook script act on.
+obj_grid* hooked_grid = nullptr;
+
+// refuse(name): refuses the offered pair when its object has that name.
+int Refuse(lua_State* state) {
+    if (hooked_grid->react_object == lua_tostring(state, 1)) {
+        hooked_grid->react_allow = false;
+    }
+    return 0;
+}
+
+// choose(name): puts the named object in the slot instead of the pair's.
+int Choose(lua_State* state) {
+    hooked_grid->chosen_object = lua_tostring(state, 1);
+    return 0;
+}
+
+struct GridHooks : ::testing::Test {
+    GridHooks() {
+        hooked_grid = &grid;
+        for (auto [e, name] : {std::pair<entity*, const char*>{&door, "door"},
+                               {&chest, "chest"},
+                               {&lamp, "lamp"},
+                               {&key, "key"}}) {
+            e->name = name;
+            registry.add(nullptr, e);
+        }
+        grid.registry = &registry;
+        grid.slots.resize(2);
+        for (int i = 0; i < 2; ++i) {
+            grid.slots[i].index = i;
+            grid.slots[i].object.registry = &registry;
+            grid.slots[i].item.registry = &registry;
+        }
+        for (const char* object_name : {"door", "chest"}) {
+            std::pair<obj_ref, obj_ref> pair;
+            pair.first.registry = pair.second.registry = &registry;
+            pair.first.name_set(object_name);
+            pair.second.name_set("key");
+            grid.pairs.push_back(pair);
+        }
+        key.uses = 2;
+        lua_register(script.GetState(), "refuse", &Refuse);
+        lua_register(script.GetState(), "choose", &Choose);
+    }
+    ~GridHooks() override { hooked_grid = nullptr; }
+
+    void Hook(const char* body) {
+        script.DoLuaString((std::string("hook = function() ") + body + " end").c_str());
+        grid.on_put = script.GetGlobalFunction("hook");
+        ASSERT_TRUE(grid.on_put);
+    }
+
+    KS50::TScript script;
+    object_registry registry;
+    obj_grid grid;
+    object door, chest, lamp;
+    obj_item key;
+};
+
+TEST_F(GridHooks, FirstPairLeftAllowedIsPut) {
+    struct TCase {
+        const char* hook;
+        bool put;
+        const char* placed;
+    };
+    const TCase cases[] = {
+        {"", true, "door"},
+        {"refuse('door')", true, "chest"},  // the second pair of the same item
+        {"refuse('door') refuse('chest')", false, ""},
+        {"choose('lamp')", true, "lamp"},
+    };
+    for (const TCase& c : cases) {
+        Hook(c.hook);
+        key.uses = 1;
+        grid.slots[0].object.reset();
+        EXPECT_EQ(grid.put_item(&key, 0), c.put) << c.hook;
+        EXPECT_EQ(grid.slots[0].object.name, c.placed) << c.hook;
+        EXPECT_EQ(key.uses, c.put ? 0 : 1) << c.hook;
+    }
+    // The hook saw the slot and the pair it was asked about last.
+    EXPECT_EQ(grid.react_slot, 0);
+    EXPECT_EQ(grid.react_item, "key");
+}
+
+TEST_F(GridHooks, ClickRunsTheObjectsHook) {
+    script.DoLuaString("clicks = 0 hook = function() clicks = clicks + 1 end");
+    door.on_click = script.GetGlobalFunction("hook");
+    door.pos_set(100, 50);
+    door.click(1, 2);
+    lamp.click(0, 0);  // no hook: only the point is kept
+    EXPECT_EQ(script.GetGlobalNumber("clicks"), 1);
+    EXPECT_EQ(door.click_x, 101);
+    EXPECT_EQ(door.click_y, 52);
+}
+
+}  // namespace
