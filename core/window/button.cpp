@@ -177,7 +177,7 @@ void TButton::LoadMask(const TString& name) {
     texture->EnsureLoaded();
     std::uint32_t* pixels = nullptr;
     int pitch = 0;
-    if (!texture->Lock(&pixels, &pitch, 0)) {
+    if (!texture->Lock(&pixels, &pitch, kLockReadOnly)) {
         return;
     }
     const int width = texture->GetWidth();

@@ -247,9 +247,11 @@ void TSlider::Draw() {
     if (effect != nullptr) {
         effect->SetBlendMode(0);
         effect->SetCullMode(1);
-        const int start = DrawRailPiece(railStart_, 0, false);
-        const int middle = DrawRailPiece(railMiddle_, start, true);
-        DrawRailPiece(railEnd_, start + middle, false);
+        for (TRailPiece& piece : BuildRail()) {
+            effect->SetTexture(piece.texture);
+            TVertexSet set(piece.vertices, 6);
+            renderer->DrawVertices(kPrimTriangleList, &set);
+        }
         effect->SetTexture(nullptr);
     }
     if (began) {
@@ -257,7 +259,16 @@ void TSlider::Draw() {
     }
 }
 
-int TSlider::DrawRailPiece(const std::shared_ptr<TTexture>& texture, int offset, bool stretch) {
+std::vector<TRailPiece> TSlider::BuildRail() const {
+    std::vector<TRailPiece> rail;
+    const int start = AddRailPiece(rail, railStart_, 0, false);
+    const int middle = AddRailPiece(rail, railMiddle_, start, true);
+    AddRailPiece(rail, railEnd_, start + middle, false);
+    return rail;
+}
+
+int TSlider::AddRailPiece(std::vector<TRailPiece>& rail, const std::shared_ptr<TTexture>& texture,
+                          int offset, bool stretch) const {
     if (texture == nullptr) {
         return 0;
     }
@@ -268,12 +279,13 @@ int TSlider::DrawRailPiece(const std::shared_ptr<TTexture>& texture, int offset,
     const int originY = horizontal_ ? (GetHeight() - tw) / 2 : offset;
     const float along = stretch ? static_cast<float>(length - Length(railStart_) - Length(railEnd_))
                                 : static_cast<float>(th);
-    TColor32 colour(255, 255, 255, static_cast<unsigned>(static_cast<int>(alpha_ * 255.0f)));
-    TVertex2d vertices[6];
+    const TColor32 colour(255, 255, 255, static_cast<unsigned>(static_cast<int>(alpha_ * 255.0f)));
+    TRailPiece& piece = rail.emplace_back();
+    piece.texture = texture;
     for (int i = 0; i < 6; ++i) {
         const float u = kRailCorners[i][0];
         const float v = kRailCorners[i][1];
-        TVertex2d& vertex = vertices[i];
+        TVertex2d& vertex = piece.vertices[i];
         // The pictures stand upright along a vertical rail; a horizontal rail lays them on
         // their side, their width across the rail.
         if (horizontal_) {
@@ -288,10 +300,6 @@ int TSlider::DrawRailPiece(const std::shared_ptr<TTexture>& texture, int offset,
         vertex.u = u;
         vertex.v = v;
     }
-    std::shared_ptr<T2dEffect> effect = TRenderer::Get()->GetDefault2dEffect();
-    effect->SetTexture(texture);
-    TVertexSet set(vertices, 6);
-    TRenderer::Get()->DrawVertices(kPrimTriangleList, &set);
     return static_cast<int>(along);
 }
 

@@ -5,13 +5,21 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include "core/model3d/vertex_set.h"
 #include "core/window/window.h"
 
 namespace KS50 {
 
 class TImage;
 class TTexture;
+
+// One piece of a slider's rail as it is drawn: its texture and two triangles.
+struct TRailPiece {
+    std::shared_ptr<TTexture> texture;
+    TVertex2d vertices[6];
+};
 
 class TSlider : public TWindow {
 public:
@@ -46,6 +54,9 @@ public:
                        const std::shared_ptr<TTexture>& rollover);
     // Makes the slider as thick as its thickest part, along its own length.
     void Layout();
+    // The rail as Draw sends it: start cap, stretched middle and end cap, each in slider
+    // coordinates; a piece without a texture takes no room and is left out.
+    std::vector<TRailPiece> BuildRail() const;
 
     bool IsHorizontal() const { return horizontal_; }
     bool IsDragging() const { return dragging_ != 0; }
@@ -57,9 +68,10 @@ private:
     void ShowKnobLook(bool rollover);
     void Send(int kind);
     bool InKnob(const TPoint& point) const;
-    // Draws one rail piece at `offset` along the rail; returns its length (0 without a
-    // texture, which draws nothing).
-    int DrawRailPiece(const std::shared_ptr<TTexture>& texture, int offset, bool stretch);
+    // Adds one rail piece at `offset` along the rail; returns its length (0 without a
+    // texture, which adds nothing).
+    int AddRailPiece(std::vector<TRailPiece>& rail, const std::shared_ptr<TTexture>& texture,
+                     int offset, bool stretch) const;
 
     int dragging_ = 0;
     bool initialised_ = false;

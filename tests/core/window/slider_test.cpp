@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/window/image_control.h"
 #include "tests/core/window/controls_fixture.h"
@@ -108,6 +110,41 @@ TEST_F(Sliders, ClicksOnTheRailPageWithoutMovingTheKnob) {
     bare->SetValue(0.7f, false);
     EXPECT_FLOAT_EQ(bare->GetValue(), 0.7f);
     EXPECT_EQ(dialog.Heard(), "");
+}
+
+// The corners a rail piece covers: left, top, right, bottom.
+TRect Covered(const TRailPiece& piece) {
+    TRect box(100000, 100000, -100000, -100000);
+    for (const TVertex2d& v : piece.vertices) {
+        box.left = std::min(box.left, static_cast<int>(v.x));
+        box.top = std::min(box.top, static_cast<int>(v.y));
+        box.right = std::max(box.right, static_cast<int>(v.x));
+        box.bottom = std::max(box.bottom, static_cast<int>(v.y));
+    }
+    return box;
+}
+
+TEST_F(Sliders, TheRailIsBuiltFromUprightPiecesLaidOnTheirSideWhenHorizontal) {
+    // rail.png is 10 wide and 30 high; wide.png 24 wide and 30 high.
+    TSlider* slider = Make("w = 200, h = 20, railtop = 'rail.png', railbot = 'rail.png'");
+    ASSERT_EQ(slider->GetHeight(), 16);
+    std::vector<TRailPiece> rail = slider->BuildRail();
+    ASSERT_EQ(rail.size(), 2u);  // the missing middle takes no room and draws nothing
+    EXPECT_EQ(Covered(rail[0]), TRect(0, 3, 30, 13));
+    EXPECT_EQ(Covered(rail[1]), TRect(30, 3, 60, 13));
+
+    slider = Make(
+        "w = 40, h = 200, railtop = 'rail.png', railmid = 'wide.png', "
+        "railbot = 'rail.png'");
+    ASSERT_EQ(slider->GetWidth(), 24);  // as thick as its widest piece
+    rail = slider->BuildRail();
+    ASSERT_EQ(rail.size(), 3u);
+    EXPECT_EQ(Covered(rail[0]), TRect(7, 0, 17, 30));
+    EXPECT_EQ(Covered(rail[1]), TRect(0, 30, 24, 170));  // stretched between the caps
+    EXPECT_EQ(Covered(rail[2]), TRect(7, 170, 17, 200));
+    slider->SetAlpha(0.5f);
+    EXPECT_EQ(slider->BuildRail()[0].vertices[0].color.GetAlpha(), 127);
+    EXPECT_EQ(slider->GetKnob()->GetAlpha(), 0.5f);
 }
 
 }  // namespace
