@@ -403,6 +403,16 @@ bool TDaeReader::ReadSource(const TiXmlElement* source) {
         LogFault("source \"" + id + "\"", "negative accessor stride or offset");
         return false;
     }
+    // Every item must start inside the array: counts drive allocations (keys, matrices,
+    // names), so a count the array cannot back is refused here, once.
+    if (accessor.count > 0 &&
+        uint64_t(accessor.count - 1) * uint64_t(accessor.stride) + uint64_t(accessor.offset) >=
+            arraySize) {
+        LogFault("source \"" + id + "\"", "accessor of " + std::to_string(accessor.count) +
+                                              " items past its array of " +
+                                              std::to_string(arraySize) + " values");
+        return false;
+    }
     if (accessor.count == 0) {
         accessor.floats = nullptr;
         accessor.ints = nullptr;
