@@ -76,6 +76,12 @@ void ReadFloats(const char* text, std::vector<float>& out, size_t limit) {
     ReadNumbers(text, out, limit);
 }
 
+void ReadNames(const char* text, std::vector<std::string>& out, size_t limit) {
+    ForEachToken(text, limit, [&out](const char* at, const char* end) {
+        out.emplace_back(at, size_t(end - at));
+    });
+}
+
 TMat4 ReadMatrix(const TiXmlElement* element, float scale) {
     std::vector<float> values;
     ReadFloats(Text(element), values, 16);
@@ -323,21 +329,7 @@ bool TDaeReader::ReadArray(const TiXmlElement* source) {
             const size_t wanted = count > 0 ? size_t(count) : 0;
             std::vector<std::string> values;
             values.reserve(std::min(wanted, MaxValues(std::strlen(text))));
-            const char* at = text;
-            while (values.size() < wanted) {
-                while (IsSpace(*at)) {
-                    ++at;
-                }
-                if (*at == 0) {
-                    break;
-                }
-                const char* end = at;
-                while (*end != 0 && !IsSpace(*end)) {
-                    ++end;
-                }
-                values.emplace_back(at, size_t(end - at));
-                at = end;
-            }
+            ReadNames(text, values, wanted);
             if (count < 0 || values.size() < wanted) {
                 LogFault(where(kind, id), "count " + std::to_string(count) + " past its " +
                                               std::to_string(values.size()) + " names");
@@ -409,6 +401,16 @@ bool TDaeReader::ReadSource(const TiXmlElement* source) {
     }
     if (accessor.stride < 0 || accessor.offset < 0) {
         LogFault("source \"" + id + "\"", "negative accessor stride or offset");
+        return false;
+    }
+    // Every item must start inside the array: counts drive allocations (keys, matrices,
+    // names), so a count the array cannot back is refused here, once.
+    if (accessor.count > 0 &&
+        uint64_t(accessor.count - 1) * uint64_t(accessor.stride) + uint64_t(accessor.offset) >=
+            arraySize) {
+        LogFault("source \"" + id + "\"", "accessor of " + std::to_string(accessor.count) +
+                                              " items past its array of " +
+                                              std::to_string(arraySize) + " values");
         return false;
     }
     if (accessor.count == 0) {

@@ -71,6 +71,8 @@ private:
 // `limit` stops reading after that many values.
 void ReadInts(const char* text, std::vector<int>& out, size_t limit = SIZE_MAX);
 void ReadFloats(const char* text, std::vector<float>& out, size_t limit = SIZE_MAX);
+// Whole names: runs of anything but white space.
+void ReadNames(const char* text, std::vector<std::string>& out, size_t limit = SIZE_MAX);
 // Sixteen numbers of the element's text, row by row (missing ones 0), the translation (the
 // fourth column) times `scale`.
 TMat4 ReadMatrix(const TiXmlElement* element, float scale);

@@ -5,27 +5,10 @@
 
 #include "core/assets/asset_manager.h"
 #include "core/model3d/container_file.h"
-#include "core/model3d/skeletal_animation.h"
-#include "core/model3d/skeleton.h"
-#include "core/model3d/skin_mesh.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/pose_models.h"
 
 using namespace KS50;
-
-namespace {
-
-class TFixedState : public TAnimationState {
-public:
-    TFixedState(const std::shared_ptr<TAnimation>& animation, float time)
-        : TAnimationState(animation, 1.0f), time_(time) {}
-    void Update() override {}
-    float GetTime() const override { return time_; }
-
-private:
-    float time_;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ks50_fuzz::Input input = ks50_fuzz::Split(data, size);
@@ -34,23 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!file->LoadFromMemory(input.data, input.size)) {
         return 0;
     }
-    TLhLinkList<std::shared_ptr<TAnimationState>> states;
-    for (const auto& animation : *file->GetAnimations()) {
-        states.PushBack(std::make_shared<TFixedState>(animation, float(input.choice) / 16.0f));
-    }
-    for (const auto& model : *file->GetModels()) {
-        auto skinned = AssetCast<TSkinnedModel>(model);
-        if (!skinned || !skinned->GetSkeleton()) {
-            continue;
-        }
-        TSkeleton& skeleton = *skinned->GetSkeleton();
-        skeleton.ApplyAnimations(states);
-        skeleton.UpdateWorldMatrices();
-        for (const auto& part : skinned->GetMeshData()) {
-            if (auto skin = AssetCast<TSkinMesh>(part.mesh)) {
-                skin->Skin(skeleton);
-            }
-        }
-    }
+    ks50_fuzz::PoseEveryModel(*file, float(input.choice) / 16.0f);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "core/model3d/container_file.h"
 #include "core/model3d/mesh.h"
 #include "core/model3d/message_runtime.h"
+#include "core/model3d/p3d_writer.h"
+#include "core/model3d/proto/p3dfile.pb.h"
 #include "tests/core/image/image_fixture.h"
 
 namespace KS50::testing_dae {
@@ -115,6 +118,35 @@ inline std::vector<uint16_t> Indices(TMesh& mesh) {
     const uint16_t* at = mesh.GetIndices();
     return at != nullptr ? std::vector<uint16_t>(at, at + mesh.GetIndexCount())
                          : std::vector<uint16_t>();
+}
+
+// Copies the arm document and its picture (assets/models, written by
+// tools/make_collada_models.py) into `userFolder`/models; its name is "user:models/arm.dae".
+inline std::string CopyArm(const std::string& userFolder) {
+    const std::filesystem::path from =
+        (std::filesystem::path(KS50_TEST_DATA) / "../../assets/models").lexically_normal();
+    const std::filesystem::path to = std::filesystem::path(userFolder) / "models";
+    std::filesystem::create_directories(to / "textures");
+    std::filesystem::copy_file(from / "arm.dae", to / "arm.dae",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(from / "textures/arm.png", to / "textures/arm.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    return "user:models/arm.dae";
+}
+
+// The container written as a model file "user:models/<name>" through WriteP3dFile, and that
+// file loaded.
+inline std::shared_ptr<TContainerFile> Convert(TContainerFile& container,
+                                               const std::string& userFolder,
+                                               const std::string& name) {
+    KsProtoBuf::P3dFile file;
+    EXPECT_TRUE(WriteP3dFile(container, file));
+    EXPECT_TRUE(file.IsInitialized());
+    const std::string bytes = file.SerializeAsString();
+    std::ofstream(userFolder + "/models/" + name, std::ios::binary)
+        .write(bytes.data(), std::streamsize(bytes.size()));
+    const std::string virtualName = "user:models/" + name;
+    return AssetCast<TContainerFile>(TContainerFile::Create(virtualName.c_str(), true));
 }
 
 }  // namespace KS50::testing_dae

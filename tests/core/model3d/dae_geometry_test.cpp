@@ -331,6 +331,9 @@ TEST_F(TDaeGeometryTest, MalformedGeometryFailsItsElementOnly) {
                   "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#bad-v\" "
                   "offset=\"3\"/><p>0 0 0</p></triangles>"),
          "triangles of geometry \"bad\": input offset 3 of 1 inputs"},
+        {Geometry("bad", FloatSource("bad-pos", "0 0 0 1 0 0 0 1 0", 5, {"X", "Y", "Z"}),
+                  Triangles(VertexInput("bad"), 1, "0 1 2")),
+         "source \"bad-pos\": accessor of 5 items past its array of 9 values"},
         {"<geometry id=\"bad\"><mesh><source id=\"s\"><technique_common><accessor "
          "source=\"#nowhere\" count=\"1\"/></technique_common></source></mesh></geometry>",
          "source \"s\": accessor names no array \"nowhere\""},
@@ -446,7 +449,9 @@ TEST_F(TDaeMaterialTest, SamplersGiveTextureFilterAndWraps) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.samplerBody);
         const std::string effects =
-            "<library_images><image id=\"img\"><init_from>C:\\art\\wood.png</init_from></image>"
+            "<library_images><image id=\"img\"><init_from>" +
+            std::string(n == 1 ? "wood.png" : "C:\\art\\wood.png") +
+            "</init_from></image>"
             "</library_images><library_effects>" +
             Effect("fx", surface + sampler("smp", c.samplerBody) + textured("smp")) +
             Effect("lost", textured("nothing")) +

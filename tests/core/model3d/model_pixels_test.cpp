@@ -1,7 +1,9 @@
 // Skinned models on the real OpenGL device, headless, read back: the two-bone arm at rest and
-// at its last key, its forearm where the pose puts it.
+// at its last key, its forearm where the pose puts it; the COLLADA arm and the model file
+// written of it drawing the same pixels.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/model3d/skeletal_animation.h"
 #include "core/model3d/skeleton.h"
 #include "core/render/renderer.h"
+#include "tests/core/model3d/dae_fixture.h"
 #include "tests/core/model3d/p3d_fixture.h"
 #include "tests/platform/render/renderer_fixture.h"
 #include "tests/platform/textures/texture_fixture.h"
@@ -101,6 +104,37 @@ TEST_F(ModelPixelsTest, TheArmIsDrawnAtRestAndBentAtItsLastKey) {
     EXPECT_EQ(At(bent, 1.6f, 0.0f), 0u) << "forearm gone from straight on";
     EXPECT_EQ(At(bent, 1.0f, -0.6f), kArmColor) << "forearm below the elbow";
     EXPECT_EQ(At(bent, 1.0f, 0.6f), 0u) << "and not above it";
+}
+
+TEST_F(ModelPixelsTest, TheArmDrawsTheSameFromItsDocumentAndItsModelFile) {
+    auto dae = AssetCast<TContainerFile>(
+        TContainerFile::Create(testing_dae::CopyArm(UserPath("")).c_str(), true));
+    ASSERT_TRUE(dae);
+    auto p3d = testing_dae::Convert(*dae, UserPath(""), "arm_converted.p3d");
+    ASSERT_TRUE(p3d);
+    for (const float time : {0.0f, 1.0f, 2.0f}) {
+        SCOPED_TRACE(time);
+        const auto fromDocument =
+            DrawPosed(*dae->FindModel("arm"), dae->FindAnimation("animation"), time);
+        const auto fromModelFile =
+            DrawPosed(*p3d->FindModel("arm"), p3d->FindAnimation("animation"), time);
+        int drawn = 0;
+        for (size_t i = 0; i < fromDocument.size(); ++i) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                ASSERT_LE(std::abs(int(fromDocument[i] >> shift & 0xFF) -
+                                   int(fromModelFile[i] >> shift & 0xFF)),
+                          1)
+                    << "pixel " << i;
+            }
+            drawn += (fromDocument[i] & 0xFFFFFFu) != 0;
+        }
+        EXPECT_GT(drawn, 1000);
+        // The document's quarter turn is counter-clockwise: the forearm ends up the screen.
+        if (time != 1.0f) {
+            EXPECT_EQ(At(fromDocument, 1.0f, 0.6f), time == 2.0f ? kArmColor : 0u);
+            EXPECT_EQ(At(fromDocument, 1.7f, 0.0f), time == 2.0f ? 0u : kArmColor);
+        }
+    }
 }
 
 }  // namespace
