@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_renderer.h"
+#include "bench/bench_platform.h"
 #include "core/render/renderer.h"
 #include "core/text/font_table.h"
 #include "core/text/mini_vec_draw.h"
@@ -43,22 +44,6 @@ constexpr const char* kDialogScript =
     "  Text{ name = 'label' .. i, x = (i % 10) * 100, y = (i - i % 10) / 10 * 36,"
     "        w = 100, h = 36, label = string.format('Label #%09d', i) }()"
     " end";
-
-class TBenchPlatform : public TPlatformServices {
-public:
-    TBenchPlatform() { previous_ = Install(this); }
-    ~TBenchPlatform() override { Install(previous_); }
-    TTaskList* GetTaskList() override { return &tasks_; }
-    bool IsDeviceReady() override { return true; }
-    void PostQuit(int) override {}
-    int RandomRange(int low, int) override { return low; }
-    float RandomFloat() override { return 0; }
-    bool SetClipboardText(const TString&) override { return false; }
-
-private:
-    TTaskList tasks_;
-    TPlatformServices* previous_;
-};
 
 // A dialog of labels over a renderer on the recording device or on OpenGL.
 class TLabelScene {

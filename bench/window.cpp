@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "bench/bench_platform.h"
 #include "core/input/event.h"
 #include "core/render/renderer.h"
 #include "core/thread/task_list.h"
@@ -25,22 +26,6 @@ namespace {
 using namespace KS50;
 
 constexpr int kWidth = 1024, kHeight = 768;
-
-class TBenchPlatform : public TPlatformServices {
-public:
-    TBenchPlatform() { previous_ = Install(this); }
-    ~TBenchPlatform() override { Install(previous_); }
-    TTaskList* GetTaskList() override { return &tasks_; }
-    bool IsDeviceReady() override { return true; }
-    void PostQuit(int) override {}
-    int RandomRange(int low, int) override { return low; }
-    float RandomFloat() override { return 0; }
-    bool SetClipboardText(const TString&) override { return false; }
-
-private:
-    TTaskList tasks_;
-    TPlatformServices* previous_;
-};
 
 TWindow* Place(TWindow* parent, int left, int top, int width, int height) {
     auto* window = new TWindow;

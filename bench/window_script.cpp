@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "bench/bench_platform.h"
 #include "core/thread/task_list.h"
 #include "core/window/message.h"
 #include "core/window/platform_services.h"
@@ -22,22 +23,6 @@
 namespace {
 
 using namespace KS50;
-
-class TBenchPlatform : public TPlatformServices {
-public:
-    TBenchPlatform() { previous_ = Install(this); }
-    ~TBenchPlatform() override { Install(previous_); }
-    TTaskList* GetTaskList() override { return &tasks_; }
-    bool IsDeviceReady() override { return true; }
-    void PostQuit(int) override {}
-    int RandomRange(int low, int) override { return low; }
-    float RandomFloat() override { return 0; }
-    bool SetClipboardText(const TString&) override { return false; }
-
-private:
-    TTaskList tasks_;
-    TPlatformServices* previous_;
-};
 
 struct TBenchDialogs {
     TBenchDialogs() {
