@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/assets/asset_manager.h"
@@ -18,6 +20,7 @@
 #include "game/model/game_log.h"
 #include "game/model/object_sound.h"
 #include "game/model/script_commands.h"
+#include "platform/sound_manager_data.h"
 #include "services/game_state/game_state_handler.h"
 #include "tests/core/sound/sound_files.h"
 #include "tests/services/support/running_platform.h"
@@ -378,6 +381,34 @@ TEST_F(SoundSlotTest, CueSoundsPlayTheirSlots) {
     script.DoLuaString("cue_good()");
     EXPECT_EQ(manager.GetInstanceCount(), 1u);
     EXPECT_TRUE(commands.cue_sound(sound_commands::kCueGood).current());
+}
+
+// On the real device (SDL's dummy driver in tests) with the sound thread running: a sound
+// effect started from a script plays out and leaves the voice set.
+TEST_F(SoundCommandsTest, AnEffectPlaysOutOnTheDevice) {
+    KS50::test::TSoundFiles files;
+    files.WriteTone("chime.ogg", 0.2, 2, 44100);
+    KS50::RegisterOggDataSourceBuilder();
+    KS50::TAssetManager assets;
+    assets.FlushReleaseList();
+    KS50::TSoundManager::SetDataFactory(&KS50::TAudioSoundManagerData::Create);
+    {
+        KS50::TSoundManager manager;
+        ASSERT_NE(KS50::TSoundManager::GetDevice(), nullptr);
+        script.DoLuaString("sfx_play(sfx_load('user:chime.ogg', false))");
+        const std::shared_ptr<KS50::TSoundInstance> voice = commands.sounds().find(1)->current();
+        ASSERT_NE(voice, nullptr);
+        EXPECT_TRUE(manager.HasInstance(voice));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (manager.HasInstance(voice) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_FALSE(manager.HasInstance(voice));
+        EXPECT_TRUE(voice->IsDonePlaying());
+        commands.sounds().clear();
+    }
+    KS50::TSoundManager::SetDataFactory(nullptr);
+    assets.StopLoader();
 }
 
 // Records the game-state values offered to it.
