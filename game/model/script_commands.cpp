@@ -16,6 +16,7 @@
 #include "game/model/mouse_state.h"
 #include "game/model/path_helper.h"
 #include "game/model/random_helpers.h"
+#include "game/model/sound_commands.h"
 #include "game/model/table_dump.h"
 
 using KS50::TString;
@@ -78,15 +79,39 @@ const command_row kCommands[] = {
     {"description", &BindMember<&script_commands::description>},
     {"description_clean", &BindMember<&script_commands::description_clean>},
     {"editor_warning", &BindMember<&script_commands::editor_warning>},
+    {"get_item", &bind_sound_command<&sound_commands::get_item>},
     {"game_over", &BindMember<&script_commands::game_over>},
     {"board_state", &BindMember<&script_commands::board_state>},
+    {"dont_save_item", &bind_sound_command<&sound_commands::dont_save_item>},
+    {"get_inv_item", &bind_sound_command<&sound_commands::get_inv_item>},
+    {"get_inv_n", &bind_sound_command<&sound_commands::get_inv_n>},
+    {"wtf_kill_inv", &bind_sound_command<&sound_commands::wtf_kill_inv>},
+    {"wtf_kill_item", &bind_sound_command<&sound_commands::wtf_kill_item>},
+    {"add_drag_on", &bind_sound_command<&sound_commands::add_drag_on>},
+    {"fade_in", &bind_sound_command<&sound_commands::fade_in>},
+    {"fade_out", &bind_sound_command<&sound_commands::fade_out>},
     {"pers_set_scene_watcher", &BindMember<&script_commands::pers_set_scene_watcher>},
     {"mouse_x", &BindMember<&script_commands::mouse_x>},
     {"mouse_y", &BindMember<&script_commands::mouse_y>},
     {"mouse_lmb", &BindMember<&script_commands::mouse_lmb>},
     {"mouse_rmb", &BindMember<&script_commands::mouse_rmb>},
+    {"cue_cue", &bind_sound_command<&sound_commands::cue_cue>},
+    {"cue_sting", &bind_sound_command<&sound_commands::cue_sting>},
+    {"cue_good", &bind_sound_command<&sound_commands::cue_good>},
+    {"cue_bad", &bind_sound_command<&sound_commands::cue_bad>},
+    {"cue_lillith", &bind_sound_command<&sound_commands::cue_lillith>},
     {"get_game_state", &BindMember<&script_commands::get_game_state>},
+    {"metric_act", &bind_sound_command<&sound_commands::metric_act>},
+    {"metric_set", &bind_sound_command<&sound_commands::metric_set>},
     {"config_set", &BindMember<&script_commands::config_set>},
+    {"music_level_prog", &bind_sound_command<&sound_commands::music_level_prog>},
+    {"context_start", &bind_sound_command<&sound_commands::context_start>},
+    {"sfx_load", &bind_sound_command<&sound_commands::sfx_load>},
+    {"sfx_play", &bind_sound_command<&sound_commands::sfx_play>},
+    {"sfx_stop", &bind_sound_command<&sound_commands::sfx_stop>},
+    {"sfx_pause", &bind_sound_command<&sound_commands::sfx_pause>},
+    {"sfx_last_played_time", &bind_sound_command<&sound_commands::sfx_last_played_time>},
+    {"sfx_pause_all", &bind_sound_command<&sound_commands::sfx_pause_all>},
     {"lua_context_debug", &BindLuaContextDebug},
 };
 

@@ -5,6 +5,7 @@
 #include "core/text/text_graphic.h"
 #include "game/model/debug_switches.h"
 #include "game/model/game_log.h"
+#include "game/model/object_sound.h"
 #include "game/windows/console.h"
 #include "game/windows/menu_ent.h"
 
@@ -14,6 +15,7 @@ constexpr int kLabelWidth = 400;
 constexpr int kLabelHeight = 200;
 constexpr int kLabelFontSize = 15;
 const KS50::TColor kLabelColor(1.0f, 0.0f, 1.0f, 1.0f);  // 0xff00ff
+constexpr const char* kDebugClickSound = "sounds/general/debug_click.ogg";
 
 }  // namespace
 
@@ -43,6 +45,7 @@ void debug_tools_init(KS50::TScript& script) {
         [shown](const KS50::TString& line, int color) { shown->add_line(line, color); });
     debug_file_output_set(script.GetGlobalNumber("debug_file_output") == 1);
     KS50::FileDelete(kDebugOutputFile);
+    debug_click_sound().load(kDebugClickSound, false);
 }
 
 void debug_tools_shutdown() {
@@ -51,6 +54,7 @@ void debug_tools_shutdown() {
     tools.debug_console.reset();
     tools.menu_bar.reset();
     tools.pointer_label.reset();
+    debug_click_sound().clear();
 }
 
 void toggle_console() {

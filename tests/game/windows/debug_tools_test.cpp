@@ -20,6 +20,8 @@
 #include "game/windows/menu_ent.h"
 #include "tests/core/files/file_roots.h"
 #include "tests/core/prefs/temp_folder.h"
+#include "tools/vorbis_writer.h"
+#include "game/model/object_sound.h"
 
 namespace {
 
@@ -149,12 +151,21 @@ std::string ReadAll(const std::string& path) {
 
 struct DebugToolsTest : ::testing::Test {
     DebugToolsTest() {
-        KS50::testing_files::RootFilesIn(folder.Path());
+        KS50::TFileSystemRoots roots;
+        roots.working = roots.user = roots.assets = folder.Path().c_str();
+        KS50::SetFileSystemRoots(roots);
+        // The developer tools' click, which start-up loads.
+        std::filesystem::create_directories(folder.File("sounds/general"));
+        std::ofstream(folder.File("sounds/general/debug_click.ogg"), std::ios::binary)
+            << vorbis_writer::Encode(vorbis_writer::Tone(0.05, 1, 22050, 440.0, 0.5), 1, 22050);
+        KS50::ClearFileIndex();
+        KS50::IndexFolder(folder.Path().c_str(), "");
         debug_mode_set(true);
         key_state::get().reset();
     }
     ~DebugToolsTest() override {
         app_layer_shutdown();
+        KS50::ClearFileIndex();
         debug_file_output_set(false);
         debug_mode_set(false);
         key_state::get().reset();
@@ -179,6 +190,9 @@ TEST_F(DebugToolsTest, DebugFileFollowsTheScriptsSwitch) {
     EXPECT_STREQ(debug_tools().debug_console->lines().back().text.CStr(), "script: console only");
     EXPECT_EQ(debug_tools().debug_console->lines().back().color, 0x00ff00);
     EXPECT_STREQ(debug_tools().fatal_title.CStr(), "Fatal");
+    EXPECT_EQ(debug_click_sound().variant_count(), 1u);
+    app_layer_shutdown();
+    EXPECT_EQ(debug_click_sound().variant_count(), 0u);
 }
 
 TEST_F(DebugToolsTest, AnyOtherValueLeavesNoFile) {
