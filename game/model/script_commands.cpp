@@ -10,6 +10,7 @@
 #include "game/model/allow_click_counter.h"
 #include "game/model/entity.h"
 #include "game/model/frame_time.h"
+#include "game/model/fx_commands.h"
 #include "game/model/game_log.h"
 #include "game/model/lua_context_debug.h"
 #include "game/model/message_mngr.h"
@@ -87,6 +88,18 @@ const command_row kCommands[] = {
     {"mouse_rmb", &BindMember<&script_commands::mouse_rmb>},
     {"get_game_state", &BindMember<&script_commands::get_game_state>},
     {"config_set", &BindMember<&script_commands::config_set>},
+    {"attach_fx", &bind_attach_fx},
+    {"fx_is_complete", &bind_fx_is_complete},
+    {"fx_set_play", &bind_fx_set_play},
+    {"fx_reset", &bind_fx_reset},
+    {"fx_set_time", &bind_fx_set_time},
+    {"fx_set_dir", &bind_fx_set_dir},
+    {"fx_set_looping", &bind_fx_set_looping},
+    {"fx_set_t", &bind_fx_set_t},
+    {"fx_set_numeric_pos", &bind_fx_set_numeric_pos},
+    {"fx_set_org", &bind_fx_set_org},
+    {"fx_set_dest", &bind_fx_set_dest},
+    {"fx_fix_pos", &bind_fx_fix_pos},
     {"lua_context_debug", &BindLuaContextDebug},
 };
 
