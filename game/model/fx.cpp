@@ -156,6 +156,8 @@ void fx_pos::declare_properties(var_bind_callback& binder) {
     declare_property(binder, "dest_x", &dest[0], kVarFloat, "dest[0]", "0");
     declare_property(binder, "dest_y", &dest[1], kVarFloat, "dest[1]", "0");
     fx::declare_properties(binder);
+    // Restored ends need their derived travel values again (the spiral's too).
+    recompute();
 }
 
 void fx_pos::set_target_param(ent_2d* entity) {
@@ -212,11 +214,6 @@ void fx_pos_acc::apply() {
     cur[0] = org[0] + unit[0] * s;
     cur[1] = org[1] + unit[1] * s;
     write_cur();
-}
-
-void fx_pos_acc::declare_properties(var_bind_callback& binder) {
-    fx_pos::declare_properties(binder);
-    recompute();
 }
 
 fx_timed_entry::fx_timed_entry() = default;

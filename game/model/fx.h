@@ -109,7 +109,6 @@ class fx_pos_acc : public fx_pos {
 public:
     void set_ends(const KS50::TLuaTable& table) override;
     void apply() override;
-    void declare_properties(var_bind_callback& binder) override;
     void recompute() override;
 
     float unit[2] = {0, 0};

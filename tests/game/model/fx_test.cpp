@@ -12,6 +12,7 @@
 #include "game/model/fx.h"
 #include "game/model/fx_kinds.h"
 #include "game/model/sp_interpolator.h"
+#include "game/model/var_bind.h"
 
 namespace {
 
@@ -362,6 +363,36 @@ TEST(FxKinds, SpiralEndsOnItsDestinationAndGuardsItsDivisions) {
     spiral.dest_set(10, 0);
     EXPECT_NEAR(spiral.radius_factor, 10 / (2 * kPi), 1e-6f);
     EXPECT_EQ(spiral.start_angle, 0);
+}
+
+// Restores "dest_x" as 10 and leaves every other property as it is.
+struct RestoreDestX : var_bind_callback {
+    void bind_index(const var_bind_desc&, int) override {}
+    void bind(const var_bind_desc& desc, const KS50::TString& name) override {
+        if (name == "dest_x") {
+            *static_cast<float*>(desc.member) = 10;
+        }
+    }
+    bool enter_index(int) override { return false; }
+    bool enter(const KS50::TString&) override { return false; }
+    void leave() override {}
+    bool get_mode() override { return false; }
+};
+
+TEST(FxKinds, RestoredPathsRecomputeTheirTravel) {
+    ent_2d entity;
+    fx_pos_spiral spiral;
+    spiral.min_rotations = 1;
+    spiral.set_target_param(&entity);
+    RestoreDestX binder;
+    spiral.declare_properties(binder);
+    spiral.t_set(1);
+    EXPECT_NEAR(entity.x, 10, 1e-4f);
+    fx_pos_acc path;
+    path.set_target_param(&entity);
+    path.declare_properties(binder);
+    path.t_set(0.5f);
+    EXPECT_FLOAT_EQ(entity.x, 7.5f);
 }
 
 TEST(Interpolator, LinearAndSpinTracks) {
