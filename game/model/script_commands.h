@@ -92,6 +92,7 @@ public:
     const KS50::TString& current_object_name() const { return current_object_name_; }
     float* timed_fraction() { return &timed_fraction_; }
     sh_timed_control* timed_control() const { return timed_control_.get(); }
+    command_board* board() const { return board_; }
     int cue_index() const { return cue_index_; }
 
     // The commands.

@@ -1,6 +1,7 @@
 #include "game/objects/object.h"
 
 #include "game/model/message_mngr.h"
+#include "game/model/script_commands.h"
 
 void object::click(float px, float py) {
     click_x = px + x;
@@ -8,6 +9,29 @@ void object::click(float px, float py) {
     if (on_click) {
         on_click->Call(0);
     }
+}
+
+void object::update() {
+    if (commands != nullptr) {
+        commands->set_current_object(this);
+    }
+    // By index: an effect's script may attach another effect to this object while it runs.
+    for (std::size_t i = 0; i < effects.size(); ++i) {
+        effects[i]->tick();
+    }
+}
+
+void object::fx_attach(std::unique_ptr<fx> effect) {
+    effects.push_back(std::move(effect));
+}
+
+fx* object::fx_find(const KS50::TString& effect_name) const {
+    for (const auto& effect : effects) {
+        if (effect->name == effect_name) {
+            return effect.get();
+        }
+    }
+    return nullptr;
 }
 
 bool object::item_use(entity* item, float, float) {

@@ -12,11 +12,13 @@
 #include "core/script/lua_function.h"
 #include "core/text/string.h"
 #include "game/model/entity.h"
+#include "game/model/fx.h"
 #include "game/model/generic_animation.h"
 #include "game/objects/obj_ref.h"
 
 class message_mngr;
 class object_registry;
+class script_commands;
 
 class object : public ent_2d {
 public:
@@ -34,6 +36,12 @@ public:
     // Whether the item was accepted; the base kind accepts none.
     virtual bool item_use(entity* item, float px, float py);
     virtual void fade_time_set(float t) { fade_time = t; }
+    // Makes the object current for the script commands, then ticks its effects.
+    void update() override;
+    // The object owns the effect from here on and ticks it every frame.
+    void fx_attach(std::unique_ptr<fx> effect);
+    // The first attached effect of the name; null when none.
+    fx* fx_find(const KS50::TString& effect_name) const;
 
     bool active = true;
     KS50::TString free_text;
@@ -52,6 +60,12 @@ public:
     entity* last_item = nullptr;
     // Script hook run by click; unset until the object's properties bind it.
     std::unique_ptr<KS50::TLuaFunction> on_click;
+    // Attached effects in attachment order.
+    std::vector<std::unique_ptr<fx>> effects;
+    // The object's own appear and disappear fade; off while an alpha effect drives its alpha.
+    bool fade_enabled = true;
+    // The command host the object is current in while its effects run (not owned).
+    script_commands* commands = nullptr;
 };
 
 class obj_animation : public object {
