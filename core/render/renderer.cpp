@@ -102,6 +102,8 @@ bool IsDeviceNull() {
 }  // namespace
 
 TRenderer::TRenderer() {
+    static uint64_t renderersMade = 0;
+    generation_ = ++renderersMade;
     data_ = std::make_unique<TRendererData>();
     impl_ = g_implFactory ? g_implFactory() : std::make_unique<TRendererImpl>();
     data_->drawCache = new TDrawCache(data_.get(), impl_.get());

@@ -126,6 +126,9 @@ public:
     void End3d();
 
     bool IsIn2d() const;
+    // Different for every renderer the process makes: lets a holder of device textures made
+    // under one renderer tell that it has been replaced.
+    uint64_t GetGeneration() const { return generation_; }
     bool IsIn3d() const;
     bool IsDrawing() const;
     bool IsNotInRenderTarget() const;
@@ -185,6 +188,7 @@ private:
     ~TRenderer();
 
     std::unique_ptr<TRendererData> data_;
+    uint64_t generation_ = 0;
     std::unique_ptr<TRendererImpl> impl_;
 };
 

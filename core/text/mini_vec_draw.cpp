@@ -102,6 +102,7 @@ void TLhMiniVecDraw::SetColor(int number, const TColor& color, float factor) {
 }
 
 void TLhMiniVecDraw::ClearCache() {
+    ClearPage();
     std::fill(cacheHeads_.begin(), cacheHeads_.end(), -1);
     entries_.clear();
     spans_.clear();
@@ -558,6 +559,8 @@ void TLhMiniVecDraw::MergeRecordedRows(size_t first) {
 void TLhMiniVecDraw::Replay(const TCacheEntry& entry, int glyphY) {
     const int baseX = glyphPixelX_ + originX_;
     const int baseY = originY_ + (glyphY >> 2);
+    if (ReplayFromPage(static_cast<size_t>(&entry - entries_.data()), baseX, baseY))
+        return;
     for (size_t i = entry.firstSpan; i < spans_.size() && spans_[i].level != kEndOfGlyph; ++i) {
         const TSpanRecord& s = spans_[i];
         PutBlock(s.xStart + baseX, s.xEnd + baseX, s.y + baseY, s.rows, ramp_[s.slot][s.level]);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/model3d/vertex_set.h"
@@ -25,6 +26,17 @@
 namespace KS50 {
 
 class TTexture;
+
+// Where a cached glyph's coverage lies on the glyph page: per colour slot, the block's texel
+// on the page and its place relative to the glyph (width 0: the slot is not used). A glyph
+// that does not fit the page is remembered with `onPage` false and drawn as spans.
+struct TPagedGlyph {
+    struct TSlot {
+        int16_t pageX, pageY, left, top, width, height;
+    };
+    TSlot slots[4];
+    bool onPage;
+};
 
 class TLhMiniVecDraw {
 public:
@@ -103,6 +115,16 @@ public:
     }
     // Spans gathered before they are drawn as rectangles.
     static constexpr size_t kSpansPerDraw = 8192;
+    // The glyph page's side, and the largest block of one colour slot put on it.
+    static constexpr int kPageSide = 1024;
+    static constexpr int kMaxPagedSide = 128;
+    // Replayed glyphs drawn as quads from the glyph page (on by default); off, every cached span
+    // is drawn as a rectangle. For comparing the two.
+    void SetPageOutput(bool on) {
+        Flush();
+        pageOutput_ = on;
+    }
+    bool HasPage() const { return page_ != nullptr; }
     // Spans drawn into plain pixel memory (32-bit, bytes blue, green, red, alpha) instead of the
     // device: what a texture target gets while it is locked.
     void SetTargetPixels(uint32_t* pixels, int width, int height, int pitchBytes);
@@ -176,6 +198,12 @@ private:
     void PutBlock(int xStart, int xEnd, int row, int rows, TColor32 color);
     void PutTestSpan(int x1, int x2, int y);
     void PutLine(int xStart, int xEnd, int row, TColor32 color);
+    // Glyph page: a replayed glyph drawn as one textured quad per colour slot.
+    bool ReplayFromPage(size_t entryIndex, int baseX, int baseY);
+    const struct TPagedGlyph* FindOrPlaceOnPage(size_t entryIndex);
+    bool PlaceOnPage(int width, int height, int& x, int& y);
+    void ClearPage();
+    void UploadPage();
     void WriteSpansToPixels();
     void BlendIntoPixels(int xStart, int xEnd, int row, TColor32 color);
     void DrawBatch();
@@ -228,6 +256,9 @@ private:
     struct TPendingSpan {
         int xStart, xEnd, row, rows;
         TColor32 color;
+        // The block's top-left texel on the glyph page; -1: the page's white texel, which lets
+        // plain spans share the page's draws.
+        int pageX = -1, pageY = -1;
     };
     std::vector<TSpanRecord> merged_;  // reused by MergeRecordedRows
     std::vector<size_t> openAbove_, openHere_;
@@ -235,6 +266,7 @@ private:
     std::vector<TVertexTransformed> rectangles_;  // reused: two triangles per span
     std::unique_ptr<TVertexSet> rectangleSet_;
     bool lineOutput_ = false;
+    bool pageOutput_ = true;
     int batchCapacity_ = 256;
     std::vector<TVertexTransformed> vertices_;
     int vertexCount_ = 0;
@@ -249,6 +281,19 @@ private:
     int targetWidth_ = 0, targetHeight_ = 0, targetPitch_ = 0;
     bool calibrating_ = false;
     TSpanListener spanListener_;
+
+    // Glyph page: coverage of replayed glyphs, white with the span's alpha in every texel, so a
+    // quad tinted with the slot's opaque colour gives each pixel exactly the colour its span
+    // had. Keyed by cache entry and the alphas of the four slots' colours (the texels hold
+    // alphas already scaled by them). Placed glyphs are never moved; the page is emptied with
+    // the glyph cache.
+    std::shared_ptr<TTexture> page_;
+    std::vector<uint32_t> pagePixels_;
+    bool pageDirty_ = false;
+    bool pageFailed_ = false;
+    uint64_t pageRenderer_ = 0;  // the generation of the renderer the page was made under
+    int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
+    std::unordered_map<uint64_t, TPagedGlyph> pagedGlyphs_;
 };
 
 }  // namespace KS50

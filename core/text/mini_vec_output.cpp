@@ -3,6 +3,7 @@
 // pixels; and the calibration that finds the sub-pixel line offsets that make a line light
 // exactly its span's pixels on this graphics device.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "core/debug/log.h"
@@ -205,15 +206,24 @@ void TLhMiniVecDraw::DrawSpanRectangles() {
         return;
     rectangles_.resize(pending_.size() * 6);
     TVertexTransformed* v = rectangles_.data();
+    constexpr float kTexel = 1.0f / kPageSide;
     for (const TPendingSpan& s : pending_) {
         const float left = static_cast<float>(s.xStart) - 0.5f;
         const float right = static_cast<float>(s.xEnd) - 0.5f;
         const float top = static_cast<float>(s.row) - 0.5f;
         const float bottom = top + static_cast<float>(s.rows);
-        const TVertexTransformed corner[4] = {{left, top, 0.1f, 0.5f, s.color, 0, 0},
-                                              {right, top, 0.1f, 0.5f, s.color, 0, 0},
-                                              {right, bottom, 0.1f, 0.5f, s.color, 0, 0},
-                                              {left, bottom, 0.1f, 0.5f, s.color, 0, 0}};
+        // Plain spans sample the white texel's middle; blocks from the page map texel to pixel.
+        float u0 = 0.5f * kTexel, v0 = 0.5f * kTexel, u1 = u0, v1 = v0;
+        if (s.pageX >= 0) {
+            u0 = static_cast<float>(s.pageX) * kTexel;
+            v0 = static_cast<float>(s.pageY) * kTexel;
+            u1 = static_cast<float>(s.pageX + s.xEnd - s.xStart) * kTexel;
+            v1 = static_cast<float>(s.pageY + s.rows) * kTexel;
+        }
+        const TVertexTransformed corner[4] = {{left, top, 0.1f, 0.5f, s.color, u0, v0},
+                                              {right, top, 0.1f, 0.5f, s.color, u1, v0},
+                                              {right, bottom, 0.1f, 0.5f, s.color, u1, v1},
+                                              {left, bottom, 0.1f, 0.5f, s.color, u0, v1}};
         v[0] = corner[0];
         v[1] = corner[1];
         v[2] = corner[2];
@@ -226,11 +236,192 @@ void TLhMiniVecDraw::DrawSpanRectangles() {
     if (!rectangleSet_ || rectangleSet_->GetVertices() != rectangles_.data())
         rectangleSet_ = std::make_unique<TVertexSet>(rectangles_.data(), 0);
     rectangleSet_->SetCount(static_cast<int32_t>(rectangles_.size()));
+    // With a page, plain spans and page blocks go out together, in their order, through the
+    // page sampled texel for texel.
+    std::shared_ptr<T2dEffect> effect = page_ ? renderer->GetDefault2dEffect() : nullptr;
+    const int filter = effect ? effect->GetTextureFilter() : 0;
+    if (effect) {
+        UploadPage();
+        effect->SetTexture(page_);
+        effect->SetTextureFilter(0);
+    }
     renderer->DrawVertices(kPrimTriangleList, rectangleSet_.get());
     // A triangle list waits in the draw cache; what the drawer flushes is on the device
     // afterwards, as the lines were, for read-back and for targets switched behind it.
     if (TRendererData* data = TRendererData::Get())
         data->FlushDrawCache();
+    if (effect) {
+        effect->SetTexture(nullptr);
+        effect->SetTextureFilter(filter);
+    }
+}
+
+// A glyph replayed from the cache goes out as one quad per colour slot it uses, textured from
+// the page and tinted with the slot's colour made opaque: the texel is white with the span's
+// alpha, so the tinted texel is exactly the colour the span would have had. Only where that
+// colour meets the device's ordinary alpha blending (and its alpha test, which drops the
+// page's empty texels as the span path never drew them).
+bool TLhMiniVecDraw::ReplayFromPage(size_t entryIndex, int baseX, int baseY) {
+    if (!pageOutput_ || lineOutput_ || calibrating_ || target_ || pixels_ || pageFailed_)
+        return false;
+    TRenderer* renderer = TRenderer::Get();
+    if (!renderer || !renderer->IsIn2d())
+        return false;
+    std::shared_ptr<T2dEffect> effect = renderer->GetDefault2dEffect();
+    if (!effect || effect->GetBlendMode() != 0)
+        return false;
+    if (page_ && pageRenderer_ != renderer->GetGeneration()) {
+        // The page's device texture went with the renderer it was made under.
+        Flush();
+        page_.reset();
+        pagedGlyphs_.clear();
+    }
+    const TPagedGlyph* paged = FindOrPlaceOnPage(entryIndex);
+    if (!paged || !paged->onPage)
+        return false;
+    if (spanListener_) {
+        for (size_t i = entries_[entryIndex].firstSpan;
+             i < spans_.size() && spans_[i].level != kEndOfGlyph; ++i) {
+            const TSpanRecord& s = spans_[i];
+            for (int k = 0; k < s.rows; ++k) {
+                spanListener_(s.xStart + baseX, s.xEnd + baseX, s.y + baseY + k,
+                              ramp_[s.slot][s.level]);
+            }
+        }
+    }
+    for (int slot = 0; slot < 4; ++slot) {
+        const TPagedGlyph::TSlot& p = paged->slots[slot];
+        if (p.width == 0)
+            continue;
+        const TColor32 opaque(ramp_[slot][0].value | 0xFF000000u);
+        const int left = baseX + p.left;
+        pending_.push_back(
+            TPendingSpan{left, left + p.width, baseY + p.top, p.height, opaque, p.pageX, p.pageY});
+        if (pending_.size() >= kSpansPerDraw)
+            Flush();
+    }
+    return true;
+}
+
+const TPagedGlyph* TLhMiniVecDraw::FindOrPlaceOnPage(size_t entryIndex) {
+    uint64_t key = static_cast<uint64_t>(entryIndex) << 32;
+    for (int slot = 0; slot < 4; ++slot)
+        key |= static_cast<uint64_t>(ramp_[slot][31].GetAlpha()) << (8 * slot);
+    auto found = pagedGlyphs_.find(key);
+    if (found != pagedGlyphs_.end())
+        return &found->second;
+
+    if (!page_) {
+        // What waits was put out for drawing without a page.
+        Flush();
+        page_ = TTexture::CreateEmpty(kPageSide, kPageSide, true, kEmptyManaged);
+        if (!page_ || page_->GetWidth() != kPageSide || page_->GetHeight() != kPageSide) {
+            page_.reset();
+            pageFailed_ = true;
+            return nullptr;
+        }
+        pageRenderer_ = TRenderer::Get()->GetGeneration();
+        pagePixels_.assign(static_cast<size_t>(kPageSide) * kPageSide, 0);
+        ClearPage();
+    }
+
+    // Each slot's bounds within the glyph.
+    struct TBounds {
+        int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    } bounds[4];
+    const size_t first = entries_[entryIndex].firstSpan;
+    size_t end = first;
+    for (; end < spans_.size() && spans_[end].level != kEndOfGlyph; ++end) {
+        const TSpanRecord& s = spans_[end];
+        TBounds& b = bounds[s.slot];
+        b.left = std::min<int>(b.left, s.xStart);
+        b.right = std::max<int>(b.right, s.xEnd);
+        b.top = std::min<int>(b.top, s.y);
+        b.bottom = std::max<int>(b.bottom, s.y + s.rows);
+    }
+    TPagedGlyph paged{};
+    paged.onPage = true;
+    for (int slot = 0; slot < 4 && paged.onPage; ++slot) {
+        const TBounds& b = bounds[slot];
+        if (b.right <= b.left)
+            continue;
+        const int width = b.right - b.left, height = b.bottom - b.top;
+        int x = 0, y = 0;
+        if (width > kMaxPagedSide || height > kMaxPagedSide || !PlaceOnPage(width, height, x, y)) {
+            paged.onPage = false;
+            break;
+        }
+        paged.slots[slot] = TPagedGlyph::TSlot{
+            static_cast<int16_t>(x),     static_cast<int16_t>(y),     static_cast<int16_t>(b.left),
+            static_cast<int16_t>(b.top), static_cast<int16_t>(width), static_cast<int16_t>(height)};
+    }
+    if (paged.onPage) {
+        for (size_t i = first; i < end; ++i) {
+            const TSpanRecord& s = spans_[i];
+            const TPagedGlyph::TSlot& p = paged.slots[s.slot];
+            const uint32_t texel = (uint32_t(ramp_[s.slot][s.level].GetAlpha()) << 24) | 0xFFFFFFu;
+            for (int k = 0; k < s.rows; ++k) {
+                uint32_t* row = pagePixels_.data() +
+                                static_cast<size_t>(p.pageY + s.y - p.top + k) * kPageSide +
+                                (p.pageX + s.xStart - p.left);
+                std::fill(row, row + (s.xEnd - s.xStart), texel);
+            }
+        }
+        pageDirty_ = true;
+    }
+    return &pagedGlyphs_.emplace(key, paged).first->second;
+}
+
+// Shelves of blocks, left to right and top to bottom, a texel apart; texel (0, 0) stays white.
+bool TLhMiniVecDraw::PlaceOnPage(int width, int height, int& x, int& y) {
+    if (shelfX_ + width > kPageSide) {
+        shelfX_ = 0;
+        shelfY_ += shelfHeight_ + 1;
+        shelfHeight_ = 0;
+    }
+    if (shelfY_ + height > kPageSide)
+        return false;
+    x = shelfX_;
+    y = shelfY_;
+    shelfX_ += width + 1;
+    shelfHeight_ = std::max(shelfHeight_, height);
+    return true;
+}
+
+void TLhMiniVecDraw::ClearPage() {
+    if (!page_)
+        return;
+    // What is waiting to be drawn still refers to the page as it is.
+    Flush();
+    pagedGlyphs_.clear();
+    std::fill(pagePixels_.begin(), pagePixels_.end(), 0);
+    pagePixels_[0] = 0xFFFFFFFFu;
+    shelfX_ = 2;
+    shelfY_ = 0;
+    shelfHeight_ = 1;
+    pageDirty_ = true;
+}
+
+void TLhMiniVecDraw::UploadPage() {
+    if (!pageDirty_ || !page_)
+        return;
+    uint32_t* bits = nullptr;
+    int pitch = 0;
+    if (!page_->Lock(&bits, &pitch, kLockDiscard) || !bits) {
+        // Blocks drawn from a page that cannot be written would show stale texels: the page is
+        // given up and replayed glyphs go out as spans.
+        Log("Text: the glyph page cannot be written; glyphs are drawn as spans");
+        page_.reset();
+        pagedGlyphs_.clear();
+        pageFailed_ = true;
+        return;
+    }
+    for (int row = 0; row < kPageSide; ++row) {
+        std::copy_n(pagePixels_.data() + static_cast<size_t>(row) * kPageSide, kPageSide,
+                    bits + static_cast<size_t>(row) * pitch);
+    }
+    page_->Unlock();
+    pageDirty_ = false;
 }
 
 void TLhMiniVecDraw::DrawCalibrationLines() {

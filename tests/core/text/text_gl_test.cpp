@@ -255,8 +255,9 @@ TEST_F(TextGlTest, TextDrawnIntoATextureMatchesTheScreen) {
     EXPECT_EQ(mismatches, 0);
 }
 
-// Spans drawn as rectangles, one per row or as blocks of rows replayed from the cache, give the
-// picture the calibrated lines gave, pixel for pixel, over text that uses every kind of span: bold,
+// Spans drawn as rectangles, one per row or as blocks of rows replayed from the cache, and
+// glyphs drawn as quads from the glyph page, give the picture the calibrated lines gave, pixel for
+// pixel, over text that uses every kind of span: bold,
 // italic, outlined, underlined, coloured, a link, and translucent colour.
 TEST_F(TextGlTest, SpanRectanglesDrawTheLinesPicture) {
     std::unique_ptr<TTextGraphic> graphic(TTextGraphic::Create(
@@ -267,18 +268,29 @@ TEST_F(TextGlTest, SpanRectanglesDrawTheLinesPicture) {
     ASSERT_NE(graphic, nullptr);
     TLhMiniVecDraw* draw = TLhMiniVecDraw::Instance();
     ASSERT_NE(draw, nullptr);
-    auto frame = [&](bool lines) {
+    auto frame = [&](bool lines, bool page) {
         draw->SetLineOutput(lines);
+        draw->SetPageOutput(page);
         return DrawFrame([&] { graphic->Draw(TVec2(4.25f, 6), 1000, 1, 1, nullptr); });
     };
-    const std::vector<uint32_t> viaLines = frame(true);
+    const std::vector<uint32_t> viaLines = frame(true, false);
     // Replayed from the glyph cache: spans repeated down the rows go out as one block each.
-    const std::vector<uint32_t> viaBlocks = frame(false);
+    const std::vector<uint32_t> viaBlocks = frame(false, false);
+    // Replayed from the glyph page: one tinted quad per glyph and colour slot.
+    const std::vector<uint32_t> viaPage = frame(false, true);
+    EXPECT_TRUE(draw->HasPage());
     // Scanned afresh: one rectangle per span and row.
     draw->ClearCache();
-    const std::vector<uint32_t> viaRectangles = frame(false);
+    const std::vector<uint32_t> viaRectangles = frame(false, true);
+    // A new drawer makes its page in the middle of the frame, between spans already waiting and
+    // the first glyph replayed.
+    TLhMiniVecDraw::DestroyInstance();
+    draw = TLhMiniVecDraw::Instance();
+    ASSERT_NE(draw, nullptr);
+    const std::vector<uint32_t> viaNewPage = frame(false, true);
     int lit = 0;
-    for (const std::vector<uint32_t>* picture : {&viaBlocks, &viaRectangles}) {
+    for (const std::vector<uint32_t>* picture :
+         {&viaBlocks, &viaPage, &viaRectangles, &viaNewPage}) {
         int mismatches = 0;
         for (size_t i = 0; i < viaLines.size(); ++i) {
             if ((*picture)[i] != viaLines[i] && ++mismatches < 10) {
