@@ -185,6 +185,10 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToComeForwardAndEndsWithZero) {
     ASSERT_EQ(outcome, port::InstanceLock::Outcome::kAcquired);
     static std::atomic<bool> raised{false};
     ASSERT_TRUE(first->StartListening([] { raised = true; }));
+    // Let the listener thread settle into its wait before forking: a fork taken while it still
+    // allocates copies the sanitizer's allocator lock held, and the child's leak check at exit
+    // then waits on it forever.
+    SDL_Delay(200);
     EXPECT_EXIT(KS50::TPlatformData(nullptr, nullptr, "", 1, false), ::testing::ExitedWithCode(0),
                 "");
     for (int i = 0; i < 200 && !raised; ++i)
