@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/assets/asset_manager.h"
+#include "core/assets/asset_names.h"
 #include "core/debug/log.h"
 #include "core/files/file_index.h"
 #include "core/render/texture_atlas.h"
@@ -46,13 +47,15 @@ void EraseFile(std::set<TString>& files, const TString& name) {
 }
 
 // Leaves an animation description and drops the images and masks that share its base name:
-// the animated texture loads those itself.
+// the animated texture loads those itself. Names are judged without their options, so a
+// flagged folder prunes like any other.
 void PruneDescribedFiles(std::set<TString>& files) {
     for (auto it = files.begin(); it != files.end(); ++it) {
-        if (!EndsWith(*it, kDescriptionSuffix)) {
+        const TString file = StripAssetOptions(*it);
+        if (!EndsWith(file, kDescriptionSuffix)) {
             continue;
         }
-        const TString base(it->CStr(), it->ByteLength() - 4);
+        const TString base(file.CStr(), file.ByteLength() - 4);
         for (auto other = files.lower_bound(base);
              other != files.end() && BeginsWith(*other, base);) {
             other = other == it ? std::next(other) : files.erase(other);

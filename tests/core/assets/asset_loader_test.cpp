@@ -66,15 +66,16 @@ TEST_F(AssetLoaderTest, MasksExclusionsFlagsAndDescribedFilesPickTheFiles) {
         "SetFlags('user:images/', 'slow')\n"
         "SetFlags('user:images/ui/', 'alpha')\n"
         "SetFlags('user:images/a', 'noalpha')\n"  // a neighbour that begins no listed name
+        "SetFlags('user:anim/', 'alpha')\n"
         "ui = { 'user:images/*', { '-user:images/ui/old*' }, 'user:anim/' }\n");
     TAssetLoader loader;
     ASSERT_TRUE(loader.RunListScript("user:lists/ui.lua", "ui"));
     loader.Start();
 
     EXPECT_EQ(Kept(loader, {"user:images/b.png?slow", "user:images/ui/a.png?alpha,slow",
-                            "user:anim/walk.xml"}),
+                            "user:anim/walk.xml?alpha"}),
               (std::set<std::string>{"user:images/b.png?slow", "user:images/ui/a.png?alpha,slow",
-                                     "user:anim/walk.xml"}));
+                                     "user:anim/walk.xml?alpha"}));
     EXPECT_EQ(loader.GetLoadedAssets().size(), 3u);
     for (const char* gone : {"user:images/ui/old/x.png", "user:images/ui/oldbutton.png",
                              "user:anim/walk.png", "user:anim/walk_mask.png"}) {
