@@ -32,19 +32,19 @@ constexpr char kClipName[] = "bench.ogv";
 // A clip with motion and detail, encoded as a player would get it (key frames every 64).
 const std::string& Clip() {
     static const std::string clip = [] {
-        test::TClipSpec spec;
-        spec.width = kWidth;
-        spec.height = kHeight;
-        spec.frames = kFrames;
-        spec.keyframeInterval = 64;
-        spec.colour = [](int frame, int x, int y) {
+        test::TClipOptions clip;
+        clip.width = kWidth;
+        clip.height = kHeight;
+        clip.frames = kFrames;
+        clip.keyframeInterval = 64;
+        clip.colour = [](int frame, int x, int y) {
             const std::uint32_t noise =
                 (std::uint32_t(x) * 2654435761u ^ std::uint32_t(y) * 40503u) >> 28;
             return test::TYuv{std::uint8_t(16 + ((x + 3 * frame) ^ (y - 2 * frame)) % 200 + noise),
                               std::uint8_t(128 + (x - 320 + frame * 4) / 6),
                               std::uint8_t(128 + (y - 240) / 5)};
         };
-        return test::MakeTheoraClip(spec);
+        return test::MakeTheoraClip(clip);
     }();
     return clip;
 }

@@ -76,34 +76,35 @@ void ent_text::declare_layout_properties(var_bind_callback& binder) {
 }
 
 void ent_text::init() {
-    text_spec spec;
-    spec.text = string;
-    spec.width = width;
-    spec.height = height;
-    spec.font = font_type;
-    spec.font_size = font_size;
-    spec.color = color;
-    spec.align = text_align_code(halign, valign);
-    graphic_build(spec);
+    text_spec layout;
+    layout.text = string;
+    layout.width = width;
+    layout.height = height;
+    layout.font = font_type;
+    layout.font_size = font_size;
+    layout.color = color;
+    layout.align = text_align_code(halign, valign);
+    graphic_build(layout);
 }
 
-void ent_text::graphic_build(text_spec spec) {
-    ent_2d::color_set(spec.color);
+void ent_text::graphic_build(text_spec layout) {
+    ent_2d::color_set(layout.color);
     graphic.reset();
-    const bool fit = spec.width == 0 || spec.height == 0;
+    const bool fit = layout.width == 0 || layout.height == 0;
     if (fit) {
         screen_size(width, height);
     }
-    graphic.reset(KS50::TTextGraphic::Create(spec.text, width, height, spec.align, spec.font,
-                                             spec.font_size, color_rgba));
+    graphic.reset(KS50::TTextGraphic::Create(layout.text, width, height, layout.align, layout.font,
+                                             layout.font_size, color_rgba));
     if (fit && graphic) {
         const KS50::TRect extent = graphic->GetExtents(1.0f);
-        spec.width = extent.Width() + kFitMargin;
-        spec.height = extent.Height() + kFitMargin;
-        graphic.reset(KS50::TTextGraphic::Create(spec.text, spec.width, spec.height, spec.align,
-                                                 spec.font, spec.font_size, color_rgba));
+        layout.width = extent.Width() + kFitMargin;
+        layout.height = extent.Height() + kFitMargin;
+        graphic.reset(KS50::TTextGraphic::Create(layout.text, layout.width, layout.height,
+                                                 layout.align, layout.font, layout.font_size,
+                                                 color_rgba));
     }
-    size_set(spec.width, spec.height);
+    size_set(layout.width, layout.height);
 }
 
 void ent_text::text_set(const KS50::TString& text) {

@@ -55,9 +55,9 @@ public:
     // (x, y) is the centre of the text box.
     void draw_at(float x, float y) override;
 
-    // Replaces the graphic (its colour becomes the entity's) and takes the spec's size, or the
-    // text's own size plus a 2-pixel margin each way when the spec gives a width or height of 0.
-    void graphic_build(text_spec spec);
+    // Replaces the graphic (its colour becomes the entity's) and takes the layout's size, or the
+    // text's own size plus a 2-pixel margin each way when the layout gives a width or height of 0.
+    void graphic_build(text_spec layout);
     // Lays the new text out in the present box; nothing before a graphic is built.
     void text_set(const KS50::TString& text);
     KS50::TTextGraphic* graphic_get() const { return graphic.get(); }

@@ -29,7 +29,7 @@ std::string TriangleGeometry() {
            "</library_geometries>";
 }
 
-struct TSkinSpec {
+struct TSkinOptions {
     std::vector<std::vector<std::pair<float, int>>> influences;  // per position: weight, joint
     int joints = 5;
     int matrices = 5;
@@ -39,46 +39,46 @@ struct TSkinSpec {
 };
 
 // Controller "c" over "g" with joints j0.. and the influences given.
-std::string Controller(const TSkinSpec& spec) {
+std::string Controller(const TSkinOptions& options) {
     std::string names;
-    for (int j = 0; j < spec.joints; ++j) {
+    for (int j = 0; j < options.joints; ++j) {
         names += "j" + std::to_string(j) + " ";
     }
     std::string matrices;
-    for (int m = 0; m < spec.matrices; ++m) {
-        matrices += (spec.inverseBind.empty() ? kIdentity : spec.inverseBind) + " ";
+    for (int m = 0; m < options.matrices; ++m) {
+        matrices += (options.inverseBind.empty() ? kIdentity : options.inverseBind) + " ";
     }
     std::string weights, vcount, v;
     int w = 0;
-    for (const auto& position : spec.influences) {
+    for (const auto& position : options.influences) {
         vcount += std::to_string(position.size()) + " ";
         for (const auto& [weight, joint] : position) {
             weights += std::to_string(weight) + " ";
             const std::string j = std::to_string(joint), k = std::to_string(w++);
-            v += spec.weightFirst ? k + " " + j + " " : j + " " + k + " ";
+            v += options.weightFirst ? k + " " + j + " " : j + " " + k + " ";
         }
     }
     const std::string jointInput = "<input semantic=\"JOINT\" source=\"#c-joints\"/>";
     const std::string weightInput = "<input semantic=\"WEIGHT\" source=\"#c-weights\"/>";
     return "<library_controllers><controller id=\"c\"><skin source=\"#g\"><bind_shape_matrix>" +
-           spec.bindShape +
+           options.bindShape +
            "</bind_shape_matrix><source id=\"c-joints\"><Name_array id=\"c-joints-a\" count=\"" +
-           std::to_string(spec.joints) + "\">" + names +
+           std::to_string(options.joints) + "\">" + names +
            "</Name_array><technique_common><accessor source=\"#c-joints-a\" count=\"" +
-           std::to_string(spec.joints) +
+           std::to_string(options.joints) +
            "\"><param name=\"JOINT\" type=\"name\"/></accessor></technique_common></source>"
            "<source id=\"c-binds\"><float_array id=\"c-binds-a\" count=\"" +
-           std::to_string(16 * spec.matrices) + "\">" + matrices +
+           std::to_string(16 * options.matrices) + "\">" + matrices +
            "</float_array><technique_common><accessor source=\"#c-binds-a\" count=\"" +
-           std::to_string(spec.matrices) +
+           std::to_string(options.matrices) +
            "\" stride=\"16\"><param name=\"M\" type=\"float4x4\"/></accessor></technique_common>"
            "</source>" +
            FloatSource("c-weights", weights.empty() ? "1" : weights, w == 0 ? 1 : w, {"W"}) +
            "<joints><input semantic=\"JOINT\" source=\"#c-joints\"/><input "
            "semantic=\"INV_BIND_MATRIX\" source=\"#c-binds\"/></joints><vertex_weights count=\"" +
-           std::to_string(spec.influences.size()) + "\">" +
-           (spec.weightFirst ? weightInput + jointInput : jointInput + weightInput) + "<vcount>" +
-           vcount + "</vcount><v>" + v +
+           std::to_string(options.influences.size()) + "\">" +
+           (options.weightFirst ? weightInput + jointInput : jointInput + weightInput) +
+           "<vcount>" + vcount + "</vcount><v>" + v +
            "</v></vertex_weights></skin></controller></library_controllers>";
 }
 
@@ -130,10 +130,10 @@ TEST_F(TDaeSkinTest, InfluencesAreSortedCutToFourAndNormalised) {
     for (const bool weightFirst : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(n);
-            TSkinSpec spec;
-            spec.influences = {c.influences, {{1, 0}}, {{1, 0}}};
-            spec.weightFirst = weightFirst;
-            auto file = Load(Document(TriangleGeometry() + Controller(spec) + SkinnedScene()),
+            TSkinOptions options;
+            options.influences = {c.influences, {{1, 0}}, {{1, 0}}};
+            options.weightFirst = weightFirst;
+            auto file = Load(Document(TriangleGeometry() + Controller(options) + SkinnedScene()),
                              "skin" + std::to_string(n++) + ".dae");
             auto skin = SkinOf(*file);
             ASSERT_TRUE(skin);
@@ -156,13 +156,13 @@ TEST_F(TDaeSkinTest, InfluencesAreSortedCutToFourAndNormalised) {
 }
 
 TEST_F(TDaeSkinTest, BindMatricesTakeTheUnitAndTheBindShape) {
-    TSkinSpec spec;
-    spec.influences = {{{1, 0}}, {{1, 0}}, {{1, 0}}};
-    spec.joints = spec.matrices = 1;
-    spec.inverseBind = "1 0 0 0 0 1 0 -200 0 0 1 0 0 0 0 1";
-    spec.bindShape = "1 0 0 0 0 1 0 0 0 0 1 100 0 0 0 1";
-    auto file = Load(
-        Document(TriangleGeometry() + Controller(spec) + SkinnedScene(), "<unit meter=\"0.01\"/>"));
+    TSkinOptions options;
+    options.influences = {{{1, 0}}, {{1, 0}}, {{1, 0}}};
+    options.joints = options.matrices = 1;
+    options.inverseBind = "1 0 0 0 0 1 0 -200 0 0 1 0 0 0 0 1";
+    options.bindShape = "1 0 0 0 0 1 0 0 0 0 1 100 0 0 0 1";
+    auto file = Load(Document(TriangleGeometry() + Controller(options) + SkinnedScene(),
+                              "<unit meter=\"0.01\"/>"));
     auto skin = SkinOf(*file);
     ASSERT_TRUE(skin);
     // The bind pose's translation (0, 200, 0) scaled to (0, 2, 0), then the bind shape's
@@ -176,9 +176,9 @@ TEST_F(TDaeSkinTest, BindMatricesTakeTheUnitAndTheBindShape) {
 }
 
 TEST_F(TDaeSkinTest, AControllerIsReadOnceAndCheckedWhole) {
-    TSkinSpec spec;
-    spec.influences = {{{1, 0}}, {{1, 0}}, {{1, 0}}};
-    auto twice = Load(Document(TriangleGeometry() + Controller(spec) + SkinnedScene(2)));
+    TSkinOptions options;
+    options.influences = {{{1, 0}}, {{1, 0}}, {{1, 0}}};
+    auto twice = Load(Document(TriangleGeometry() + Controller(options) + SkinnedScene(2)));
     EXPECT_EQ(Names(*twice->GetMeshes()), (std::vector<std::string>{"g", "c"}));
     auto model = twice->FindModel("s");
     ASSERT_TRUE(model);
@@ -186,8 +186,9 @@ TEST_F(TDaeSkinTest, AControllerIsReadOnceAndCheckedWhole) {
     EXPECT_EQ(model->GetMeshData().Front().mesh, model->GetMeshData().Back().mesh);
     EXPECT_EQ(std::string(model->GetMeshData().Back().boneName.CStr()), "body1");
 
-    spec.matrices = 4;
-    auto unequal = Load(Document(TriangleGeometry() + Controller(spec) + SkinnedScene()), "b.dae");
+    options.matrices = 4;
+    auto unequal =
+        Load(Document(TriangleGeometry() + Controller(options) + SkinnedScene()), "b.dae");
     EXPECT_FALSE(SkinOf(*unequal));
     EXPECT_TRUE(
         Logged("COLLADA file user:b.dae: skin of controller \"c\": joint names and "
@@ -280,8 +281,8 @@ TEST_F(TDaeAnimationTest, KeysAreTakenApartIntoRotationTranslationAndScale) {
 using TDaeSceneTest = TDaeTest;
 
 TEST_F(TDaeSceneTest, TheSkeletonRootIsTheDeepestCommonAncestor) {
-    TSkinSpec spec;
-    spec.influences = {{{1, 0}}, {{1, 0}}, {{1, 0}}};
+    TSkinOptions options;
+    options.influences = {{{1, 0}}, {{1, 0}}, {{1, 0}}};
     const struct {
         std::string skeletons;
         const char* root;
@@ -301,9 +302,9 @@ TEST_F(TDaeSceneTest, TheSkeletonRootIsTheDeepestCommonAncestor) {
             "</instance_controller></node></visual_scene></library_visual_scenes>"
             "<scene><instance_visual_scene url=\"#s\"/></scene>"
             "<scene><instance_visual_scene url=\"#s\"/></scene>";
-        auto file =
-            Load(Document(TriangleGeometry() + Controller(spec) + scene, "<unit meter=\"0.01\"/>"),
-                 "root" + std::to_string(n++) + ".dae");
+        auto file = Load(
+            Document(TriangleGeometry() + Controller(options) + scene, "<unit meter=\"0.01\"/>"),
+            "root" + std::to_string(n++) + ".dae");
         EXPECT_EQ(Names(*file->GetModels()), (std::vector<std::string>{"s", "s"}));
         for (const auto& model : *file->GetModels()) {
             auto skinned = AssetCast<TSkinnedModel>(model);

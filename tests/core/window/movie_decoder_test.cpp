@@ -55,12 +55,12 @@ protected:
 };
 
 TEST_F(MovieDecoderTest, OpensAtTheClipsFrameRateAndPlaysEveryFrameInOrderThenEndsForGood) {
-    TClipSpec spec;
-    spec.frames = 4;
-    spec.fpsNumerator = 30000;
-    spec.fpsDenominator = 1001;
-    spec.colour = FrameNumbered;
-    EXPECT_FLOAT_EQ(Open(MakeTheoraClip(spec)), 30000.0f / 1001.0f);
+    TClipOptions options;
+    options.frames = 4;
+    options.fpsNumerator = 30000;
+    options.fpsDenominator = 1001;
+    options.colour = FrameNumbered;
+    EXPECT_FLOAT_EQ(Open(MakeTheoraClip(options)), 30000.0f / 1001.0f);
     EXPECT_EQ(decoder_.GetFrameWidth(), 32);
     EXPECT_EQ(decoder_.GetFrameHeight(), 24);
     EXPECT_EQ(PlayToEnd(), (std::vector<int>{40, 70, 100, 130}));
@@ -71,9 +71,9 @@ TEST_F(MovieDecoderTest, OpensAtTheClipsFrameRateAndPlaysEveryFrameInOrderThenEn
 
 TEST_F(MovieDecoderTest, RefusesFilesWithoutAUsableTheoraStream) {
     auto clipWith = [](std::function<void(std::vector<unsigned char>&)> patch) {
-        TClipSpec spec;
-        spec.patchHeader = std::move(patch);
-        return MakeTheoraClip(spec);
+        TClipOptions options;
+        options.patchHeader = std::move(patch);
+        return MakeTheoraClip(options);
     };
     auto picture = [](int width, int macroblocks) {
         return [=](std::vector<unsigned char>& h) {
@@ -81,7 +81,7 @@ TEST_F(MovieDecoderTest, RefusesFilesWithoutAUsableTheoraStream) {
             PutBigEndian(h, kHeaderPictureWidth, 3, std::uint32_t(width));
         };
     };
-    const std::string clip = MakeTheoraClip(TClipSpec());
+    const std::string clip = MakeTheoraClip(TClipOptions());
     struct Case {
         const char* what;
         std::string bytes;
@@ -111,30 +111,30 @@ TEST_F(MovieDecoderTest, RefusesFilesWithoutAUsableTheoraStream) {
 }
 
 TEST_F(MovieDecoderTest, TakesThePictureUpToTheLargestTexture) {
-    TClipSpec spec;
-    spec.width = 2048;
-    spec.height = 16;
-    spec.frames = 1;
-    EXPECT_EQ(Open(MakeTheoraClip(spec)), 25.0f);
+    TClipOptions options;
+    options.width = 2048;
+    options.height = 16;
+    options.frames = 1;
+    EXPECT_EQ(Open(MakeTheoraClip(options)), 25.0f);
     EXPECT_EQ(PlayToEnd().size(), 1u);
 }
 
 TEST_F(MovieDecoderTest, ACutFilePlaysItsWholeFramesAndEnds) {
-    TClipSpec spec;
-    spec.frames = 5;
-    spec.colour = FrameNumbered;
-    const std::string clip = MakeTheoraClip(spec);
+    TClipOptions options;
+    options.frames = 5;
+    options.colour = FrameNumbered;
+    const std::string clip = MakeTheoraClip(options);
     // The last page holds the last frame: cutting a few bytes off it loses that frame alone.
     ASSERT_GT(Open(clip.substr(0, clip.size() - 3)), 0.0f);
     EXPECT_EQ(PlayToEnd(), (std::vector<int>{40, 70, 100, 130}));
 }
 
 TEST_F(MovieDecoderTest, OverwrittenBytesMidFileCostFramesButNotTheRestOfTheMovie) {
-    TClipSpec spec;
-    spec.frames = 8;
-    spec.colour = FrameNumbered;
+    TClipOptions options;
+    options.frames = 8;
+    options.colour = FrameNumbered;
     // Each frame is a page of its own at the end of the file: damage the fifth.
-    std::vector<std::string> pages = SplitPages(MakeTheoraClip(spec));
+    std::vector<std::string> pages = SplitPages(MakeTheoraClip(options));
     std::string& fifth = pages[pages.size() - 4];
     for (size_t i = fifth.size() / 2; i < fifth.size() / 2 + 20; ++i) {
         fifth[i] = char(0xA5);
@@ -148,19 +148,19 @@ TEST_F(MovieDecoderTest, OverwrittenBytesMidFileCostFramesButNotTheRestOfTheMovi
 }
 
 TEST_F(MovieDecoderTest, APacketTheDecoderRefusesIsPassedOver) {
-    TClipSpec spec;
-    spec.frames = 4;
-    spec.colour = FrameNumbered;
-    spec.refusedPacketAfter = 1;
-    ASSERT_GT(Open(MakeTheoraClip(spec)), 0.0f);
+    TClipOptions options;
+    options.frames = 4;
+    options.colour = FrameNumbered;
+    options.refusedPacketAfter = 1;
+    ASSERT_GT(Open(MakeTheoraClip(options)), 0.0f);
     EXPECT_EQ(PlayToEnd(), (std::vector<int>{40, 70, 100, 130}));
 }
 
 TEST_F(MovieDecoderTest, OtherStreamsInTheFileAreSkipped) {
-    TClipSpec spec;
-    spec.frames = 3;
-    spec.colour = FrameNumbered;
-    const std::string video = MakeTheoraClip(spec);
+    TClipOptions options;
+    options.frames = 3;
+    options.colour = FrameNumbered;
+    const std::string video = MakeTheoraClip(options);
     const std::string sound = vorbis_writer::Encode(std::vector<int16_t>(44100, 0), 1, 44100);
     // Both streams' first pages lead, as Ogg requires; the rest interleaves page by page.
     const std::vector<std::string> videoPages = SplitPages(video);
@@ -180,10 +180,10 @@ TEST_F(MovieDecoderTest, OtherStreamsInTheFileAreSkipped) {
 }
 
 TEST_F(MovieDecoderTest, AMovieOpensAgainAfterItEnded) {
-    TClipSpec spec;
-    spec.frames = 2;
-    spec.colour = FrameNumbered;
-    const std::string clip = MakeTheoraClip(spec);
+    TClipOptions options;
+    options.frames = 2;
+    options.colour = FrameNumbered;
+    const std::string clip = MakeTheoraClip(options);
     ASSERT_GT(Open(clip), 0.0f);
     EXPECT_EQ(PlayToEnd().size(), 2u);
     ASSERT_GT(Open(clip), 0.0f);

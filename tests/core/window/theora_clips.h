@@ -21,7 +21,7 @@ struct TYuv {
 // Grey in the middle of the video range; converts to 128, 128, 128.
 constexpr TYuv kGrey{126, 128, 128};
 
-struct TClipSpec {
+struct TClipOptions {
     int width = 32;
     int height = 24;
     int pictureX = 0;
@@ -82,21 +82,21 @@ inline std::vector<std::string> SplitPages(const std::string& bytes) {
 
 // The clip's bytes; every frame is on a page of its own, so a cut between pages loses whole
 // frames only. Empty when the encoder refuses the format.
-inline std::string MakeTheoraClip(const TClipSpec& spec) {
+inline std::string MakeTheoraClip(const TClipOptions& clip) {
     th_info info;
     th_info_init(&info);
-    info.frame_width = std::uint32_t(spec.pictureX + spec.width + 15) & ~15u;
-    info.frame_height = std::uint32_t(spec.pictureY + spec.height + 15) & ~15u;
-    info.pic_width = std::uint32_t(spec.width);
-    info.pic_height = std::uint32_t(spec.height);
-    info.pic_x = std::uint32_t(spec.pictureX);
-    info.pic_y = std::uint32_t(spec.pictureY);
-    info.pixel_fmt = spec.format;
+    info.frame_width = std::uint32_t(clip.pictureX + clip.width + 15) & ~15u;
+    info.frame_height = std::uint32_t(clip.pictureY + clip.height + 15) & ~15u;
+    info.pic_width = std::uint32_t(clip.width);
+    info.pic_height = std::uint32_t(clip.height);
+    info.pic_x = std::uint32_t(clip.pictureX);
+    info.pic_y = std::uint32_t(clip.pictureY);
+    info.pixel_fmt = clip.format;
     info.colorspace = TH_CS_UNSPECIFIED;
     info.quality = 63;
     info.target_bitrate = 0;
-    info.fps_numerator = std::uint32_t(spec.fpsNumerator);
-    info.fps_denominator = std::uint32_t(spec.fpsDenominator);
+    info.fps_numerator = std::uint32_t(clip.fpsNumerator);
+    info.fps_denominator = std::uint32_t(clip.fpsDenominator);
     info.aspect_numerator = 1;
     info.aspect_denominator = 1;
     th_enc_ctx* encoder = th_encode_alloc(&info);
@@ -105,7 +105,7 @@ inline std::string MakeTheoraClip(const TClipSpec& spec) {
         th_info_clear(&info);
         return out;
     }
-    ogg_uint32_t interval = ogg_uint32_t(spec.keyframeInterval);
+    ogg_uint32_t interval = ogg_uint32_t(clip.keyframeInterval);
     th_encode_ctl(encoder, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &interval, sizeof(interval));
     ogg_stream_state stream;
     ogg_stream_init(&stream, 0x7E0);
@@ -114,9 +114,9 @@ inline std::string MakeTheoraClip(const TClipSpec& spec) {
     ogg_packet packet;
     std::vector<unsigned char> identification;
     for (int header = 0; th_encode_flushheader(encoder, &comment, &packet) > 0; ++header) {
-        if (header == 0 && spec.patchHeader) {
+        if (header == 0 && clip.patchHeader) {
             identification.assign(packet.packet, packet.packet + packet.bytes);
-            spec.patchHeader(identification);
+            clip.patchHeader(identification);
             packet.packet = identification.data();
         }
         ogg_stream_packetin(&stream, &packet);
@@ -126,8 +126,8 @@ inline std::string MakeTheoraClip(const TClipSpec& spec) {
     }
     AppendPages(stream, out, true);
 
-    const int shiftX = spec.format == TH_PF_444 ? 0 : 1;
-    const int shiftY = spec.format == TH_PF_420 ? 1 : 0;
+    const int shiftX = clip.format == TH_PF_444 ? 0 : 1;
+    const int shiftY = clip.format == TH_PF_420 ? 1 : 0;
     const int width = int(info.frame_width);
     const int height = int(info.frame_height);
     std::vector<std::uint8_t> planes[3];
@@ -140,27 +140,27 @@ inline std::string MakeTheoraClip(const TClipSpec& spec) {
         buffer[p].data = planes[p].data();
     }
     auto clamp = [](int v, int high) { return v < 0 ? 0 : (v > high ? high : v); };
-    for (int frame = 0; frame < spec.frames; ++frame) {
+    for (int frame = 0; frame < clip.frames; ++frame) {
         for (int p = 0; p < 3; ++p) {
             const int sx = p == 0 ? 0 : shiftX;
             const int sy = p == 0 ? 0 : shiftY;
             for (int row = 0; row < buffer[p].height; ++row) {
                 for (int column = 0; column < buffer[p].width; ++column) {
                     // Padding outside the picture repeats its nearest edge.
-                    const int x = clamp((column << sx) - spec.pictureX, spec.width - 1);
-                    const int y = clamp((row << sy) - spec.pictureY, spec.height - 1);
-                    const TYuv c = spec.colour(frame, x, y);
+                    const int x = clamp((column << sx) - clip.pictureX, clip.width - 1);
+                    const int y = clamp((row << sy) - clip.pictureY, clip.height - 1);
+                    const TYuv c = clip.colour(frame, x, y);
                     planes[p][size_t(row) * size_t(buffer[p].stride) + size_t(column)] =
                         p == 0 ? c.y : (p == 1 ? c.cb : c.cr);
                 }
             }
         }
         th_encode_ycbcr_in(encoder, buffer);
-        while (th_encode_packetout(encoder, frame + 1 == spec.frames, &packet) > 0) {
+        while (th_encode_packetout(encoder, frame + 1 == clip.frames, &packet) > 0) {
             ogg_stream_packetin(&stream, &packet);
             AppendPages(stream, out, true);
         }
-        if (frame == spec.refusedPacketAfter) {
+        if (frame == clip.refusedPacketAfter) {
             // A header-type packet where data belongs.
             unsigned char junk[] = {0x81, 'j', 'u', 'n', 'k'};
             ogg_packet refused = packet;

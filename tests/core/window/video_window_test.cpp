@@ -42,11 +42,11 @@ constexpr TYuv kBlue{41, 240, 110};  // 0xFF0000FF
 constexpr std::uint32_t kGreyPixel = 0xFF808080u, kRedPixel = 0xFFFF0000u,
                         kGreenPixel = 0xFF00FF01u, kBluePixel = 0xFF0000FFu;
 
-TClipSpec Flat(TYuv colour, int frames = 3) {
-    TClipSpec spec;
-    spec.frames = frames;
-    spec.colour = [colour](int, int, int) { return colour; };
-    return spec;
+TClipOptions Flat(TYuv colour, int frames = 3) {
+    TClipOptions clip;
+    clip.frames = frames;
+    clip.colour = [colour](int, int, int) { return colour; };
+    return clip;
 }
 
 // Counts the ends; may start a follow-up movie from the hook.
@@ -152,15 +152,15 @@ TEST_F(VideoWindowTest, EachPixelFormatShowsItsExactColoursCentredInTheWindow) {
     for (th_pixel_fmt format : {TH_PF_420, TH_PF_422, TH_PF_444}) {
         SCOPED_TRACE(testing::Message() << "pixel format " << int(format));
         // Quadrants on whole blocks of every plane: grey, red / green, blue.
-        TClipSpec spec;
-        spec.width = 32;
-        spec.height = 32;
-        spec.format = format;
-        spec.colour = [](int, int x, int y) {
+        TClipOptions clip;
+        clip.width = 32;
+        clip.height = 32;
+        clip.format = format;
+        clip.colour = [](int, int x, int y) {
             return y < 16 ? (x < 16 ? kGrey : kRed) : (x < 16 ? kGreen : kBlue);
         };
         auto* window = AddWindow(8, 4, 48, 40);
-        window->StartMovie(Clip("quadrants.ogv", MakeTheoraClip(spec)), false);
+        window->StartMovie(Clip("quadrants.ogv", MakeTheoraClip(clip)), false);
         Step();
         ASSERT_TRUE(window->IsFrameReady());
         const auto pixels = Draw(window);
@@ -186,16 +186,16 @@ TEST_F(VideoWindowTest, AnOddPictureIsTakenFromItsOffsetInTheFrame) {
     // colour survives exactly. The frame outside the picture repeats its nearest edge: a window
     // reading from the frame's corner would show the top-left quadrant at every sample but its
     // own.
-    TClipSpec spec;
-    spec.width = 47;
-    spec.height = 41;
-    spec.pictureX = 17;
-    spec.pictureY = 9;
-    spec.colour = [](int, int x, int y) {
+    TClipOptions clip;
+    clip.width = 47;
+    clip.height = 41;
+    clip.pictureX = 17;
+    clip.pictureY = 9;
+    clip.colour = [](int, int x, int y) {
         return y < 23 ? (x < 31 ? kGrey : kRed) : (x < 31 ? kGreen : kBlue);
     };
     auto* window = AddWindow(0, 0, 47, 41);
-    window->StartMovie(Clip("odd.ogv", MakeTheoraClip(spec)), false);
+    window->StartMovie(Clip("odd.ogv", MakeTheoraClip(clip)), false);
     Step();
     const auto pixels = Draw(window);
     EXPECT_EQ(At(pixels, 23, 16), kGreyPixel);
@@ -220,7 +220,7 @@ TEST_F(VideoWindowTest, StretchedFillsTheWindowAndOversizedStartsAtItsCorner) {
 
     // 64 x 48 with a red band of 16 columns on its left, in a window of 24 x 30: centring
     // would put the band off the window's left edge.
-    TClipSpec banded;
+    TClipOptions banded;
     banded.width = 64;
     banded.height = 48;
     banded.colour = [](int, int x, int) { return x < 16 ? kRed : kGrey; };
@@ -306,7 +306,7 @@ TEST_F(VideoWindowTest, AMovieStartedWhenTheLastEndsKeepsTheAnimationGoing) {
 }
 
 TEST_F(VideoWindowTest, DamagedFilesPlayWhatTheyCanAndEndOnce) {
-    TClipSpec five = Flat(kGreen, 5);
+    TClipOptions five = Flat(kGreen, 5);
     const std::string whole = MakeTheoraClip(five);
     auto* cut = AddWindow(0, 0, 32, 24);
     cut->StartMovie(Clip("cut.ogv", whole.substr(0, whole.size() - 3)), false);

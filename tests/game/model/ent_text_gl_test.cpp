@@ -75,13 +75,13 @@ protected:
 
 TEST_F(EntTextGl, DrawsItsTextInsideTheBoxAroundItsPosition) {
     ent_text text;
-    text_spec spec;
-    spec.text = "Headless";
-    spec.width = 200;
-    spec.height = 40;
-    spec.font_size = 24;
-    spec.color = 0xff0000;
-    text.graphic_build(spec);
+    text_spec layout;
+    layout.text = "Headless";
+    layout.width = 200;
+    layout.height = 40;
+    layout.font_size = 24;
+    layout.color = 0xff0000;
+    text.graphic_build(layout);
     text.pos_set(160, 100);
     const lit_box box = Lit(DrawFrame([&] { text.draw(); }));
     ASSERT_GT(box.count, 50);
@@ -107,13 +107,13 @@ TEST_F(EntTextGl, DrawsItsTextInsideTheBoxAroundItsPosition) {
 
 TEST_F(EntTextGl, TeletypeShowsOnlyWhatItRevealed) {
     ent_text_teletype typer;
-    text_spec spec;
-    spec.text = "MMMMMMMM";
-    spec.width = 300;
-    spec.height = 40;
-    spec.align = kAlignLeft | kAlignVCenter;
-    spec.font_size = 24;
-    typer.graphic_build(spec);
+    text_spec layout;
+    layout.text = "MMMMMMMM";
+    layout.width = 300;
+    layout.height = 40;
+    layout.align = kAlignLeft | kAlignVCenter;
+    layout.font_size = 24;
+    typer.graphic_build(layout);
     const lit_box first = Lit(DrawFrame([&] { typer.draw_after(0.02f, 160, 100); }));
     ASSERT_GT(first.count, 10);
     for (int i = 0; i < 7; ++i) {

@@ -108,16 +108,16 @@ TEST_F(LayoutText, PropertiesBuildTheGraphic) {
 }
 
 TEST(EntText, ZeroWidthSpecFitsTheBoxToTheText) {
-    text_spec spec;
-    spec.text = "Fits its box";
-    spec.width = 0;
-    spec.height = 50;
+    text_spec layout;
+    layout.text = "Fits its box";
+    layout.width = 0;
+    layout.height = 50;
     ent_text text;
-    text.graphic_build(spec);
+    text.graphic_build(layout);
     ASSERT_NE(text.graphic_get(), nullptr);
 
     // The same text laid out over the whole game screen, measured as the build measures it.
-    KS50::TTextGraphic screen(spec.text, 1024, 768, spec.align, "", spec.font_size,
+    KS50::TTextGraphic screen(layout.text, 1024, 768, layout.align, "", layout.font_size,
                               KS50::TColor(1, 1, 1, 1));
     const KS50::TRect extent = screen.GetExtents(1.0f);
     ASSERT_GT(extent.Width(), 0);
@@ -128,9 +128,9 @@ TEST(EntText, ZeroWidthSpecFitsTheBoxToTheText) {
     // The fitted box holds the text on one line, as the screen-wide layout did.
     EXPECT_EQ(text.graphic_get()->GetLineCount(), 1);
 
-    // A spec with a size keeps it.
-    spec.width = 300;
-    text.graphic_build(spec);
+    // A layout with a size keeps it.
+    layout.width = 300;
+    text.graphic_build(layout);
     EXPECT_EQ(text.graphic_get()->GetWidth(), 300);
     EXPECT_EQ(text.graphic_get()->GetHeight(), 50);
 }
@@ -164,14 +164,14 @@ TEST(EntText, SettersReachTheGraphic) {
     text.rotation_set(1);
     EXPECT_EQ(text.color, 0x102030);
 
-    text_spec spec;
-    spec.text = "first";
-    spec.width = 120;
-    spec.height = 30;
-    text.graphic_build(spec);
+    text_spec layout;
+    layout.text = "first";
+    layout.width = 120;
+    layout.height = 30;
+    text.graphic_build(layout);
     KS50::TTextGraphic* graphic = text.graphic_get();
     ASSERT_NE(graphic, nullptr);
-    // The spec's colour wins over the one set before.
+    // The layout's colour wins over the one set before.
     EXPECT_EQ(text.color, 0xffffff);
 
     text.text_set("second");
