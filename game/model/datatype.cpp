@@ -25,9 +25,16 @@ int IntText(char* text, int value) {
     return static_cast<int>(std::to_chars(text, text + 16, value).ptr - text);
 }
 
+// A zero is written without its sign: Lua 5.1 keeps one constant for 0 and -0 in a chunk, so
+// a saved "-0.000000" would turn every later 0.000000 of the same save into -0 when read back.
 int FixedText(char* text, double value) {
-    return static_cast<int>(
+    int length = static_cast<int>(
         std::to_chars(text, text + kFixedTextSize, value, std::chars_format::fixed, 6).ptr - text);
+    if (length == 9 && std::memcmp(text, "-0.000000", 9) == 0) {
+        std::memmove(text, text + 1, 8);
+        length = 8;
+    }
+    return length;
 }
 
 // The saved text of a tree is built here, reused from save to save, and handed to the sink

@@ -211,6 +211,7 @@ TEST(SaveText, RoundTripOfEveryKindThroughAnEmptyEnvironment) {
     first.text = kNasty;
     first.nasty_key_value = kInjection;
     first.floats[0] = 1.5f;
+    first.floats[1] = -0.0f;  // Lua 5.1 would read a later 0 of the chunk as this -0
     first.floats[2] = -3.0f;
     dt_table root1;
     root1.name = "state";
@@ -221,6 +222,7 @@ TEST(SaveText, RoundTripOfEveryKindThroughAnEmptyEnvironment) {
     static_cast<dt_function*>(root1.child_named("on_click"))->source = "return 7\r\n";
     static_cast<dt_game_string*>(root1.child_named("label"))->string_id = kInjection;
     const std::string text = Written(root1);
+    EXPECT_EQ(text.find("-0.000000"), std::string::npos) << text;
 
     KS50::TScript script;
     auto env = saved_text_run(script.GetState(), text.data(), text.size(), "=saved");
