@@ -3,32 +3,11 @@
 #include "core/render/texture.h"
 #include "core/text/format.h"
 #include "core/text/text_graphic.h"
+#include "game/model/display_size.h"
 #include "game/model/frame_time.h"
 #include "game/model/string_helpers.h"
-#include "platform/platform.h"
 
 using KS50::TString;
-
-namespace {
-
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
-
-void ScreenSize(int& w, int& h) {
-    w = kScreenWidth;
-    h = kScreenHeight;
-    if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
-        bool full = false, letterbox = false;
-        int multisample = 0;
-        platform->GetDisplayMode(&w, &h, &full, &letterbox, &multisample);
-        if (w <= 0 || h <= 0) {
-            w = kScreenWidth;
-            h = kScreenHeight;
-        }
-    }
-}
-
-}  // namespace
 
 roll_printer::roll_printer() = default;
 roll_printer::~roll_printer() = default;
@@ -80,7 +59,7 @@ void roll_printer::layout() {
 
 void roll_printer::place_at_bottom() {
     int screen_w = 0, screen_h = 0;
-    ScreenSize(screen_w, screen_h);
+    display_size(screen_w, screen_h);
     left_x = static_cast<float>((screen_w - width) / 2);
     top_y = static_cast<float>(screen_h - height - bottom_margin);
     layout();

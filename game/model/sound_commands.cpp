@@ -4,10 +4,10 @@
 
 #include "core/sound/sound_manager.h"
 #include "core/text/format.h"
+#include "game/model/display_size.h"
 #include "game/model/entity.h"
 #include "game/model/lua_context_debug.h"
 #include "game/model/script_commands.h"
-#include "platform/platform.h"
 #include "services/game_state/game_state.h"
 
 using KS50::TString;
@@ -20,8 +20,6 @@ constexpr const char* kStopUnknownId = "ERROR: Id %i doesn't exist";
 // The group of the game's sound effects, the one `sfx_pause_all` holds.
 constexpr int kEffectsGroup = 0;
 constexpr float kCurtainAlpha = 1.0f;
-constexpr int kDefaultScreenWidth = 1024;
-constexpr int kDefaultScreenHeight = 768;
 
 const char* const kCueSoundFiles[] = {
     "sounds/general/sting.ogg",
@@ -36,17 +34,8 @@ std::map<const script_commands*, sound_commands*>& attached() {
 }
 
 void screen_centre(float& x, float& y) {
-    int w = kDefaultScreenWidth;
-    int h = kDefaultScreenHeight;
-    if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
-        bool full = false, letterbox = false;
-        int multisample = 0;
-        platform->GetDisplayMode(&w, &h, &full, &letterbox, &multisample);
-        if (w <= 0 || h <= 0) {
-            w = kDefaultScreenWidth;
-            h = kDefaultScreenHeight;
-        }
-    }
+    int w = 0, h = 0;
+    display_size(w, h);
     x = static_cast<float>(w) / 2;
     y = static_cast<float>(h) / 2;
 }
