@@ -22,6 +22,7 @@
 #include "platform/framework_main.h"
 #include "platform/platform.h"
 #include "port/window/window.h"
+#include "tests/platform/app/window_run_support.h"
 #include "tests/platform/wiring/run_fixture.h"
 
 namespace text_field_run_test {
@@ -29,6 +30,10 @@ namespace {
 
 using namespace KS50;
 using wiring_test::FrameworkRun;
+using window_run_support::Event;
+using window_run_support::PushKeyDown;
+using window_run_support::Update;
+using window_run_support::WindowId;
 
 // What the fields showed after one step of input.
 struct TSnapshot {
@@ -66,20 +71,6 @@ public:
     }
 };
 
-Uint32 WindowId() {
-    return SDL_GetWindowID(TDeviceHost::Get()->GetWindow()->NativeHandle());
-}
-
-void Key(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.windowID = WindowId();
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = key;
-    event.key.keysym.mod = mod;
-    SDL_PushEvent(&event);
-}
-
 void Type(const char* text) {
     SDL_Event event{};
     event.type = SDL_TEXTINPUT;
@@ -90,7 +81,7 @@ void Type(const char* text) {
 
 void Keys(SDL_Keycode key, int times) {
     for (int i = 0; i < times; ++i) {
-        Key(key);
+        PushKeyDown(key);
     }
 }
 
@@ -104,30 +95,30 @@ const std::vector<std::function<void()>>& Steps() {
         [] { Type("<b>"); },
         [] {
             Keys(SDLK_LEFT, 3);
-            Key(SDLK_BACKSPACE);  // "ab<b>", the cursor after "b"
+            PushKeyDown(SDLK_BACKSPACE);  // "ab<b>", the cursor after "b"
         },
-        [] { Key(SDLK_DELETE); },  // "abb>"
+        [] { PushKeyDown(SDLK_DELETE); },  // "abb>"
         [] {
             Keys(SDLK_LEFT, 5);   // the fifth is refused at the start
-            Key(SDLK_BACKSPACE);  // at the start: refused, no message
+            PushKeyDown(SDLK_BACKSPACE);  // at the start: refused, no message
         },
         [] {
             Keys(SDLK_RIGHT, 4);
-            Key(SDLK_DELETE);  // at the end: refused
+            PushKeyDown(SDLK_DELETE);  // at the end: refused
         },
         [] {
-            Key(SDLK_q);  // a plain letter is the field's
-            Key(SDLK_a, KMOD_LCTRL);
-            Key(SDLK_x, KMOD_LALT);
+            PushKeyDown(SDLK_q);  // a plain letter is the field's
+            PushKeyDown(SDLK_a, KMOD_LCTRL);
+            PushKeyDown(SDLK_x, KMOD_LALT);
         },
-        [] { Key(SDLK_TAB); },
+        [] { PushKeyDown(SDLK_TAB); },
         [] { Type("pw!"); },
-        [] { Key(SDLK_TAB); },
+        [] { PushKeyDown(SDLK_TAB); },
         [] { Type("abcd"); },   // length 3
-        [] { Key(SDLK_TAB); },  // the last field's Tab comes back to the first
+        [] { PushKeyDown(SDLK_TAB); },  // the last field's Tab comes back to the first
         [] {
             TPlatform::Get()->SetClipboardText(kClipboard);
-            Key(SDLK_v, KMOD_LCTRL);
+            PushKeyDown(SDLK_v, KMOD_LCTRL);
         },
     };
     return steps;
@@ -176,18 +167,6 @@ bool Init(const char* /*commandLine*/) {
         "TextEdit{ name = 'short', x = 100, y = 200, w = 400, h = 30, length = 3 }()");
     manager->SetFocus(dialog->FindChild("name", -1));
     return true;
-}
-
-bool Event(TEvent& event) {
-    if (event.kind == kEventClose) {
-        TPlatform::Get()->PostQuit(0);
-    }
-    TWindowManager::Get()->HandleEvent(event);
-    return true;
-}
-
-void Update(float elapsed) {
-    TWindowManager::Get()->Update(elapsed);
 }
 
 void Draw() {

@@ -18,6 +18,7 @@
 #include "platform/framework_main.h"
 #include "platform/platform.h"
 #include "port/window/window.h"
+#include "tests/platform/app/window_run_support.h"
 #include "tests/platform/wiring/run_fixture.h"
 
 namespace window_run_test {
@@ -26,6 +27,10 @@ namespace {
 using namespace KS50;
 using wiring_test::FrameworkRun;
 using wiring_test::Screen;
+using window_run_support::Event;
+using window_run_support::PushKeyDown;
+using window_run_support::Update;
+using window_run_support::WindowId;
 
 constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kBlue = 0xFF0000FFu;
@@ -84,10 +89,6 @@ public:
     }
 };
 
-Uint32 WindowId() {
-    return SDL_GetWindowID(TDeviceHost::Get()->GetWindow()->NativeHandle());
-}
-
 void PushMouse(Uint32 type, int x, int y) {
     SDL_Event event{};
     event.type = type;
@@ -106,15 +107,6 @@ void PushMouse(Uint32 type, int x, int y) {
     SDL_PushEvent(&event);
 }
 
-void PushKey(SDL_Keycode key) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.windowID = WindowId();
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = key;
-    SDL_PushEvent(&event);
-}
-
 bool Init(const char* /*commandLine*/) {
     TPlatform::Get()->SetDisplayMode(1024, 768, false, false, 0);
     TWindowManager* manager = TPlatform::Get()->GetWindowManager();
@@ -127,18 +119,6 @@ bool Init(const char* /*commandLine*/) {
     return true;
 }
 
-bool Event(TEvent& event) {
-    if (event.kind == kEventClose) {
-        TPlatform::Get()->PostQuit(0);
-    }
-    TWindowManager::Get()->HandleEvent(event);
-    return true;
-}
-
-void Update(float elapsed) {
-    TWindowManager::Get()->Update(elapsed);
-}
-
 void Draw() {
     TWindowManager* manager = TWindowManager::Get();
     manager->Draw();
@@ -148,8 +128,8 @@ void Draw() {
             PushMouse(SDL_MOUSEMOTION, 150, 160);
             PushMouse(SDL_MOUSEBUTTONDOWN, 150, 160);
             PushMouse(SDL_MOUSEBUTTONUP, 150, 160);
-            PushKey(SDLK_a);
-            PushKey(SDLK_LEFT);
+            PushKeyDown(SDLK_a);
+            PushKeyDown(SDLK_LEFT);
             // Nothing takes a click on the empty dialog: the script hears of the release.
             PushMouse(SDL_MOUSEBUTTONDOWN, 900, 700);
             PushMouse(SDL_MOUSEBUTTONUP, 900, 700);
