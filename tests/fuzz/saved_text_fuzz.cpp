@@ -5,6 +5,7 @@
 // leave nothing but "ents", and read back to the same text.
 #include <lua.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,10 @@ namespace {
 
 constexpr size_t kMemoryCap = 16 << 20;
 constexpr int kInstructionCap = 2000000;
-constexpr int kHookStep = 1000;
+constexpr int kHookStep = 100;
+// Few instructions can still take long when each calls a library function that builds a large
+// string: the run also ends after this much time.
+constexpr auto kTimeCap = std::chrono::seconds(1);
 constexpr int kEntities = 3;
 
 // Only the input's own run is capped: what it bound is then written and read back freely.
@@ -50,11 +54,15 @@ void* Allocate(void* context, void* block, size_t old_size, size_t new_size) {
 }
 
 int steps = 0;
+std::chrono::steady_clock::time_point deadline;
 
 void CountSteps(lua_State* state, lua_Debug*) {
     steps += kHookStep;
     if (steps > kInstructionCap) {
         luaL_error(state, "too many steps");
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+        luaL_error(state, "too long");
     }
 }
 
@@ -142,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     luaL_openlibs(state);
     lua_sethook(state, &CountSteps, LUA_MASKCOUNT, kHookStep);
     steps = 0;
+    deadline = std::chrono::steady_clock::now() + kTimeCap;
     {
         std::unique_ptr<KS50::TLuaTable> first =
             saved_text_run(state, reinterpret_cast<const char*>(data), size, "=save");
