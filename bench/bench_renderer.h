@@ -17,6 +17,28 @@
 
 namespace ks50_bench {
 
+// The renderer over `device` (any device: the OpenGL one, or a recording one), with the
+// screen's size, its first viewport and clip, and the draw cache made at once.
+inline KS50::TRenderer* InstallRenderer(port::gfx::Device* device, int width, int height) {
+    KS50::TRenderer::SetImplFactory(&KS50::TGfxRendererImpl::Create);
+    KS50::TRenderer* renderer = KS50::TRenderer::Instance();
+    KS50::TGfxRendererImpl::Get()->SetDevice(device);
+    KS50::TGfxRendererImpl::Get()->SetScreenSize(width, height);
+    renderer->SetOption("width", "1024");
+    renderer->SetOption("height", "768");
+    renderer->SetOption("initcache", "1");
+    renderer->PushViewport(KS50::TRect(0, 0, width, height));
+    renderer->PushClipRect(KS50::TRect(0, 0, width, height));
+    return renderer;
+}
+
+// Undoes InstallRenderer.
+inline void WithdrawRenderer() {
+    KS50::TGfxRendererImpl::Get()->SetDevice(nullptr);
+    KS50::TRenderer::DestroyInstance();
+    KS50::TRenderer::SetImplFactory(nullptr);
+}
+
 class TBenchRenderer {
 public:
     TBenchRenderer() = default;
@@ -24,9 +46,7 @@ public:
     TBenchRenderer& operator=(const TBenchRenderer&) = delete;
     ~TBenchRenderer() {
         if (renderer) {
-            KS50::TGfxRendererImpl::Get()->SetDevice(nullptr);
-            KS50::TRenderer::DestroyInstance();
-            KS50::TRenderer::SetImplFactory(nullptr);
+            WithdrawRenderer();
         }
         assets.reset();
     }
@@ -48,15 +68,7 @@ public:
         finish = reinterpret_cast<void (*)()>(context->GetProcAddress("glFinish"));
         KS50::InstallDeviceTextureData();
         assets = std::make_unique<KS50::TAssetManager>();
-        KS50::TRenderer::SetImplFactory(&KS50::TGfxRendererImpl::Create);
-        renderer = KS50::TRenderer::Instance();
-        KS50::TGfxRendererImpl::Get()->SetDevice(device.get());
-        KS50::TGfxRendererImpl::Get()->SetScreenSize(width, height);
-        renderer->SetOption("width", "1024");
-        renderer->SetOption("height", "768");
-        renderer->SetOption("initcache", "1");
-        renderer->PushViewport(KS50::TRect(0, 0, width, height));
-        renderer->PushClipRect(KS50::TRect(0, 0, width, height));
+        renderer = InstallRenderer(device.get(), width, height);
         return true;
     }
 

@@ -59,15 +59,7 @@ public:
         } else {
             // Counting only: the device's own copies of every batch are not our cost.
             recording_.recording = false;
-            TRenderer::SetImplFactory(&TGfxRendererImpl::Create);
-            renderer_ = TRenderer::Instance();
-            TGfxRendererImpl::Get()->SetDevice(&recording_);
-            TGfxRendererImpl::Get()->SetScreenSize(kWidth, kHeight);
-            renderer_->SetOption("width", "1024");
-            renderer_->SetOption("height", "768");
-            renderer_->SetOption("initcache", "1");
-            renderer_->PushViewport(TRect(0, 0, kWidth, kHeight));
-            renderer_->PushClipRect(TRect(0, 0, kWidth, kHeight));
+            renderer_ = ks50_bench::InstallRenderer(&recording_, kWidth, kHeight);
         }
         manager_ = std::make_unique<TWindowManager>();
         auto* screen = new TScreen;
@@ -88,9 +80,7 @@ public:
         manager_.reset();
         TLhMiniVecDraw::DestroyInstance();
         if (gl_.renderer == nullptr && renderer_ != nullptr) {
-            TGfxRendererImpl::Get()->SetDevice(nullptr);
-            TRenderer::DestroyInstance();
-            TRenderer::SetImplFactory(nullptr);
+            ks50_bench::WithdrawRenderer();
         }
         DestroyFontTable();
     }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "bench/bench_platform.h"
+#include "bench/bench_renderer.h"
 #include "core/input/event.h"
 #include "core/render/renderer.h"
 #include "core/thread/task_list.h"
@@ -50,15 +51,7 @@ void Grid(TWindow* parent, int columns, int rows, Fill fill) {
 class TWindowScene {
 public:
     explicit TWindowScene(bool nested) {
-        TRenderer::SetImplFactory(&TGfxRendererImpl::Create);
-        renderer_ = TRenderer::Instance();
-        TGfxRendererImpl::Get()->SetDevice(&device_);
-        TGfxRendererImpl::Get()->SetScreenSize(kWidth, kHeight);
-        renderer_->SetOption("width", "1024");
-        renderer_->SetOption("height", "768");
-        renderer_->SetOption("initcache", "1");
-        renderer_->PushViewport(TRect(0, 0, kWidth, kHeight));
-        renderer_->PushClipRect(TRect(0, 0, kWidth, kHeight));
+        renderer_ = ks50_bench::InstallRenderer(&device_, kWidth, kHeight);
         manager_ = std::make_unique<TWindowManager>();
         manager_->SetRootWindow(new TScreen);
         dialog_ = new TModalWindow;
@@ -73,9 +66,7 @@ public:
     }
     ~TWindowScene() {
         manager_.reset();
-        TGfxRendererImpl::Get()->SetDevice(nullptr);
-        TRenderer::DestroyInstance();
-        TRenderer::SetImplFactory(nullptr);
+        ks50_bench::WithdrawRenderer();
     }
 
     void Frame() {
