@@ -19,24 +19,19 @@
 #include "core/window/screen.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "tests/core/window/scripted_screen.h"
 
 namespace {
 
 using namespace KS50;
 
+// The platform stand-in first, so that the script joins its task list.
 struct TBenchDialogs {
-    TBenchDialogs() {
-        screen = new TScreen;
-        manager.SetRootWindow(screen);
-        screen->SetSize(1024, 768);
-        auto owned = std::make_unique<TWindowScript>();
-        script = owned.get();
-        manager.SetScript(std::move(owned));
-    }
     TBenchPlatform platform;
-    TWindowManager manager;
-    TScreen* screen = nullptr;
-    TWindowScript* script = nullptr;
+    test::TScriptedScreen scripted;
+    TWindowManager& manager = scripted.manager;
+    TScreen* screen = scripted.screen;
+    TWindowScript* script = scripted.script;
 };
 
 void BM_FiveHundredWindowsFromDescriptions(benchmark::State& state) {

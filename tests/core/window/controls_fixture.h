@@ -21,6 +21,7 @@
 #include "tests/core/script/log_capture.h"
 #include "tests/core/script/scratch_assets.h"
 #include "tests/core/window/fake_platform_services.h"
+#include "tests/core/window/scripted_screen.h"
 
 namespace KS50::test {
 
@@ -77,12 +78,6 @@ class TControlDialog {
 public:
     TControlDialog() {
         previousTime_ = SetAppTimeSource(&Now);
-        screen = new TScreen;
-        manager.SetRootWindow(screen);
-        screen->SetSize(1024, 768);
-        auto owned = std::make_unique<TWindowScript>();
-        script = owned.get();
-        manager.SetScript(std::move(owned));
         dialog = new TModalWindow;
         dialog->SetName("dialog");
         manager.PushModal(dialog);
@@ -137,10 +132,11 @@ public:
     FakePlatformServices platform;
     TScratchAssets files;
     TAssetManager assets;
-    TWindowManager manager;
-    TScreen* screen = nullptr;
+    TScriptedScreen scripted;
+    TWindowManager& manager = scripted.manager;
+    TScreen* screen = scripted.screen;
+    TWindowScript* script = scripted.script;
     TModalWindow* dialog = nullptr;
-    TWindowScript* script = nullptr;
 
 private:
     TAppTimeSource previousTime_ = nullptr;

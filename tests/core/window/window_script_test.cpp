@@ -15,6 +15,7 @@
 #include "tests/core/script/log_capture.h"
 #include "tests/core/script/scratch_assets.h"
 #include "tests/core/window/fake_platform_services.h"
+#include "tests/core/window/scripted_screen.h"
 
 namespace KS50 {
 namespace {
@@ -30,12 +31,6 @@ class Dialogs {
 public:
     Dialogs() {
         previousTime_ = SetAppTimeSource(&FakeNow);
-        screen = new TScreen;
-        manager.SetRootWindow(screen);
-        screen->SetSize(1024, 768);
-        auto owned = std::make_unique<TWindowScript>();
-        script = owned.get();
-        manager.SetScript(std::move(owned));
     }
     ~Dialogs() { SetAppTimeSource(previousTime_); }
 
@@ -58,9 +53,10 @@ public:
     test::TLogCapture log;
     FakePlatformServices platform;
     test::TScratchAssets assets;
-    TWindowManager manager;
-    TScreen* screen = nullptr;
-    TWindowScript* script = nullptr;
+    test::TScriptedScreen scripted;
+    TWindowManager& manager = scripted.manager;
+    TScreen* screen = scripted.screen;
+    TWindowScript* script = scripted.script;
 
 private:
     TAppTimeSource previousTime_ = nullptr;
