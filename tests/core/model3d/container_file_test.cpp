@@ -17,6 +17,7 @@
 #include "core/model3d/skeleton.h"
 #include "core/model3d/skin_mesh.h"
 #include "tests/core/image/image_fixture.h"
+#include "tests/core/model3d/model_folder.h"
 #include "tests/core/model3d/p3d_fixture.h"
 
 namespace KS50 {
@@ -24,19 +25,8 @@ namespace {
 
 using namespace testing_p3d;
 
-class ContainerFileTest : public testing_images::TImageFolder {
+class ContainerFileTest : public testing_model3d::TModelFolder {
 protected:
-    void SetUp() override {
-        TImageFolder::SetUp();
-        StartMessageRuntime();
-        manager_ = std::make_unique<TAssetManager>();
-        manager_->ClearPendingLoads();
-    }
-    void TearDown() override {
-        manager_.reset();
-        TImageFolder::TearDown();
-    }
-
     std::string Write(const std::string& name, const std::string& bytes) {
         WriteUserFile(name, bytes);
         return "user:" + name;
@@ -54,8 +44,6 @@ protected:
         }
         return names;
     }
-
-    std::unique_ptr<TAssetManager> manager_;
 };
 
 TEST_F(ContainerFileTest, NamesChooseTheKindAndTheBaseName) {

@@ -16,7 +16,7 @@
 #include "core/model3d/message_runtime.h"
 #include "core/model3d/p3d_writer.h"
 #include "core/model3d/proto/p3dfile.pb.h"
-#include "tests/core/image/image_fixture.h"
+#include "tests/core/model3d/model_folder.h"
 
 namespace KS50::testing_dae {
 
@@ -59,19 +59,8 @@ inline std::string VertexInput(const std::string& geometryId, int offset = 0) {
            std::to_string(offset) + "\"/>";
 }
 
-class TDaeTest : public testing_images::TImageFolder {
+class TDaeTest : public testing_model3d::TModelFolder {
 protected:
-    void SetUp() override {
-        TImageFolder::SetUp();
-        StartMessageRuntime();
-        manager_ = std::make_unique<TAssetManager>();
-        manager_->ClearPendingLoads();
-    }
-    void TearDown() override {
-        manager_.reset();
-        TImageFolder::TearDown();
-    }
-
     // Writes the text as "user:<name>" and loads it at once.
     std::shared_ptr<TContainerFile> Load(const std::string& text,
                                          const std::string& name = "doc.dae") {
@@ -93,8 +82,6 @@ protected:
         }
         return n;
     }
-
-    std::unique_ptr<TAssetManager> manager_;
 };
 
 template <class List>
