@@ -154,18 +154,23 @@ void BM_DecodeWithLibtheoraAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeWithLibtheoraAlone)->Unit(benchmark::kMillisecond);
 
+// The next frame, the clip opened again (untimed) when it has ended.
+void DecodeLooping(TMovieDecoder& decoder, benchmark::State& state) {
+    if (decoder.DecodeFrame().y_stride == 0) {
+        state.PauseTiming();
+        decoder.Open(kClipName);
+        state.ResumeTiming();
+        decoder.DecodeFrame();
+    }
+}
+
 // Our reader alone: the framework's file layer, the same Ogg and Theora calls, no conversion.
 void BM_DecodeWithOurReader(benchmark::State& state) {
     RegisterMemoryFile(kClipName, Clip().data(), Clip().size());
     TMovieDecoder decoder;
     decoder.Open(kClipName);
     for (auto _ : state) {
-        if (decoder.DecodeFrame().y_stride == 0) {
-            state.PauseTiming();
-            decoder.Open(kClipName);
-            state.ResumeTiming();
-            decoder.DecodeFrame();
-        }
+        DecodeLooping(decoder, state);
     }
     decoder.Close();
     ClearFileIndex();
@@ -181,12 +186,7 @@ void BM_ReaderAndConversion(benchmark::State& state) {
     std::vector<std::uint32_t> pixels(size_t(kWidth) * kHeight);
     const TYuvPath path = state.range(0) == 0 ? TYuvPath::kScalar : TYuvPath::kVector;
     for (auto _ : state) {
-        if (decoder.DecodeFrame().y_stride == 0) {
-            state.PauseTiming();
-            decoder.Open(kClipName);
-            state.ResumeTiming();
-            decoder.DecodeFrame();
-        }
+        DecodeLooping(decoder, state);
         TYuvPicture picture;
         decoder.GetPicture(&picture);
         ConvertYuvPicture(picture, pixels.data(), kWidth, path);
