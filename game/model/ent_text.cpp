@@ -100,10 +100,8 @@ void ent_text::graphic_build(text_spec layout) {
         const KS50::TRect extent = graphic->GetExtents(1.0f);
         layout.width = extent.Width() + kFitMargin;
         layout.height = extent.Height() + kFitMargin;
-        graphic.reset(KS50::TTextGraphic::Create(layout.text, layout.width, layout.height,
-                                                 layout.align, layout.font, layout.font_size,
-                                                 color_rgba));
     }
+    // Lays the graphic out again in the fitted box.
     size_set(layout.width, layout.height);
 }
 

@@ -5,13 +5,6 @@
 #include "core/math/random.h"
 #include "platform/platform.h"
 
-namespace {
-
-// 2^-32 rounded down, so that the largest output still stays below 1 before rounding.
-constexpr double kUnitScale = 2.3283063671497593e-10;
-
-}  // namespace
-
 std::uint32_t random_next() {
     if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
         return platform->RandomUInt();
@@ -21,9 +14,7 @@ std::uint32_t random_next() {
 }
 
 float random_unit() {
-    const float unit = static_cast<float>(random_next() * kUnitScale);
-    // Rounding to a float lifts the top few hundred outputs to exactly 1; keep them below.
-    return unit < 1.0f ? unit : 0.99999994f;
+    return KS50::TRandom::UnitFloat(random_next());
 }
 
 float random_float(float x) {

@@ -19,10 +19,8 @@ void roll_printer::add_line(const TString& text, int color) {
     // Only the rest after the last separator can be empty: an empty piece ends the text.
     for (TString piece = pieces.next(); piece.IsNotEmpty(); piece = pieces.next()) {
         lines_.push_back(line{piece, color, 0});
-        ++line_count_;
-        if (line_count_ > max_lines_) {
+        if (line_count() > max_lines_) {
             lines_.pop_front();
-            --line_count_;
         }
     }
 }
@@ -76,7 +74,6 @@ void roll_printer::background_set(const TString& file_name) {
 
 void roll_printer::clear() {
     lines_.clear();
-    line_count_ = 0;
 }
 
 void roll_printer::DrawBackground() {
@@ -115,7 +112,6 @@ void roll_printer::draw() {
     }
     if (expire && !lines_.empty()) {
         lines_.pop_front();
-        --line_count_;
     }
     printed_ = TString();
 }

@@ -43,7 +43,7 @@ public:
     void draw();
 
     const std::deque<line>& lines() const { return lines_; }
-    int line_count() const { return line_count_; }
+    int line_count() const { return static_cast<int>(lines_.size()); }
     int max_lines() const { return max_lines_; }
     // The markup printed so far this frame.
     const KS50::TString& printed() const { return printed_; }
@@ -61,7 +61,6 @@ private:
     void DrawBackground();
 
     std::deque<line> lines_;
-    int line_count_ = 0;
     bool aging_ = true;
     bool visible_ = true;
     KS50::TString printed_;
