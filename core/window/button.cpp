@@ -373,9 +373,7 @@ void TButton::SetToggleState(bool on) {
     }
     isOn_ = on;
     SetState(GetState());
-    if (TWindowManager* manager = TWindowManager::Get()) {
-        manager->Invalidate();
-    }
+    InvalidateScreen();
 }
 
 void TButton::Toggle() {

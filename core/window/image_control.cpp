@@ -14,12 +14,6 @@ namespace {
 
 constexpr float kQuarterTurn = 1.5707964f;
 
-void InvalidateScreen() {
-    if (TWindowManager* manager = TWindowManager::Get()) {
-        manager->Invalidate();
-    }
-}
-
 int RoundHalfUp(float value) {
     return static_cast<int>(std::floor(value + 0.5f));
 }

@@ -72,9 +72,7 @@ void TLayeredWindow::SetLayer(int layer) {
             window->SetFlags(window->GetFlags() | kWindowVisible);
         }
     }
-    if (TWindowManager* manager = TWindowManager::Get()) {
-        manager->Invalidate();
-    }
+    InvalidateScreen();
 }
 
 const TWindowList* TLayeredWindow::GetLayerWindows(int layer) const {

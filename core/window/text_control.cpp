@@ -23,12 +23,6 @@ constexpr int kDefaultFontSize = 16;
 constexpr int kZeroSizeFont = 12;
 const TVec4 kDefaultColour(0.0f, 1.0f, 0.0f, 1.0f);
 
-void InvalidateScreen() {
-    if (TWindowManager* manager = TWindowManager::Get()) {
-        manager->Invalidate();
-    }
-}
-
 bool OnlyDigitsAndPoints(const TString& text) {
     for (const char* p = text.CStr(); *p != 0; ++p) {
         if ((*p < '0' || *p > '9') && *p != '.') {

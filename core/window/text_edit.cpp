@@ -31,12 +31,6 @@ constexpr TCodePoint kEscape = 27;
 constexpr int kKeyV = 'V';
 constexpr int kLastHandledKey = 'Z';
 
-void InvalidateScreen() {
-    if (TWindowManager* manager = TWindowManager::Get()) {
-        manager->Invalidate();
-    }
-}
-
 // Typed text as the text graphic must read it to show it as typed: "<" and the escape
 // character itself are escaped, so no typed text becomes a tag.
 TString Literal(const TString& text) {

@@ -22,12 +22,6 @@ namespace {
 
 int serialCounter = 0;
 
-void InvalidateScreen() {
-    if (TWindowManager* manager = TWindowManager::Get()) {
-        manager->Invalidate();
-    }
-}
-
 bool EnabledAndVisible(std::uint32_t flags) {
     return (flags & (kWindowEnabled | kWindowVisible)) == (kWindowEnabled | kWindowVisible);
 }

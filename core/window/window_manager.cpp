@@ -110,6 +110,12 @@ TWindowManager* TWindowManager::Get() {
     return instance;
 }
 
+void InvalidateScreen() {
+    if (instance != nullptr) {
+        instance->Invalidate();
+    }
+}
+
 void TWindowManager::SetScript(std::unique_ptr<TWindowScript> script) {
     windowScript_ = script.get();
     if (windowScript_ == nullptr) {

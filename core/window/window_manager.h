@@ -165,4 +165,7 @@ private:
     std::unique_ptr<TTask> ownedScript_;  // only while no platform task list took it
 };
 
+// Asks the window manager, if there is one, to draw the screen again.
+void InvalidateScreen();
+
 }  // namespace KS50

@@ -228,9 +228,7 @@ bool SetWindowVisible(TString name, bool visible) {
             window->OnMouseLeave();  // back to its normal look when it shows again
         }
     }
-    if (TWindowManager* manager = TWindowManager::Get()) {
-        manager->Invalidate();
-    }
+    InvalidateScreen();
     return true;
 }
 
@@ -253,9 +251,7 @@ bool StringToClipboard(TString text) {
 }
 
 void UpdateWindow() {
-    if (TWindowManager* manager = TWindowManager::Get()) {
-        manager->Invalidate();
-    }
+    InvalidateScreen();
 }
 
 TString PushModal(TString name) {
