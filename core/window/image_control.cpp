@@ -75,9 +75,7 @@ void TImage::Init(TWindowStyle& style) {
     if (texture != nullptr && scale == 1.0f && style.GetBool("autoscale", false)) {
         int screenWidth = 0;
         int screenHeight = 0;
-        if (TPlatformServices* platform = TPlatformServices::Get()) {
-            platform->GetDisplayMode(&screenWidth, &screenHeight, nullptr, nullptr, nullptr);
-        }
+        TPlatformServices::GetDisplaySize(screenWidth, screenHeight);
         const int width = texture->GetWidth();
         const int height = texture->GetHeight();
         const float sx = width != 0 ? static_cast<float>(screenWidth) / width : 1.0f;

@@ -16,6 +16,16 @@ TPlatformServices* TPlatformServices::Install(TPlatformServices* services) {
     return previous;
 }
 
+void TPlatformServices::GetDisplaySize(int& width, int& height) {
+    StandardDisplayMode(&width, &height, nullptr, nullptr, nullptr);
+    if (installed != nullptr) {
+        installed->GetDisplayMode(&width, &height, nullptr, nullptr, nullptr);
+        if (width <= 0 || height <= 0) {
+            StandardDisplayMode(&width, &height, nullptr, nullptr, nullptr);
+        }
+    }
+}
+
 void TPlatformServices::StandardDisplayMode(int* width, int* height, bool* fullScreen,
                                             bool* letterbox, int* multisample) {
     if (width != nullptr) {

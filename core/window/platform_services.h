@@ -37,6 +37,9 @@ public:
                                 int* multisample) const {
         StandardDisplayMode(width, height, fullScreen, letterbox, multisample);
     }
+    // The display's width and height as the installed platform reports them; the game's own
+    // 1024 x 768 without a platform or when it reports no size.
+    static void GetDisplaySize(int& width, int& height);
     // Opens a web page in the user's browser: http and https only, never through a shell.
     virtual void OpenUrl(const TString& /*url*/) {}
     // 0: mouse events carry positions. 1: moves carry the relative motion instead.

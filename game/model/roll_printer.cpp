@@ -2,8 +2,8 @@
 
 #include "core/render/texture.h"
 #include "core/text/format.h"
+#include "core/window/platform_services.h"
 #include "core/text/text_graphic.h"
-#include "game/model/display_size.h"
 #include "game/model/frame_time.h"
 #include "game/model/string_helpers.h"
 
@@ -57,7 +57,7 @@ void roll_printer::layout() {
 
 void roll_printer::place_at_bottom() {
     int screen_w = 0, screen_h = 0;
-    display_size(screen_w, screen_h);
+    KS50::TPlatformServices::GetDisplaySize(screen_w, screen_h);
     left_x = static_cast<float>((screen_w - width) / 2);
     top_y = static_cast<float>(screen_h - height - bottom_margin);
     layout();

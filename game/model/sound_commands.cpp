@@ -4,7 +4,7 @@
 
 #include "core/sound/sound_manager.h"
 #include "core/text/format.h"
-#include "game/model/display_size.h"
+#include "core/window/platform_services.h"
 #include "game/model/entity.h"
 #include "game/model/lua_context_debug.h"
 #include "game/model/script_commands.h"
@@ -35,7 +35,7 @@ std::map<const script_commands*, sound_commands*>& attached() {
 
 void screen_centre(float& x, float& y) {
     int w = 0, h = 0;
-    display_size(w, h);
+    KS50::TPlatformServices::GetDisplaySize(w, h);
     x = static_cast<float>(w) / 2;
     y = static_cast<float>(h) / 2;
 }

@@ -46,6 +46,20 @@ TEST(ImageControl, TheWindowTakesThePicturesScaledAndTurnedSize) {
     }
 }
 
+// A platform that reports no size scales to the game's own 1024 x 768, not to nothing.
+TEST(ImageControl, AutoscaleWithoutADisplaySizeUsesTheGamesOwn) {
+    TControlDialog dialog;
+    dialog.Picture("big.png", 800, 600);
+    for (const int size : {0, -1}) {
+        dialog.platform.displayWidth = size;
+        dialog.platform.displayHeight = size;
+        TImage* image = MakeImage(dialog, "image = 'big.png', autoscale = true");
+        ASSERT_NE(image, nullptr);
+        EXPECT_FLOAT_EQ(image->GetScale(), 1.28f) << size;
+        EXPECT_EQ(image->GetWidth(), 1024) << size;
+    }
+}
+
 TEST(ImageControl, LoadOptionsAreAppendedToThePictureName) {
     TControlDialog dialog;
     auto both = dialog.Picture("pic.png?alpha,mipmap,", 8, 8, true);
