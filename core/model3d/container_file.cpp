@@ -5,6 +5,7 @@
 
 #include "core/assets/asset_manager.h"
 #include "core/debug/log.h"
+#include "core/files/file.h"
 #include "core/assets/animation.h"
 #include "core/model3d/camera.h"
 #include "core/model3d/mesh.h"
@@ -98,17 +99,11 @@ TAssetPtr TContainerFile::Create(const TString& name, bool wait) {
 }
 
 TString TContainerFile::GetBaseName() const {
-    TString base = Before(Before(GetFileName(), "?"), "<");
-    return WithoutSuffix(WithoutSuffix(base, ".dae"), ".p3d");
+    return WithoutSuffix(WithoutSuffix(GetPath(), ".dae"), ".p3d");
 }
 
 TString TContainerFile::GetPath() const {
-    const char* text = GetFileName().CStr();
-    int length = 0;
-    while (text[length] != 0 && text[length] != '?' && text[length] != '<') {
-        ++length;
-    }
-    return TString(text, length);
+    return Before(Before(GetFileName(), "?"), "<");
 }
 
 void TContainerFile::RegisterContents() {
@@ -167,6 +162,24 @@ std::shared_ptr<const TContainerFile::TModelList> TContainerFileImpl::GetModels(
 
 std::shared_ptr<const TContainerFile::TAnimationList> TContainerFileImpl::GetAnimations() {
     return Loaded().animations;
+}
+
+bool TContainerFileImpl::ReadWholeFile(std::vector<char>& bytes) const {
+    TFile file;
+    if (GetFileName().IsEmpty() || !file.Open(GetPath(), kFileRead)) {
+        Log(Format("%s : Can't open %s", GetClassName(), GetFileName()));
+        return false;
+    }
+    const int size = file.GetSize();
+    bytes.assign(size_t(size > 0 ? size : 0), 0);
+    const int read = size > 0 ? file.Read(bytes.data(), size) : 0;
+    file.Close();
+    if (size < 0 || read != size) {
+        Log(Format("%s : Short read of %s: %d of %d bytes", GetClassName(), GetFileName(), read,
+                   size));
+        return false;
+    }
+    return true;
 }
 
 void TContainerFileImpl::Publish(const TContents& contents) {

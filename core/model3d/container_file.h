@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 #include <mutex>
 
 #include "core/assets/asset_container.h"
@@ -94,6 +95,9 @@ public:
     std::shared_ptr<const TAnimationList> GetAnimations() override;
 
 protected:
+    // The whole file at GetPath() through the file layer; false, logged with the file's name,
+    // when it cannot be opened or is read short.
+    bool ReadWholeFile(std::vector<char>& bytes) const;
     // Replaces the lists with a load's own, whole.
     void Publish(const TContents& contents);
     TContents GetPublished() const override;

@@ -7,7 +7,6 @@
 
 #include "core/assets/asset_manager.h"
 #include "core/debug/log.h"
-#include "core/files/file.h"
 #include "core/model3d/dae_xml.h"
 #include "core/model3d/effect_3d.h"
 #include "core/model3d/mesh.h"
@@ -116,20 +115,8 @@ bool TDaeFile::LoadData() {
     if (state != kAssetNotLoaded) {
         return state == kAssetLoaded;
     }
-    TFile file;
-    if (GetFileName().IsEmpty() || !file.Open(GetPath(), kFileRead)) {
-        Log(Format("TDaeFile : Can't open %s", GetFileName()));
-        return false;
-    }
-    const int size = file.GetSize();
-    std::vector<char> bytes(size_t(size > 0 ? size : 0));
-    const int read = size > 0 ? file.Read(bytes.data(), size) : 0;
-    file.Close();
-    if (size < 0 || read != size) {
-        Log(Format("TDaeFile : Short read of %s: %d of %d bytes", GetFileName(), read, size));
-        return false;
-    }
-    return LoadFromMemory(bytes.data(), bytes.size());
+    std::vector<char> bytes;
+    return ReadWholeFile(bytes) && LoadFromMemory(bytes.data(), bytes.size());
 }
 
 bool TDaeFile::LoadFromMemory(const char* bytes, size_t size) {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/debug/log.h"
-#include "core/files/file.h"
 #include "core/model3d/camera.h"
 #include "core/model3d/container_file.h"
 #include "core/model3d/message_runtime.h"
@@ -21,23 +20,8 @@ bool TP3dFile::LoadData() {
     if (state != kAssetNotLoaded) {
         return state == kAssetLoaded;
     }
-    if (GetFileName().IsEmpty()) {
-        return false;
-    }
-    TFile file;
-    if (!file.Open(GetPath(), kFileRead)) {
-        Log(Format("TP3dFile : Can't open %s", GetFileName()));
-        return false;
-    }
-    const int size = file.GetSize();
-    std::vector<char> buffer(size_t(size > 0 ? size : 0) + 1);
-    const int read = size > 0 ? file.Read(buffer.data(), size) : 0;
-    file.Close();
-    if (size < 0 || read != size) {
-        Log(Format("TP3dFile : Short read of %s: %d of %d bytes", GetFileName(), read, size));
-        return false;
-    }
-    return LoadFromMemory(buffer.data(), size_t(size));
+    std::vector<char> bytes;
+    return ReadWholeFile(bytes) && LoadFromMemory(bytes.data(), bytes.size());
 }
 
 bool TP3dFile::LoadFromMemory(const void* bytes, size_t size) {
