@@ -32,7 +32,6 @@ class TTexture;
 // are the components read.
 struct TDaeAccessor {
     const std::vector<float>* floats = nullptr;
-    const std::vector<int32_t>* ints = nullptr;
     const std::vector<std::string>* names = nullptr;
     int count = 0;
     int offset = 0;
@@ -49,16 +48,10 @@ struct TDaeAccessor {
 
 // The document's arrays and the accessors of its sources, by id.
 struct TDaeSources {
-    std::map<std::string, std::vector<int32_t>> ints;
     std::map<std::string, std::vector<float>> floats;
     std::map<std::string, std::vector<std::string>> names;
     std::map<std::string, TDaeAccessor> floatAccessors;
-    std::map<std::string, TDaeAccessor> intAccessors;
     std::map<std::string, TDaeAccessor> nameAccessors;
-    std::string lastArrayId;
-    const std::vector<int32_t>* lastInts = nullptr;
-    const std::vector<float>* lastFloats = nullptr;
-    const std::vector<std::string>* lastNames = nullptr;
 
     const TDaeAccessor* FindFloat(const std::string& id) const;
     const TDaeAccessor* FindName(const std::string& id) const;
@@ -106,7 +99,8 @@ private:
     bool ReadPrimitive(const TiXmlElement* element, const std::string& kind, int primitiveType,
                        const std::string& geometryId, const TDaeAccessor* positions);
     bool ReadArray(const TiXmlElement* source);
-    bool ReadSource(const TiXmlElement* source);
+    bool ReadSource(const TiXmlElement* source, const std::vector<float>* ownFloats,
+                    const std::vector<std::string>* ownNames);
     bool BuildMesh(const std::string& geometryId, const std::string& where,
                    const std::string& material, int primitiveType, const std::vector<int>& values,
                    int inputs, int vertexOffset, const TDaeAccessor* positions,

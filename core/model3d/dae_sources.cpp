@@ -267,15 +267,11 @@ bool TDaeReader::ReadArray(const TiXmlElement* source) {
     auto where = [&sourceId](const char* kind, const std::string& id) {
         return std::string(kind) + " \"" + id + "\" of source \"" + sourceId + "\"";
     };
-    auto setLast = [this](const std::vector<int32_t>* i, const std::vector<float>* f,
-                          const std::vector<std::string>* n) {
-        sources_.lastInts = i;
-        sources_.lastFloats = f;
-        sources_.lastNames = n;
-    };
+    // This source's own array, for an accessor that names the source rather than the array.
+    const std::vector<float>* ownFloats = nullptr;
+    const std::vector<std::string>* ownNames = nullptr;
     if (const TiXmlElement* array = Child(source, "float_array")) {
         const std::string id = Attr(array, "id");
-        sources_.lastArrayId = id;
         auto found = sources_.floats.find(id);
         if (found == sources_.floats.end()) {
             const char* text = Text(array);
@@ -294,26 +290,7 @@ bool TDaeReader::ReadArray(const TiXmlElement* source) {
             // again; it then holds what could be read, and never more than its count.
             found = sources_.floats.emplace(id, std::move(values)).first;
         }
-        setLast(nullptr, &found->second, nullptr);
-    }
-    if (const TiXmlElement* array = Child(source, "int_array")) {
-        const std::string id = Attr(array, "id");
-        sources_.lastArrayId = id;
-        auto found = sources_.ints.find(id);
-        if (found == sources_.ints.end()) {
-            const char* text = Text(array);
-            const int64_t count = CountAttr(array, "count", 0);
-            std::vector<int32_t> values;
-            if (CountFits(count, count, std::strlen(text), where("int_array", id))) {
-                values.reserve(size_t(count));
-                ReadInts(text, values, size_t(count));
-                values.resize(size_t(count), 0);
-            } else {
-                ok = false;
-            }
-            found = sources_.ints.emplace(id, std::move(values)).first;
-        }
-        setLast(&found->second, nullptr, nullptr);
+        ownFloats = &found->second;
     }
     for (const char* kind : {"Name_array", "IDREF_array"}) {
         const TiXmlElement* array = Child(source, kind);
@@ -321,7 +298,6 @@ bool TDaeReader::ReadArray(const TiXmlElement* source) {
             continue;
         }
         const std::string id = Attr(array, "id");
-        sources_.lastArrayId = id;
         auto found = sources_.names.find(id);
         if (found == sources_.names.end()) {
             const char* text = Text(array);
@@ -337,15 +313,19 @@ bool TDaeReader::ReadArray(const TiXmlElement* source) {
             }
             found = sources_.names.emplace(id, std::move(values)).first;
         }
-        setLast(nullptr, nullptr, &found->second);
+        ownNames = &found->second;
     }
-    return ReadSource(source) && ok;
+    // Integer arrays feed nothing the document is built from: their sources are passed over.
+    if (ownFloats == nullptr && ownNames == nullptr && Child(source, "int_array") != nullptr) {
+        return ok;
+    }
+    return ReadSource(source, ownFloats, ownNames) && ok;
 }
 
-bool TDaeReader::ReadSource(const TiXmlElement* source) {
+bool TDaeReader::ReadSource(const TiXmlElement* source, const std::vector<float>* ownFloats,
+                            const std::vector<std::string>* ownNames) {
     const std::string id = Attr(source, "id");
-    if (sources_.floatAccessors.count(id) != 0 || sources_.intAccessors.count(id) != 0 ||
-        sources_.nameAccessors.count(id) != 0) {
+    if (sources_.floatAccessors.count(id) != 0 || sources_.nameAccessors.count(id) != 0) {
         return true;
     }
     const TiXmlElement* element = Child(Child(source, "technique_common"), "accessor");
@@ -361,11 +341,6 @@ bool TDaeReader::ReadSource(const TiXmlElement* source) {
         into = &sources_.floatAccessors;
         arraySize = a->size();
     };
-    auto useInts = [&](const std::vector<int32_t>* a) {
-        accessor.ints = a;
-        into = &sources_.intAccessors;
-        arraySize = a->size();
-    };
     auto useNames = [&](const std::vector<std::string>* a) {
         accessor.names = a;
         into = &sources_.nameAccessors;
@@ -373,16 +348,12 @@ bool TDaeReader::ReadSource(const TiXmlElement* source) {
     };
     if (auto f = sources_.floats.find(arrayId); f != sources_.floats.end()) {
         useFloats(&f->second);
-    } else if (auto i = sources_.ints.find(arrayId); i != sources_.ints.end()) {
-        useInts(&i->second);
     } else if (auto n = sources_.names.find(arrayId); n != sources_.names.end()) {
         useNames(&n->second);
-    } else if (arrayId == id && sources_.lastInts != nullptr) {
-        useInts(sources_.lastInts);
-    } else if (arrayId == id && sources_.lastFloats != nullptr) {
-        useFloats(sources_.lastFloats);
-    } else if (arrayId == id && sources_.lastNames != nullptr) {
-        useNames(sources_.lastNames);
+    } else if (arrayId == id && ownFloats != nullptr) {
+        useFloats(ownFloats);
+    } else if (arrayId == id && ownNames != nullptr) {
+        useNames(ownNames);
     } else {
         LogFault("source \"" + id + "\"", "accessor names no array \"" + arrayId + "\"");
         return false;
@@ -415,7 +386,6 @@ bool TDaeReader::ReadSource(const TiXmlElement* source) {
     }
     if (accessor.count == 0) {
         accessor.floats = nullptr;
-        accessor.ints = nullptr;
         accessor.names = nullptr;
     } else if (arraySize > 0) {
         int running = 0;

@@ -337,6 +337,13 @@ TEST_F(TDaeGeometryTest, MalformedGeometryFailsItsElementOnly) {
         {"<geometry id=\"bad\"><mesh><source id=\"s\"><technique_common><accessor "
          "source=\"#nowhere\" count=\"1\"/></technique_common></source></mesh></geometry>",
          "source \"s\": accessor names no array \"nowhere\""},
+        // A source naming itself reads its own array, never the one before it.
+        {Geometry("bad",
+                  FloatSource("bad-pos", "0 0 0 1 0 0 0 1 0", 3, {"X", "Y", "Z"}) +
+                      "<source id=\"s2\"><technique_common><accessor source=\"#s2\" "
+                      "count=\"1\"/></technique_common></source>",
+                  Triangles(VertexInput("bad"), 1, "0 1 2")),
+         "source \"s2\": accessor names no array \"s2\""},
     };
     int n = 0;
     for (const auto& c : cases) {
