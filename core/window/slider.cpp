@@ -247,7 +247,8 @@ void TSlider::Draw() {
     if (effect != nullptr) {
         effect->SetBlendMode(0);
         effect->SetCullMode(1);
-        for (TRailPiece& piece : BuildRail()) {
+        BuildRail();
+        for (TRailPiece& piece : rail_) {
             effect->SetTexture(piece.texture);
             TVertexSet set(piece.vertices, 6);
             renderer->DrawVertices(kPrimTriangleList, &set);
@@ -259,12 +260,12 @@ void TSlider::Draw() {
     }
 }
 
-std::vector<TRailPiece> TSlider::BuildRail() const {
-    std::vector<TRailPiece> rail;
-    const int start = AddRailPiece(rail, railStart_, 0, false);
-    const int middle = AddRailPiece(rail, railMiddle_, start, true);
-    AddRailPiece(rail, railEnd_, start + middle, false);
-    return rail;
+const std::vector<TRailPiece>& TSlider::BuildRail() {
+    rail_.clear();
+    const int start = AddRailPiece(rail_, railStart_, 0, false);
+    const int middle = AddRailPiece(rail_, railMiddle_, start, true);
+    AddRailPiece(rail_, railEnd_, start + middle, false);
+    return rail_;
 }
 
 int TSlider::AddRailPiece(std::vector<TRailPiece>& rail, const std::shared_ptr<TTexture>& texture,

@@ -56,7 +56,7 @@ public:
     void Layout();
     // The rail as Draw sends it: start cap, stretched middle and end cap, each in slider
     // coordinates; a piece without a texture takes no room and is left out.
-    std::vector<TRailPiece> BuildRail() const;
+    const std::vector<TRailPiece>& BuildRail();
 
     bool IsHorizontal() const { return horizontal_; }
     bool IsDragging() const { return dragging_ != 0; }
@@ -83,6 +83,7 @@ private:
     std::shared_ptr<TTexture> railStart_;
     std::shared_ptr<TTexture> railMiddle_;
     std::shared_ptr<TTexture> railEnd_;
+    std::vector<TRailPiece> rail_;  // rebuilt in place each frame, its storage kept
     float value_ = 0.0f;
     float knobScale_ = 1.0f;
     float alpha_ = 1.0f;
