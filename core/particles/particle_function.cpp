@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/debug/log.h"
+#include "core/particles/particle_kernels.h"
 #include "core/text/format.h"
 
 namespace KS50 {
@@ -86,55 +87,26 @@ bool RunParticleProgram(const TParticleProgram& program, TParticleView& view,
                     return false;
                 }
                 break;
-            case TParticleDirect::kAssign: {
-                if (context.argumentCount != 1 || direct.base + context.Size(0) > view.GetTotal()) {
-                    return false;
-                }
-                const int size = context.Size(0);
-                const float* value = context.Arg(0);
-                for (int i = 0; i < size; ++i) {
-                    view.values[direct.base + i] = value[i];
-                }
-                break;
-            }
-            case TParticleDirect::kAdd: {
-                if (context.argumentCount != 2 || context.Size(1) < context.Size(0)) {
-                    return false;
-                }
-                const int size = context.Size(0);
-                float out[TParticleStack::kMaxComponents];
-                const float* a = context.Arg(0);
-                const float* b = context.Arg(1);
-                for (int j = 0; j < size; ++j) {
-                    out[j] = a[j] + b[j];
-                }
-                if (!context.Push(out, size)) {
+            case TParticleDirect::kAssign:
+                if (!particle_kernels::AssignAt(view, context, direct.base)) {
                     return false;
                 }
                 break;
-            }
-            case TParticleDirect::kTimeScale: {
-                if (context.argumentCount != 1) {
-                    return false;
-                }
-                const int size = context.Size(0);
-                const float elapsed = static_cast<float>(view.elapsed);
-                float out[TParticleStack::kMaxComponents];
-                for (int j = 0; j < size; ++j) {
-                    out[j] = context.Arg(0)[j] * elapsed / 1000.0f;
-                }
-                if (!context.Push(out, size)) {
+            case TParticleDirect::kAdd:
+                if (!particle_kernels::Add(context)) {
                     return false;
                 }
                 break;
-            }
-            case TParticleDirect::kAge: {
-                const float elapsed = static_cast<float>(view.elapsed);
-                if (context.argumentCount != 0 || !context.Push(&elapsed, 1)) {
+            case TParticleDirect::kTimeScale:
+                if (!particle_kernels::TimeScale(view, context)) {
                     return false;
                 }
                 break;
-            }
+            case TParticleDirect::kAge:
+                if (!particle_kernels::Age(view, context)) {
+                    return false;
+                }
+                break;
             default:
                 if (!instruction.function->Evaluate(view, context)) {
                     return false;

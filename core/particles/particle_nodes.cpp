@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/math/random.h"
+#include "core/particles/particle_kernels.h"
 #include "core/particles/particle_system.h"
 #include "core/render/color.h"
 #include "core/text/format.h"
@@ -35,21 +36,6 @@ bool PushArgument(TParticleEvalContext& c, int k) {
     return c.Push(copy, size);
 }
 
-// a op b componentwise over the first argument's size; b at least as long.
-template <typename Op>
-bool Componentwise(TParticleEvalContext& c, Op op) {
-    if (c.argumentCount != 2 || c.Size(1) < c.Size(0)) {
-        return false;
-    }
-    float out[TParticleStack::kMaxComponents];
-    const float* a = c.Arg(0);
-    const float* b = c.Arg(1);
-    for (int j = 0; j < c.Size(0); ++j) {
-        out[j] = op(a[j], b[j]);
-    }
-    return c.Push(out, c.Size(0));
-}
-
 // a op s with a scalar s.
 template <typename Op>
 bool ByScalar(TParticleEvalContext& c, Op op) {
@@ -78,9 +64,7 @@ bool PushScalar(TParticleEvalContext& c, float value) {
     return c.Push(&value, 1);
 }
 
-float Elapsed(const TParticleView& view) {
-    return static_cast<float>(view.elapsed);
-}
+using particle_kernels::Componentwise;
 
 }  // namespace
 
@@ -100,11 +84,7 @@ bool FGetParticleParam::Evaluate(TParticleView& view, TParticleEvalContext& cont
 // --- assignment and arithmetic ---
 
 bool FAssignTo::Evaluate(TParticleView& view, TParticleEvalContext& c) {
-    if (c.argumentCount != 1 || base_ + c.Size(0) > view.GetTotal()) {
-        return false;
-    }
-    std::memcpy(view.values + base_, c.Arg(0), sizeof(float) * size_t(c.Size(0)));
-    return true;
+    return particle_kernels::AssignAt(view, c, base_);
 }
 
 uint8_t FAssign::GetResultSize(uint8_t, const uint8_t*) {
@@ -130,7 +110,7 @@ bool FAdd::Accepts(uint8_t count, const uint8_t* sizes) const {
     return count == 2 && sizes[1] >= sizes[0];
 }
 bool FAdd::Evaluate(TParticleView&, TParticleEvalContext& c) {
-    return Componentwise(c, [](float a, float b) { return a + b; });
+    return particle_kernels::Add(c);
 }
 
 uint8_t FSub::GetResultSize(uint8_t count, const uint8_t* sizes) {
@@ -289,15 +269,7 @@ bool FTimeScale::Accepts(uint8_t count, const uint8_t*) const {
     return count == 1;
 }
 bool FTimeScale::Evaluate(TParticleView& view, TParticleEvalContext& c) {
-    if (c.argumentCount != 1) {
-        return false;
-    }
-    float out[TParticleStack::kMaxComponents];
-    const float dt = Elapsed(view);
-    for (int j = 0; j < c.Size(0); ++j) {
-        out[j] = c.Arg(0)[j] * dt / 1000.0f;
-    }
-    return c.Push(out, c.Size(0));
+    return particle_kernels::TimeScale(view, c);
 }
 
 uint8_t FAge::GetResultSize(uint8_t, const uint8_t*) {
@@ -307,7 +279,7 @@ bool FAge::Accepts(uint8_t count, const uint8_t*) const {
     return count == 0;
 }
 bool FAge::Evaluate(TParticleView& view, TParticleEvalContext& c) {
-    return c.argumentCount == 0 && PushScalar(c, Elapsed(view));
+    return particle_kernels::Age(view, c);
 }
 
 uint8_t FExpire::GetResultSize(uint8_t, const uint8_t*) {
