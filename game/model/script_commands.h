@@ -13,6 +13,7 @@
 
 struct lua_State;
 
+class sound_commands;
 class allow_click_counter;
 class entity;
 class message_mngr;
@@ -94,6 +95,9 @@ public:
     sh_timed_control* timed_control() const { return timed_control_.get(); }
     command_board* board() const { return board_; }
     int cue_index() const { return cue_index_; }
+    // The sound commands serving this host, set by them while they live (null: none).
+    sound_commands* sounds() const { return sounds_; }
+    void sounds_set(sound_commands* sounds) { sounds_ = sounds; }
 
     // The commands.
     void script_execute(KS50::TString file);
@@ -142,4 +146,5 @@ private:
     std::unique_ptr<sh_timed_control> timed_control_;
     command_board* board_ = nullptr;
     KS50::TScript* script_ = nullptr;
+    sound_commands* sounds_ = nullptr;
 };

@@ -28,11 +28,6 @@ const char* const kCueSoundFiles[] = {
     "sounds/general/lillith.ogg",
 };
 
-std::map<const script_commands*, sound_commands*>& attached() {
-    static std::map<const script_commands*, sound_commands*> hosts;
-    return hosts;
-}
-
 void screen_centre(float& x, float& y) {
     int w = 0, h = 0;
     KS50::TPlatformServices::GetDisplaySize(w, h);
@@ -78,22 +73,18 @@ void sound_registry::clear() {
 
 sound_commands::sound_commands(script_commands& host, sound_command_board& owner)
     : host_(&host), board_(&owner) {
-    attached()[host_] = this;
+    host.sounds_set(this);
 }
 
 sound_commands::~sound_commands() {
-    if (host_ != nullptr) {
-        auto found = attached().find(host_);
-        if (found != attached().end() && found->second == this) {
-            attached().erase(found);
-        }
+    if (host_ != nullptr && host_->sounds() == this) {
+        host_->sounds_set(nullptr);
     }
 }
 
 sound_commands& sound_commands::of(const script_commands* host) {
-    auto found = attached().find(host);
-    if (found != attached().end()) {
-        return *found->second;
+    if (host != nullptr && host->sounds() != nullptr) {
+        return *host->sounds();
     }
     static sound_commands detached;
     return detached;
