@@ -21,15 +21,6 @@ using namespace dae;
 
 namespace {
 
-// The document name up to and including its last "/", then "textures".
-TString TextureFolderOf(const TString& documentName) {
-    const std::string name(documentName.CStr(), size_t(documentName.ByteLength()));
-    const size_t slash = name.rfind('/');
-    std::string folder = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1));
-    folder += "textures";
-    return TString(folder.c_str(), int(folder.size()));
-}
-
 // The row and column (from 1) just past the last character of the text.
 void EndOfText(const char* bytes, size_t size, int& row, int& column) {
     row = 1;
@@ -54,7 +45,9 @@ TDaeReader::TDaeReader(const TString& documentName, const TiXmlElement* root,
       documentBytes_(documentBytes),
       root_(root) {
     if (textureFolder_.IsEmpty()) {
-        textureFolder_ = TextureFolderOf(documentName_);
+        // The "textures" folder beside the document.
+        const TString folder = FolderOfPath(documentName_);
+        textureFolder_ = folder.IsEmpty() ? TString("textures") : folder + "/textures";
     }
     const int length = textureFolder_.ByteLength();
     if (length > 0 && textureFolder_.CStr()[length - 1] == '/') {

@@ -82,18 +82,24 @@ void ReadNames(const char* text, std::vector<std::string>& out, size_t limit) {
     });
 }
 
-TMat4 ReadMatrix(const TiXmlElement* element, float scale) {
-    std::vector<float> values;
-    ReadFloats(Text(element), values, 16);
-    values.resize(16, 0.0f);
+// Sixteen values row by row, the translation (the fourth column) times `scale`.
+template <typename Value>
+TMat4 MatrixFromValues(Value value, float scale) {
     TMat4 m;
     for (int k = 0; k < 16; ++k) {
-        m.m[k / 4][k % 4] = values[size_t(k)];
+        m.m[k / 4][k % 4] = value(k);
     }
     for (int r = 0; r < 3; ++r) {
         m.m[r][3] *= scale;
     }
     return m;
+}
+
+TMat4 ReadMatrix(const TiXmlElement* element, float scale) {
+    std::vector<float> values;
+    ReadFloats(Text(element), values, 16);
+    values.resize(16, 0.0f);
+    return MatrixFromValues([&values](int k) { return values[size_t(k)]; }, scale);
 }
 
 int NestingDepth(const char* text, size_t length, int limit) {
@@ -235,14 +241,7 @@ std::vector<TMat4> TDaeAccessor::Matrices(float scale) const {
     }
     out.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        TMat4 m;
-        for (int k = 0; k < 16; ++k) {
-            m.m[k / 4][k % 4] = Float(i, k);
-        }
-        for (int r = 0; r < 3; ++r) {
-            m.m[r][3] *= scale;
-        }
-        out.push_back(m);
+        out.push_back(dae::MatrixFromValues([this, i](int k) { return Float(i, k); }, scale));
     }
     return out;
 }
