@@ -32,9 +32,7 @@ void ReadSteps(TLuaTable* current, TLuaTable* override_table, datatype* saved, R
 }
 
 // A field of a Lua table by key (the name and a suffix), or by index when the name is empty.
-// Short keys stay in the string's own storage: binding makes one per property. The field is
-// read with one lookup on the table itself; a handle on anything but a table reads through
-// the handle's own checks.
+// Short keys stay in the string's own storage: binding makes one per property.
 struct lua_field {
     lua_field(const TString& name, const char* suffix, int at)
         : key(name.CStr(), name.ByteLength()), index(at) {
@@ -43,54 +41,16 @@ struct lua_field {
         }
     }
 
-    // Pushes the field onto the table's state and reads it with `read`; the fallback when
-    // the field is nil. A handle on anything but a table goes through `other`, the handle's
-    // own checked read.
-    template <typename T, typename Read, typename Other>
-    T read_with(const TLuaTable& table, T fallback, Read read, Other other) const {
-        lua_State* state = table.GetState();
-        table.Push();
-        if (!lua_istable(state, -1)) {
-            lua_pop(state, 1);
-            return other();
-        }
-        if (key.empty()) {
-            lua_pushinteger(state, index);
-            lua_gettable(state, -2);
-        } else {
-            lua_getfield(state, -1, key.c_str());
-        }
-        T value = lua_isnil(state, -1) ? fallback : read(state);
-        lua_pop(state, 2);
-        return value;
-    }
-
     double number(const TLuaTable& table, double fallback) const {
-        return read_with(
-            table, fallback, [](lua_State* state) { return lua_tonumber(state, -1); },
-            [&] {
-                return key.empty() ? table.GetNumberAt(index, fallback)
-                                   : table.GetNumber(key.c_str(), fallback);
-            });
+        return key.empty() ? table.GetNumberAt(index, fallback)
+                           : table.GetNumber(key.c_str(), fallback);
     }
     TString text(const TLuaTable& table, const TString& fallback) const {
-        return read_with(
-            table, fallback,
-            [](lua_State* state) {
-                size_t length = 0;
-                const char* bytes =
-                    lua_isstring(state, -1) ? lua_tolstring(state, -1, &length) : nullptr;
-                return bytes != nullptr ? TString(bytes, static_cast<int>(length)) : TString();
-            },
-            [&] {
-                return key.empty() ? table.GetStringAt(index, fallback)
-                                   : table.GetString(key.c_str(), fallback);
-            });
+        return key.empty() ? table.GetStringAt(index, fallback)
+                           : table.GetString(key.c_str(), fallback);
     }
     bool flag(const TLuaTable& table, bool fallback) const {
-        return read_with(
-            table, fallback, [](lua_State* state) { return lua_toboolean(state, -1) != 0; },
-            [&] { return table.GetBool(key.c_str(), fallback); });
+        return table.GetBool(key.c_str(), fallback);
     }
 
     std::string key;
