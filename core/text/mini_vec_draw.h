@@ -125,6 +125,8 @@ public:
         pageOutput_ = on;
     }
     bool HasPage() const { return page_ != nullptr; }
+    // Glyph-and-alpha combinations placed on the page so far.
+    size_t PagedGlyphCount() const { return pagedGlyphs_.size(); }
     // Spans drawn into plain pixel memory (32-bit, bytes blue, green, red, alpha) instead of the
     // device: what a texture target gets while it is locked.
     void SetTargetPixels(uint32_t* pixels, int width, int height, int pitchBytes);

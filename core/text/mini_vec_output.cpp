@@ -276,6 +276,15 @@ bool TLhMiniVecDraw::ReplayFromPage(size_t entryIndex, int baseX, int baseY) {
         page_.reset();
         pagedGlyphs_.clear();
     }
+    // The page holds coverage times each slot's alpha: a partly transparent colour, which a
+    // fading text changes every frame, would place a new copy of every glyph per alpha. Such
+    // glyphs go out as spans.
+    constexpr unsigned kOpaqueTop = 255 * 255 / 256;  // an opaque colour's full-coverage alpha
+    for (int slot = 0; slot < 4; ++slot) {
+        const unsigned alpha = ramp_[slot][31].GetAlpha();
+        if (alpha != 0 && alpha != kOpaqueTop)
+            return false;
+    }
     const TPagedGlyph* paged = FindOrPlaceOnPage(entryIndex);
     if (!paged || !paged->onPage)
         return false;

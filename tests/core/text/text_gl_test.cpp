@@ -306,6 +306,29 @@ TEST_F(TextGlTest, SpanRectanglesDrawTheLinesPicture) {
     TLhMiniVecDraw::DestroyInstance();
 }
 
+// A fading text puts nothing on the glyph page: each frame's alpha would place every glyph
+// again. Opaque text uses the page, and keeps using what it placed.
+TEST_F(TextGlTest, FadingTextLeavesTheGlyphPageAlone) {
+    std::unique_ptr<TTextGraphic> graphic(TTextGraphic::Create(
+        "Fading words", kWidth - 8, kHeight, 0, kBuiltInFontName, 20, TColor(1, 1, 1, 1)));
+    ASSERT_NE(graphic, nullptr);
+    TLhMiniVecDraw* draw = TLhMiniVecDraw::Instance();
+    ASSERT_NE(draw, nullptr);
+    auto frame = [&](float alpha) {
+        DrawFrame([&] { graphic->Draw(TVec2(4, 6), 1000, 1, alpha, nullptr); });
+    };
+    frame(1.0f);  // scanned once into the cache
+    frame(1.0f);
+    const size_t opaque = draw->PagedGlyphCount();
+    EXPECT_GT(opaque, 0u);
+    frame(1.0f);
+    EXPECT_EQ(draw->PagedGlyphCount(), opaque);
+    for (float alpha : {0.9f, 0.8f, 0.7f, 0.6f})
+        frame(alpha);
+    EXPECT_EQ(draw->PagedGlyphCount(), opaque);
+    TLhMiniVecDraw::DestroyInstance();
+}
+
 // Once warm, a frame of sprites and of text laid out again and drawn takes no heap block on the
 // drawing thread: vertex storage, the draw cache, the layout's lines and the span store are
 // all reused.
