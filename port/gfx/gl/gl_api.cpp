@@ -33,6 +33,9 @@ bool GlApi::Load(void* (*loader)(const char* name, void* user), void* user, std:
             loader("glRenderbufferStorageMultisampleEXT", user));
     }
     ClipControl = reinterpret_cast<decltype(ClipControl)>(loader("glClipControl", user));
+    FenceSync = reinterpret_cast<decltype(FenceSync)>(loader("glFenceSync", user));
+    ClientWaitSync = reinterpret_cast<decltype(ClientWaitSync)>(loader("glClientWaitSync", user));
+    DeleteSync = reinterpret_cast<decltype(DeleteSync)>(loader("glDeleteSync", user));
     return missing.empty();
 }
 

@@ -122,6 +122,10 @@ struct GlApi {
     // Optional (OpenGL 4.5, ARB_clip_control): lets the window's own framebuffer, whose first
     // row is the bottom, take pictures laid out top row first.
     decltype(&::glClipControl) ClipControl = nullptr;
+    // Optional (OpenGL 3.2, ARB_sync): fences that bound how many frames the driver queues.
+    decltype(&::glFenceSync) FenceSync = nullptr;
+    decltype(&::glClientWaitSync) ClientWaitSync = nullptr;
+    decltype(&::glDeleteSync) DeleteSync = nullptr;
 
     // Fills the table; false with the first missing name in `missing`.
     bool Load(void* (*loader)(const char* name, void* user), void* user, std::string& missing);

@@ -174,6 +174,9 @@ bool GlDevice::Initialise(const PresentParameters& params, std::string& error) {
     bgraColors_ = bgraSupported_;
     if (!(major > 4 || (major == 4 && minor >= 5) || has("GL_ARB_clip_control")))
         gl_.ClipControl = nullptr;
+    if (!(major > 3 || (major == 3 && minor >= 2) || has("GL_ARB_sync")) || !gl_.ClientWaitSync ||
+        !gl_.DeleteSync)
+        gl_.FenceSync = nullptr;
 
     GLint units = 1, lights = 8;
     gl.GetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
@@ -396,6 +399,13 @@ void GlDevice::ReleaseGpuObjects() {
         tracker_->deadRenderbuffers.clear();
         tracker_->residentBytes = 0;
         ++tracker_->generation;
+    }
+    if (gl.FenceSync) {
+        for (GLsync& fence : frameFences_) {
+            if (fence)
+                gl.DeleteSync(fence);
+            fence = nullptr;
+        }
     }
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     if (backFramebuffer_)
@@ -646,6 +656,7 @@ Result GlDevice::Present(const Rect* destination) {
     // all: the flush hands the frame to the rasterizer now rather than letting frames pile up
     // in the driver's queue until it overflows.
     Gl().Flush();
+    LimitQueuedFrames();
     context_->SwapBuffers();
     // The next frame goes where this one would best have gone.
     if (direct_ != windowServes) {
@@ -676,6 +687,22 @@ void GlDevice::CopyBackBufferToWindow(const Rect& d, int height) {
     BindTargetFramebuffer();
     ApplyRenderState(RenderState::ScissorTestEnable);
     ApplyRenderState(RenderState::ColorWriteEnable);
+}
+
+void GlDevice::LimitQueuedFrames() {
+    const GlApi& gl = Gl();
+    if (!gl.FenceSync)
+        return;
+    GLsync& oldest = frameFences_[nextFence_];
+    if (oldest) {
+        constexpr GLuint64 kTenthOfASecond = 100'000'000;
+        while (gl.ClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, kTenthOfASecond) ==
+               GL_TIMEOUT_EXPIRED) {
+        }
+        gl.DeleteSync(oldest);
+    }
+    oldest = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    nextFence_ = (nextFence_ + 1) % kQueuedFrames;
 }
 
 void GlDevice::CopyWindowToBackBuffer() {

@@ -151,6 +151,13 @@ private:
     void ExamineWindowFramebuffer();
     void CopyBackBufferToWindow(const Rect& destination, int height);
     void CopyWindowToBackBuffer();
+    // At a present: waits until no more than kQueuedFrames frames, this one included, are
+    // still queued in the driver, as a Direct3D 9 swap chain holds a game at a few frames
+    // ahead. Mesa's llvmpipe queues frames without a bound of its own, and once it has held
+    // 64 of them it makes every later frame's first drawing wait until the frame before is
+    // finished, so a game that runs ahead of the rasterizer for a second loses all overlap
+    // of its own work with the rasterizing for the rest of the run.
+    void LimitQueuedFrames();
     // glScissor in the current target's window coordinates, from a rectangle given top-down.
     void ScissorBox(int32_t left, int32_t top, int32_t width, int32_t height);
     GLuint BackBufferFramebuffer() const { return direct_ ? 0 : backFramebuffer_; }
@@ -230,6 +237,10 @@ private:
     bool windowMatchesFormat_ = false, windowHasAlpha_ = false;
     bool direct_ = false, targetIsWindow_ = false;
     GLuint white_ = 0;
+    // A fence after each of the last kQueuedFrames presented frames, the oldest at nextFence_.
+    static constexpr uint32_t kQueuedFrames = 2;
+    GLsync frameFences_[kQueuedFrames] = {};
+    uint32_t nextFence_ = 0;
     GLuint toonProgram_ = 0;
     GLint toonVertexConstants_ = -1, toonPixelConstants_ = -1, toonClipFix_ = -1;
 
