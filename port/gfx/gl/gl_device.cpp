@@ -99,8 +99,12 @@ GLenum CompareFunction(uint32_t v) {
 // vertices) from the heap and gives it back when the frame is drawn. With the C library's
 // default thresholds that memory goes back to the system at every frame's end and the next
 // frame faults it in again, page by page, on the drawing thread; kept in the heap, it is reused.
+bool SoftwareRasterizer(const char* renderer) {
+    return renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
+}
+
 void KeepFrameMemoryInHeap(const char* renderer) {
-    if (!renderer || (!std::strstr(renderer, "llvmpipe") && !std::strstr(renderer, "softpipe")))
+    if (!SoftwareRasterizer(renderer))
         return;
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
@@ -159,6 +163,7 @@ bool GlDevice::Initialise(const PresentParameters& params, std::string& error) {
         return false;
     }
     KeepFrameMemoryInHeap(renderer);
+    pieceTriangleLists_ = SoftwareRasterizer(renderer);
     adapter_ = std::string(vendor ? vendor : "") + " " + (renderer ? renderer : "") + " (OpenGL " +
                version + ")";
     int major = 0, minor = 0;
@@ -284,6 +289,10 @@ bool GlDevice::CreateGpuObjects(const PresentParameters& params, std::string& er
     ExamineWindowFramebuffer();
     direct_ = WindowServesAsBackBuffer(Rect{0, 0, drawableWidth, drawableHeight}, drawableWidth,
                                        drawableHeight);
+    frameDrewWithDepth_ = false;
+    // The framebuffer object's depth buffer starts as a cleared one would.
+    depthClearPending_ = depthOnDemand_;
+    pendingDepth_ = 1.0f;
     if (direct_) {
         // A new framebuffer object starts black; the window holds whatever was shown before.
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -297,7 +306,7 @@ bool GlDevice::CreateGpuObjects(const PresentParameters& params, std::string& er
 
 void GlDevice::ExamineWindowFramebuffer() {
     const GlApi& gl = Gl();
-    windowMatchesFormat_ = windowHasAlpha_ = false;
+    windowMatchesFormat_ = windowHasAlpha_ = depthOnDemand_ = false;
     if (!gl.ClipControl || params_.multiSampleCount)
         return;
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -313,9 +322,9 @@ void GlDevice::ExamineWindowFramebuffer() {
     // A depth buffer of another precision would decide depth tests differently; an alpha
     // channel is kept at one (writes masked, clears opaque) so that blending with the
     // destination's alpha reads what a back buffer without alpha reads.
-    windowHasAlpha_ = alpha > 0;
     windowMatchesFormat_ = red == 8 && green == 8 && blue == 8 && samples == 0 &&
-                           depth == (params_.autoDepthStencil ? 24 : 0);
+                           (depth == 0 || (depth == 24 && params_.autoDepthStencil));
+    depthOnDemand_ = windowMatchesFormat_ && depth == 0 && params_.autoDepthStencil;
 }
 
 bool GlDevice::WindowServesAsBackBuffer(const Rect& destination, int width, int height) const {
@@ -647,8 +656,7 @@ Result GlDevice::Present(const Rect* destination) {
     const bool windowServes = WindowServesAsBackBuffer(d, width, height);
     if (direct_ && !windowServes) {
         // The presentation changed under a frame drawn straight into the window.
-        CopyWindowToBackBuffer();
-        direct_ = false;
+        MoveFrameToBackBuffer();
     }
     if (!direct_)
         CopyBackBufferToWindow(d, height);
@@ -658,12 +666,17 @@ Result GlDevice::Present(const Rect* destination) {
     Gl().Flush();
     LimitQueuedFrames();
     context_->SwapBuffers();
-    // The next frame goes where this one would best have gone.
-    if (direct_ != windowServes) {
-        direct_ = windowServes;
+    // The next frame goes where this one would best have gone: a frame that drew with depth
+    // would have moved out of a window without depth, so the next one starts where it ended.
+    const bool nextDirect = windowServes && !(depthOnDemand_ && frameDrewWithDepth_);
+    frameDrewWithDepth_ = false;
+    if (direct_ != nextDirect) {
+        direct_ = nextDirect;
         BindTargetFramebuffer();
         ApplyViewport();
         ApplyScissor();
+        if (!direct_)
+            ApplyPendingDepthClear();
     }
     return Result::Ok;
 }
@@ -703,6 +716,27 @@ void GlDevice::LimitQueuedFrames() {
     }
     oldest = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     nextFence_ = (nextFence_ + 1) % kQueuedFrames;
+}
+
+void GlDevice::MoveFrameToBackBuffer() {
+    direct_ = false;
+    CopyWindowToBackBuffer();
+    ApplyPendingDepthClear();
+}
+
+void GlDevice::ApplyPendingDepthClear() {
+    if (!depthClearPending_)
+        return;
+    depthClearPending_ = false;
+    const GlApi& gl = Gl();
+    gl.BindFramebuffer(GL_FRAMEBUFFER, backFramebuffer_);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.DepthMask(GL_TRUE);
+    gl.ClearDepth(pendingDepth_);
+    gl.Clear(GL_DEPTH_BUFFER_BIT);
+    BindTargetFramebuffer();
+    ApplyRenderState(RenderState::ScissorTestEnable);
+    ApplyRenderState(RenderState::ZWriteEnable);
 }
 
 void GlDevice::CopyWindowToBackBuffer() {
@@ -745,6 +779,27 @@ Result GlDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32
         mask |= GL_STENCIL_BUFFER_BIT;
     if (!mask)
         return Result::InvalidCall;
+    Rect region{int32_t(viewport_.x), int32_t(viewport_.y), int32_t(viewport_.x + viewport_.width),
+                int32_t(viewport_.y + viewport_.height)};
+    if (renderStates_[uint32_t(RenderState::ScissorTestEnable)]) {
+        region = Intersect(region, scissor_);
+    }
+    const GLbitfield depthBits = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    if (depthOnDemand_ && targetIsWindow_ && (mask & depthBits)) {
+        const bool whole = (count == 0 || !rects) && region.left <= 0 && region.top <= 0 &&
+                           region.right >= int32_t(backWidth_) &&
+                           region.bottom >= int32_t(backHeight_);
+        if (whole) {
+            // Nothing drawn since needs the depth buffer yet.
+            depthClearPending_ = true;
+            pendingDepth_ = z;
+            mask &= ~depthBits;
+            if (!mask)
+                return Result::Ok;
+        } else {
+            MoveFrameToBackBuffer();
+        }
+    }
     float c[4];
     UnpackArgb(color, c);
     if (targetIsWindow_ && windowHasAlpha_)
@@ -755,11 +810,6 @@ Result GlDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.DepthMask(GL_TRUE);
     gl.Enable(GL_SCISSOR_TEST);
-    Rect region{int32_t(viewport_.x), int32_t(viewport_.y), int32_t(viewport_.x + viewport_.width),
-                int32_t(viewport_.y + viewport_.height)};
-    if (renderStates_[uint32_t(RenderState::ScissorTestEnable)]) {
-        region = Intersect(region, scissor_);
-    }
     auto clearRect = [&](const Rect& r) {
         if (IsEmpty(r))
             return;

@@ -7,6 +7,11 @@
 // the rasterizer sees the same positions as in a framebuffer object and lights the same
 // pixels) and Present only swaps. Otherwise the back buffer is a framebuffer object that
 // Present copies into the window, the right way up.
+// A window without a depth buffer still takes frames straight when the device has one: the
+// framebuffer object's depth buffer stands for the device's, and a frame moves there (with
+// what it has drawn so far) when it first draws with depth; whole depth clears made before
+// wait until then. A software rasterizer draws a frame without depth much faster (Mesa's
+// llvmpipe then draws rectangles as rectangles rather than as two triangles).
 // Transforms reach OpenGL through a fix-up that moves depth from 0..1 to -1..1 and shifts every
 // window-space position by half a pixel right and down, which puts pixel centres at integer
 // coordinates. States are translated into OpenGL as they are set; what depends on several
@@ -151,6 +156,10 @@ private:
     void ExamineWindowFramebuffer();
     void CopyBackBufferToWindow(const Rect& destination, int height);
     void CopyWindowToBackBuffer();
+    // The frame drawn so far in the window goes on in the framebuffer object, for depth.
+    void MoveFrameToBackBuffer();
+    // A whole depth clear held back while frames went straight into a window without depth.
+    void ApplyPendingDepthClear();
     // At a present: waits until no more than kQueuedFrames frames, this one included, are
     // still queued in the driver, as a Direct3D 9 swap chain holds a game at a few frames
     // ahead. Mesa's llvmpipe queues frames without a bound of its own, and once it has held
@@ -236,6 +245,13 @@ private:
     // moved); the back buffer is the window now; the bound target is the window.
     bool windowMatchesFormat_ = false, windowHasAlpha_ = false;
     bool direct_ = false, targetIsWindow_ = false;
+    // The window has no depth buffer and the device has one; this frame drew into the back
+    // buffer with depth; a whole depth clear (to pendingDepth_) is still to reach the
+    // framebuffer object's depth buffer.
+    bool depthOnDemand_ = false, frameDrewWithDepth_ = false, depthClearPending_ = false;
+    float pendingDepth_ = 1.0f;
+    // Triangle lists go to OpenGL in pieces a software rasterizer keeps whole.
+    bool pieceTriangleLists_ = false;
     GLuint white_ = 0;
     // A fence after each of the last kQueuedFrames presented frames, the oldest at nextFence_.
     static constexpr uint32_t kQueuedFrames = 2;

@@ -107,6 +107,12 @@ Result GlDevice::Draw(PrimitiveType type, uint32_t primitiveCount, const uint16_
         return Result::Ok;
     if (!inScene_)
         return Result::InvalidCall;
+    if (!renderTarget_ && renderStates_[uint32_t(RenderState::ZEnable)] != value::ZFalse &&
+        params_.autoDepthStencil) {
+        frameDrewWithDepth_ = true;
+        if (depthOnDemand_ && targetIsWindow_)
+            MoveFrameToBackBuffer();
+    }
     const GlApi& gl = Gl();
     const bool toon = vertexShader_ == VertexShader::Toon && pixelShader_ == PixelShader::Toon &&
                       toonProgram_ && !layout.rhw && layout.normal && layout.tex;
@@ -168,10 +174,19 @@ Result GlDevice::Draw(PrimitiveType type, uint32_t primitiveCount, const uint16_
     }
     SetVertexArrays(layout, data, stride, toon);
     const GLsizei count = GLsizei(VerticesForPrimitives(type, primitiveCount));
-    if (indices) {
-        gl.DrawElements(PrimitiveMode(type), count, GL_UNSIGNED_SHORT, indices);
-    } else {
-        gl.DrawArrays(PrimitiveMode(type), 0, count);
+    // Mesa's llvmpipe draws two triangles that make a screen-aligned rectangle as one
+    // rectangle, much faster, but only within a piece of a draw whose length is a multiple of
+    // six; it cuts longer draws itself after 1023 indices or 4095 vertices.
+    const GLsizei piece = !pieceTriangleLists_ || type != PrimitiveType::TriangleList ? count
+                          : indices                                                  ? 1020
+                                                                                     : 4092;
+    for (GLsizei first = 0; first < count; first += piece) {
+        const GLsizei n = std::min(piece, count - first);
+        if (indices) {
+            gl.DrawElements(PrimitiveMode(type), n, GL_UNSIGNED_SHORT, indices + first);
+        } else {
+            gl.DrawArrays(PrimitiveMode(type), first, n);
+        }
     }
     ++stats_.drawCalls;
     stats_.primitives += primitiveCount;

@@ -1,5 +1,6 @@
 // Frames drawn straight into the window and frames drawn into the back buffer's framebuffer
-// object and copied at Present (letterboxed) are the same picture.
+// object and copied at Present (letterboxed) are the same picture; so are frames that move from
+// the window (which has no depth buffer) into the framebuffer object when they turn to depth.
 #include <gtest/gtest.h>
 
 #include "tests/port/gfx/gl_fixture.h"
@@ -11,8 +12,9 @@ class GlPresentTest : public GlDeviceTest {
 protected:
     // A frame that leans on everything the window's other orientation could get wrong:
     // viewport and scissor off the origin, rectangle clears, winding and culling, point-sampled
-    // texture edges, pre-transformed vertices, depth, and a render-target pass drawn back.
-    std::vector<uint32_t> DrawScene() {
+    // texture edges, pre-transformed vertices, depth (unless left out), and a render-target
+    // pass drawn back.
+    std::vector<uint32_t> DrawScene(bool depth = false) {
         EXPECT_EQ(device_->BeginScene(), Result::Ok);
         device_->Clear(0, nullptr, clear::Target | clear::ZBuffer, Argb(255, 10, 20, 30), 1, 0);
         const Rect band{4, 30, 60, 40};
@@ -60,19 +62,8 @@ protected:
         device_->DrawPrimitiveUP(PrimitiveType::LineList, 1, line, sizeof(Vertex3));
         device_->SetViewport(Viewport{0, 0, kWidth, kHeight, 0, 1});
 
-        // Depth: the nearer quad drawn first hides the farther one.
-        device_->SetRenderState(RenderState::ZEnable, value::ZTrue);
-        const Vertex3 near[4] = {{2, 24, 0.2f, 1, Argb(255, 255, 255, 255), 0, 0},
-                                 {12, 24, 0.2f, 1, Argb(255, 255, 255, 255), 0, 0},
-                                 {12, 34, 0.2f, 1, Argb(255, 255, 255, 255), 0, 0},
-                                 {2, 34, 0.2f, 1, Argb(255, 255, 255, 255), 0, 0}};
-        const Vertex3 far[4] = {{6, 28, 0.8f, 1, Argb(255, 255, 0, 255), 0, 0},
-                                {16, 28, 0.8f, 1, Argb(255, 255, 0, 255), 0, 0},
-                                {16, 38, 0.8f, 1, Argb(255, 255, 0, 255), 0, 0},
-                                {6, 38, 0.8f, 1, Argb(255, 255, 0, 255), 0, 0}};
-        device_->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, near, sizeof(Vertex3));
-        device_->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, far, sizeof(Vertex3));
-        device_->SetRenderState(RenderState::ZEnable, value::ZFalse);
+        if (depth)
+            DrawDepthQuads();
 
         // A pass into a render target, drawn back onto the back buffer.
         std::shared_ptr<Texture> target;
@@ -93,29 +84,88 @@ protected:
         target.reset();
         return pixels;
     }
+
+    // The nearer quad drawn first hides the farther one.
+    void DrawDepthQuads() {
+        device_->SetFVF(kFvf3);
+        device_->SetRenderState(RenderState::ZEnable, value::ZTrue);
+        const Vertex3 near[4] = {{2, 24, 0.2f, 1, Argb(255, 255, 255, 255), 0, 0},
+                                 {12, 24, 0.2f, 1, Argb(255, 255, 255, 255), 0, 0},
+                                 {12, 34, 0.2f, 1, Argb(255, 255, 255, 255), 0, 0},
+                                 {2, 34, 0.2f, 1, Argb(255, 255, 255, 255), 0, 0}};
+        const Vertex3 far[4] = {{6, 28, 0.8f, 1, Argb(255, 255, 0, 255), 0, 0},
+                                {16, 28, 0.8f, 1, Argb(255, 255, 0, 255), 0, 0},
+                                {16, 38, 0.8f, 1, Argb(255, 255, 0, 255), 0, 0},
+                                {6, 38, 0.8f, 1, Argb(255, 255, 0, 255), 0, 0}};
+        device_->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, near, sizeof(Vertex3));
+        device_->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, far, sizeof(Vertex3));
+        device_->SetRenderState(RenderState::ZEnable, value::ZFalse);
+        device_->SetFVF(kFvf2);
+    }
+
+    static void ExpectSamePicture(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        ASSERT_EQ(a.size(), b.size());
+        int mismatches = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i] && ++mismatches < 10) {
+                ADD_FAILURE() << "pixel " << i % kWidth << "," << i / kWidth << ": " << std::hex
+                              << a[i] << " != " << b[i];
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
 };
 
 TEST_F(GlPresentTest, WindowFramesAndCopiedFramesAreTheSamePicture) {
     ASSERT_TRUE(device_->DrawsIntoWindow()) << "a window the back buffer's size is drawn into";
     const std::vector<uint32_t> straight = DrawScene();
+    EXPECT_TRUE(device_->DrawsIntoWindow()) << "a frame that draws without depth stays there";
     const Rect letterbox{0, 6, int32_t(kWidth), int32_t(kHeight) - 6};
     ASSERT_EQ(device_->Present(&letterbox), Result::Ok);
     ASSERT_FALSE(device_->DrawsIntoWindow());
     const std::vector<uint32_t> copied = DrawScene();
     ASSERT_EQ(device_->Present(nullptr), Result::Ok);
     EXPECT_TRUE(device_->DrawsIntoWindow());
-
-    int mismatches = 0;
-    for (size_t i = 0; i < straight.size(); ++i) {
-        if (straight[i] != copied[i] && ++mismatches < 10) {
-            ADD_FAILURE() << "pixel " << i % kWidth << "," << i / kWidth << ": " << std::hex
-                          << straight[i] << " != " << copied[i];
-        }
-    }
-    EXPECT_EQ(mismatches, 0);
+    ExpectSamePicture(straight, copied);
     // The scene drew what it meant to: the front-facing triangle and not the culled one.
     EXPECT_EQ(straight[5 * kWidth + 25] & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(straight[5 * kWidth + 45] & 0xFFFFFF, 0x0A141Eu);
+}
+
+// A frame moves from the window into the framebuffer object, picture and whole depth clear
+// with it, when it first draws with depth; the next frame starts there, and the one after a
+// frame without depth goes back to the window.
+TEST_F(GlPresentTest, AFrameThatTurnsToDepthMovesWithItsPictureAndDepthClear) {
+    ASSERT_TRUE(device_->DrawsIntoWindow());
+    const std::vector<uint32_t> moved = DrawScene(true);
+    EXPECT_FALSE(device_->DrawsIntoWindow());
+    ASSERT_EQ(device_->Present(nullptr), Result::Ok);
+    ASSERT_FALSE(device_->DrawsIntoWindow()) << "a frame after one with depth starts beside it";
+    ExpectSamePicture(moved, DrawScene(true));
+    ASSERT_EQ(device_->Present(nullptr), Result::Ok);
+
+    // Depth nearer than everything the scene draws, left in the depth buffer ...
+    ASSERT_EQ(device_->BeginScene(), Result::Ok);
+    Begin2dStates();
+    DrawDepthQuads();
+    device_->SetFVF(kFvf3);
+    device_->SetRenderState(RenderState::ZEnable, value::ZTrue);
+    device_->SetRenderState(RenderState::ColorWriteEnable, 0);
+    const Vertex3 cover[4] = {{0, 0, 0.01f, 1, 0, 0, 0},
+                              {float(kWidth), 0, 0.01f, 1, 0, 0, 0},
+                              {float(kWidth), float(kHeight), 0.01f, 1, 0, 0, 0},
+                              {0, float(kHeight), 0.01f, 1, 0, 0, 0}};
+    device_->DrawPrimitiveUP(PrimitiveType::TriangleFan, 2, cover, sizeof(Vertex3));
+    device_->SetRenderState(RenderState::ColorWriteEnable, 0xF);
+    ASSERT_EQ(device_->EndScene(), Result::Ok);
+    ASSERT_EQ(device_->Present(nullptr), Result::Ok);
+    // ... then a frame without depth, which sends the next into the window again ...
+    const std::vector<uint32_t> flat = DrawScene();
+    ASSERT_EQ(device_->Present(nullptr), Result::Ok);
+    ASSERT_TRUE(device_->DrawsIntoWindow());
+    // ... whose clear of depth, held back, reaches the depth buffer when it turns to depth.
+    ExpectSamePicture(moved, DrawScene(true));
+    EXPECT_NE(moved, flat) << "the depth quads show";
 }
 
 // A frame drawn into the window and then presented letterboxed keeps its picture: it is moved
