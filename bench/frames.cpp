@@ -4,13 +4,12 @@
 // out and drawn every frame. 1024 x 768, offscreen, vsync off; each frame is cleared, drawn
 // and presented, and never waited for (as a game loop runs), so the time per frame is the
 // pipeline's throughput. Present hands each frame to the rasterizer, as a swap on a visible
-// window does, and holds the game at most two frames ahead of it (LÖVE holds it three ahead), so
-// wall time is that of the slower of the calling thread and the rasterizer; the letterboxed rows
-// wait at every Present, where the copy reads the frame just drawn. Besides wall time per frame
-// it reports the calling
-// thread's and the process's CPU time per frame, device draw calls per frame and heap allocations
-// per frame (operator new, counted over the measured frames), and the process's page faults per
-// frame.
+// window does, and holds the game at most two frames ahead of it, so wall time is that of the
+// slower of the calling thread and the rasterizer; the letterboxed rows wait at every Present,
+// where the copy reads the frame just drawn. Besides wall time per frame it reports the calling
+// thread's and the process's CPU time per frame, device draw calls per frame and heap
+// allocations per frame (operator new, counted over the measured frames), and the process's
+// page faults per frame.
 //
 // The peer programs draw the same pictures: the same sprite pixels, positions (a Park-Miller
 // sequence both sides can compute exactly), blend and point sampling.

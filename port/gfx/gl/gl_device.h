@@ -250,7 +250,8 @@ private:
     // framebuffer object's depth buffer.
     bool depthOnDemand_ = false, frameDrewWithDepth_ = false, depthClearPending_ = false;
     float pendingDepth_ = 1.0f;
-    // Triangle lists go to OpenGL in pieces a software rasterizer keeps whole.
+    // Triangle lists drawn into the window go to OpenGL in pieces a software rasterizer keeps
+    // whole.
     bool pieceTriangleLists_ = false;
     GLuint white_ = 0;
     // A fence after each of the last kQueuedFrames presented frames, the oldest at nextFence_.

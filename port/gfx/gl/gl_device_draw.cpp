@@ -174,12 +174,14 @@ Result GlDevice::Draw(PrimitiveType type, uint32_t primitiveCount, const uint16_
     }
     SetVertexArrays(layout, data, stride, toon);
     const GLsizei count = GLsizei(VerticesForPrimitives(type, primitiveCount));
-    // Mesa's llvmpipe draws two triangles that make a screen-aligned rectangle as one
-    // rectangle, much faster, but only within a piece of a draw whose length is a multiple of
-    // six; it cuts longer draws itself after 1023 indices or 4095 vertices.
-    const GLsizei piece = !pieceTriangleLists_ || type != PrimitiveType::TriangleList ? count
-                          : indices                                                  ? 1020
-                                                                                     : 4092;
+    // Into a framebuffer without depth, Mesa's llvmpipe draws two triangles that make a
+    // screen-aligned rectangle as one rectangle, much faster, but only within a piece of a draw
+    // whose length is a multiple of six; it cuts longer draws itself after 1023 indices or 4095
+    // vertices. (Elsewhere pieces would only cost: each piece of an indexed draw from client
+    // arrays has its vertex range copied again.)
+    const bool pieces = pieceTriangleLists_ && type == PrimitiveType::TriangleList &&
+                        targetIsWindow_ && depthOnDemand_;
+    const GLsizei piece = !pieces ? count : indices ? 1020 : 4092;
     for (GLsizei first = 0; first < count; first += piece) {
         const GLsizei n = std::min(piece, count - first);
         if (indices) {

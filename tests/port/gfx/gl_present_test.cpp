@@ -27,6 +27,17 @@ protected:
         auto texture = MakeTexture(4, 4, texels);
         device_->SetTexture(0, texture);
         DrawQuad(3, 2, 19, 18, 0xFFFFFFFF);
+        // The same texture half transparent over it, as a sprite batch sends it: a triangle
+        // list, two triangles to the quad.
+        device_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        device_->SetRenderState(RenderState::SrcBlend, value::BlendSrcAlpha);
+        device_->SetRenderState(RenderState::DestBlend, value::BlendInvSrcAlpha);
+        const uint32_t half = Argb(128, 255, 255, 255);
+        const Vertex2 list[6] = {{9, 8, 0.1f, half, 0, 0},   {25, 8, 0.1f, half, 1, 0},
+                                 {25, 24, 0.1f, half, 1, 1}, {9, 8, 0.1f, half, 0, 0},
+                                 {25, 24, 0.1f, half, 1, 1}, {9, 24, 0.1f, half, 0, 1}};
+        device_->DrawPrimitiveUP(PrimitiveType::TriangleList, 2, list, sizeof(Vertex2));
+        device_->SetRenderState(RenderState::AlphaBlendEnable, 0);
         device_->SetTexture(0, nullptr);
 
         // Culled when clockwise on the screen is the back: only the first is drawn.
