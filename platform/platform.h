@@ -74,7 +74,7 @@ public:
 
     TWindowManager* GetWindowManager() const;
     TAssetManager* GetAssetManager() const;
-    TStringTable* GetStringTable() const;
+    TStringTable* GetStringTable() const override;
     TTaskList* GetTaskList() override;
     bool AddTask(std::unique_ptr<TTask> task);
     // Takes a task out of the record's list and hands it back to the caller (empty when it
@@ -93,7 +93,7 @@ public:
 
     // The clipboard carries UTF-8 text.
     bool SetClipboardText(const TString& text) override;
-    TString GetClipboardText();
+    TString GetClipboardText() override;
 
     bool IsForeground() const;
     bool IsDeviceReady() override;
@@ -104,7 +104,7 @@ public:
     bool SetFullScreen(bool fullScreen);
     bool IsFullScreen() const;
     void GetDisplayMode(int* width, int* height, bool* fullScreen, bool* letterbox,
-                        int* multisample) const;
+                        int* multisample) const override;
     void GetDisplayModes(TDisplayModeList* list) const;
     bool IsWindowedAllowed() const;
     void SetDialogBoxMode(bool on);

@@ -17,7 +17,8 @@ namespace {
 void LogRuntimeMessage(google::protobuf::LogLevel level, const char* file, int line,
                        const std::string& message) {
     static const char* const kLevels[] = {"INFO", "WARNING", "ERROR", "FATAL"};
-    const int index = level >= 0 && level < 4 ? int(level) : 2;
+    const int value = static_cast<int>(level);
+    const int index = value >= 0 && value < 4 ? value : 2;
     const std::string text = std::string("[libprotobuf ") + kLevels[index] + " " +
                              (file ? file : "") + ":" + std::to_string(line) + "] " + message;
     Log(text.c_str());

@@ -40,8 +40,9 @@ TVertexLit gEmptyMeshVertex = {};
 
 }  // namespace
 
-TDrawCache::TDrawCache(TRendererData* data, TRendererImpl* backEnd)
-    : data_(data), backEnd_(backEnd) {
+// The renderer's data is not needed here: the cache reaches the device only through the back
+// end.
+TDrawCache::TDrawCache(TRendererData* /*data*/, TRendererImpl* backEnd) : backEnd_(backEnd) {
     batch_ = std::make_unique<TVertexSet>(&gEmptyMeshVertex, 1);
     batch_->SetKind(kNoKind);
 }

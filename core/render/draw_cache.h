@@ -61,7 +61,6 @@ private:
     void DrawAtOnce(int primitiveType, TVertexSet* vertices, const std::uint16_t* indices,
                     int indexCount);
 
-    TRendererData* data_;
     TRendererImpl* backEnd_;
     std::vector<std::uint8_t> vertexBuffer_;
     int vertexCapacity_ = 0;

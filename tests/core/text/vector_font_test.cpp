@@ -162,8 +162,9 @@ TEST(BuiltInFont, IsACompleteFont) {
         int index = font->FindGlyph(code);
         ASSERT_GE(index, 0) << code;
         EXPECT_GT(font->GetGlyphAdvance(index), 0) << code;
-        if (code != ' ')
+        if (code != ' ') {
             EXPECT_NE(font->GetGlyphOutline(index)[0], kOutlineEnd) << code;
+        }
     }
     EXPECT_GE(font->FindGlyph(0x20AC), 0);  // euro sign
 }
