@@ -114,7 +114,7 @@ bool TDaeFile::LoadData() {
 
 bool TDaeFile::LoadFromMemory(const char* bytes, size_t size) {
     // The parser recurses once per level: a deep enough document would exhaust the stack.
-    if (NestingDepth(bytes, size, TDaeReader::kMaxDepth) > TDaeReader::kMaxDepth) {
+    if (XmlNestingDepth(bytes, size, TDaeReader::kMaxDepth) > TDaeReader::kMaxDepth) {
         Log(Format("COLLADA file %s: document: elements nested deeper than %d", GetFileName(),
                    TDaeReader::kMaxDepth));
         return false;

@@ -17,6 +17,7 @@
 
 #include "core/math/matrix.h"
 #include "core/model3d/container_file.h"
+#include "core/settings/xml_document.h"
 #include "core/text/string.h"
 
 class TiXmlElement;
@@ -89,8 +90,9 @@ public:
     const TString& GetTextureFolder() const { return textureFolder_; }
     float GetUnitScale() const { return unitScale_; }
 
-    // Deeper elements than this are refused before parsing; node walks stop here too.
-    static constexpr int kMaxDepth = 1000;
+    // Deeper elements than this are refused before parsing (as every XML text is); node walks
+    // stop here too.
+    static constexpr int kMaxDepth = kMaxXmlNesting;
 
 private:
     // Sources and geometry.

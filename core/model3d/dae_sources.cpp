@@ -102,56 +102,6 @@ TMat4 ReadMatrix(const TiXmlElement* element, float scale) {
     return MatrixFromValues([&values](int k) { return values[size_t(k)]; }, scale);
 }
 
-int NestingDepth(const char* text, size_t length, int limit) {
-    const char* at = text;
-    const char* end = text + length;
-    int depth = 0;
-    int deepest = 0;
-    auto skipPast = [&at, end](const char* mark) {
-        const size_t n = std::strlen(mark);
-        while (at < end && (size_t(end - at) < n || std::memcmp(at, mark, n) != 0)) {
-            ++at;
-        }
-        at = at < end ? at + n : end;
-    };
-    while (at < end && deepest <= limit) {
-        at = static_cast<const char*>(std::memchr(at, '<', size_t(end - at)));
-        if (at == nullptr) {
-            break;
-        }
-        ++at;
-        if (at < end && *at == '/') {
-            --depth;
-            skipPast(">");
-        } else if (end - at >= 3 && std::memcmp(at, "!--", 3) == 0) {
-            skipPast("-->");
-        } else if (end - at >= 8 && std::memcmp(at, "![CDATA[", 8) == 0) {
-            skipPast("]]>");
-        } else if (at < end && (*at == '!' || *at == '?')) {
-            skipPast(">");
-        } else {
-            // A start tag; attribute values may hold '>' and '/'.
-            char quote = 0;
-            char last = 0;
-            while (at < end && (quote != 0 || *at != '>')) {
-                if (quote != 0) {
-                    quote = *at == quote ? 0 : quote;
-                } else if (*at == '"' || *at == '\'') {
-                    quote = *at;
-                } else if (!IsSpace(*at)) {
-                    last = *at;
-                }
-                ++at;
-            }
-            if (last != '/') {
-                ++depth;
-                deepest = depth > deepest ? depth : deepest;
-            }
-        }
-    }
-    return deepest;
-}
-
 }  // namespace dae
 
 using namespace dae;

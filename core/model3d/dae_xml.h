@@ -81,8 +81,4 @@ inline size_t MaxValues(size_t bytes) {
     return bytes / 2 + 1;
 }
 
-// The deepest element nesting of an XML text, found without parsing it; stops counting once
-// past `limit`.
-int NestingDepth(const char* text, size_t length, int limit);
-
 }  // namespace KS50::dae

@@ -21,11 +21,67 @@ constexpr size_t kZeroPadding = 16;
 
 }  // namespace
 
+int XmlNestingDepth(const char* text, size_t length, int limit) {
+    const char* at = text;
+    const char* end = text + length;
+    int depth = 0;
+    int deepest = 0;
+    auto skipPast = [&at, end](const char* mark) {
+        const size_t n = std::strlen(mark);
+        while (at < end && (size_t(end - at) < n || std::memcmp(at, mark, n) != 0)) {
+            ++at;
+        }
+        at = at < end ? at + n : end;
+    };
+    while (at < end && deepest <= limit) {
+        at = static_cast<const char*>(std::memchr(at, '<', size_t(end - at)));
+        if (at == nullptr) {
+            break;
+        }
+        ++at;
+        if (at < end && *at == '/') {
+            --depth;
+            skipPast(">");
+        } else if (end - at >= 3 && std::memcmp(at, "!--", 3) == 0) {
+            skipPast("-->");
+        } else if (end - at >= 8 && std::memcmp(at, "![CDATA[", 8) == 0) {
+            skipPast("]]>");
+        } else if (at < end && (*at == '!' || *at == '?')) {
+            skipPast(">");
+        } else {
+            // A start tag; attribute values may hold '>' and '/'.
+            char quote = 0;
+            char last = 0;
+            while (at < end && (quote != 0 || *at != '>')) {
+                if (quote != 0) {
+                    quote = *at == quote ? 0 : quote;
+                } else if (*at == '"' || *at == '\'') {
+                    quote = *at;
+                } else if (*at != ' ' && *at != '\t' && *at != '\n' && *at != '\r') {
+                    last = *at;
+                }
+                ++at;
+            }
+            if (last != '/') {
+                ++depth;
+                deepest = depth > deepest ? depth : deepest;
+            }
+        }
+    }
+    return deepest;
+}
+
 bool ParseXml(TiXmlDocument& document, const char* bytes, size_t length) {
     // The text ends at its first zero byte, as the parser would read it.
     const void* zero = bytes != nullptr ? std::memchr(bytes, 0, length) : nullptr;
     if (zero != nullptr) {
         length = size_t(static_cast<const char*>(zero) - bytes);
+    }
+    if (length > 0 && XmlNestingDepth(bytes, length, kMaxXmlNesting) > kMaxXmlNesting) {
+        document.Clear();
+        document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr,
+                          TIXML_ENCODING_UTF8);
+        return false;
     }
     std::vector<char> padded(length + kZeroPadding, '\0');
     if (length > 0) {

@@ -239,5 +239,28 @@ TEST(XmlDocumentTest, TextsEndingInsideAUtf8SequenceAreReadNoFurther) {
     EXPECT_FALSE(LoadSettingsText(TString("<settings><g>\xF4\x8F")));
 }
 
+// The parser recurses once per level of nesting: a document from outside (a server's reply)
+// nested a few hundred thousand deep would run the thread out of stack. Such a document is
+// refused before it is parsed; one as deep as the limit still parses.
+TEST(XmlDocumentTest, DocumentsNestedDeeperThanTheLimitAreRefused) {
+    auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "<a x='>'>";
+        text += "<!-- <b> --><![CDATA[<c>]]><d/>";
+        for (int i = 0; i < depth; ++i)
+            text += "</a>";
+        return text;
+    };
+    TiXmlDocument deep;
+    EXPECT_FALSE(ParseString(deep, TString(nested(400000).c_str())));
+    EXPECT_TRUE(deep.Error());
+    EXPECT_EQ(deep.RootElement(), nullptr);
+    TiXmlDocument limit;
+    EXPECT_TRUE(ParseString(limit, TString(nested(kMaxXmlNesting).c_str())));
+    TiXmlDocument over;
+    EXPECT_FALSE(ParseString(over, TString(nested(kMaxXmlNesting + 1).c_str())));
+}
+
 }  // namespace
 }  // namespace KS50
