@@ -95,14 +95,14 @@ GLenum CompareFunction(uint32_t v) {
     return GL_ALWAYS;
 }
 
-// A software rasterizer takes its working memory for each frame (binned commands, shaded
-// vertices) from the heap and gives it back when the frame is drawn. With the C library's
-// default thresholds that memory goes back to the system at every frame's end and the next
-// frame faults it in again, page by page, on the drawing thread; kept in the heap, it is reused.
 bool SoftwareRasterizer(const char* renderer) {
     return renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
 }
 
+// A software rasterizer takes its working memory for each frame (binned commands, shaded
+// vertices) from the heap and gives it back when the frame is drawn. With the C library's
+// default thresholds that memory goes back to the system at every frame's end and the next
+// frame faults it in again, page by page, on the drawing thread; kept in the heap, it is reused.
 void KeepFrameMemoryInHeap(const char* renderer) {
     if (!SoftwareRasterizer(renderer))
         return;
@@ -322,6 +322,7 @@ void GlDevice::ExamineWindowFramebuffer() {
     // A depth buffer of another precision would decide depth tests differently; an alpha
     // channel is kept at one (writes masked, clears opaque) so that blending with the
     // destination's alpha reads what a back buffer without alpha reads.
+    windowHasAlpha_ = alpha > 0;
     windowMatchesFormat_ = red == 8 && green == 8 && blue == 8 && samples == 0 &&
                            (depth == 0 || (depth == 24 && params_.autoDepthStencil));
     depthOnDemand_ = windowMatchesFormat_ && depth == 0 && params_.autoDepthStencil;

@@ -188,6 +188,51 @@ TEST_F(GlPresentTest, AFrameDrawnIntoTheWindowSurvivesALetterboxedPresent) {
     EXPECT_EQ(ReadBack(), drawn);
 }
 
+// A window whose pixels carry alpha reads as one without: its alpha stays one (clears are
+// opaque, drawing leaves alpha alone), so blending by the destination's alpha gives what the
+// back buffer's framebuffer object, which has no alpha, gives.
+class GlAlphaWindowTest : public GlPresentTest {
+protected:
+    void SetUp() override {
+        // Attributes are kept only while the video subsystem is up.
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        GlPresentTest::SetUp();
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    std::vector<uint32_t> DrawByDestinationAlpha() {
+        EXPECT_EQ(device_->BeginScene(), Result::Ok);
+        device_->Clear(0, nullptr, clear::Target, Argb(0, 10, 20, 30), 1, 0);
+        Begin2dStates();
+        device_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        device_->SetRenderState(RenderState::SrcBlend, value::BlendDestAlpha);
+        device_->SetRenderState(RenderState::DestBlend, value::BlendInvDestAlpha);
+        DrawQuad(4, 4, 40, 30, Argb(0, 200, 100, 50));
+        DrawQuad(20, 10, 60, 40, Argb(255, 50, 100, 200));
+        device_->SetRenderState(RenderState::AlphaBlendEnable, 0);
+        EXPECT_EQ(device_->EndScene(), Result::Ok);
+        return ReadBack();
+    }
+};
+
+TEST_F(GlAlphaWindowTest, BlendsByDestinationAlphaAsTheBackBufferDoes) {
+    GLint alpha = 0;
+    reinterpret_cast<void (*)(GLenum, GLint*)>(SDL_GL_GetProcAddress("glGetIntegerv"))(
+        GL_ALPHA_BITS, &alpha);
+    if (alpha == 0)
+        GTEST_SKIP() << "the driver gave the window no alpha channel";
+    ASSERT_TRUE(device_->DrawsIntoWindow());
+    const std::vector<uint32_t> straight = DrawByDestinationAlpha();
+    const Rect letterbox{0, 6, int32_t(kWidth), int32_t(kHeight) - 6};
+    ASSERT_EQ(device_->Present(&letterbox), Result::Ok);
+    ASSERT_FALSE(device_->DrawsIntoWindow());
+    ExpectSamePicture(straight, DrawByDestinationAlpha());
+    EXPECT_EQ(straight[20 * kWidth + 10] & 0xFFFFFF, 0xC86432u) << "drawn over opaque";
+}
+
 // A window of another size than the back buffer is never drawn into.
 TEST(GlPresentSizes, AWindowOfAnotherSizeGetsTheCopy) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
