@@ -22,9 +22,9 @@ void SetContextAttributes(int samples) {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    // No depth or stencil buffer: the device keeps its depth buffer beside the window's and
-    // draws frames that use no depth straight into the window, where a software rasterizer
-    // draws them fastest.
+    // No depth or stencil buffer: the device keeps its depth buffer in a framebuffer object of
+    // its own and draws frames that use no depth straight into the window, where a software
+    // rasterizer draws them fastest.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
