@@ -183,11 +183,15 @@ void TButton::LoadMask(const TString& name) {
     const int width = texture->GetWidth();
     const int height = texture->GetHeight();
     if (pixels != nullptr && width > 0 && height > 0) {
+        // Only brightness is ever asked of a mask pixel: a bit each keeps a screen-sized
+        // mask small.
         mask_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                mask_[static_cast<size_t>(y) * width + x] =
-                    pixels[static_cast<size_t>(y) * pitch + x];
+                const TColor32 pixel(pixels[static_cast<size_t>(y) * pitch + x]);
+                mask_[static_cast<size_t>(y) * width + x] = pixel.GetRed() > kMaskDarkest ||
+                                                            pixel.GetGreen() > kMaskDarkest ||
+                                                            pixel.GetBlue() > kMaskDarkest;
             }
         }
         maskWidth_ = width;
@@ -247,9 +251,7 @@ bool TButton::IsOutside(const TPoint& point) {
         const long long row = static_cast<long long>(point.y) * maskHeight_ / GetHeight();
         outside = true;
         if (column < maskWidth_ && row < maskHeight_) {
-            const TColor32 pixel(mask_[static_cast<size_t>(row * maskWidth_ + column)]);
-            outside = pixel.GetRed() <= kMaskDarkest && pixel.GetGreen() <= kMaskDarkest &&
-                      pixel.GetBlue() <= kMaskDarkest;
+            outside = !mask_[static_cast<size_t>(row * maskWidth_ + column)];
         }
     }
     if (outside) {

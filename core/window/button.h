@@ -101,7 +101,7 @@ private:
     bool isOn_ = false;
     std::unique_ptr<Action> action_;
     std::shared_ptr<TSound> stateSounds_[3];
-    std::vector<std::uint32_t> mask_;  // ARGB, row after row
+    std::vector<bool> mask_;  // whether each pixel of the mask is bright, row after row
     int maskWidth_ = 0;
     int maskHeight_ = 0;
 };
