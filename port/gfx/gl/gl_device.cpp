@@ -319,13 +319,15 @@ void GlDevice::ExamineWindowFramebuffer() {
     gl.GetIntegerv(GL_SAMPLES, &samples);
     targetIsWindow_ = false;
     gl.ClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
-    // A depth buffer of another precision would decide depth tests differently; an alpha
+    // The window's own depth buffer serves only with the device's precision (24 bits): one of
+    // another precision would decide depth tests differently, so it is left unused, as if there
+    // were none, and depth comes from the framebuffer object when a frame needs it. An alpha
     // channel is kept at one (writes masked, clears opaque) so that blending with the
     // destination's alpha reads what a back buffer without alpha reads.
     windowHasAlpha_ = alpha > 0;
     windowMatchesFormat_ = red == 8 && green == 8 && blue == 8 && samples == 0 &&
-                           (depth == 0 || (depth == 24 && params_.autoDepthStencil));
-    depthOnDemand_ = windowMatchesFormat_ && depth == 0 && params_.autoDepthStencil;
+                           (depth == 0 || params_.autoDepthStencil);
+    depthOnDemand_ = windowMatchesFormat_ && depth != 24 && params_.autoDepthStencil;
 }
 
 bool GlDevice::WindowServesAsBackBuffer(const Rect& destination, int width, int height) const {

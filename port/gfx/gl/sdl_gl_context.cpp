@@ -77,7 +77,7 @@ bool CurrentSurfaceSize(int& width, int& height) {
 }  // namespace
 
 std::unique_ptr<SdlGlContext> SdlGlContext::CreateHidden(int width, int height,
-                                                         std::string& error) {
+                                                         std::string& error, int depthBits) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -90,7 +90,7 @@ std::unique_ptr<SdlGlContext> SdlGlContext::CreateHidden(int width, int height,
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_Window* window = SDL_CreateWindow("gfx", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                           width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);

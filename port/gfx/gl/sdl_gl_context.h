@@ -15,8 +15,10 @@ namespace port::gfx::gl {
 class SdlGlContext final : public GlContext {
 public:
     // A hidden window with its own context, current on the calling thread; null on failure
-    // with the reason in `error`.
-    static std::unique_ptr<SdlGlContext> CreateHidden(int width, int height, std::string& error);
+    // with the reason in `error`. Like the game's window it asks for no depth buffer unless
+    // `depthBits` says otherwise, and for no stencil buffer.
+    static std::unique_ptr<SdlGlContext> CreateHidden(int width, int height, std::string& error,
+                                                      int depthBits = 0);
     // Wraps a window and context made elsewhere; neither is destroyed here.
     SdlGlContext(SDL_Window* window, void* context);
     ~SdlGlContext() override;

@@ -100,11 +100,15 @@ class GlDeviceTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kWidth = 64, kHeight = 48;
 
+    // The depth buffer the hidden window asks for.
+    virtual int WindowDepthBits() const { return 0; }
+
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         KeepGlDriverLoaded();
         std::string error;
-        context_ = gl::SdlGlContext::CreateHidden(int(kWidth), int(kHeight), error);
+        context_ =
+            gl::SdlGlContext::CreateHidden(int(kWidth), int(kHeight), error, WindowDepthBits());
         ASSERT_TRUE(context_) << error;
         PresentParameters params;
         params.backBufferWidth = kWidth;

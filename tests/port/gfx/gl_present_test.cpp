@@ -233,6 +233,31 @@ TEST_F(GlAlphaWindowTest, BlendsByDestinationAlphaAsTheBackBufferDoes) {
     EXPECT_EQ(straight[20 * kWidth + 10] & 0xFFFFFF, 0xC86432u) << "drawn over opaque";
 }
 
+// Windows whose depth buffer is not the device's (none, or another precision a driver may
+// give unasked) take frames straight until they turn to depth; one of 24 bits serves as the
+// device's own.
+class GlWindowDepthTest : public GlPresentTest, public ::testing::WithParamInterface<int> {
+protected:
+    int WindowDepthBits() const override { return GetParam(); }
+};
+
+TEST_P(GlWindowDepthTest, FramesWithDepthEqualThoseDrawnInTheFramebufferObject) {
+    GLint depth = -1;
+    reinterpret_cast<void (*)(GLenum, GLint*)>(SDL_GL_GetProcAddress("glGetIntegerv"))(
+        GL_DEPTH_BITS, &depth);
+    if (depth != GetParam())
+        GTEST_SKIP() << "the driver gave the window " << depth << " depth bits";
+    ASSERT_TRUE(device_->DrawsIntoWindow());
+    const std::vector<uint32_t> straight = DrawScene(true);
+    EXPECT_EQ(device_->DrawsIntoWindow(), depth == 24) << "a frame turning to depth moves";
+    const Rect letterbox{0, 6, int32_t(kWidth), int32_t(kHeight) - 6};
+    ASSERT_EQ(device_->Present(&letterbox), Result::Ok);
+    ASSERT_FALSE(device_->DrawsIntoWindow());
+    ExpectSamePicture(straight, DrawScene(true));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowDepthBits, GlWindowDepthTest, ::testing::Values(0, 16, 24));
+
 // A window of another size than the back buffer is never drawn into.
 TEST(GlPresentSizes, AWindowOfAnotherSizeGetsTheCopy) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
