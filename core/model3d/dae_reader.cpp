@@ -113,15 +113,16 @@ bool TDaeFile::LoadData() {
 }
 
 bool TDaeFile::LoadFromMemory(const char* bytes, size_t size) {
-    // The parser recurses once per level: a deep enough document would exhaust the stack.
-    if (XmlNestingDepth(bytes, size, TDaeReader::kMaxDepth) > TDaeReader::kMaxDepth) {
-        Log(Format("COLLADA file %s: document: elements nested deeper than %d", GetFileName(),
-                   TDaeReader::kMaxDepth));
-        return false;
-    }
     TiXmlDocument document;
     if (!ParseXml(document, bytes, size) &&
         document.ErrorId() != TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
+        // A document nested too deep is refused before parsing; only a failed one is counted
+        // again, to say so.
+        if (XmlNestingDepth(bytes, size, TDaeReader::kMaxDepth) > TDaeReader::kMaxDepth) {
+            Log(Format("COLLADA file %s: document: elements nested deeper than %d",
+                       GetFileName(), TDaeReader::kMaxDepth));
+            return false;
+        }
         int row = document.ErrorRow();
         int column = document.ErrorCol();
         if (row == 0) {

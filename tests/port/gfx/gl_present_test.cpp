@@ -114,6 +114,14 @@ protected:
         device_->SetFVF(kFvf2);
     }
 
+    // A size of the window's own framebuffer (bound while frames go straight into it).
+    static GLint WindowBits(GLenum which) {
+        GLint bits = -1;
+        reinterpret_cast<void (*)(GLenum, GLint*)>(SDL_GL_GetProcAddress("glGetIntegerv"))(
+            which, &bits);
+        return bits;
+    }
+
     static void ExpectSamePicture(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
         ASSERT_EQ(a.size(), b.size());
         int mismatches = 0;
@@ -219,9 +227,7 @@ protected:
 };
 
 TEST_F(GlAlphaWindowTest, BlendsByDestinationAlphaAsTheBackBufferDoes) {
-    GLint alpha = 0;
-    reinterpret_cast<void (*)(GLenum, GLint*)>(SDL_GL_GetProcAddress("glGetIntegerv"))(
-        GL_ALPHA_BITS, &alpha);
+    const GLint alpha = WindowBits(GL_ALPHA_BITS);
     if (alpha == 0)
         GTEST_SKIP() << "the driver gave the window no alpha channel";
     ASSERT_TRUE(device_->DrawsIntoWindow());
@@ -242,9 +248,7 @@ protected:
 };
 
 TEST_P(GlWindowDepthTest, FramesWithDepthEqualThoseDrawnInTheFramebufferObject) {
-    GLint depth = -1;
-    reinterpret_cast<void (*)(GLenum, GLint*)>(SDL_GL_GetProcAddress("glGetIntegerv"))(
-        GL_DEPTH_BITS, &depth);
+    const GLint depth = WindowBits(GL_DEPTH_BITS);
     if (depth != GetParam())
         GTEST_SKIP() << "the driver gave the window " << depth << " depth bits";
     ASSERT_TRUE(device_->DrawsIntoWindow());
