@@ -358,7 +358,7 @@ TWindowScript::~TWindowScript() {
     lua_gc(state, LUA_GCCOLLECT, 0);
     for (const char* name : kBoundGlobals) {
         lua_pushnil(state);
-        lua_setfield(state, LUA_GLOBALSINDEX, name);
+        SetGlobalRaw(state, name);
     }
     for (int reference : {queueMessageText_, queueCommandText_, injectText_, typeFactory_}) {
         luaL_unref(state, LUA_REGISTRYINDEX, reference);

@@ -112,6 +112,12 @@ TEST(WindowScriptEdges, DialogsAndMessagesWorkUnderAGuardOnGlobals) {
     edges.Deliver(TMessage::kGeneric, "two");
     EXPECT_EQ(edges.notes, "[42][nil]onetwo");
     EXPECT_EQ(edges.log.Text().find("undeclared global"), std::string::npos) << edges.log.Text();
+
+    // Guarded writes too, and a bound function dropped: the script still tears down.
+    script->DoLuaString(
+        "rawset(_G, 'PopWindow', nil)\n"
+        "getmetatable(_G).__newindex = function(_, name) error('undeclared ' .. name, 2) end");
+    edges.DeleteScript();
 }
 
 TEST(WindowScriptEdges, WaitsOutsideTheCoroutineAreErrorsThatChangeNothing) {
