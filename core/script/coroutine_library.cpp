@@ -37,6 +37,9 @@ int ResumeCoroutine(lua_State* state, lua_State* coroutine, int argumentCount) {
     if (!lua_checkstack(coroutine, argumentCount)) {
         luaL_error(state, "too many arguments to resume");
     }
+    if (TScript::IsEnding(state)) {
+        TScript::RaiseEnding(state);
+    }
     if (status != kSuspended) {
         lua_pushfstring(state, "cannot resume %s coroutine", kStatusNames[status]);
         return -1;
@@ -50,6 +53,9 @@ int ResumeCoroutine(lua_State* state, lua_State* coroutine, int argumentCount) {
         script->SetRunningState(resumer);
     }
     if (result != 0 && result != LUA_YIELD) {
+        if (TScript::IsEnding(state)) {
+            TScript::RaiseEnding(state);
+        }
         lua_xmove(coroutine, state, 1);
         return -1;
     }
@@ -104,12 +110,58 @@ int Yield(lua_State* state) {
     if (fiber != nullptr && state == fiber->GetState()) {
         return fiber->YieldFiber(state, lua_gettop(state));
     }
+    if (lua_pushthread(state) != 0) {
+        return luaL_error(state, "attempt to yield from outside a coroutine");
+    }
+    lua_pop(state, 1);
     return lua_yield(state, lua_gettop(state));
+}
+
+// Lua 5.1's pcall and xpcall, except that the ending error of a coroutine whose script is
+// deleted passes through them.
+int ProtectedCallResults(lua_State* state, int status) {
+    if (status != 0 && TScript::IsEnding(state)) {
+        return TScript::RaiseEnding(state);
+    }
+    lua_pushboolean(state, status == 0);
+    lua_insert(state, 1);
+    return lua_gettop(state);
+}
+
+int ProtectedCall(lua_State* state) {
+    luaL_checkany(state, 1);
+    return ProtectedCallResults(state, lua_pcall(state, lua_gettop(state) - 1, LUA_MULTRET, 0));
+}
+
+// The handler of xpcall, with the script's own handler as upvalue. The ending error passes
+// unchanged: the script's handler runs no code then.
+int CallHandler(lua_State* state) {
+    if (TScript::IsEnding(state)) {
+        return 1;
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, 1);
+    return 1;
+}
+
+int ProtectedCallWithHandler(lua_State* state) {
+    luaL_checkany(state, 2);
+    lua_settop(state, 2);
+    lua_pushcclosure(state, &CallHandler, 1);
+    lua_insert(state, 1);  // the handler goes below the function
+    const int status = lua_pcall(state, 0, LUA_MULTRET, 1);
+    lua_remove(state, 1);
+    return ProtectedCallResults(state, status);
 }
 
 }  // namespace
 
 void InstallCoroutineFunctions(lua_State* state) {
+    lua_pushcfunction(state, &ProtectedCall);
+    lua_setfield(state, LUA_GLOBALSINDEX, "pcall");
+    lua_pushcfunction(state, &ProtectedCallWithHandler);
+    lua_setfield(state, LUA_GLOBALSINDEX, "xpcall");
     lua_getfield(state, LUA_GLOBALSINDEX, "coroutine");
     if (!lua_istable(state, -1)) {
         lua_pop(state, 1);

@@ -2,7 +2,9 @@
 // beside fiber coroutines: `coroutine.yield` in a fiber coroutine's own thread waits on its
 // fiber (Lua's yield could not cross the native calls below it), and `coroutine.resume` and
 // `coroutine.wrap` record which thread runs, so value handles never act on a thread that is
-// not running. Everything else behaves as Lua 5.1's own.
+// not running. `pcall` and `xpcall` are replaced too: the error that ends the coroutine of a
+// deleted script passes through them and through `coroutine.resume`. Everything else behaves
+// as Lua 5.1's own.
 #pragma once
 
 struct lua_State;

@@ -26,7 +26,7 @@ int TLuaFunction::Call(int resultCount) {
         return script->RunFunction(0, resultCount);
     }
     const int handler = lua_gettop(state) + 1;
-    lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
+    GetGlobalRaw(state, "_ALERT");
     Push();
     const int status = lua_pcall(state, 0, resultCount, handler);
     lua_remove(state, handler);

@@ -79,9 +79,15 @@ bool IsAbandonedWait(lua_State* state, int index) {
     return text != nullptr && std::strcmp(text, kAbandonedWait) == 0;
 }
 
-int RaiseAbandonedWait(lua_State* state) {
-    lua_pushstring(state, kAbandonedWait);
-    return lua_error(state);
+// Set on every thread of a coroutine being ended: each Lua instruction raises the ending
+// error again, so no loop around a protected call can keep the coroutine alive. A thread
+// that outlives the ending (it cannot run any more Lua code, but a script could keep it) has
+// the hook taken off at its next instruction.
+void EndingHook(lua_State* state, lua_Debug* /*record*/) {
+    if (TScript::IsEnding(state)) {
+        TScript::RaiseEnding(state);
+    }
+    lua_sethook(state, nullptr, 0, 0);
 }
 
 // Call-stack lines added to an error message: enough to find the caller of a failing
@@ -147,7 +153,24 @@ void SetGlobalFunction(lua_State* state, const char* name, lua_CFunction functio
     lua_setfield(state, LUA_GLOBALSINDEX, name);
 }
 
+bool IsMainThread(lua_State* state) {
+    const bool main = lua_pushthread(state) != 0;
+    lua_pop(state, 1);
+    return main;
+}
+
 }  // namespace
+
+void GetGlobalRaw(lua_State* state, const char* name) {
+    lua_pushstring(state, name);
+    lua_rawget(state, LUA_GLOBALSINDEX);
+}
+
+void SetGlobalRaw(lua_State* state, const char* name) {
+    lua_pushstring(state, name);
+    lua_insert(state, -2);
+    lua_rawset(state, LUA_GLOBALSINDEX);
+}
 
 void OpenLuaLibraries(lua_State* state) {
     static const luaL_Reg kLibraries[] = {
@@ -175,7 +198,7 @@ void DisableJit(lua_State* state) {
         return;
     }
     const int top = lua_gettop(state);
-    lua_getfield(state, LUA_GLOBALSINDEX, "jit");
+    GetGlobalRaw(state, "jit");
     if (lua_istable(state, -1)) {
         static const char kOff[] = "jit.off()";
         if (luaL_loadbuffer(state, kOff, sizeof(kOff) - 1,
@@ -289,7 +312,43 @@ int TScript::Yield(lua_State* state, int valueCount) {
     if (fiber != nullptr && FromState(state) == &static_cast<TScript*>(fiber)->Owner()) {
         return fiber->YieldFiber(state, valueCount);
     }
+    if (IsMainThread(state)) {
+        // Resuming a main thread would start it over as a coroutine and break the state.
+        return luaL_error(state, "attempt to wait outside a coroutine");
+    }
     return lua_yield(state, valueCount);
+}
+
+bool TScript::CanWait(lua_State* state) const {
+    const TScript* child = activeChild_.get();
+    if (child == nullptr || !child->IsRunningNow()) {
+        return false;
+    }
+    const auto* thread = static_cast<const TLuaThread*>(child);
+    if (thread->IsFiber()) {
+        // Any thread of the state family waits with the fiber, a script's own coroutines
+        // inside it included.
+        return gRunningFiber == thread && FromState(state) == &Owner();
+    }
+    return state == child->state_;
+}
+
+bool TScript::IsEnding(lua_State* state) {
+    const TLuaThread* fiber = gRunningFiber;
+    return fiber != nullptr && fiber->IsAbandoned() &&
+           FromState(state) == &static_cast<const TScript*>(fiber)->Owner();
+}
+
+int TScript::RaiseEnding(lua_State* state) {
+    lua_sethook(state, &EndingHook, LUA_MASKCOUNT, 1);
+    lua_pushstring(state, kAbandonedWait);
+    return lua_error(state);
+}
+
+void TScript::EndCoroutine() {
+    if (activeChild_ && !activeChild_->IsRunningNow()) {
+        activeChild_.reset();
+    }
 }
 
 std::unique_ptr<TScript> TScript::CreateThread(int machineStackSize) {
@@ -313,9 +372,10 @@ TLuaThread::TLuaThread(lua_State* parent, int machineStackSize)
 
 TLuaThread::~TLuaThread() {
     if (fiber_ && fiber_->IsSuspended()) {
-        // Its frames must not be abandoned: every wait from now on raises an error, so the
-        // coroutine's lua_pcall returns and the fiber ends. A script that catches the error
-        // and waits again meets it again.
+        // Its frames must not be abandoned: the wait raises the ending error, which no Lua
+        // code can catch, so the coroutine's lua_pcall returns and the fiber ends. A native
+        // function that catches it returns to Lua, where it is raised again; the loop only
+        // goes round again for one that waits once more.
         abandoned_ = true;
         while (fiber_->IsSuspended()) {
             ResumeOwn(0);
@@ -351,7 +411,7 @@ void TLuaThread::RunOnFiber() {
     // The function lies below the arguments of the first resume.
     lua_State* state = GetMainState();
     const int function = lua_gettop(state) - passedValues_;
-    lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
+    GetGlobalRaw(state, "_ALERT");
     lua_insert(state, function);
     fiberStatus_ = lua_pcall(state, passedValues_, 0, function);
     lua_settop(state, function - 1);  // the handler, and the error value on failure
@@ -379,7 +439,7 @@ int TLuaThread::ResumeOwn(int argumentCount) {
 
 int TLuaThread::YieldFiber(lua_State* state, int valueCount) {
     if (abandoned_) {
-        return RaiseAbandonedWait(state);
+        return RaiseEnding(state);
     }
     lua_State* own = GetMainState();
     // The resumer finds the values on the coroutine's own stack, as after a Lua yield.
@@ -391,7 +451,8 @@ int TLuaThread::YieldFiber(lua_State* state, int valueCount) {
     port::Fiber::Yield();
     waitingState_ = nullptr;
     if (abandoned_) {
-        return RaiseAbandonedWait(state);
+        lua_sethook(GetMainState(), &EndingHook, LUA_MASKCOUNT, 1);
+        return RaiseEnding(state);
     }
     const int resumeCount = passedValues_;
     if (state != own) {
@@ -401,9 +462,11 @@ int TLuaThread::YieldFiber(lua_State* state, int valueCount) {
     return resumeCount;
 }
 
-void TScript::RegisterBuiltins() {
-    lua_State* state = state_;
-    const int top = lua_gettop(state);
+namespace {
+
+// Defines the built-ins on the state; run protected, as a coroutine writes them again into
+// globals that a script may guard by then.
+int OpenBuiltins(lua_State* state) {
     OpenLuaLibraries(state);
     SetGlobalFunction(state, "_ALERT", &Alert);
     PushFunctionClosure(state, &DebugOut);
@@ -412,7 +475,19 @@ void TScript::RegisterBuiltins() {
     RunBuiltinChunk(state, kDumpTableChunk, sizeof(kDumpTableChunk) - 1, "DumpTable");
     RunBuiltinChunk(state, kGetClosureChunk, sizeof(kGetClosureChunk) - 1, "GetClosure");
     if (IsJitDisabled()) {
-        DisableJit(GetState());
+        DisableJit(state);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void TScript::RegisterBuiltins() {
+    lua_State* state = state_;
+    const int top = lua_gettop(state);
+    if (lua_cpcall(state, &OpenBuiltins, nullptr) != 0) {
+        Log(Format("Lua error: the built-ins could not be defined: %s",
+                   lua_get_tstring(state, -1)));
     }
     lua_settop(state, top);
 }
@@ -454,6 +529,9 @@ int TScript::Resume(int argumentCount) {
 }
 
 int TScript::ResumeOwn(int argumentCount) {
+    if (!IsThread()) {
+        return 0;  // a main thread is never resumed: nothing of ours is suspended on it
+    }
     TScript& owner = Owner();
     int status;
     {
@@ -479,7 +557,7 @@ namespace {
 // Calls the function below its arguments with "_ALERT" as the handler.
 int CallWithAlert(lua_State* state, int argumentCount, int resultCount) {
     const int functionIndex = lua_gettop(state) - argumentCount;
-    lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
+    GetGlobalRaw(state, "_ALERT");
     lua_insert(state, functionIndex);
     const int status = lua_pcall(state, argumentCount, resultCount, functionIndex);
     lua_remove(state, functionIndex);
@@ -536,7 +614,7 @@ int TScript::RunDeferred(int argumentCount, int resultCount) {
     lua_State* coroutine = GetState();
     lua_State* own = CallingState();
     lua_xmove(coroutine, own, argumentCount + 1);
-    lua_getfield(own, LUA_GLOBALSINDEX, "GetClosure");
+    GetGlobalRaw(own, "GetClosure");
     lua_insert(own, -(argumentCount + 2));
     int status = CallWithAlert(own, argumentCount + 1, 1);
     if (status != 0) {
@@ -603,19 +681,21 @@ void TScript::DoLuaString(const TString& text, int length, int resultCount) {
         }
         stage = "running";
     }
-    const int top = lua_gettop(state);
     const int type = lua_type(state, -1);
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {
         const TString message =
             Format("Lua Error: %s\n\twhen %s", lua_get_tstring(state, -1), stage);
         Log(Format("DoLuaString %s %s", message, text));
-        lua_getfield(state, LUA_GLOBALSINDEX, "LuaErrorMessage");
-        if (!lua_isnil(state, -1)) {
-            lua_push_tstring(state, message);
-            lua_pcall(state, 1, 0, 0);
+        // Offered on the thread that runs now: the state above may be a waiting coroutine.
+        lua_State* running = Owner().RunningState();
+        const int top = lua_gettop(running);
+        GetGlobalRaw(running, "LuaErrorMessage");
+        if (!lua_isnil(running, -1)) {
+            lua_push_tstring(running, message);
+            lua_pcall(running, 1, 0, 0);
         }
+        lua_settop(running, top);
     }
-    lua_settop(state, top);
 }
 
 bool TScript::DoFile(const TString& name) {
@@ -629,7 +709,7 @@ bool TScript::DoFile(const TString& name) {
     const bool loaded = code && luaL_loadbuffer(state, code->GetCode().data(),
                                                 code->GetCode().size(), name.CStr()) == 0;
     if (!loaded) {
-        lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
+        GetGlobalRaw(state, "_ALERT");
         if (!code) {
             lua_push_tstring(state, error);
         } else {
@@ -651,16 +731,25 @@ bool TScript::DoFile(const TString& name) {
     return true;
 }
 
+// Globals are read and written raw on the thread that runs now, never on a waiting
+// coroutine's stack.
+
 TString TScript::GetGlobalString(const TString& name) {
-    lua_State* state = GetState();
-    lua_getfield(state, LUA_GLOBALSINDEX, name.CStr());
-    return PopString();
+    lua_State* state = Owner().RunningState();
+    GetGlobalRaw(state, name.CStr());
+    const int type = lua_type(state, -1);
+    TString value =
+        (type == LUA_TSTRING || type == LUA_TNUMBER) ? lua_get_tstring(state, -1) : TString();
+    lua_pop(state, 1);
+    return value;
 }
 
 double TScript::GetGlobalNumber(const TString& name) {
-    lua_State* state = GetState();
-    lua_getfield(state, LUA_GLOBALSINDEX, name.CStr());
-    return PopNumber();
+    lua_State* state = Owner().RunningState();
+    GetGlobalRaw(state, name.CStr());
+    const double value = lua_isnumber(state, -1) ? lua_tonumber(state, -1) : 0.0;
+    lua_pop(state, 1);
+    return value;
 }
 
 namespace {
@@ -668,7 +757,7 @@ namespace {
 // A new handle on a global of the given type, else null; the stack is left as it was.
 template <typename Handle>
 std::unique_ptr<Handle> GlobalHandle(lua_State* state, const TString& name, int type) {
-    lua_getfield(state, LUA_GLOBALSINDEX, name.CStr());
+    GetGlobalRaw(state, name.CStr());
     if (lua_type(state, -1) != type) {
         lua_pop(state, 1);
         return nullptr;
@@ -701,9 +790,9 @@ TVec4 TScript::PopVec4() {
 }
 
 void TScript::SetGlobalString(const TString& name, const TString& value) {
-    lua_State* state = GetState();
+    lua_State* state = Owner().RunningState();
     lua_push_tstring(state, value);
-    lua_setfield(state, LUA_GLOBALSINDEX, name.CStr());
+    SetGlobalRaw(state, name.CStr());
 }
 
 double TScript::PopNumber() {
@@ -757,7 +846,7 @@ void TScript::SetPackagePath(const TString& path) {
     // Set through the API, not pasted into Lua text: a quote or a backslash in the path then
     // cannot change what runs.
     lua_State* state = state_;
-    lua_getfield(state, LUA_GLOBALSINDEX, LUA_LOADLIBNAME);
+    GetGlobalRaw(state, LUA_LOADLIBNAME);
     if (lua_istable(state, -1)) {
         lua_push_tstring(state, path);
         lua_setfield(state, -2, "path");

@@ -37,11 +37,12 @@ class TScript : public TAnimTask {
 public:
     // The module search path of every new script.
     static constexpr const char* kDefaultPackagePath = "?.lua;scripts/?.lua;../?.lua;../../?.lua";
-    // The machine stack of a fiber coroutine, and the least any is given. Lua stops nested
-    // native calls at 200 levels ("C stack overflow"); that deepest recursion through a bound
-    // function used about 255 KiB of a fiber's stack in the sanitizer build, so 1 MiB leaves
-    // room for the native frames of a dialog on top.
-    static constexpr int kFiberStackSize = 1024 * 1024;
+    // The machine stack of a fiber coroutine, and the least any is given. Lua code recurses
+    // in native code with no limit of Lua's own (the pattern matcher recurses once per item
+    // of a pattern), so a coroutine gets at least the room of the main thread's stack (8 MiB
+    // by default), with room to spare for the sanitizer build's larger frames. The stack is
+    // only reserved address space until it is used.
+    static constexpr int kFiberStackSize = 32 * 1024 * 1024;
 
     // Where a suspended coroutine waits: the thread that made the wait and its count of
     // active call levels. Two equal points mean the same place at the same depth, so the
@@ -105,9 +106,20 @@ public:
     // Suspends the coroutine `state` runs in, handing the `valueCount` values on top of it to
     // the resumer; returns the count of values the resumer passed back, now on top. Called
     // from a native function as `return TScript::Yield(state, n);`. On a fiber coroutine this
-    // switches fibers; elsewhere it is lua_yield, which fails across native calls. When the
-    // script is deleted while the coroutine waits, the wait raises a Lua error instead.
+    // switches fibers; elsewhere it is lua_yield, which fails across native calls. On a
+    // state's main thread, which is never resumed, it raises a Lua error at once. When the
+    // script is deleted while the coroutine waits, the wait raises the ending error instead.
     static int Yield(lua_State* state, int valueCount);
+    // Whether `state` runs inside this script's own coroutine now, where a wait suspends that
+    // coroutine. A native function that changes what it waits for checks this first.
+    bool CanWait(lua_State* state) const;
+    // Whether the coroutine `state` runs in is being ended because its script is deleted.
+    // There every error is the ending error, which Lua code cannot catch: `pcall`, `xpcall`
+    // and `coroutine.resume` raise it again, and the next Lua instruction raises it anew.
+    static bool IsEnding(lua_State* state);
+    // Raises the ending error on `state`; also makes every later Lua instruction of that
+    // thread raise it.
+    static int RaiseEnding(lua_State* state);
     // The wait point of the calling thread as it is now (a native function about to wait
     // records it), and the one where the innermost coroutine waits.
     static TWaitPoint WaitPointOf(lua_State* state);
@@ -159,6 +171,10 @@ public:
     TString GetPackagePath() const { return packagePath_; }
 
 protected:
+    // Ends the active coroutine, unwinding it when it waits. A class that derives from this
+    // one calls it first in its destructor, so the coroutine ends while the members that its
+    // native frames use are still there.
+    void EndCoroutine();
     // A state that is never suspended while this script's coroutine is: calls made while the
     // coroutine waits run there, since nothing may run on a suspended coroutine's stack.
     virtual lua_State* CallingState() const { return state_; }
@@ -208,6 +224,8 @@ public:
 
     bool IsThread() const override { return true; }
     bool IsFiber() const { return fiber_ != nullptr; }
+    // Deleted while waiting: the coroutine is being unwound.
+    bool IsAbandoned() const { return abandoned_; }
     // The deepest the fiber's stack has been used, in bytes (0 for a plain coroutine).
     std::size_t GetPeakStackUse() const;
 
@@ -235,6 +253,12 @@ private:
     lua_State* runningInside_ = nullptr;  // the thread that ran when the fiber switched out
     bool abandoned_ = false;              // deleted while waiting: every wait raises
 };
+
+// The global `name` of `state`, pushed, and the value on top set as that global (popped).
+// Both go raw: a script's guard on its globals (raising metamethods on the globals table)
+// never runs inside native code, where nothing could catch what it raises.
+void GetGlobalRaw(lua_State* state, const char* name);
+void SetGlobalRaw(lua_State* state, const char* name);
 
 // Opens the libraries scripts may use: base (with "coroutine"), "package", "table" and
 // "string". The io, os, debug and math libraries stay closed; there is no JIT compiler, so

@@ -351,12 +351,14 @@ TWindowScript::TWindowScript(lua_State* state) : TScript(state) {
 }
 
 TWindowScript::~TWindowScript() {
+    // A waiting coroutine is unwound first: native frames on its stack still use our members.
+    EndCoroutine();
     StopMovie();
     lua_State* state = GetMainState();
     lua_gc(state, LUA_GCCOLLECT, 0);
     for (const char* name : kBoundGlobals) {
         lua_pushnil(state);
-        lua_setfield(state, LUA_GLOBALSINDEX, name);
+        SetGlobalRaw(state, name);
     }
     for (int reference : {queueMessageText_, queueCommandText_, injectText_, typeFactory_}) {
         luaL_unref(state, LUA_REGISTRYINDEX, reference);
@@ -465,7 +467,7 @@ lua_State* TWindowScript::QueueState() const {
 void TWindowScript::RunFixedText(int reference, const char* what) {
     lua_State* state = QueueState();
     const int top = lua_gettop(state);
-    lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
+    GetGlobalRaw(state, "_ALERT");
     lua_rawgeti(state, LUA_REGISTRYINDEX, reference);
     if (!lua_isfunction(state, -1) || lua_pcall(state, 0, 0, top + 1) != 0) {
         Log(Format("Window script: %s failed", what));
@@ -510,6 +512,10 @@ bool TWindowScript::SetTranslateLabels(bool translate) {
 
 int TWindowScript::HandleGetMessage(lua_State* state) {
     TWindowScript* self = Self(state);
+    if (!self->CanWait(state)) {
+        // Checked before anything changes: a wait that cannot be leaves no schedule behind.
+        return luaL_error(state, "HandleGetMessage waits only inside the script's coroutine");
+    }
     // The library passes its own time-out on, nil included: nil waits like no argument.
     if (lua_gettop(state) == 1 && !lua_isnil(state, 1)) {
         const double milliseconds = lua_tonumber(state, 1);
@@ -521,7 +527,7 @@ int TWindowScript::HandleGetMessage(lua_State* state) {
     }
     self->scriptState_ = kWaiting;
     self->handleWaitPoint_ = WaitPointOf(state);
-    lua_getfield(state, LUA_GLOBALSINDEX, "gYieldResult");
+    GetGlobalRaw(state, "gYieldResult");
     return TScript::Yield(state, 1);
 }
 
@@ -537,15 +543,15 @@ int TWindowScript::Resume(int argumentCount) {
         return status;
     }
     lua_State* own = GetMainState();
-    lua_getfield(own, LUA_GLOBALSINDEX, "gDeferredCommand");
+    GetGlobalRaw(own, "gDeferredCommand");
     if (!lua_isfunction(own, -1)) {
         lua_pop(own, 1);
         return status;
     }
     lua_pushnil(own);
-    lua_setfield(own, LUA_GLOBALSINDEX, "gDeferredCommand");
+    SetGlobalRaw(own, "gDeferredCommand");
     const int handler = lua_gettop(own);
-    lua_getfield(own, LUA_GLOBALSINDEX, "_ALERT");
+    GetGlobalRaw(own, "_ALERT");
     lua_insert(own, handler);
     lua_pcall(own, 0, 1, handler);  // a failure leaves what the handler gave
     lua_remove(own, handler);
@@ -564,7 +570,7 @@ bool TWindowScript::InjectFunction() {
     if (state != inner) {
         lua_xmove(inner, state, 1);
     }
-    lua_setfield(state, LUA_GLOBALSINDEX, "__injectfunction_temp");
+    SetGlobalRaw(state, "__injectfunction_temp");
     RunFixedText(injectText_, kInjectChunkName);
     return true;
 }
@@ -603,12 +609,12 @@ bool TWindowScript::DeliverMessage(std::unique_ptr<TMessage> message, TLuaFuncti
     lua_State* state = QueueState();
     if (message != nullptr) {
         PushMessageForLua(state, std::move(message));
-        lua_setfield(state, LUA_GLOBALSINDEX, "gMessageToQueue");
+        SetGlobalRaw(state, "gMessageToQueue");
         RunFixedText(queueMessageText_, kQueueMessage);
     }
     if (function != nullptr) {
         function->PushOn(state);
-        lua_setfield(state, LUA_GLOBALSINDEX, "gMessageCommand");
+        SetGlobalRaw(state, "gMessageCommand");
         RunFixedText(queueCommandText_, kQueueCommand);
     }
     return true;
@@ -622,7 +628,7 @@ void TWindowScript::RegisterWindowType(const TString& typeName, TWindowClassId c
     lua_rawgeti(state, LUA_REGISTRYINDEX, typeFactory_);
     lua_push_tstring(state, typeName);
     if (lua_isfunction(state, -2) && lua_pcall(state, 1, 1, 0) == 0) {
-        lua_setfield(state, LUA_GLOBALSINDEX, typeName.CStr());
+        SetGlobalRaw(state, typeName.CStr());
     } else {
         Log(Format("Window script: no constructor for window type %s", typeName));
     }

@@ -38,7 +38,8 @@ std::size_t PageSize() {
 }
 
 // Stacks come straight from mmap: their pages are zero until touched, so the deepest use can
-// be read back by looking for the lowest word that is no longer zero.
+// be read back by looking for the lowest word that is no longer zero. The block is only
+// reserved (no swap is set aside for it): a large stack costs nothing until it is used.
 class GuardedStack {
 public:
     GuardedStack(std::size_t size, char** low) : size_(size), low_(low) {}
@@ -46,7 +47,7 @@ public:
     boost::context::stack_context allocate() {
         const std::size_t total = size_ + PageSize();
         void* block = mmap(nullptr, total, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
         if (block == MAP_FAILED) {
             throw std::bad_alloc();
         }

@@ -17,7 +17,8 @@ namespace port {
 class Fiber {
 public:
     // The smallest stack a fiber is given. Every stack also has an inaccessible guard page
-    // below it, so an overflow faults at once instead of writing over other memory.
+    // below it, so an overflow faults at once instead of writing over other memory. Stack
+    // pages are only reserved: memory is taken as the fiber first touches them.
     static constexpr std::size_t kMinimumStackSize = 64 * 1024;
 
     // A fiber that will run `body` on a stack of `stackSize` bytes (raised to the minimum and

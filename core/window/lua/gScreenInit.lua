@@ -18,6 +18,10 @@ kCenter = 80000
 kMax = 160000
 kDefault = 128
 gDeferredCommand = nil
+-- Set by every window a description makes; declared here so that a script guarding its
+-- globals can read them before the first window.
+gDialogWidth = 0
+gDialogHeight = 0
 kPushButtonAlignment = kHAlignCenter + kVAlignCenter
 kRadioButtonAlignment = kHAlignLeft + kVAlignCenter
 kToggleButtonAlignment = kHAlignCenter + kVAlignCenter
@@ -109,10 +113,12 @@ function MakeDialog(t)
     for _, child in ipairs(t) do
         child()
     end
-    typename = t.typename
+    -- Read back through a local: a script guarding its globals may refuse to read a nil one.
+    local typeName = t.typename
+    typename = typeName
     SetDefaultStyle(style)
-    if typename then
-        PostCreate(t, typename)
+    if typeName then
+        PostCreate(t, typeName)
     end
 end
 
@@ -260,14 +266,19 @@ function WaitForCloseMessage(id)
     end
 end
 
+-- The value a dialog left, taken: read raw, as a dialog that leaves none leaves it nil.
+local function TakeReturnValue()
+    local result = rawget(_G, "gReturnValue")
+    gReturnValue = nil
+    return result
+end
+
 function DoModal(file)
     local id = PushModal(file)
     ReadFile(file)
     DoFitToChildren()
     WaitForCloseMessage(id)
-    local result = gReturnValue
-    gReturnValue = nil
-    return result
+    return TakeReturnValue()
 end
 
 function DisplayDialog(t)
@@ -280,9 +291,7 @@ function DisplayDialog(t)
     gDialogTable = t
     ReadFile(file)
     WaitForCloseMessage(id)
-    local result = gReturnValue
-    gReturnValue = nil
-    return result
+    return TakeReturnValue()
 end
 
 function DoMainWindow(file)
@@ -380,38 +389,46 @@ end
 
 -- Flash movies: the native calls run outside the coroutine, through gDeferredCommand.
 
+-- Leaves the command for the window script, which runs it when the coroutine yields and
+-- resumes it with the result. Outside a coroutine nothing would run it: an error, before the
+-- command is left where a later yield would find it.
+local function RunOutside(command)
+    if not coroutine.running() then
+        error("movies are driven only from the script's coroutine", 3)
+    end
+    gDeferredCommand = command
+    return Yield()
+end
+
 function StartMovie(movie, translate, allowInput)
     DebugOut("StartMovie: Movie:" .. tostring(movie) .. " Translate:" .. tostring(translate) ..
              "  AllowInput:" .. tostring(allowInput))
-    gDeferredCommand = function() return _StartMovie(movie, translate, allowInput) end
-    local r = Yield()
+    local r = RunOutside(function() return _StartMovie(movie, translate, allowInput) end)
     DebugOut("StartMovie xResult = " .. tostring(r))
     return r
 end
 
 function IsMoviePlaying()
-    gDeferredCommand = function() return _IsMoviePlaying() end
-    return Yield()
+    return RunOutside(function() return _IsMoviePlaying() end)
 end
 
 function SetMovieVariable(name, value)
-    gDeferredCommand = function() return _SetMovieVariable(name, value) end
-    return Yield()
+    return RunOutside(function() return _SetMovieVariable(name, value) end)
 end
 
 function GetMovieVariable(name, default)
-    gDeferredCommand = function() return _GetMovieVariable(name, default) end
-    return Yield()
+    return RunOutside(function() return _GetMovieVariable(name, default) end)
 end
 
 function DisplaySplash(movie, image, timeout)
     local id = PushModal("DisplaySplash")
     local translate = GetTag({}, "translate") or false
     local allowInput = GetTag({}, "allowInput") or false
-    inMovie = StartMovie(movie, translate, allowInput)
+    local playing = StartMovie(movie, translate, allowInput)
+    inMovie = playing
     local finish = GetTimer() + timeout
     local disableAbort = GetTag({}, "disableAbort") or false
-    if not inMovie then
+    if not playing then
         local overlay = GetTag({}, "splashoverlay") or Group({})
         if not image then
             return
@@ -422,10 +439,10 @@ function DisplaySplash(movie, image, timeout)
         UpdateWindow()
         Pause(50)
     end
-    if inMovie or ImageLoaded("splashimage") then
+    if playing or ImageLoaded("splashimage") then
         while true do
             local m = WaitForMessage(1)
-            if not inMovie and GetTimer() > finish then
+            if not playing and GetTimer() > finish then
                 DebugOut("timeout!")
                 break
             end
@@ -443,12 +460,12 @@ function DisplaySplash(movie, image, timeout)
                     break
                 end
             end
-            if inMovie and not IsMoviePlaying() then
+            if playing and not IsMoviePlaying() then
                 break
             end
         end
     end
-    if inMovie then
+    if playing then
         StopMovie()
     end
     PopModal(id)

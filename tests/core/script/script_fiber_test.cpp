@@ -156,7 +156,7 @@ TEST_F(FiberFixture, DeletingASuspendedScriptUnwindsItsFiber) {
         " note('never')");
     EXPECT_EQ(notes, "a");
     script.reset();
-    EXPECT_EQ(notes, "acaught");
+    EXPECT_EQ(notes, "a");  // the ending error passes through the script's pcall
     EXPECT_EQ(log.Text(), "");  // an ending script is no fault
 }
 
