@@ -18,7 +18,7 @@ protected:
         TRendererData::Get()->FlushDrawCache();
     }
     // The corners of the one quad drawn; empty when nothing or more was drawn.
-    std::vector<std::pair<float, float>> Corners() const {
+    std::vector<std::pair<float, float>> Drawn() const {
         std::vector<std::pair<float, float>> out;
         if (device_.draws.size() == 1) {
             const auto* q = reinterpret_cast<const TVertex2d*>(device_.draws[0].vertices.data());
@@ -56,7 +56,7 @@ TEST_F(FillRectScriptTest, CornersAndChannelsNoFillCanTakeAreHeld) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rect);
         Fill(c.rect, c.colour);
-        EXPECT_EQ(Corners(), c.corners);
+        EXPECT_EQ(Drawn(), c.corners);
         EXPECT_EQ(Colour(), c.argb);
     }
 }
