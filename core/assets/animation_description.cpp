@@ -3,11 +3,13 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/assets/animation.h"
 #include "core/debug/log.h"
+#include "core/script/script_number.h"
 #include "core/text/format.h"
 
 namespace KS50 {
@@ -23,9 +25,14 @@ const char* Text(const TiXmlElement& element, const char* name) {
     return value ? value : "";
 }
 
-// Decimal as atoi reads it; 0 when absent.
+// Decimal as atoi reads it, held to the int range (atoi itself is undefined past it); 0 when
+// absent.
+std::int32_t Decimal(const char* text, std::int32_t low, std::int32_t high, const char* use) {
+    return ScriptInt(static_cast<double>(std::strtoll(text, nullptr, 10)), low, high, 0, use);
+}
+
 std::int32_t Int(const TiXmlElement& element, const char* name) {
-    return std::atoi(Text(element, name));
+    return Decimal(Text(element, name), INT32_MIN, INT32_MAX, name);
 }
 
 void LogMissing(const char* format, const TString& assetName) {
@@ -110,7 +117,8 @@ T2dKeyFrame ReadKeyFrame(const TiXmlElement& element) {
     const char* frame = Text(element, "frame");
     if (*frame) {
         keyFrame.kind = kKeyFrameShow;
-        keyFrame.frame = std::atoi(frame) - 1;  // counted from 1 in the file
+        // Counted from 1 in the file; the lowest number still has an index one below it.
+        keyFrame.frame = Decimal(frame, INT32_MIN + 1, INT32_MAX, "key frame number") - 1;
     }
     keyFrame.name = Text(element, "name");
     for (const TKeyFrameAction& action : kKeyFrameActions) {
@@ -126,7 +134,9 @@ T2dKeyFrame ReadKeyFrame(const TiXmlElement& element) {
     }
     const char* time = Text(element, "time");
     if (*time) {
-        keyFrame.time = std::strcmp(time, kPauseTime) == 0 ? kKeyFramePause : std::atoi(time);
+        keyFrame.time = std::strcmp(time, kPauseTime) == 0
+                            ? kKeyFramePause
+                            : Decimal(time, INT32_MIN, INT32_MAX, "key frame time");
     }
     return keyFrame;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/script/script_number.h"
 #include "core/text/font_table.h"
 
 namespace KS50 {
@@ -20,7 +21,11 @@ TTextGraphic* TTextGraphic::Create(const TString& text, int width, int height, i
 
 TTextGraphic::TTextGraphic(const TString& text, int width, int height, int flags,
                            const TString& fontName, int fontSize, const TColor& color)
-    : width_(width), height_(height), fontSize_(fontSize), color_(color), flags_(flags) {
+    : width_(width),
+      height_(height),
+      fontSize_(ScriptInt(fontSize, 0, kMaxFontSize, 0, "text size")),
+      color_(color),
+      flags_(flags) {
     SetFontName(fontName);
     SetText(text);
 }
@@ -53,10 +58,15 @@ void TTextGraphic::SetFontName(const TString& name) {
 }
 
 void TTextGraphic::SetFontSize(int size) {
+    size = ScriptInt(size, 0, kMaxFontSize, 0, "text size");
     if (size == fontSize_)
         return;
     fontSize_ = size;
     Layout();
+}
+
+void TTextGraphic::SetLineSpacing(int spacing) {
+    lineSpacing_ = ScriptInt(spacing, -kMaxLineSpacing, kMaxLineSpacing, 0, "line spacing");
 }
 
 void TTextGraphic::SetColor(const TColor& color) {

@@ -29,6 +29,11 @@ enum : int {
 
 class TTextGraphic {
 public:
+    // The largest base size and line spacing a graphic takes, those the markup allows: the
+    // layout adds sizes and spacings up in ints over every line.
+    static constexpr int kMaxFontSize = 4096;
+    static constexpr int kMaxLineSpacing = 4096;
+
     static TTextGraphic* Create(const TString& text, int width, int height, int flags,
                                 const TString& fontName, int fontSize, const TColor& color);
     TTextGraphic(const TString& text, int width, int height, int flags, const TString& fontName,
@@ -48,7 +53,7 @@ public:
     void SetFontSize(int size);
     void SetColor(const TColor& color);
     void SetRotation(float degrees, int originX, int originY);
-    void SetLineSpacing(int spacing) { lineSpacing_ = spacing; }
+    void SetLineSpacing(int spacing);
     // In lines: the integer part is the first line drawn, the fraction moves the text up. A
     // negative position is read as 0.
     void SetScrollPosition(float lines) { scroll_ = lines < 0 ? 0 : lines; }

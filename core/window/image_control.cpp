@@ -4,6 +4,7 @@
 
 #include "core/render/renderer.h"
 #include "core/render/texture.h"
+#include "core/script/script_number.h"
 #include "core/window/platform_services.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_style.h"
@@ -13,6 +14,10 @@ namespace KS50 {
 namespace {
 
 constexpr float kQuarterTurn = 1.5707964f;
+
+// Far larger than any screen shows a picture; the window sizes it gives stay well inside the
+// int range. A NaN scale would give no size at all.
+constexpr float kMaxPictureScale = 256.0f;
 
 int RoundHalfUp(float value) {
     return static_cast<int>(std::floor(value + 0.5f));
@@ -41,7 +46,8 @@ TImage* CastToImage(TWindow* window) {
 void TImage::Init(TWindowStyle& style) {
     TString image = style.GetString("image", TString());
     const TString mask = style.GetString("mask", TString());
-    float scale = static_cast<float>(style.GetNumber("scale", 1));
+    float scale =
+        ScriptFloat(style.GetNumber("scale", 1), 0.0f, kMaxPictureScale, 1.0f, "picture scale");
     const bool alpha = style.GetBool("alpha", false);
     const bool mipmap = style.GetBool("mipmap", false);
     std::int32_t flags = 0;
@@ -88,7 +94,7 @@ void TImage::Init(TWindowStyle& style) {
 
 void TImage::SetImage(const std::shared_ptr<TTexture>& texture, float scale) {
     texture_ = texture;
-    scale_ = scale;
+    scale_ = ScriptFloat(scale, 0.0f, kMaxPictureScale, 1.0f, "picture scale");
     FitToPicture();
     InvalidateScreen();
 }

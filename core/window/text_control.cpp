@@ -3,6 +3,7 @@
 #include "core/debug/log.h"
 #include "core/render/renderer.h"
 #include "core/script/lua_table.h"
+#include "core/script/script_number.h"
 #include "core/text/format.h"
 #include "core/text/string_table.h"
 #include "core/text/text_graphic.h"
@@ -78,7 +79,8 @@ void TText::Init(TWindowStyle& style) {
     TVec4 colour = kDefaultColour;
     if (std::unique_ptr<TLuaTable> font = style.GetTable("font"); font && font->IsTable()) {
         fontName = font->GetStringAt(1, fontName);
-        fontSize = static_cast<int>(font->GetNumberAt(2, fontSize));
+        fontSize = ScriptInt(font->GetNumberAt(2, fontSize), 0, TTextGraphic::kMaxFontSize,
+                             kDefaultFontSize, "font size");
         colour = font->GetVec4At(3, colour);
     }
     if (fontSize == 0) {
@@ -88,7 +90,7 @@ void TText::Init(TWindowStyle& style) {
     const int defaultFlags = style.GetInt("defflags", 0);
     const int flags = style.GetInt("flags", defaultFlags);
     const int padding = style.GetInt("padding", 0);
-    const float rotation = static_cast<float>(style.GetNumber("rotation", 0));
+    const float rotation = ScriptFloat(style.GetNumber("rotation", 0), 0.0f, "text rotation");
     int originX = style.GetInt("rotationOriginX", 0);
     int originY = style.GetInt("rotationOriginY", 0);
     const int rotationAlign = style.GetInt("rotationAlign", 0);

@@ -14,6 +14,7 @@
 #include "core/script/lua_file_loader.h"
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
+#include "core/script/script_number.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_flag.h"
 #include "core/text/format.h"
@@ -189,14 +190,21 @@ void FillRect(TLuaTable* rect, TLuaTable* color) {
     if (renderer == nullptr || manager == nullptr || manager->GetRootWindow() == nullptr) {
         return;
     }
-    TRect area(static_cast<int>(rect->GetNumberAt(1, 0)), static_cast<int>(rect->GetNumberAt(2, 0)),
-               static_cast<int>(rect->GetNumberAt(3, 0)),
-               static_cast<int>(rect->GetNumberAt(4, 0)));
+    // Corners far off any screen still clip to it; the bound keeps the rectangle's sums in
+    // range. Channels run from 0 to 1.
+    constexpr int kMaxCoordinate = 1 << 20;
+    int corners[4];
+    float channels[4];
+    for (int i = 0; i < 4; ++i) {
+        corners[i] = ScriptInt(rect->GetNumberAt(i + 1, 0), -kMaxCoordinate, kMaxCoordinate, 0,
+                               "FillRect corner");
+        channels[i] =
+            ScriptFloat(color->GetNumberAt(i + 1, 0), 0.0f, 1.0f, 0.0f, "FillRect colour");
+    }
+    TRect area(corners[0], corners[1], corners[2], corners[3]);
     TRect clip;
     clip.Intersect(area, manager->GetRootWindow()->GetRect());
-    const TColor fill(
-        static_cast<float>(color->GetNumberAt(1, 0)), static_cast<float>(color->GetNumberAt(2, 0)),
-        static_cast<float>(color->GetNumberAt(3, 0)), static_cast<float>(color->GetNumberAt(4, 0)));
+    const TColor fill(channels[0], channels[1], channels[2], channels[3]);
     renderer->PushClipRect(clip);
     renderer->FillRect(clip, fill, nullptr);
     renderer->PopClipRect();

@@ -5,6 +5,7 @@
 
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
+#include "core/script/script_number.h"
 #include "game/model/entity.h"
 #include "game/model/frame_time.h"
 #include "game/model/script_commands.h"
@@ -91,7 +92,8 @@ void fx::play_set(bool on) {
 }
 
 void fx::t_set(float position) {
-    position = std::clamp(position, 0.0f, 1.0f);
+    // NaN passes a clamp unchanged and every curve would then read it.
+    position = std::isnan(position) ? 0.0f : std::clamp(position, 0.0f, 1.0f);
     t = dir == 1 ? position : 1 - position;
     if (enabled) {
         apply();
@@ -125,8 +127,8 @@ namespace {
 // Reads {x, y} into the point; a missing table leaves it.
 void read_point(const KS50::TLuaTable& table, const char* key, float (&point)[2]) {
     if (std::unique_ptr<KS50::TLuaTable> sub = table.GetTable(key)) {
-        point[0] = static_cast<float>(sub->GetNumberAt(1, 0));
-        point[1] = static_cast<float>(sub->GetNumberAt(2, 0));
+        point[0] = KS50::ScriptFloat(sub->GetNumberAt(1, 0), 0.0f, key);
+        point[1] = KS50::ScriptFloat(sub->GetNumberAt(2, 0), 0.0f, key);
     }
 }
 
@@ -251,8 +253,8 @@ void fx_timed::set_ends(const KS50::TLuaTable& table) {
             }
             fx_timed_entry entry;
             entry.name = item->GetString("name", KS50::TString());
-            entry.start = static_cast<float>(item->GetNumber("start_time", 0));
-            entry.end = static_cast<float>(item->GetNumber("end_time", 0));
+            entry.start = KS50::ScriptFloat(item->GetNumber("start_time", 0), 0.0f, "start_time");
+            entry.end = KS50::ScriptFloat(item->GetNumber("end_time", 0), 0.0f, "end_time");
             entry.reset = item->GetFunction("reset");
             entry.run = item->GetFunction("run");
             entry_add(std::move(entry));
@@ -262,6 +264,12 @@ void fx_timed::set_ends(const KS50::TLuaTable& table) {
 }
 
 void fx_timed::apply() {
+    // A program of zero length has no window to enter: its one tick jumps to the end and
+    // must not fire the resets of the windows it seems to pass.
+    if (!(length > 0)) {
+        last_t = t;
+        return;
+    }
     for (const auto& held : entries) {
         fx_timed_entry& entry = *held;
         if (entry.reset || entry.callback != nullptr) {

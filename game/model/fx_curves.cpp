@@ -1,15 +1,31 @@
 #include "game/model/fx_curves.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "core/script/lua_table.h"
+#include "core/script/script_number.h"
 #include "game/model/entity.h"
 #include "game/model/random_helpers.h"
 
+namespace {
+
+// Each interval keeps one random value, built when the table is read: more intervals than an
+// effect has frames show nothing more, and an unbounded count would stall the game while it
+// allocates.
+constexpr int kMaxIntervals = 10000;
+
+// A parameter as a float; NaN gives its default.
+float parameter(const KS50::TLuaTable& table, const char* key, float fallback) {
+    return KS50::ScriptFloat(table.GetNumber(key, fallback), fallback, key);
+}
+
+}  // namespace
+
 void fx_f::read_table(const KS50::TLuaTable& table) {
-    min_value = static_cast<float>(table.GetNumber("min_value", 0));
-    amplitude = static_cast<float>(table.GetNumber("amplitude", 1.0));
+    min_value = parameter(table, "min_value", 0);
+    amplitude = parameter(table, "amplitude", 1.0f);
 }
 
 float fx_sin::eval(float t) {
@@ -21,9 +37,9 @@ float fx_cos::eval(float t) {
 }
 
 void fx_parabolic::read_table(const KS50::TLuaTable& table) {
-    a = static_cast<float>(table.GetNumber("a", 1.0));
-    b = static_cast<float>(table.GetNumber("b", 1.0));
-    c = static_cast<float>(table.GetNumber("c", 1.0));
+    a = parameter(table, "a", 1.0f);
+    b = parameter(table, "b", 1.0f);
+    c = parameter(table, "c", 1.0f);
 }
 
 float fx_random::eval(float t) {
@@ -36,16 +52,14 @@ float fx_random::eval(float t) {
 
 void fx_random_interpolated::read_table(const KS50::TLuaTable& table) {
     fx_f::read_table(table);
-    intervals = static_cast<int>(table.GetNumber("intervals", 1));
-    last_value = static_cast<float>(table.GetNumber("last_value", 1.0));
+    intervals = KS50::ScriptInt(table.GetNumber("intervals", 1), 1, kMaxIntervals, 1, "intervals");
+    last_value = parameter(table, "last_value", 1.0f);
     build();
 }
 
 void fx_random_interpolated::build() {
     // Fewer than one interval has no step to divide by.
-    if (intervals < 1) {
-        intervals = 1;
-    }
+    intervals = std::clamp(intervals, 1, kMaxIntervals);
     values.clear();
     for (int i = 0; i <= intervals; ++i) {
         values.push_back(min_value + amplitude * random_unit());
@@ -77,8 +91,8 @@ void fx_spline::read_table(const KS50::TLuaTable& table) {
         if (!entry) {
             return false;
         }
-        value = static_cast<float>(entry->GetNumberAt(1, 0));
-        handle = static_cast<float>(entry->GetNumberAt(2, 0));
+        value = KS50::ScriptFloat(entry->GetNumberAt(1, 0), 0.0f, "control point value");
+        handle = KS50::ScriptFloat(entry->GetNumberAt(2, 0), 0.0f, "control point handle");
         return true;
     };
     float v0 = 0, h0 = 0, v1 = 0, h1 = 0;

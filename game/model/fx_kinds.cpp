@@ -1,14 +1,25 @@
 #include "game/model/fx_kinds.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/script/lua_table.h"
+#include "core/script/script_number.h"
 #include "game/model/entity.h"
 #include "game/model/math_functions.h"
 #include "game/model/var_bind.h"
 
+namespace {
+
+// Far more turns than any effect shows; the angles they give stay finite floats.
+constexpr float kMaxTurns = 1e6f;
+constexpr int kMaxRotations = 1000000;
+
+}  // namespace
+
 void fx_rotation::set_ends(const KS50::TLuaTable& table) {
-    turns = static_cast<float>(table.GetNumber("turns", 1.0));
+    turns = KS50::ScriptFloat(table.GetNumber("turns", 1.0), -kMaxTurns, kMaxTurns, 1.0f,
+                              "rotation effect turns");
     fx::set_ends(table);
 }
 
@@ -22,12 +33,16 @@ void fx_rotation::declare_properties(var_bind_callback& binder) {
 }
 
 void fx_tint::set_ends(const KS50::TLuaTable& table) {
-    first_color = static_cast<int>(table.GetNumber("first_color", 0));
-    final_color = static_cast<int>(table.GetNumber("final_color", 0));
+    first_color =
+        static_cast<int>(KS50::ScriptColor(table.GetNumber("first_color", 0), 0, "first_color"));
+    final_color =
+        static_cast<int>(KS50::ScriptColor(table.GetNumber("final_color", 0), 0, "final_color"));
     fx::set_ends(table);
 }
 
 int fx_tint::color_at(float v) const {
+    // Outside [0, 1] the blend would run past both colours and out of its channel.
+    v = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
     // Channels read as /256 and are written as x255, so a full channel comes back 254.
     auto blend = [v](float a, float b, int unit) {
         return static_cast<int>((a - (a - b) * v) * static_cast<float>(unit));
@@ -54,7 +69,8 @@ void fx_tint::set_target_param(ent_2d* entity) {
 }
 
 void fx_pos_spiral::set_ends(const KS50::TLuaTable& table) {
-    min_rotations = static_cast<int>(table.GetNumber("min_rotations", 0));
+    min_rotations = KS50::ScriptInt(table.GetNumber("min_rotations", 0), -kMaxRotations,
+                                    kMaxRotations, 0, "spiral min_rotations");
     fx_pos::set_ends(table);
 }
 

@@ -87,11 +87,15 @@ void play_video_player_set(std::function<void(const TString&)> player) {
 }
 
 int math_mod(int a, int b) {
-    if (b == 0 || (a == INT_MIN && b == -1)) {
+    if (b == 0) {
         return 0;
     }
-    const int r = a % b;
-    return r < 0 ? r + b : r;
+    // The result is made non-negative by adding the divisor's size: adding a negative divisor
+    // itself would push it further down, past INT_MIN for the largest ones. Wide arithmetic
+    // keeps INT_MIN % -1 and the size of INT_MIN defined; the result lies in [0, |b|).
+    const long long divisor = b < 0 ? -static_cast<long long>(b) : b;
+    const long long r = static_cast<long long>(a) % divisor;
+    return static_cast<int>(r < 0 ? r + divisor : r);
 }
 
 float arctg(float x, float y) {

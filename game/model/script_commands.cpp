@@ -6,6 +6,7 @@
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/script/script_number.h"
 #include "core/settings/settings.h"
 #include "game/model/allow_click_counter.h"
 #include "game/model/entity.h"
@@ -144,7 +145,7 @@ void script_commands::register_script_commands(KS50::TScript& script, command_bo
     cue_index_ = 0;
     if (std::unique_ptr<KS50::TLuaTable> music = script.GetGlobalTable("g_music")) {
         if (std::unique_ptr<KS50::TLuaTable> cue = music->GetTable("cue")) {
-            cue_index_ = static_cast<int>(cue->GetNumber("idx", 0));
+            cue_index_ = KS50::ScriptInt(cue->GetNumber("idx", 0), 0, "g_music.cue.idx");
         }
     }
     timed_control_ =

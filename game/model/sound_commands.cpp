@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "core/script/script_number.h"
 #include "core/sound/sound_manager.h"
 #include "core/text/format.h"
 #include "core/window/platform_services.h"
@@ -35,9 +36,10 @@ void screen_centre(float& x, float& y) {
     y = static_cast<float>(h) / 2;
 }
 
-// The number argument truncated, as the binding converts it.
+// The number argument truncated, as the binding converts it. Ids are counted from 1: NaN and
+// numbers outside the int range name no sound.
 int id_argument(lua_State* state) {
-    return static_cast<int>(lua_tonumber(state, 1));
+    return KS50::ScriptInt(lua_tonumber(state, 1), 0, "sound id");
 }
 
 }  // namespace

@@ -196,6 +196,39 @@ TEST_F(AnimationDescriptionTest, KeyFrameKinds) {
     EXPECT_FLOAT_EQ(timeline->GetDuration(), 0.04f + 0.12f + 0.04f);
 }
 
+// Numbers past the int range are held to it: atoi would be undefined there, and the frame
+// counted from 1 must still have an index below it.
+TEST_F(AnimationDescriptionTest, KeyFrameNumbersPastTheIntRangeAreHeldToIt) {
+    TiXmlDocument document;
+    ParseString(document,
+                "<timeline frametime=\"99999999999\">"
+                "<keyframe frame=\"-2147483648\" time=\"-99999999999\"/>"
+                "<keyframe frame=\"99999999999\" time=\"4294967296\"/>"
+                "<keyframe frame=\"-99999999999999999999\" time=\"2147483647\"/>"
+                "</timeline>");
+    std::shared_ptr<TKeyFramedAnimation> timeline = ReadTimeline(*document.RootElement());
+    EXPECT_EQ(timeline->GetFrameTime(), INT32_MAX);
+    const TKeyFrameList& keyFrames = timeline->GetKeyFrames();
+    ASSERT_EQ(keyFrames.GetCount(), 3);
+    const std::int32_t frames[] = {INT32_MIN, INT32_MAX - 1, INT32_MIN};
+    const std::int32_t times[] = {INT32_MIN, INT32_MAX, INT32_MAX};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(keyFrames[i].frame, frames[i]) << i;
+        EXPECT_EQ(keyFrames[i].time, times[i]) << i;
+    }
+    EXPECT_FLOAT_EQ(timeline->GetDuration(), 2 * (INT32_MAX / 1000.0f));
+
+    TAnimationDescription d;
+    ASSERT_TRUE(
+        ReadXmlText("<s><img w=\"99999999999\" h=\"-99999999999\"/><framelist>"
+                    "<frame x=\"4294967297\" w=\"99999999999\"/></framelist></s>",
+                    d));
+    EXPECT_EQ(d.imageWidth, INT32_MAX);
+    EXPECT_EQ(d.imageHeight, INT32_MIN);
+    EXPECT_EQ(d.frames[0].x, INT32_MAX);
+    EXPECT_EQ(d.widestFrame, INT32_MAX);
+}
+
 TEST_F(AnimationDescriptionTest, TimelinesAreKeptByNameWithTheTextureAsOwner) {
     WriteImage("anim/walk.png", MakeTagged(40, 20, 1));
     std::shared_ptr<TAnimatedTexture> walk = Load(

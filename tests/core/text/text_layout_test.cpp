@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,29 @@ TEST_F(TextLayoutTest, SettersLayOutAgain) {
     g->SetLineSpacing(2);
     EXPECT_EQ(g->CountLinesFittingFromEnd(1), 2);  // 12 + 12 fit in 25, the third does not
     EXPECT_EQ(g->CountLinesFittingFromEnd(0.5f), 0);
+}
+
+// A caller's base size and line spacing are held to what the markup itself allows.
+TEST_F(TextLayoutTest, BaseSizesAndSpacingsAreHeldToTheMarkupsBounds) {
+    struct Case {
+        int size;
+        int kept;
+    } cases[] = {{INT_MAX, 4096}, {5000, 4096}, {-5, 0}, {INT_MIN, 0}, {30, 30}};
+    for (const Case& c : cases) {
+        auto g = Make("a", 100, 0, c.size);
+        EXPECT_EQ(g->GetFontSize(), c.kept) << c.size;
+        ASSERT_EQ(g->GetLineCount(), 1) << c.size;
+        EXPECT_EQ(g->GetLines()[0]->height, c.kept) << c.size;
+        auto resized = Make("a", 100);
+        resized->SetFontSize(c.size);
+        EXPECT_EQ(resized->GetFontSize(), c.kept) << c.size;
+    }
+    auto g = Make("a<br>b", 100);
+    g->SetLineSpacing(INT_MAX);
+    EXPECT_EQ(g->GetLineSpacing(), TTextGraphic::kMaxLineSpacing);
+    EXPECT_EQ(g->CountLinesFittingFromEnd(1), 2);  // the last line alone overfills the box
+    g->SetLineSpacing(INT_MIN);
+    EXPECT_EQ(g->GetLineSpacing(), -TTextGraphic::kMaxLineSpacing);
 }
 
 }  // namespace

@@ -135,3 +135,38 @@ TEST(ImageControl, DrawsThePictureFromItsCornerMirroredAndTurnedAsAsked) {
 
 }  // namespace
 }  // namespace KS50
+
+namespace KS50 {
+namespace {
+
+// A scale no window size can come from: NaN is no scale, others are held to what a screen
+// can show.
+TEST(ImageControl, ScalesNoSizeCanComeFromAreRefusedOrHeld) {
+    TControlDialog dialog;
+    dialog.Picture("pic.png", 100, 50);
+    struct Case {
+        const char* scale;
+        int width, height;
+        float kept;
+    } cases[] = {
+        {"0/0", 100, 50, 1},         {"1/0", 25600, 12800, 256}, {"-1/0", 0, 0, 0},
+        {"1e10", 25600, 12800, 256}, {"-1e10", 0, 0, 0},         {"-2", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TImage* image = MakeImage(dialog, std::string("image = 'pic.png', scale = ") + c.scale);
+        ASSERT_NE(image, nullptr) << c.scale;
+        EXPECT_EQ(image->GetWidth(), c.width) << c.scale;
+        EXPECT_EQ(image->GetHeight(), c.height) << c.scale;
+        EXPECT_FLOAT_EQ(image->GetScale(), c.kept) << c.scale;
+        // The same scale handed over by a script.
+        MakeImage(dialog, "image = 'pic.png'");
+        dialog.Run(std::string("SetBitmap('picture', 'pic.png', ") + c.scale + ")");
+        image = CastToImage(dialog.Find("picture"));
+        ASSERT_NE(image, nullptr) << c.scale;
+        EXPECT_EQ(image->GetWidth(), c.width) << c.scale;
+        EXPECT_FLOAT_EQ(image->GetScale(), c.kept) << c.scale;
+    }
+}
+
+}  // namespace
+}  // namespace KS50

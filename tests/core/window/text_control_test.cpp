@@ -148,5 +148,29 @@ TEST(TextControl, ALinkPressesItsButtonOnlyWhenReleasedOnTheSameLink) {
               std::string::npos);
 }
 
+// Sizes no layout can take: NaN gives the default size, others are held to the largest size
+// the markup allows or to 0, which reads as "small".
+TEST(TextControl, FontSizesNoLayoutCanTakeAreRefusedOrHeld) {
+    TControlDialog dialog;
+    struct Case {
+        const char* size;
+        int kept;
+    } cases[] = {
+        {"0/0", 16}, {"1/0", 4096}, {"-1/0", 12}, {"1e10", 4096}, {"-1e10", 12}, {"5000", 4096},
+    };
+    for (const Case& c : cases) {
+        dialog.Run(std::string("Text{ name = 'label', w = 300, h = 40, label = 'x', font = "
+                               "{ '__DEFAULT', ") +
+                   c.size + " }, rotation = 0/0 }()");
+        TTextGraphic* graphic = dialog.Find<TText>("label")->GetGraphic();
+        ASSERT_NE(graphic, nullptr) << c.size;
+        EXPECT_EQ(graphic->GetFontSize(), c.kept) << c.size;
+        EXPECT_EQ(graphic->GetRotationCos(), 1) << c.size;  // a NaN rotation turns nothing
+        EXPECT_EQ(graphic->GetRotationSin(), 0) << c.size;
+        dialog.Run("DestroyWindow('label')");
+        dialog.manager.FlushPendingDestroys();
+    }
+}
+
 }  // namespace
 }  // namespace KS50

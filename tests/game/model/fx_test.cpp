@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -411,3 +412,111 @@ TEST(Interpolator, LinearAndSpinTracks) {
 }
 
 }  // namespace
+
+// Numbers an effect table holds that no conversion could take as they are: NaN, infinities,
+// numbers past the int range. Each use keeps a bounded value it can work with.
+using HostileNumbers = ScriptFixture;
+
+TEST_F(HostileNumbers, RandomIntervalsAllocateABoundedCount) {
+    struct Case {
+        const char* value;
+        int intervals;
+    } cases[] = {
+        {"0/0", 1},     {"1/0", 10000}, {"-1/0", 1}, {"1e10", 10000}, {"-1e10", 1},
+        {"2e8", 10000}, {"1e9", 10000}, {"-5", 1},   {"12.9", 12},
+    };
+    for (const Case& c : cases) {
+        auto curve = Read<fx_random_interpolated>(std::string("{intervals = ") + c.value + "}");
+        EXPECT_EQ(curve->intervals, c.intervals) << c.value;
+        EXPECT_EQ(curve->values.size(), static_cast<size_t>(c.intervals) + 1) << c.value;
+        EXPECT_TRUE(std::isfinite(curve->eval(0.5f))) << c.value;
+    }
+    // The other parameters: NaN reads as the default, infinities as the largest float.
+    auto curve = Read<fx_parabolic>("{a = 0/0, b = 1/0, c = -1e300}");
+    EXPECT_EQ(curve->a, 1);
+    EXPECT_EQ(curve->b, FLT_MAX);
+    EXPECT_EQ(curve->c, -FLT_MAX);
+}
+
+TEST_F(HostileNumbers, RotationAndSpiralTurnsStayFinite) {
+    struct Case {
+        const char* value;
+        float turns;
+        int rotations;
+    } cases[] = {
+        {"0/0", 1, 0},           {"1/0", 1e6f, 1000000},     {"-1/0", -1e6f, -1000000},
+        {"1e10", 1e6f, 1000000}, {"-1e10", -1e6f, -1000000}, {"2.5", 2.5f, 2},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<KS50::TLuaTable> table =
+            Table(std::string("{turns = ") + c.value + ", min_rotations = " + c.value +
+                  ", org = {0, 0}, dest = {10, 0}}");
+        ent_2d entity;
+        fx_rotation rotation;
+        rotation.set_ends(*table);
+        EXPECT_EQ(rotation.turns, c.turns) << c.value;
+        rotation.set_target_param(&entity);
+        rotation.t_set(0.5f);
+        EXPECT_TRUE(std::isfinite(entity.rotation)) << c.value;
+
+        fx_pos_spiral spiral;
+        spiral.set_ends(*table);
+        EXPECT_EQ(spiral.min_rotations, c.rotations) << c.value;
+        spiral.set_target_param(&entity);
+        spiral.t_set(0.5f);
+        EXPECT_TRUE(std::isfinite(entity.x) && std::isfinite(entity.y)) << c.value;
+    }
+}
+
+TEST_F(HostileNumbers, TintColoursKeepTheirBitsOrAreRefused) {
+    struct Case {
+        const char* value;
+        unsigned color;    // as kept
+        unsigned applied;  // what the entity gets at t = 0
+    } cases[] = {
+        {"0/0", 0, 0xff000000u},
+        {"1/0", 0, 0xff000000u},
+        {"-1/0", 0, 0xff000000u},
+        {"1e10", 0, 0xff000000u},
+        {"-1e10", 0, 0xff000000u},
+        {"0xff00ff00", 0xff00ff00u, 0xff00fe00u},  // an alpha byte in front is not read
+        {"-1", 0xffffffffu, 0xfffefefeu},          // as a script's bit functions give white
+        {"0xffffff", 0xffffffu, 0xfffefefeu},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<KS50::TLuaTable> table =
+            Table(std::string("{first_color = ") + c.value + ", final_color = " + c.value + "}");
+        fx_tint tint;
+        tint.set_ends(*table);
+        EXPECT_EQ(static_cast<unsigned>(tint.first_color), c.color) << c.value;
+        EXPECT_EQ(static_cast<unsigned>(tint.final_color), c.color) << c.value;
+        EXPECT_EQ(static_cast<unsigned>(tint.color_at(0)), c.applied) << c.value;
+    }
+    // A position no curve can read: NaN places the effect at its start.
+    ent_2d entity;
+    fx_tint tint;
+    tint.first_color = 0xffffff;
+    tint.set_target_param(&entity);
+    tint.t_set(NAN);
+    EXPECT_EQ(tint.t, 0);
+    EXPECT_EQ(entity.color, 0xfefefe);
+    EXPECT_EQ(static_cast<unsigned>(tint.color_at(NAN)), 0xfffefefeu);
+    EXPECT_EQ(static_cast<unsigned>(tint.color_at(1e30f)), 0xff000000u);
+}
+
+TEST_F(HostileNumbers, TimedWindowsAndPathEndsReadNaNAsZero) {
+    const std::unique_ptr<KS50::TLuaTable> table = Table(
+        "{org = {0/0, 1/0}, dest = {-1/0, 5}, program = {{start_time = 0/0, end_time = 2},"
+        " {start_time = 1, end_time = 0/0}}}");
+    fx_pos path;
+    path.set_ends(*table);
+    EXPECT_EQ(path.org[0], 0);
+    EXPECT_EQ(path.org[1], FLT_MAX);
+    EXPECT_EQ(path.dest[0], -FLT_MAX);
+    fx_timed timed;
+    timed.set_ends(*table);
+    ASSERT_EQ(timed.entries.size(), 2u);
+    EXPECT_EQ(timed.length, 2);
+    EXPECT_EQ(timed.entries[0]->start, 0);
+    EXPECT_EQ(timed.entries[1]->end, 0);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -290,3 +291,18 @@ TEST_F(CommandsFixture, SetPointerSelectsThePointerOfThatName) {
 }
 
 }  // namespace
+
+TEST_F(CommandsFixture, CueIndexesNoIntCanHoldAreHeldToItsRange) {
+    struct Case {
+        const char* idx;
+        int expected;
+    } cases[] = {
+        {"0/0", 0},        {"1/0", INT_MAX},   {"-1/0", INT_MIN},
+        {"1e10", INT_MAX}, {"-1e10", INT_MIN}, {"'2.9'", 2},
+    };
+    for (const Case& c : cases) {
+        script.DoLuaString((std::string("g_music = {cue = {idx = ") + c.idx + "}}").c_str());
+        game.commands.register_script_commands(script, &game);
+        EXPECT_EQ(game.commands.cue_index(), c.expected) << c.idx;
+    }
+}

@@ -460,3 +460,25 @@ TEST(SoundCommandsDetached, AHostWithoutABoardGetsCommandsThatDoNothing) {
 }
 
 }  // namespace
+
+TEST_F(SoundCommandsTest, IdsNoIntCanHoldNameNoSound) {
+    // NaN is no id; numbers past the int range are held to its ends, where no sound is.
+    struct Case {
+        const char* id;
+        const char* shown;
+    } cases[] = {
+        {"0/0", "0"},           {"1/0", "2147483647"},    {"-1/0", "-2147483648"},
+        {"1e10", "2147483647"}, {"-1e10", "-2147483648"}, {"4294967297", "2147483647"},
+    };
+    for (const Case& c : cases) {
+        lines.clear();
+        script.DoLuaString((std::string("sfx_play(") + c.id + ") sfx_stop(" + c.id + ")").c_str());
+        ASSERT_EQ(lines.size(), 2u) << c.id;
+        EXPECT_EQ(lines[0].rfind(std::string("sfx: ERROR: Id ") + c.shown + " doesn't exist. ", 0),
+                  0u)
+            << lines[0];
+        EXPECT_EQ(lines[1].rfind(std::string("sfx: ERROR: Id ") + c.shown + " doesn't exist", 0),
+                  0u)
+            << lines[1];
+    }
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -260,3 +261,33 @@ TEST(TextureGet, OptionsFollowTheFoundName) {
 }
 
 }  // namespace
+
+TEST(MathGlobals, ModuloIsNonNegativeForEveryDivisor) {
+    struct Case {
+        int a;
+        int b;
+        int expected;
+    } cases[] = {
+        {-1, -5, 4},
+        {7, -5, 2},
+        {-7, -5, 3},
+        {-1, INT_MIN, 2147483647},
+        {-2147483647, INT_MIN, 1},
+        {INT_MIN, INT_MIN, 0},
+        {INT_MIN, -1, 0},
+        {INT_MIN, 1, 0},
+        {INT_MIN, INT_MAX, 2147483646},
+        {INT_MAX, INT_MIN, INT_MAX},
+        {5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(math_mod(c.a, c.b), c.expected) << c.a << " mod " << c.b;
+    }
+    // From a script: numbers no int can hold reach it held to the int range.
+    KS50::TScript script;
+    register_math_functions(script);
+    script.DoLuaString("r = math_mod(-1, -1/0)");
+    EXPECT_EQ(script.GetGlobalNumber("r"), 2147483647);
+    script.DoLuaString("r = math_mod(0/0, -1e10)");
+    EXPECT_EQ(script.GetGlobalNumber("r"), 0);
+}

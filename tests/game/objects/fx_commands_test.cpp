@@ -278,7 +278,9 @@ TEST_F(FxTimed, NoWindowFiresTwiceInARow) {
 }
 
 TEST_F(FxTimed, ZeroLengthJumpsToItsEndAndRunsNothing) {
-    Program("{start_time = 0, end_time = 0, run = function() log = log .. 'run ' end},");
+    // Neither window is entered: no reset runs, though each start lies at 0 and the jump
+    // passes it.
+    Program(Entry("a", 0, 0) + Entry("b", 0, 0));
     EXPECT_EQ(Last()->speed, 0);
     Frames(1);
     EXPECT_TRUE(Last()->completed);
