@@ -231,9 +231,10 @@ bool TOggDataSource::Open(const TString& name, bool stream) {
 void TOggDataSource::MeasurePlayableLinks(const TString& name, int64_t restart) {
     OggVorbis_File* decoder = decoder_.get();
     links_ = 1;
+    restarts_ = restart >= 0;
     ogg_int64_t frames = 0;
     double seconds = 0.0;
-    if (restart >= 0) {
+    if (restarts_) {
         // The first stream begins again inside what the decoder takes for its first link:
         // the sound is what came before, counted from the link's first sample. (The decoder's
         // own count for the link ends at the last file's last sample, which says nothing.)
@@ -264,19 +265,23 @@ uint32_t TOggDataSource::Read(void* destination, uint32_t position, uint32_t cou
     if (!decoder_ || channels_ <= 0) {
         return 0;
     }
-    if (!positionKnown_ || position != lastPosition_) {
-        lastPosition_ = position;
-        const ogg_int64_t frame = position / uint32_t(kBytesPerSample * channels_);
-        positionKnown_ = ov_pcm_seek(decoder_.get(), frame) == 0;
-        if (!positionKnown_) {
-            return 0;
-        }
-    }
     // Nothing past the links of the sound's own format is delivered.
     if (uint64_t(position) >= totalLength_) {
         return 0;
     }
     count = uint32_t(std::min<uint64_t>(count, totalLength_ - position));
+    if (!positionKnown_ || position != lastPosition_) {
+        const uint32_t frameBytes = uint32_t(kBytesPerSample * channels_);
+        if (restarts_) {
+            positionKnown_ = SeekByDecoding(position - position % frameBytes);
+        } else {
+            positionKnown_ = ov_pcm_seek(decoder_.get(), position / frameBytes) == 0;
+        }
+        lastPosition_ = position;
+        if (!positionKnown_) {
+            return 0;
+        }
+    }
     auto* bytes = static_cast<char*>(destination);
     uint32_t done = 0;
     while (done < count) {
@@ -294,6 +299,31 @@ uint32_t TOggDataSource::Read(void* destination, uint32_t position, uint32_t cou
     }
     lastPosition_ += done;
     return done;
+}
+
+bool TOggDataSource::SeekByDecoding(uint32_t target) {
+    uint32_t at = lastPosition_;
+    if (!positionKnown_ || target < at) {
+        if (ov_pcm_seek(decoder_.get(), 0) != 0) {
+            return false;
+        }
+        at = 0;
+    }
+    char scratch[4096];
+    while (at < target) {
+        int section = 0;
+        const int wanted = int(std::min<uint32_t>(sizeof scratch, target - at));
+        const long result =
+            ov_read(decoder_.get(), scratch, wanted, 0, kBytesPerSample, 1, &section);
+        if (result == OV_HOLE) {
+            continue;
+        }
+        if (result <= 0) {
+            return false;
+        }
+        at += uint32_t(result);
+    }
+    return true;
 }
 
 std::shared_ptr<TSoundDataSource> TOggDataSourceBuilder::Build(const TString& fileName,

@@ -186,6 +186,14 @@ TEST(OggDataSource, JoinedFilesEndBeforeWhatTheFirstFormatCannotPlay) {
                 const int16_t sample = int16_t(bytes[last * 2] | bytes[last * 2 + 1] << 8);
                 EXPECT_NEAR(sample, expected, 2000) << c.what;
             }
+            // Reads elsewhere (at whole samples) give what the sequential read gave there.
+            const uint32_t middle = uint32_t(c.frames) & ~1u;
+            for (uint32_t position : {middle, uint32_t(c.frames * 2 - 1000), 4000u}) {
+                std::vector<uint8_t> piece(1000);
+                ASSERT_EQ(source.Read(piece.data(), position, 1000), 1000u) << c.what;
+                EXPECT_EQ(std::memcmp(piece.data(), bytes.data() + position, 1000), 0)
+                    << c.what << " at " << position;
+            }
             std::vector<uint8_t> piece(4096);
             EXPECT_EQ(source.Read(piece.data(), uint32_t(c.frames * 2), 4096), 0u) << c.what;
         }
