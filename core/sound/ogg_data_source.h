@@ -40,10 +40,23 @@ private:
         void operator()(OggVorbis_File* decoder) const;
     };
 
+    // The length and duration of the leading links the sound plays (see the .cpp), given
+    // where the first stream begins again (-1: nowhere).
+    void MeasurePlayableLinks(const TString& name, int64_t restart);
+
+    // Reaches a position by decoding from where the decoder is, or from the start: the way to
+    // seek in a file whose stream begins again, where the granule positions the decoder's own
+    // seek looks for come twice.
+    bool SeekByDecoding(uint32_t target);
+
     int sampleRate_ = 0;
     int channels_ = 0;
     float duration_ = 0.0f;
     uint64_t totalLength_ = 0;
+    // The leading links of the chain that share the first link's format: the sound's samples.
+    int links_ = 1;
+    // The first stream begins again after the sound's end (see SeekByDecoding).
+    bool restarts_ = false;
     std::unique_ptr<OggVorbis_File, TDecoderDeleter> decoder_;
     // The byte position at which the previous read ended: a read from there needs no seek.
     uint32_t lastPosition_ = 0;

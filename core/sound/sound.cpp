@@ -29,13 +29,14 @@ TSound::TSound(const TString& fileName, int group, bool inMemory)
 TSound::~TSound() = default;
 
 bool TSound::LoadData() {
+    // The state is the loader's to set: only it knows whether this load stands or overlapped
+    // a device reset and is done again, and a sound seen "loaded" before that would be read
+    // while its source is built anew.
     source_ = CreateSoundDataSource(fileName_, !inMemory_);
     if (source_) {
-        SetLoadState(kAssetLoaded);
         return true;
     }
     Log(Format(kNoValidFile, fileName_));
-    SetLoadState(kAssetFailed);
     return false;
 }
 

@@ -26,7 +26,8 @@ public:
     }
     bool IsA(TAssetClassId id) const override { return IsKindOf(id); }
 
-    // Builds the source of samples; runs on the loader thread or in LoadNow.
+    // Builds the source of samples on the loader thread; the loader sets the load state from
+    // the result.
     bool LoadData() override;
 
     // A new voice, started and handed to the manager; empty unless the sound loaded (a load

@@ -1,5 +1,6 @@
 #include "services/hiscores/hiscore_documents.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include <tinyxml.h>
@@ -16,14 +17,49 @@ namespace {
 
 constexpr std::size_t kTrailerSize = 8;  // one cipher block
 
+// The length of the well-formed UTF-8 sequence at p (no overlong form, no surrogate, nothing
+// past U+10FFFF); 0 when there is none.
+int WellFormedUtf8Length(const unsigned char* p, const unsigned char* end) {
+    const unsigned char lead = p[0];
+    if (lead < 0x80) {
+        return 1;
+    }
+    int length = 0;
+    unsigned char low = 0x80;  // the range of the second byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (end - p < length || p[1] < low || p[1] > high) {
+        return 0;
+    }
+    for (int i = 2; i < length; ++i) {
+        if (p[i] < 0x80 || p[i] > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
 std::uint32_t ReadLittleEndian32(const std::uint8_t* bytes) {
     return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
            std::uint32_t(bytes[3]) << 24;
 }
 
+// Character references in a document can still spell malformed text (a surrogate, say).
 TString Attr(const TiXmlElement* element, const char* name) {
     const char* value = element->Attribute(name);
-    return value ? TString(value) : TString();
+    return value ? ToValidUtf8(value) : TString();
 }
 
 int IntAttr(const TiXmlElement* element, const char* name) {
@@ -36,12 +72,64 @@ void SetIfNotEmpty(TiXmlElement& element, const char* name, const TString& value
     }
 }
 
+// Escaped text of a value: as the XML library's printer writes it, except that every "&" is
+// escaped (that printer passes "&#x...;" through as it stands, so such a value read back is
+// another text, and its raw quotes can end the attribute early).
+TString EscapeXmlText(const TString& value) {
+    return EscapeXmlAttribute(ToValidUtf8(value));
+}
+
+void Indent(int depth, TString& out) {
+    for (int i = 0; i < depth; ++i) {
+        out += "    ";
+    }
+}
+
+// Elements and their text in the layout of the XML library's printer (four spaces a level, a
+// line each, empty elements closed with " />"); other kinds of node are left out.
+void PrintNode(const TiXmlNode& node, int depth, TString& out) {
+    if (const TiXmlText* text = node.ToText()) {
+        Indent(depth, out);
+        out += EscapeXmlText(text->Value()) + "\n";
+        return;
+    }
+    const TiXmlElement* element = node.ToElement();
+    if (element == nullptr) {
+        return;
+    }
+    Indent(depth, out);
+    out += "<";
+    out += element->Value();
+    for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute;
+         attribute = attribute->Next()) {
+        const char* quote = std::strchr(attribute->Value(), '"') ? "'" : "\"";
+        out += TString(" ") + attribute->Name() + "=" + quote + EscapeXmlText(attribute->Value()) +
+               quote;
+    }
+    const TiXmlNode* first = element->FirstChild();
+    if (first == nullptr) {
+        out += " />\n";
+        return;
+    }
+    const TiXmlText* onlyText = first->ToText();
+    if (onlyText != nullptr && first == element->LastChild() && !onlyText->CDATA()) {
+        out += ">" + EscapeXmlText(onlyText->Value());
+    } else {
+        out += ">\n";
+        for (const TiXmlNode* child = first; child; child = child->NextSibling()) {
+            PrintNode(*child, depth + 1, out);
+        }
+        Indent(depth, out);
+    }
+    out += TString("</") + element->Value() + ">\n";
+}
+
 TString Print(TiXmlElement* element) {
     TiXmlDocument document;
     document.LinkEndChild(element);
-    TiXmlPrinter printer;
-    document.Accept(&printer);
-    return TString(printer.CStr());
+    TString out;
+    PrintNode(*element, 0, out);
+    return out;
 }
 
 // Appends the top-level nodes of a text of elements to parent.
@@ -50,7 +138,7 @@ void AppendNodesOf(const TString& text, TiXmlElement& parent) {
         return;
     }
     TiXmlDocument fragment;
-    ParseString(fragment, text);
+    ParseHiscoreXml(fragment, text);
     for (const TiXmlNode* node = fragment.FirstChild(); node; node = node->NextSibling()) {
         parent.InsertEndChild(*node);
     }
@@ -58,10 +146,38 @@ void AppendNodesOf(const TString& text, TiXmlElement& parent) {
 
 }  // namespace
 
+TString ToValidUtf8(const TString& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.CStr());
+    const auto* end = p + text.ByteLength();
+    TString out;
+    const unsigned char* run = p;
+    while (p < end) {
+        const int length = WellFormedUtf8Length(p, end);
+        if (length > 0) {
+            p += length;
+            continue;
+        }
+        out.AppendBytes(reinterpret_cast<const char*>(run), int(p - run));
+        const char latin1[2] = {char(0xC0 | (*p >> 6)), char(0x80 | (*p & 0x3F))};
+        out.AppendBytes(latin1, 2);
+        run = ++p;
+    }
+    if (run == reinterpret_cast<const unsigned char*>(text.CStr())) {
+        return text;
+    }
+    out.AppendBytes(reinterpret_cast<const char*>(run), int(end - run));
+    return out;
+}
+
+bool ParseHiscoreXml(TiXmlDocument& document, const TString& text) {
+    return ParseString(document, ToValidUtf8(text));
+}
+
 TString EscapeXmlAttribute(const TString& value) {
     TString out;
     const char* p = value.CStr();
     const char* run = p;
+    char reference[8];
     for (; *p; ++p) {
         const char* entity = nullptr;
         switch (*p) {
@@ -81,6 +197,13 @@ TString EscapeXmlAttribute(const TString& value) {
                 entity = "&apos;";
                 break;
             default:
+                // Line ends and other control characters as references: the parser turns
+                // raw ones into others (a carriage return into a line feed).
+                if (static_cast<unsigned char>(*p) < 0x20) {
+                    std::snprintf(reference, sizeof reference, "&#x%02X;",
+                                  unsigned(static_cast<unsigned char>(*p)));
+                    entity = reference;
+                }
                 break;
         }
         if (entity) {
@@ -98,10 +221,10 @@ TString BuildMedalRequestText(const TMedalList& list, bool withType) {
     for (const TMedalRecord& medal : list) {
         // Names come from game data and profiles: escaped, so no value can add elements or
         // attributes to the request.
-        text += "<medal name=\"" + EscapeXmlAttribute(medal.medalName) + "\" per=\"" +
-                EscapeXmlAttribute(medal.per) + "\"";
+        text += "<medal name=\"" + EscapeXmlText(medal.medalName) + "\" per=\"" +
+                EscapeXmlText(medal.per) + "\"";
         if (withType && medal.per == "type") {
-            text += " type=\"" + EscapeXmlAttribute(medal.mode) + "\"";
+            text += " type=\"" + EscapeXmlText(medal.mode) + "\"";
         }
         text += "/>";
     }
@@ -236,7 +359,7 @@ TString BuildLocalStoreText(const THiscoreLocalData& data) {
 
 void ParseLocalStoreText(const TString& text, THiscoreLocalData& data) {
     TiXmlDocument document;
-    ParseString(document, text);
+    ParseHiscoreXml(document, text);
     for (const TiXmlElement* user = document.FirstChildElement("user"); user;
          user = user->NextSiblingElement("user")) {
         TScoreAccount account{Attr(user, "player"), Attr(user, "name"), Attr(user, "pass")};

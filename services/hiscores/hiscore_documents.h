@@ -8,6 +8,7 @@
 #include "core/text/string.h"
 #include "services/hiscores/score_records.h"
 
+class TiXmlDocument;
 class TiXmlElement;
 
 namespace KS50 {
@@ -17,8 +18,18 @@ class TCipher;
 // Text of an XML document: the declaration every document here starts with.
 extern const char kXmlDeclaration[];
 
-// Values placed inside double-quoted XML attributes, escaped.
+// Values placed inside double-quoted XML attributes, escaped; control characters become
+// character references.
 TString EscapeXmlAttribute(const TString& value);
+
+// Valid UTF-8 for any bytes. Every byte that begins no well-formed sequence (cut short,
+// overlong, a surrogate, past U+10FFFF) stands for the Latin-1 character of its value, as
+// older texts were written; valid text comes back unchanged. The XML parser steps over a
+// malformed sequence by its first byte's length, past a closing quote and into the next
+// record, so every value bound for a document or the store passes through here.
+TString ToValidUtf8(const TString& text);
+// Parses a document of the service or the store after ToValidUtf8.
+bool ParseHiscoreXml(TiXmlDocument& document, const TString& text);
 
 // The `medal` elements of a list, one empty element per record; the type attribute (the mode)
 // only when withType is set and the medal counts per game mode.

@@ -133,7 +133,8 @@ TLhHiscores::TLhHiscores(bool keepLocalStore) : data_(std::make_unique<TLhHiscor
     if (d.gameHandle.IsEmpty()) {
         d.gameHandle = TSettings::Get("gamename", "");
     }
-    d.version = TSettings::Get("version", "");
+    d.gameHandle = ToValidUtf8(d.gameHandle);
+    d.version = ToValidUtf8(TSettings::Get("version", ""));
     LoadLocalStore(d.local, *d.cipher);
 
     d.stub = TServletStub::Load(GetServletStubPath());
@@ -209,11 +210,12 @@ void TLhHiscores::SetRequestField(int kind, const TString& value) {
             }
             break;
         case kHiscoreFieldPlayer:
-            d.player = value;
+            // Keys of the store and values of its documents: valid UTF-8 from here on.
+            d.player = ToValidUtf8(value);
             d.username = TString();
             break;
         case kHiscoreFieldGameMode:
-            d.gameMode = value;
+            d.gameMode = ToValidUtf8(value);
             break;
         default:
             break;
@@ -382,7 +384,8 @@ bool TLhHiscores::SubmitMedals(const char* medalText, const char* name, const ch
 void TLhHiscores::RememberAccount(const TString& name, const TString& password, bool remember) {
     TLhHiscoresData& d = *data_;
     if (remember) {
-        d.local.accounts[d.player] = TScoreAccount{d.player, name, password};
+        d.local.accounts[d.player] =
+            TScoreAccount{d.player, ToValidUtf8(name), ToValidUtf8(password)};
     } else {
         d.local.accounts.erase(d.player);
     }
@@ -405,7 +408,7 @@ bool TLhHiscores::CheckReplyStatus() {
     TLhHiscoresData& d = *data_;
     d.message = TString();
     TiXmlDocument document;
-    ParseString(document, d.reply);
+    ParseHiscoreXml(document, d.reply);
     const TiXmlElement* root = ReplyRoot(document);
     if (root == nullptr) {
         Log("HiScore XML parsing error!\n");
@@ -435,7 +438,7 @@ bool TLhHiscores::ReadScoreReply() {
         return false;
     }
     TiXmlDocument document;
-    ParseString(document, d.reply);
+    ParseHiscoreXml(document, d.reply);
     const TiXmlElement* scores = ReplyRoot(document)->FirstChildElement("scores");
     if (!ParseServerScores(scores, d.serverTable)) {
         return false;
@@ -451,7 +454,7 @@ bool TLhHiscores::ReadCategoryReply() {
         return false;
     }
     TiXmlDocument document;
-    ParseString(document, d.reply);
+    ParseHiscoreXml(document, d.reply);
     const TiXmlElement* tables = ReplyRoot(document)->FirstChildElement("tables");
     if (tables == nullptr) {
         return false;
@@ -470,7 +473,7 @@ int TLhHiscores::PollSubmission(TString* errorText, bool* qualified) {
         return kHiscoreFailed;
     }
     TiXmlDocument document;
-    ParseString(document, d.reply);
+    ParseHiscoreXml(document, d.reply);
     const TiXmlElement* root = ReplyRoot(document);
     if (root->FirstChildElement("medals") == nullptr) {
         auto table = d.local.tables.find(d.submittedTable);

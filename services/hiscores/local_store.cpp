@@ -24,26 +24,28 @@ void RenumberRanks(TScoreTable& table) {
 void InsertLocalScore(THiscoreLocalData& data, const TString& player, const TString& mode,
                       const TString& version, int score, bool keepBest, const TString& gameData,
                       const TString& guid) {
+    // Stored as they will read back: valid UTF-8 (the store's keys included).
     TScoreRow row;
     row.score = score;
-    row.name = player;
-    row.gameData = gameData;
-    row.version = version;
+    row.name = ToValidUtf8(player);
+    row.gameData = ToValidUtf8(gameData);
+    row.version = ToValidUtf8(version);
     row.anonymous = true;
-    row.guid = guid;
+    row.guid = ToValidUtf8(guid);
 
-    auto found = data.tables.find(mode);
+    const TString table = ToValidUtf8(mode);
+    auto found = data.tables.find(table);
     if (found == data.tables.end()) {
-        TScoreTable& table = data.tables[mode];
-        table.name = mode;
+        TScoreTable& made = data.tables[table];
+        made.name = table;
         row.rank = 1;
-        table.rows.push_back(row);
+        made.rows.push_back(row);
         return;
     }
     std::vector<TScoreRow>& rows = found->second.rows;
     if (keepBest) {
         for (auto it = rows.begin(); it != rows.end(); ++it) {
-            if (it->name == player) {
+            if (it->name == row.name) {
                 if (it->score >= score) {
                     return;
                 }
@@ -70,18 +72,18 @@ void InsertLocalScore(THiscoreLocalData& data, const TString& player, const TStr
 
 bool AddLocalMedal(THiscoreLocalData& data, const TString& player, const TString& mode,
                    const TString& medalName, bool perMode, const TString& gameData) {
-    TMedalList& list = data.medals[player];
-    const char* per = perMode ? "type" : "game";
+    TMedalRecord record;
+    record.medalName = ToValidUtf8(medalName);
+    record.per = perMode ? "type" : "game";
+    record.mode = ToValidUtf8(mode);
+    record.gameData = ToValidUtf8(gameData);
+    TMedalList& list = data.medals[ToValidUtf8(player)];
     for (const TMedalRecord& medal : list) {
-        if (medal.medalName == medalName && medal.per == per && (!perMode || medal.mode == mode)) {
+        if (medal.medalName == record.medalName && medal.per == record.per &&
+            (!perMode || medal.mode == record.mode)) {
             return false;
         }
     }
-    TMedalRecord record;
-    record.medalName = medalName;
-    record.per = per;
-    record.mode = mode;
-    record.gameData = gameData;
     list.push_back(record);
     return true;
 }

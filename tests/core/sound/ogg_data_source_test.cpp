@@ -120,6 +120,92 @@ TEST(OggDataSource, AFileCutInItsDataPlaysWhatIsThere) {
     }
 }
 
+// The same file with its stream numbered `serial` (the writer numbers every stream alike).
+std::string WithSerial(const std::string& file, int serial) {
+    std::string out;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, long(file.size()));
+    std::memcpy(buffer, file.data(), file.size());
+    ogg_sync_wrote(&sync, long(file.size()));
+    ogg_page page;
+    while (ogg_sync_pageout(&sync, &page) == 1) {
+        std::string header(reinterpret_cast<const char*>(page.header), size_t(page.header_len));
+        for (int i = 0; i < 4; ++i) {
+            header[size_t(14 + i)] = char((serial >> (8 * i)) & 0xFF);
+        }
+        page.header = reinterpret_cast<unsigned char*>(header.data());
+        ogg_page_checksum_set(&page);
+        out += header;
+        out.append(reinterpret_cast<const char*>(page.body), size_t(page.body_len));
+    }
+    ogg_sync_clear(&sync);
+    return out;
+}
+
+// Files joined end to end: the sound is the leading part the first link's format plays, and
+// its length is what a read delivers. A chain of streams numbered apart ends before the first
+// link of another channel count or rate; streams numbered alike, which the decoder takes for
+// one, end where the first begins again.
+TEST(OggDataSource, JoinedFilesEndBeforeWhatTheFirstFormatCannotPlay) {
+    TSoundFiles files;
+    const std::string mono = files.WriteTone("mono.ogg", 1.0, 1, 22050);
+    const std::string monoToo = files.WriteTone("mono2.ogg", 0.5, 1, 22050);
+    const std::string stereo = files.WriteTone("stereo.ogg", 1.0, 2, 44100);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        uint64_t frames;
+        const char* logged;  // null: nothing
+    };
+    const Case cases[] = {
+        {"mono then stereo, numbered alike", mono + stereo, 22050, "begins its stream again"},
+        {"mono then mono, numbered alike", mono + monoToo, 22050, "begins its stream again"},
+        {"mono then stereo", mono + WithSerial(stereo, 2), 22050, "changes its format in link 2"},
+        {"mono, mono, stereo", mono + WithSerial(monoToo, 2) + WithSerial(stereo, 3), 22050 + 11025,
+         "changes its format in link 3"},
+        {"mono then mono", mono + WithSerial(monoToo, 2), 22050 + 11025, nullptr},
+    };
+    for (const Case& c : cases) {
+        files.Write("chain.ogg", c.bytes);
+        const size_t logBefore = files.LogText().size();
+        for (bool stream : {true, false}) {
+            TOggDataSource source;
+            ASSERT_TRUE(source.Open("user:chain.ogg", stream)) << c.what;
+            EXPECT_EQ(source.GetChannels(), 1) << c.what;
+            EXPECT_EQ(source.GetSampleRate(), 22050) << c.what;
+            EXPECT_EQ(source.GetTotalLength(), c.frames * 2) << c.what;
+            EXPECT_NEAR(source.GetDuration(), double(c.frames) / 22050, 1e-3) << c.what;
+            const std::vector<uint8_t> bytes = ReadAll(source, 65536);
+            EXPECT_EQ(bytes.size(), c.frames * 2) << c.what;
+            // The tone goes on unbroken to the end: nothing of another format is in it.
+            if (bytes.size() >= 4) {
+                const size_t last = bytes.size() / 2 - 1;
+                const double expected =
+                    0.5 * 32767 * std::sin(2 * M_PI * 440 * double(last % 22050) / 22050);
+                const int16_t sample = int16_t(bytes[last * 2] | bytes[last * 2 + 1] << 8);
+                EXPECT_NEAR(sample, expected, 2000) << c.what;
+            }
+            // Reads elsewhere (at whole samples) give what the sequential read gave there.
+            const uint32_t middle = uint32_t(c.frames) & ~1u;
+            for (uint32_t position : {middle, uint32_t(c.frames * 2 - 1000), 4000u}) {
+                std::vector<uint8_t> piece(1000);
+                ASSERT_EQ(source.Read(piece.data(), position, 1000), 1000u) << c.what;
+                EXPECT_EQ(std::memcmp(piece.data(), bytes.data() + position, 1000), 0)
+                    << c.what << " at " << position;
+            }
+            std::vector<uint8_t> piece(4096);
+            EXPECT_EQ(source.Read(piece.data(), uint32_t(c.frames * 2), 4096), 0u) << c.what;
+        }
+        const std::string log = files.LogText().substr(logBefore);
+        if (c.logged != nullptr) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
+        } else {
+            EXPECT_EQ(log, "") << c.what;
+        }
+    }
+}
+
 TEST(MemDataSource, ReadsStopAtTheEnd) {
     TSoundFiles files;
     files.WriteTone("short.ogg", 0.25, 1, 22050);

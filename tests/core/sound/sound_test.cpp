@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/assets/asset_manager.h"
+#include "core/assets/loader.h"
 #include "core/sound/ogg_data_source.h"
 #include "core/sound/sound_data_source.h"
 #include "core/sound/sound_instance.h"
@@ -13,6 +17,13 @@
 
 namespace KS50 {
 namespace {
+
+template <class Done>
+void WaitUntil(Done done) {
+    while (!done()) {
+        std::this_thread::yield();
+    }
+}
 
 // Sound files in "user:", an asset manager with its loader running, the Ogg builder
 // registered, and a sound manager without a device.
@@ -115,6 +126,38 @@ TEST_F(SoundAssetTest, AFileNoBuilderTakesFailsToLoad) {
             << c.name;
     }
     EXPECT_EQ(sounds_.GetInstanceCount(), 0u);
+}
+
+// A sound whose load overlaps a device reset is loaded again once the device is back; until
+// the loader has settled a load, nobody may see the sound "loaded" (its source is about to be
+// built anew).
+TEST_F(SoundAssetTest, OnlyTheLoaderSettlesTheLoadState) {
+    files_.WriteTone("horn.ogg", 0.3, 1, 22050);
+    class TWatchedSound : public TSound {
+    public:
+        using TSound::TSound;
+        bool LoadData() override {
+            if (loads.fetch_add(1) == 0) {
+                TLoader::Get()->SetDeviceReset(true);  // the device is reset meanwhile
+            }
+            const bool loaded = TSound::LoadData();
+            statesAfterLoad.push_back(GetLoadState());
+            return loaded;
+        }
+        std::atomic<int> loads{0};
+        std::vector<int> statesAfterLoad;  // written on the loader thread only
+    };
+    auto sound = std::make_shared<TWatchedSound>("user:horn.ogg", 0, false);
+    TLoader* loader = assets_.GetLoader();
+    sound->Load(false);
+    WaitUntil([&] { return sound->loads.load() == 1 && loader->GetQueueLength() == 1; });
+    EXPECT_EQ(sound->GetLoadState(), kAssetNotLoaded);
+    loader->SetDeviceReset(false);
+    WaitUntil([&] { return sound->GetLoadState() != kAssetNotLoaded; });
+    EXPECT_EQ(sound->GetLoadState(), kAssetLoaded);
+    EXPECT_EQ(sound->loads.load(), 2);
+    EXPECT_EQ(sound->statesAfterLoad, (std::vector<int>{kAssetNotLoaded, kAssetNotLoaded}));
+    EXPECT_NEAR(sound->GetLength(), 0.3, 1e-3);
 }
 
 TEST_F(SoundAssetTest, TheAssetManagerSendsSoundFilesHere) {

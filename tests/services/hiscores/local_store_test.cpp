@@ -166,6 +166,118 @@ TEST(HiscoreDocumentsTest, ScoreRepliesReadOnlyScoreElements) {
     EXPECT_FALSE(ParseServerScores(nullptr, table));
 }
 
+TEST(HiscoreTextTest, MalformedUtf8IsReadAsLatin1) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* valid;
+    };
+    const Case cases[] = {
+        {"ASCII", "plain", "plain"},
+        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
+        {"a Latin-1 name", "Ren\xE9", "Ren\xC3\xA9"},
+        {"a lead byte at the end", "ab\xC3", "ab\xC3\x83"},
+        {"a sequence cut short", "\xF0\x9F\x98x", "\xC3\xB0\xC2\x9F\xC2\x98x"},
+        {"a lone continuation byte",
+         "a\x80"
+         "b",
+         "a\xC2\x80"
+         "b"},
+        {"an overlong slash", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+        {"a surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},
+        {"bytes no sequence starts with", "\xFE\xFF", "\xC3\xBE\xC3\xBF"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToValidUtf8(c.text), c.valid) << c.what;
+        EXPECT_EQ(ToValidUtf8(c.valid), c.valid) << c.what;
+    }
+}
+
+// Values of any bytes (game data and mode names come from scripts) are stored so that the
+// store reads back as it was written and keeps every other record.
+TEST(HiscoreTextTest, AnyValueLeavesTheOtherRecordsWhole) {
+    const char* values[] = {
+        "Ren\xE9", "\xF0\x9F",      "cut\xE2\x82", "\xED\xA0\x80\xC0\xAF",
+        "&#x41;",  "&#x\" lost=\"", "a\r\nb\tc",   "<'\">&",
+    };
+    for (const char* value : values) {
+        THiscoreLocalData data;
+        InsertLocalScore(data, value, value, value, 50, false, value, "g1");
+        InsertLocalScore(data, "next", value, "1.0", 40, false, "kept", "g2");
+        InsertLocalScore(data, "next", "other", "1.0", 30, false, "", "g3");
+        AddLocalMedal(data, value, value, value, true, value);
+        AddLocalMedal(data, "next", "other", "gold", false, "");
+        data.accounts[ToValidUtf8(value)] = TScoreAccount{ToValidUtf8(value), "n", "p"};
+        data.accounts["next"] = TScoreAccount{"next", "acc", "pw"};
+
+        const TString written = BuildLocalStoreText(data);
+        THiscoreLocalData read;
+        ParseLocalStoreText(written, read);
+        EXPECT_EQ(BuildLocalStoreText(read), written) << value;
+        const TString valid = ToValidUtf8(value);
+        ASSERT_EQ(read.tables.count(valid), 1u) << value;
+        ASSERT_EQ(read.tables[valid].rows.size(), 2u) << value;
+        EXPECT_EQ(read.tables[valid].rows[0].name, valid) << value;
+        EXPECT_EQ(read.tables[valid].rows[0].gameData, valid) << value;
+        EXPECT_EQ(read.tables[valid].rows[1].gameData, "kept") << value;
+        EXPECT_EQ(read.tables.count("other"), 1u) << value;
+        ASSERT_EQ(read.medals[valid].size(), 1u) << value;
+        EXPECT_EQ(read.medals[valid][0].medalName, valid) << value;
+        EXPECT_EQ(read.medals["next"].size(), 1u) << value;
+        EXPECT_EQ(read.accounts["next"].pass, "pw") << value;
+    }
+}
+
+TEST(HiscoreTextTest, AStoreWrittenWithMalformedTextKeepsItsRecords) {
+    THiscoreLocalData read;
+    ParseLocalStoreText(
+        "<?xml version=\"1.0\"?>\n<score name=\"classic\">"
+        "<row rank=\"1\" score=\"5\" submit=\"0\" name=\"Ren\xE9\" gameData=\"\xF0\x9F\" />"
+        "<row rank=\"2\" score=\"4\" submit=\"0\" name=\"Bob\" /></score>"
+        "<user player=\"Bob\" name=\"b\" pass=\"\xFE\" />",
+        read);
+    ASSERT_EQ(read.tables["classic"].rows.size(), 2u);
+    EXPECT_EQ(read.tables["classic"].rows[0].name, "Ren\xC3\xA9");
+    EXPECT_EQ(read.tables["classic"].rows[0].gameData, "\xC3\xB0\xC2\x9F");
+    EXPECT_EQ(read.tables["classic"].rows[1].name, "Bob");
+    EXPECT_EQ(read.accounts["Bob"].pass, "\xC3\xBE");
+}
+
+TEST(HiscoreTextTest, RequestDocumentsParseWhateverTheirValues) {
+    TScoreRow row;
+    row.guid = "abc";
+    row.score = 7;
+    row.gameData = "\xF0\x9F";
+    row.version = "&#x\" v=\"";
+    TMedalList medals(1);
+    medals[0].medalName = "gold\xE9";
+    medals[0].per = "type";
+    medals[0].mode = "m\xC3";
+    const TString documents[] = {
+        BuildScoreDocument(row, "Ren\xE9", "p\xFF", "mode\xC3", "game\x80",
+                           BuildMedalRequestText(medals, false)),
+        BuildMedalDocument("Ren\xE9", "p\xFF", "game\x80", BuildMedalRequestText(medals, true)),
+    };
+    for (const TString& text : documents) {
+        EXPECT_EQ(ToValidUtf8(text), text);
+        TiXmlDocument document;
+        ASSERT_TRUE(ParseString(document, text)) << text.CStr();
+        const TiXmlElement* root = document.RootElement();
+        EXPECT_STREQ(root->Attribute("name"), "Ren\xC3\xA9");
+        EXPECT_STREQ(root->Attribute("password"), "p\xC3\xBF");
+        EXPECT_STREQ(root->Attribute("game"), "game\xC2\x80");
+        ASSERT_NE(root->FirstChildElement("medal"), nullptr);
+        EXPECT_STREQ(root->FirstChildElement("medal")->Attribute("name"), "gold\xC3\xA9");
+    }
+    TiXmlDocument score;
+    ASSERT_TRUE(ParseString(score, documents[0]));
+    EXPECT_STREQ(score.RootElement()->Attribute("data"), "\xC3\xB0\xC2\x9F");
+    EXPECT_STREQ(score.RootElement()->Attribute("ver"), "&#x\" v=\"");
+    EXPECT_EQ(score.RootElement()->Attribute("v"), nullptr);
+}
+
 class LocalStoreFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
