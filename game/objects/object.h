@@ -23,10 +23,10 @@ class script_commands;
 
 class object : public ent_2d {
 public:
-    object() : ent_2d(kKindObject, "object") {}
+    object() : ent_2d(kKindObject, "object") { type_tag = "obj"; }
 
 protected:
-    object(int kind_id, const char* kind_text) : ent_2d(kind_id, kind_text) {}
+    object(int kind_id, const char* kind_text) : ent_2d(kind_id, kind_text) { type_tag = "obj"; }
 
 public:
     // Stores the click point (the given point plus the object's position) and runs the
@@ -125,7 +125,7 @@ public:
 
 class obj_item : public obj_sprite {
 public:
-    obj_item() : obj_sprite(kKindObjItem, "obj_item") {}
+    obj_item() : obj_sprite(kKindObjItem, "obj_item") { type_tag = "item"; }
     void uses_decrement();
     void uses_restore() { uses = initial_uses; }
 

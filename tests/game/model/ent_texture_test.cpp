@@ -11,6 +11,8 @@
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
 #include "game/model/datatype.h"
+#include "game/model/frame_time.h"
+#include "game/model/fx.h"
 #include "game/model/var_bind_callback_table.h"
 
 namespace {
@@ -45,6 +47,21 @@ TEST(EntTexture, CropCalibMovesByTheScaledOffCentreOfTheCrop) {
     e.crop_calib();
     EXPECT_EQ(e.x, 150);
     EXPECT_EQ(e.y, 150);
+}
+
+TEST(EntTextureSomnar, DrawTicksEachEffectOnceEvenWithoutAPicture) {
+    ent_texture_somnar e;
+    for (int i = 0; i < 2; ++i) {
+        e.effects.push_back(std::make_unique<fx>());
+        e.effects.back()->play_set(true);
+    }
+    game_frame_time_set(0.1f);
+    e.draw_at(0, 0);
+    e.draw();
+    game_frame_time_set(0);
+    for (const auto& effect : e.effects) {
+        EXPECT_NEAR(effect->t, 0.2f, 1e-6);
+    }
 }
 
 // The masked sprite with a 200 x 200 picture's size at (300, 300).

@@ -295,6 +295,13 @@ TEST_F(MessageFixture, UnknownEntityOrMessageRunsNothing) {
               "message.");
 }
 
+TEST_F(MessageFixture, SceneObjectsAndItemsCarryTheirTypeTags) {
+    EXPECT_EQ(plain.type_tag, "obj");
+    EXPECT_EQ(door.type_tag, "obj");
+    EXPECT_EQ(item.type_tag, "item");
+    EXPECT_TRUE(texture.type_tag.IsEmpty());
+}
+
 TEST_F(MessageFixture, RepliesAsText) {
     door.x = 12.5f;
     door.width = 64;
