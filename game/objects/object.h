@@ -11,6 +11,7 @@
 
 #include "core/script/lua_function.h"
 #include "core/text/string.h"
+#include "game/model/ent_sprite.h"
 #include "game/model/entity.h"
 #include "game/model/fx.h"
 #include "game/model/generic_animation.h"
@@ -22,10 +23,10 @@ class script_commands;
 
 class object : public ent_2d {
 public:
-    object() : ent_2d(kKindObject, "object") {}
+    object() : ent_2d(kKindObject, "object") { type_tag = "obj"; }
 
 protected:
-    object(int kind_id, const char* kind_text) : ent_2d(kind_id, kind_text) {}
+    object(int kind_id, const char* kind_text) : ent_2d(kind_id, kind_text) { type_tag = "obj"; }
 
 public:
     // Stores the click point (the given point plus the object's position) and runs the
@@ -81,15 +82,6 @@ public:
     int reloads = 0;
 };
 
-// A sprite a sprite object shows; `init` loads its image from its file name.
-class ent_sprite : public ent_2d {
-public:
-    void init() override { loaded_file = file_name; }
-
-    KS50::TString file_name;
-    KS50::TString loaded_file;
-};
-
 class sprite_manager {
 public:
     // Shows sprite `index` (from 0); not immediate: the new one fades in, the old one out.
@@ -110,6 +102,10 @@ protected:
     obj_sprite(int kind_id, const char* kind_text) : object(kind_id, kind_text) {}
 
 public:
+    // A crop belongs to the picture shown: the current sprite takes it, nothing without one.
+    void set_crop(int x1, int y1, int x2, int y2) override;
+    void crop_calib() override;
+
     sprite_manager sprites;
 };
 
@@ -129,7 +125,7 @@ public:
 
 class obj_item : public obj_sprite {
 public:
-    obj_item() : obj_sprite(kKindObjItem, "obj_item") {}
+    obj_item() : obj_sprite(kKindObjItem, "obj_item") { type_tag = "item"; }
     void uses_decrement();
     void uses_restore() { uses = initial_uses; }
 
