@@ -1,5 +1,7 @@
 #include "game/model/entity.h"
 
+#include <cmath>
+
 #include "game/model/math_functions.h"
 #include "game/model/var_bind.h"
 
@@ -35,6 +37,10 @@ void ent_2d::declare_layout_properties(var_bind_callback& binder) {
     declare_property(binder, "y", &y, kVarFloat, "Position in Y.", "");
 }
 
+void ent_2d::declare_tooltip(var_bind_callback& binder) {
+    declare_property(binder, "tooltip", &tooltip, kVarGameString, "Tooltip of the entity.", "");
+}
+
 void ent_2d::size_set(int w, int h) {
     width = w;
     height = h;
@@ -54,11 +60,6 @@ void ent_2d::pos_corner_set(float cx, float cy) {
     pos_set(cx + width * scale_x / 2, cy + height * scale_y / 2);
 }
 
-void ent_2d::draw_at(float px, float py) {
-    drawn_at[0] = px;
-    drawn_at[1] = py;
-}
-
 void ent_2d::scale_xy_set(float sx, float sy) {
     scale_x = sx;
     scale_y = sy;
@@ -74,15 +75,56 @@ void ent_2d::size_get(int& w, int& h) const {
     h = height;
 }
 
-void ent_2d::set_crop(int x1, int y1, int x2, int y2) {
-    crop[0] = x1;
-    crop[1] = y1;
-    crop[2] = x2;
-    crop[3] = y2;
+void ent_2d::scale_get(float& sx, float& sy) const {
+    sx = scale_x;
+    sy = scale_y;
 }
 
-void ent_2d::crop_calib() {
-    // The visible part's centre moved by half of what was cut on each side.
-    pos_set(x + (crop[0] - (width - crop[2])) * scale_x / 2.0f,
-            y + (crop[1] - (height - crop[3])) * scale_y / 2.0f);
+void ent_2d::corner_get(float& cx, float& cy) const {
+    cx = x - width * scale_x / 2;
+    cy = y - height * scale_y / 2;
+}
+
+void ent_2d::click(float px, float py) {
+    if (click_handler != nullptr) {
+        click_handler->on_click(px, py);
+    }
+}
+
+const KS50::TMat3& ent_2d::rotation_matrix_of(float angle) const {
+    if (angle != turned_by_) {
+        turn_ = KS50::TMat3();
+        turn_.Rotate(angle);
+        turned_by_ = angle;
+    }
+    return turn_;
+}
+
+void ent_2d::transform_point(float& px, float& py, bool inverse) const {
+    KS50::TMat3 m;
+    if (rotation != 0) {
+        m = rotation_matrix_of(inverse ? -rotation : rotation);
+    }
+    if (scale_x != 1 || scale_y != 1) {
+        if (scale_x == 0 || scale_y == 0) {
+            m.Scale(0);
+        } else if (inverse) {
+            m.Scale(1 / scale_x, 1 / scale_y);
+        } else {
+            m.Scale(scale_x, scale_y);
+        }
+    }
+    const KS50::TVec2 p = m.TransformVector(KS50::TVec2(px - x, py - y));
+    px = p.x + x;
+    py = p.y + y;
+}
+
+bool ent_2d::hit_test(float px, float py) {
+    if (hit_block) {
+        return false;
+    }
+    transform_point(px, py, true);
+    // Integer halves: an odd size loses its last half pixel on each side.
+    return std::fabs(px - x) <= static_cast<float>(width / 2) &&
+           std::fabs(py - y) <= static_cast<float>(height / 2);
 }

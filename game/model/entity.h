@@ -1,9 +1,11 @@
-// The least of the game's entities that the typed properties and the script messages need:
-// the kind id and names of `entity`, and the placement, look and click state of `ent_2d`.
-// Drawing, loading and the property declarations of each kind come with the entity classes
-// themselves.
+// The two roots of the game's entities: `entity` (kind, names, the per-frame steps) and the 2D
+// entity `ent_2d`, placed by its centre, scaled and rotated about it, hit-tested through that
+// rotated and scaled rectangle, and notified by the window's entity container when the pointer
+// is over it, leaves it or clicks it. The drag operations are the contract with the drag
+// controller. Every other kind overrides these operations.
 #pragma once
 
+#include "core/math/matrix.h"
 #include "core/render/color.h"
 #include "core/text/string.h"
 
@@ -55,60 +57,115 @@ public:
 
     // Declares the script-visible properties; an override declares its base's first.
     virtual void declare_properties(var_bind_callback& binder);
+    // Once, after the properties were read.
     virtual void init() {}
+    virtual bool hit_test(float, float) { return false; }
     virtual void update() {}
     virtual void draw() {}
 
     int kind = kKindEntity;
     KS50::TString kind_name = "entity";
     KS50::TString name;
+    // What the entity stands for beside its kind: "obj" for scene objects, "item" for inventory
+    // items; drop handling tells them apart by it.
+    KS50::TString type_tag;
+};
+
+class ent_2d;
+
+// What an entity calls when it is clicked, for owners that are not entities themselves
+// (buttons of the inventory, hint and skip). Not owned by the entity.
+class ent_2d_generic_on_click {
+public:
+    virtual ~ent_2d_generic_on_click() = default;
+    virtual void on_click(float x, float y) = 0;
 };
 
 class ent_2d : public entity {
 public:
-    ent_2d() : entity(kKindEnt2d, "ent_2d") {}
+    ent_2d() : entity(kKindEnt2d, "entity_2d") {}
     ent_2d(int kind_id, const char* kind_text) : entity(kind_id, kind_text) {}
+    ~ent_2d() override = default;
 
     void declare_properties(var_bind_callback& binder) override;
+    // The rotated and scaled rectangle of the entity's size around its position; false while
+    // the hit block is set (a dragged entity must not find itself under the pointer).
+    bool hit_test(float px, float py) override;
+    void draw() override { draw_at(x, y); }
+    virtual void pos_set(float px, float py);
+    virtual void size_set(int w, int h);
+    // Places the entity so that its scaled upper-left corner lies at (x, y).
+    virtual void pos_corner_set(float cx, float cy);
+    virtual void alpha_set(float a) { alpha = a; }
+    virtual void scale_xy_set(float sx, float sy);
+    virtual void scale_set(float s) { scale_xy_set(s, s); }
+    virtual void rotation_set(float r) { rotation = r; }
+    // 0xRRGGBB; each channel is divided by 256, so full white tints at 255/256.
+    virtual void color_set(int rgb);
+    // The plain rectangle; kinds with an exact shape keep answering it here.
+    virtual bool hit_test_bounds(float px, float py) { return hit_test(px, py); }
     // What a layout table gives: the properties of the 2D entity itself (never a kind's
     // override), then size and position; kinds made from layouts add their own.
     virtual void declare_layout_properties(var_bind_callback& binder);
-    void draw() override { draw_at(x, y); }
-    virtual void pos_set(float x, float y);
-    virtual void size_set(int w, int h);
-    // Places the entity so that its scaled upper-left corner lies at (x, y).
-    virtual void pos_corner_set(float x, float y);
-    // Draws once at (x, y) without moving the entity; the base only remembers the point.
-    virtual void draw_at(float x, float y);
-    virtual void alpha_set(float a) { alpha = a; }
-    virtual void scale_set(float s) { scale_xy_set(s, s); }
-    virtual void scale_xy_set(float sx, float sy);
-    virtual void rotation_set(float r) { rotation = r; }
-    virtual void color_set(int rgb);
-    void pos_get(float& x, float& y) const;
-    void size_get(int& width, int& height) const;
-    float alpha_get() const { return alpha; }
-    virtual void set_crop(int x1, int y1, int x2, int y2);
+    // Draws once at (x, y) without moving the entity.
+    virtual void draw_at(float, float) {}
+    // Every frame while the pointer is over the entity, not only when it arrives.
+    virtual void mouse_over() {}
+    virtual void mouse_out() {}
+    virtual void pos_get(float& px, float& py) const;
+    virtual void size_get(int& w, int& h) const;
+    virtual float alpha_get() const { return alpha; }
+    virtual void scale_get(float& sx, float& sy) const;
+    virtual void set_crop(int, int, int, int) {}
     // Moves the entity so the part left after a crop stays where it was drawn before.
-    virtual void crop_calib();
-    virtual void click(float, float) {}
+    virtual void crop_calib() {}
+    // The entity to drag when a drag starts on this one (at a point relative to its
+    // position), and its offset from the pointer; null refuses. The base drags itself and
+    // leaves the offset as it was.
+    virtual ent_2d* drag_begin(float, float, float&, float&) { return this; }
+    // Whether this entity takes the dropped one (at a point relative to its position).
+    virtual bool drag_end(ent_2d*, float, float) { return false; }
+    // The drag that began on this entity is over: accepted or not, dropped on another entity
+    // than this one or not.
+    virtual void drag_end_return(ent_2d*, bool, bool) {}
+    // The drag that began on this entity was cancelled.
+    virtual void drag_leave(ent_2d*) {}
+    // The point is relative to the entity's centre.
+    virtual void click(float px, float py);
+    virtual KS50::TString tooltip_get() { return tooltip; }
+
+    int color_get() const { return color; }
+    void corner_get(float& cx, float& cy) const;
+    // Maps the point through the entity's rotation and scale about its position (their
+    // inverse with `inverse`); a zero scale collapses every point onto the centre.
+    void transform_point(float& px, float& py, bool inverse) const;
+    // "tooltip"; the layout loader declares it after the layout properties.
+    void declare_tooltip(var_bind_callback& binder);
 
     float x = 0;
     float y = 0;
     int width = 0;
     int height = 0;
+    // The drawing tint the packed colour gives.
+    KS50::TColor color_rgba{1, 1, 1, 1};
+    int color = 0xffffff;
+    float alpha = 1;
     float scale_x = 1;
     float scale_y = 1;
     float rotation = 0;
-    float alpha = 1;
-    int color = 0xffffff;
-    // The packed colour as drawing tints take it.
-    KS50::TColor color_rgba{1, 1, 1, 1};
-    int pointer_id = 1;
-    bool clickable = true;
+    bool hit_block = false;
+    // Takes part in the entity container's pointer pick.
+    bool clickable = false;
     bool mirror_h = false;
     bool mirror_v = false;
-    int crop[4] = {0, 0, 0, 0};
-    float drawn_at[2] = {0, 0};
     KS50::TString tooltip;
+    int pointer_id = 1;
+    ent_2d_generic_on_click* click_handler = nullptr;
+
+private:
+    // The rotation matrix of `rotation`, kept so that a pick over thousands of turned
+    // entities does not take a sine and a cosine of each every frame.
+    const KS50::TMat3& rotation_matrix_of(float angle) const;
+    mutable float turned_by_ = 0;
+    mutable KS50::TMat3 turn_;
 };

@@ -2,6 +2,7 @@
 
 #include "game/model/ent_text.h"
 #include "game/model/ent_text_teletype.h"
+#include "game/model/ent_texture.h"
 #include "game/model/game_log.h"
 
 namespace {
@@ -17,6 +18,7 @@ std::unique_ptr<ent_2d> make() {
 const entity_kind_entry kEntityKinds[] = {
     {"text", &make<ent_text>},
     {"text_teletype", &make<ent_text_teletype>},
+    {"texture", &make<ent_texture>},
     {nullptr, nullptr},
 };
 

@@ -37,7 +37,8 @@ public:
     message(const message&) = delete;
     message& operator=(const message&) = delete;
 
-    virtual void execute(entity* target) = 0;
+    // False when the target is not of the class the message acts on: nothing ran.
+    virtual bool execute(entity* target) = 0;
 
     // Creates one value per row through the game's creator, bound to the row's member; the
     // row named "reply" becomes the reply.

@@ -96,7 +96,13 @@ bool message_mngr::deliver(message& item, entity& target) {
         game_log_color(kTraceColor, kChannelTrace, "%s", line.CStr());
         game_log(kChannelTrace, "%s", line.CStr());
     }
-    item.execute(&target);
+    if (!item.execute(&target)) {
+        // The kind said yes but the class is another: a kind id set wrongly by hand.
+        game_log(kChannelFailure,
+                 "Failed to deliver '%s' to '%s'. A '%s' is not of the class this message acts on",
+                 item.name.CStr(), target.name.CStr(), target.kind_name.CStr());
+        return false;
+    }
     if (tracing && item.reply != nullptr) {
         const TString line = TString("    ") + message::argument_text(*item.reply);
         game_log_color(kTraceColor, kChannelTrace, "%s", line.CStr());

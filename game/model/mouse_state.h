@@ -1,5 +1,6 @@
 // The process-wide pointer record: the last pointer position in game space, written by the
-// game windows' mouse handlers, and per button where it was pressed and whether it is down.
+// game windows' mouse handlers, and per button where it was pressed last, whether that press is
+// still untaken (fresh) and whether the button is down.
 #pragma once
 
 class mouse_state {
@@ -9,6 +10,12 @@ public:
     static mouse_state& get();
 
     void move(float px, float py);
+    void left_press(int px, int py);
+    void left_release();
+    void right_button(int px, int py, bool pressed);
+    // The press position of the button (written only when both outs are given) and whether
+    // that press is fresh; a fresh press is reported once, so one press clicks one thing.
+    bool press_pos_get(int which, float* px, float* py);
     void button_set(int which, bool down);
     // True when the button is down and the record holds real input.
     bool button_down(int which) const;
@@ -18,9 +25,13 @@ public:
     float x = -1;
     float y = -1;
     struct button_record {
-        float press_x = 0;
-        float press_y = 0;
+        float press_x = -1;
+        float press_y = -1;
+        bool fresh = false;
         bool down = false;
     } buttons[kButtons];
     bool valid = false;
+
+private:
+    void press(int which, float px, float py);
 };

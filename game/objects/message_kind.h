@@ -18,13 +18,15 @@ void message_log_out_of_range(const message& item, const entity& target, const c
 template <typename Target>
 class message_kind : public message {
 public:
-    void execute(entity* target) final {
+    bool execute(entity* target) final {
         // The manager's realm walk lets only kinds of this class through; the cast keeps a
         // kind id that lies about its class from writing into the wrong object.
-        if (auto* typed = dynamic_cast<Target*>(target)) {
+        auto* typed = dynamic_cast<Target*>(target);
+        if (typed != nullptr) {
             run(*typed);
         }
         release_table_arguments();
+        return typed != nullptr;
     }
 
 protected:

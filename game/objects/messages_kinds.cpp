@@ -179,7 +179,7 @@ void msg_load_spr::run(obj_sprite& target) {
         message_log_out_of_range(*this, target, "sprite slot", slot);
         return;
     }
-    sprite->file_name = path_helper::find(file);
+    sprite->filename = path_helper::find(file);
     sprite->init();
 }
 

@@ -44,6 +44,18 @@ void sprite_manager::select(int index, bool immediate) {
     selected_immediately = immediate;
 }
 
+void obj_sprite::set_crop(int x1, int y1, int x2, int y2) {
+    if (ent_sprite* current = sprites.sprite_get(sprites.selected)) {
+        current->set_crop(x1, y1, x2, y2);
+    }
+}
+
+void obj_sprite::crop_calib() {
+    if (ent_sprite* current = sprites.sprite_get(sprites.selected)) {
+        current->crop_calib();
+    }
+}
+
 ent_sprite* sprite_manager::sprite_get(int index) const {
     return index >= 0 && index < count() ? sprites[index].get() : nullptr;
 }

@@ -11,6 +11,7 @@
 
 #include "core/script/lua_function.h"
 #include "core/text/string.h"
+#include "game/model/ent_sprite.h"
 #include "game/model/entity.h"
 #include "game/model/fx.h"
 #include "game/model/generic_animation.h"
@@ -81,15 +82,6 @@ public:
     int reloads = 0;
 };
 
-// A sprite a sprite object shows; `init` loads its image from its file name.
-class ent_sprite : public ent_2d {
-public:
-    void init() override { loaded_file = file_name; }
-
-    KS50::TString file_name;
-    KS50::TString loaded_file;
-};
-
 class sprite_manager {
 public:
     // Shows sprite `index` (from 0); not immediate: the new one fades in, the old one out.
@@ -110,6 +102,10 @@ protected:
     obj_sprite(int kind_id, const char* kind_text) : object(kind_id, kind_text) {}
 
 public:
+    // A crop belongs to the picture shown: the current sprite takes it, nothing without one.
+    void set_crop(int x1, int y1, int x2, int y2) override;
+    void crop_calib() override;
+
     sprite_manager sprites;
 };
 

@@ -12,6 +12,7 @@
 #include "core/text/text_graphic.h"
 #include "game/model/datatype.h"
 #include "game/model/ent_text_teletype.h"
+#include "game/model/ent_texture.h"
 #include "game/model/entity_kinds.h"
 #include "game/model/frame_time.h"
 #include "game/model/var_bind_callback_table.h"
@@ -283,6 +284,10 @@ TEST(EntityKinds, TextKindsAreMadeByName) {
     std::unique_ptr<ent_2d> typer = create_entity_by_kind(kinds, "text_teletype");
     ASSERT_NE(typer, nullptr);
     EXPECT_NE(dynamic_cast<ent_text_teletype*>(typer.get()), nullptr);
+    std::unique_ptr<ent_2d> picture = create_entity_by_kind(kinds, "texture");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->kind, kKindEntTexture);
+    EXPECT_NE(dynamic_cast<ent_texture*>(picture.get()), nullptr);
     EXPECT_EQ(create_entity_by_kind(kinds, "no_such_kind"), nullptr);
 
     // A later table replaces a kind of the same name.

@@ -13,6 +13,7 @@
 #include "core/window/window_script.h"
 #include "game/flow/object_registry.h"
 #include "game/model/debug_mode.h"
+#include "game/model/ent_texture.h"
 #include "game/model/fh_wrapper.h"
 #include "game/model/game_log.h"
 #include "game/model/message.h"
@@ -26,6 +27,16 @@ namespace {
 
 using KS50::TString;
 
+// An object that remembers where it was last drawn.
+struct drawn_object : object {
+    void draw_at(float px, float py) override {
+        drawn_x = px;
+        drawn_y = py;
+    }
+    float drawn_x = 0;
+    float drawn_y = 0;
+};
+
 // A board's worth of messaging: the registry, its manager with the kind parents, one entity
 // of each kind the messages act on, and a script that makes the argument tables.
 struct MessageFixture : ::testing::Test {
@@ -35,8 +46,6 @@ struct MessageFixture : ::testing::Test {
         register_object_kind_parents(manager);
         manager.realm_check = false;
         game_log_console_set([this](const TString& line, int) { lines.push_back(line.CStr()); });
-        texture.kind = kKindEntTexture;
-        texture.kind_name = "ent_texture";
         Add(texture, "texture");
         Add(door, "door");
         Add(grid, "grid");
@@ -78,7 +87,7 @@ struct MessageFixture : ::testing::Test {
     message_mngr_realm manager{&registry};
     msg_registry messages;
     std::vector<std::string> lines;
-    ent_2d texture;
+    ent_texture texture;
     obj_door door;
     obj_grid grid;
     obj_switch sw;
@@ -88,7 +97,7 @@ struct MessageFixture : ::testing::Test {
     obj_draggable drag;
     obj_get get;
     obj_sprite sprite;
-    object plain;
+    drawn_object plain;
 };
 
 TEST_F(MessageFixture, RegistryOrderGivesIdsOneTo82) {
@@ -246,6 +255,20 @@ TEST_F(MessageFixture, RealmWalkAcceptsDescendantsAndRefusesOthers) {
                "('stranger') is nonexistant in hierarchy"));
 }
 
+TEST_F(MessageFixture, KindThatLiesAboutItsClassIsLoggedAndRepliesNothing) {
+    // The kind walk accepts realm 14, but the entity is no sprite object: nothing may run.
+    ent_2d liar;
+    liar.kind = kKindObjSprite;
+    liar.kind_name = "obj_sprite";
+    Add(liar, "liar");
+    sprite.sprites.selected = 2;
+    EXPECT_EQ(Send("num_sprites?", "sprite"), "3");  // a reply is left in the message
+    EXPECT_EQ(Send("num_sprites?", "liar"), "");
+    EXPECT_TRUE(
+        Logged("messages: Failed to deliver 'num_sprites?' to 'liar'. A 'obj_sprite' is not of "
+               "the class this message acts on"));
+}
+
 TEST_F(MessageFixture, RealmCheckInDebugRunsEndsTheProcess) {
     manager.realm_check = true;
     EXPECT_EXIT(
@@ -300,17 +323,18 @@ TEST_F(MessageFixture, GenericMessagesOfTwoDEntitiesAndObjects) {
     Send("scale_xy_set", "plain", "{s_x = 2, s_y = 3}");
     Send("rotation_set", "plain", "{r = 1.5}");
     Send("color_set", "plain", "{c = 0x12345678}");
-    Send("clickable_set", "plain", "{clickable = false}");
+    Send("clickable_set", "plain", "{clickable = true}");
     Send("flip_set", "plain", "{h = true}");
     Send("print_at", "plain", "{x = 5, y = 6}");
     EXPECT_EQ(plain.alpha, 0.25f);
     EXPECT_EQ(plain.scale_y, 3);
     EXPECT_EQ(Send("rotation?", "plain"), "1.500000");
     EXPECT_EQ(plain.color, 0x345678);
-    EXPECT_FALSE(plain.clickable);
+    EXPECT_TRUE(plain.clickable);
     EXPECT_TRUE(plain.mirror_h);
     EXPECT_FALSE(plain.mirror_v);
-    EXPECT_EQ(plain.drawn_at[0], 5);
+    EXPECT_EQ(plain.drawn_x, 5);
+    EXPECT_EQ(plain.drawn_y, 6);
     EXPECT_EQ(Send("alpha?", "plain"), "0.250000");
 
     plain.x = 10;
@@ -399,11 +423,18 @@ TEST_F(KindMessages, SpriteObjectsCheckTheirSlots) {
     EXPECT_TRUE(Logged("messages: Message 'set_sprite' to 'sprite': no sprite 0; nothing done."));
     EXPECT_TRUE(
         Logged("messages: Message 'load_spr' to 'sprite': no sprite slot 9; nothing done."));
-    EXPECT_EQ(door.crop[2], 30);
+    // The door shows no sprite: its crop goes nowhere. The sprite object's current one takes it.
+    Send("set_crop", "sprite", "{x1 = 1, y1 = 2, x2 = 30, y2 = 40}");
+    const ent_sprite& shown = *sprite.sprites.sprite_get(0);
+    EXPECT_TRUE(shown.crop);
+    EXPECT_EQ(shown.crop_x2, 30);
+    EXPECT_EQ(shown.crop_y2, 40);
+    EXPECT_FALSE(sprite.sprites.sprite_get(1)->crop);
 
     Send("load_spr", "sprite", "{file = 'missing.png', slot = 2}");
     EXPECT_TRUE(Logged("path_helper: File not found: missing.png"));
-    EXPECT_EQ(sprite.sprites.sprite_get(1)->loaded_file, "");
+    EXPECT_TRUE(sprite.sprites.sprite_get(1)->filename.IsEmpty());
+    EXPECT_EQ(sprite.sprites.sprite_get(1)->texture, nullptr);  // nothing found, nothing loaded
 }
 
 TEST_F(KindMessages, Draggable) {
