@@ -11,3 +11,7 @@ win_fx{ name = "begin_window", x = 0, y = 0, w = 1024, h = 768,
           label = "#The game starts here: its menus and scenes come next.",
           font = { "fonts/default.mvec", 24, grey }, flags = kHAlignCenter + kVAlignCenter },
 }()
+
+-- Keys go to the window with the focus: the game window hears them (the debug console
+-- shortcut of developer runs among them).
+SetFocus("begin_window")

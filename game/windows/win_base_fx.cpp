@@ -35,6 +35,7 @@ void win_base_fx::Draw() {
         return;
     }
     // The window effects step here as they join.
+    container_.update();
 }
 
 KS50::TPoint win_base_fx::ToScreen(const KS50::TPoint& point) const {
@@ -45,17 +46,12 @@ KS50::TPoint win_base_fx::ToScreen(const KS50::TPoint& point) const {
 
 bool win_base_fx::OnMouseDown(const KS50::TPoint& point) {
     const KS50::TPoint at = ToScreen(point);
-    mouse_state& mouse = mouse_state::get();
-    mouse.move(static_cast<float>(at.x), static_cast<float>(at.y));
-    mouse.button_set(mouse_state::kLeft, true);
+    mouse_state::get().left_press(at.x, at.y);
     return true;
 }
 
-bool win_base_fx::OnMouseUp(const KS50::TPoint& point) {
-    const KS50::TPoint at = ToScreen(point);
-    mouse_state& mouse = mouse_state::get();
-    mouse.move(static_cast<float>(at.x), static_cast<float>(at.y));
-    mouse.button_set(mouse_state::kLeft, false);
+bool win_base_fx::OnMouseUp(const KS50::TPoint& /*point*/) {
+    mouse_state::get().left_release();
     return true;
 }
 
@@ -64,9 +60,7 @@ bool win_base_fx::OnMouseButton(const KS50::TPoint& point, int button) {
         return false;
     }
     const KS50::TPoint at = ToScreen(point);
-    mouse_state& mouse = mouse_state::get();
-    mouse.move(static_cast<float>(at.x), static_cast<float>(at.y));
-    mouse.button_set(mouse_state::kRight, button == KS50::kButtonRightDown);
+    mouse_state::get().right_button(at.x, at.y, button == KS50::kButtonRightDown);
     return true;
 }
 

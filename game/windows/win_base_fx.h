@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/window/window.h"
+#include "game/model/ent_container.h"
 
 class win_base_fx : public KS50::TWindow {
 public:
@@ -22,7 +23,8 @@ public:
     }
     bool IsA(KS50::TWindowClassId classId) const override { return classId == ClassId(); }
 
-    // Steps the frame clock, then, unless paused, the container's pick.
+    // Before the children: steps the frame clock, then, unless paused, the window's effects
+    // and the container's pick.
     void Draw() override;
 
     bool OnMouseDown(const KS50::TPoint& point) override;
@@ -37,6 +39,10 @@ public:
     void pause_set(bool paused) { paused_ = paused; }
     bool paused() const { return paused_; }
 
+    // The window's entity layers and their drag controller; the board registers the drag
+    // targets and fills the layers.
+    ent_container& container_get() { return container_; }
+
 protected:
     // The frame clock: the game's frame time is the seconds since this window's previous
     // draw (0 at its first), clamped; the raw frame time the same before the clamp.
@@ -46,6 +52,7 @@ private:
     // The point in game (screen) coordinates.
     KS50::TPoint ToScreen(const KS50::TPoint& point) const;
 
+    ent_container container_;
     bool paused_ = false;
     bool drawn_ = false;
     int last_draw_ = 0;
