@@ -1,9 +1,9 @@
-// The program's entry: loads the settings, writes the game's identity and runs the framework
-// with the demo game.
+// The program's entry: makes the game's static objects, loads the settings, writes the game's
+// identity into them and runs the framework with the game's callbacks.
 #include <string>
 
 #include "core/settings/settings.h"
-#include "game/demo.h"
+#include "game/windows/game_entry.h"
 #include "platform/framework_main.h"
 #include "services/game_state/framework_services.h"
 
@@ -23,12 +23,11 @@ std::string JoinArguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    game_statics_init();
     KS50::TSettings::SetPathStep(&KS50::SetPathSettings);
     KS50::InstallFrameworkServices();
     KS50::LoadSettingsFile();
-    KS50::TSettings::Set("publisher1", KS50::TSettings::Get("publisher", "Kelpstone"));
-    KS50::TSettings::Set("gamename1", KS50::TSettings::Get("gamename", "Quennary"));
-    KS50::TSettings::Set("softwaretextureculling", "1");
+    set_framework_context();
     const std::string commandLine = JoinArguments(argc, argv);
-    return demo::RunDemo(commandLine.c_str());
+    return game_main(commandLine.c_str());
 }

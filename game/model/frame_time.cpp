@@ -2,7 +2,8 @@
 
 namespace {
 float gFrameTime = 0;
-}
+float gRawFrameTime = 0;
+}  // namespace
 
 float game_frame_time() {
     return gFrameTime;
@@ -14,4 +15,12 @@ void game_frame_time_set(float seconds, bool paused) {
     } else {
         gFrameTime = seconds < kMaxFrameTime ? seconds : kMaxFrameTime;
     }
+}
+
+float game_raw_frame_time() {
+    return gRawFrameTime;
+}
+
+void game_raw_frame_time_set(float seconds) {
+    gRawFrameTime = seconds;
 }

@@ -11,3 +11,7 @@ float game_frame_time();
 // Called once per drawn frame by the frame clock: the time is clamped to [0, kMaxFrameTime],
 // and a paused game stands still (0).
 void game_frame_time_set(float seconds, bool paused = false);
+
+// The same seconds before the clamp (0 while paused): music keeps its song timing by it.
+float game_raw_frame_time();
+void game_raw_frame_time_set(float seconds);

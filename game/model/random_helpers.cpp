@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "core/math/random.h"
-#include "platform/platform.h"
+
+KS50::TRandom& game_random() {
+    static KS50::TRandom generator;
+    return generator;
+}
 
 std::uint32_t random_next() {
-    if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
-        return platform->RandomUInt();
-    }
-    static KS50::TRandom fallback;
-    return fallback.Next();
+    return game_random().Next();
 }
 
 float random_unit() {

@@ -1,9 +1,16 @@
-// Random numbers for the game, all drawn from the process-wide generator (the platform's, or
-// a generator of our own while there is no platform, as in tools and tests).
+// Random numbers for the game, all drawn from the game's own process-wide generator
+// `game_random`. Start-up seeds it once from the platform's generator; tests seed it to get a
+// known sequence.
 #pragma once
 
 #include <cstdint>
 
+namespace KS50 {
+class TRandom;
+}
+
+KS50::TRandom& game_random();
+// The next output of `game_random`.
 std::uint32_t random_next();
 // The next output times 2^-32 (rounded to a float): [0, 1).
 float random_unit();

@@ -11,7 +11,7 @@ console::console(KS50::TScript* script) : entry_(std::make_unique<edit>()), scri
 console::~console() {
     if (raised_level_) {
         key_state::get().level_pop();
-        key_state::text_capture_set(false);
+        key_state::get().text_capture_set(false);
     }
 }
 
@@ -68,11 +68,11 @@ void console::active_set(bool on) {
     entry_->active_set(on);
     if (on && !raised_level_) {
         key_state::get().level_push(kKeyLevel);
-        key_state::text_capture_set(true);
+        key_state::get().text_capture_set(true);
         raised_level_ = true;
     } else if (!on && raised_level_) {
         key_state::get().level_pop();
-        key_state::text_capture_set(false);
+        key_state::get().text_capture_set(false);
         raised_level_ = false;
     }
 }

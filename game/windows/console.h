@@ -14,6 +14,9 @@ namespace KS50 {
 class TScript;
 }
 
+// The key code of the console shortcut (with Shift or Ctrl held, in developer runs).
+inline constexpr int kConsoleKey = 67;
+
 class console : public ui_item, public roll_printer {
 public:
     static constexpr int kKeyLevel = 10;

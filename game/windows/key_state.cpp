@@ -1,16 +1,33 @@
 #include "game/windows/key_state.h"
 
-#include <algorithm>
-
 namespace {
-constexpr std::size_t kMaxPendingHits = 64;
-}
-
-bool key_state::capture_ = false;
+// Text nobody takes (capture left on with no reader) must not pile up for the length of the
+// run.
+constexpr std::size_t kMaxQueuedTexts = 256;
+}  // namespace
 
 key_state& key_state::get() {
     static key_state state;
     return state;
+}
+
+void key_state::key_down(int key, int flags) {
+    pressed_.insert(key);
+    last_flags_ = flags;
+}
+
+void key_state::key_up(int key) {
+    pressed_.erase(key);
+}
+
+void key_state::text_add(const KS50::TString& text) {
+    if (!capture_ || text.IsEmpty()) {
+        return;
+    }
+    if (typed_.size() >= kMaxQueuedTexts) {
+        typed_.pop_front();
+    }
+    typed_.push_back(text);
 }
 
 void key_state::level_push(int new_level) {
@@ -18,64 +35,36 @@ void key_state::level_push(int new_level) {
     level_ = new_level;
 }
 
-void key_state::level_pop() {
+bool key_state::level_pop() {
     if (saved_levels_.empty()) {
-        return;
+        return true;
     }
     level_ = saved_levels_.back();
     saved_levels_.pop_back();
+    return false;
 }
 
-void key_state::key_event(int key, bool down) {
-    if (down) {
-        down_.insert(key);
-        // Presses nobody takes must not pile up for the length of the run.
-        if (hits_.size() >= kMaxPendingHits) {
-            hits_.erase(hits_.begin());
-        }
-        hits_.push_back(key);
-    } else {
-        down_.erase(key);
-    }
-}
-
-bool key_state::key_down(int key, int test_level) const {
-    return test_level >= level_ && down_.count(key) != 0;
-}
-
-bool key_state::key_hit_take(int key, int test_level) {
-    if (test_level < level_) {
+bool key_state::key_pressed(int key, int level) {
+    if (level < level_) {
         return false;
     }
-    auto hit = std::find(hits_.begin(), hits_.end(), key);
-    if (hit == hits_.end()) {
-        return false;
+    return pressed_.erase(key) != 0;
+}
+
+KS50::TString key_state::text_pop(int level) {
+    if (level < level_ || typed_.empty()) {
+        return KS50::TString();
     }
-    hits_.erase(hit);
-    return true;
-}
-
-void key_state::text_capture_set(bool on) {
-    capture_ = on;
-}
-
-void key_state::text_add(const KS50::TString& text) {
-    if (capture_) {
-        typed_ += text;
-    }
-}
-
-KS50::TString key_state::text_take() {
-    KS50::TString text = typed_;
-    typed_ = KS50::TString();
+    KS50::TString text = typed_.front();
+    typed_.pop_front();
     return text;
 }
 
 void key_state::reset() {
+    pressed_.clear();
+    last_flags_ = 0;
     level_ = 0;
     saved_levels_.clear();
-    down_.clear();
-    hits_.clear();
-    typed_ = KS50::TString();
+    typed_.clear();
     capture_ = false;
 }

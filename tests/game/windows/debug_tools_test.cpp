@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/script/script.h"
+#include "core/settings/settings.h"
 #include "game/model/debug_mode.h"
 #include "game/model/debug_switches.h"
 #include "game/model/frame_time.h"
@@ -16,6 +17,7 @@
 #include "game/windows/debug_menus.h"
 #include "game/windows/debug_tools.h"
 #include "game/windows/edit.h"
+#include "game/windows/game_entry.h"
 #include "game/windows/key_state.h"
 #include "game/windows/menu_ent.h"
 #include "tests/core/files/file_roots.h"
@@ -105,16 +107,15 @@ TEST_F(ConsoleTest, DrawsOnlyWhileActiveAndExpiresOneOldLinePerFrame) {
 
 TEST_F(ConsoleTest, OpenConsoleTakesTheKeyboardAtLevelTen) {
     key_state& keys = key_state::get();
-    keys.key_event('W', true);
+    keys.key_down('W', 0);
     list.active_set(true);
-    EXPECT_FALSE(keys.key_down('W', 0));
-    EXPECT_TRUE(keys.key_down('W', console::kKeyLevel));
-    EXPECT_TRUE(key_state::text_capture());
+    EXPECT_FALSE(keys.key_pressed('W', 0));  // below the console's level: kept for later
+    EXPECT_TRUE(keys.text_capture());
     list.active_set(true);  // a second opening does not stack the level
     list.active_set(false);
     EXPECT_EQ(keys.level_get(), 0);
-    EXPECT_TRUE(keys.key_down('W', 0));
-    EXPECT_FALSE(key_state::text_capture());
+    EXPECT_TRUE(keys.key_pressed('W', 0));
+    EXPECT_FALSE(keys.text_capture());
 }
 
 TEST_F(ConsoleTest, EnterRunsTheTypedLineInTheScriptAndClearsTheEntry) {
@@ -160,13 +161,14 @@ struct DebugToolsTest : ::testing::Test {
             << vorbis_writer::Encode(vorbis_writer::Tone(0.05, 1, 22050, 440.0, 0.5), 1, 22050);
         KS50::ClearFileIndex();
         KS50::IndexFolder(folder.Path().c_str(), "");
-        debug_mode_set(true);
+        KS50::TSettings::Set("mycheats", "1");
         key_state::get().reset();
     }
     ~DebugToolsTest() override {
         app_layer_shutdown();
         KS50::ClearFileIndex();
         debug_file_output_set(false);
+        KS50::TSettings::Set("mycheats", "");
         debug_mode_set(false);
         key_state::get().reset();
         debug_switches::get() = debug_switches();
@@ -179,7 +181,8 @@ TEST_F(DebugToolsTest, DebugFileFollowsTheScriptsSwitch) {
     const std::string file = folder.File("debug_output.txt");
     std::ofstream(file) << "from an earlier run\n";
     script.DoLuaString("debug_file_output = 1");
-    app_layer_init(script);
+    app_layer_init(nullptr, script);
+    screen_metrics_init();
     EXPECT_FALSE(std::filesystem::exists(file));
     script.DoLuaString("r = math_mod(-1, 5)");  // the start-up globals are there too
     EXPECT_EQ(script.GetGlobalNumber("r"), 4);
@@ -197,13 +200,15 @@ TEST_F(DebugToolsTest, DebugFileFollowsTheScriptsSwitch) {
 
 TEST_F(DebugToolsTest, AnyOtherValueLeavesNoFile) {
     script.DoLuaString("debug_file_output = 2");
-    app_layer_init(script);
+    app_layer_init(nullptr, script);
+    screen_metrics_init();
     game_log("script", "hello");
     EXPECT_FALSE(std::filesystem::exists(folder.File("debug_output.txt")));
 }
 
 TEST_F(DebugToolsTest, ToggleConsoleShowsTheBarWithIt) {
-    app_layer_init(script);
+    app_layer_init(nullptr, script);
+    screen_metrics_init();
     menu_ent& bar = *debug_tools().menu_bar;
     EXPECT_FALSE(bar.visible_get());
     EXPECT_FALSE(debug_tools().debug_console->active_get());

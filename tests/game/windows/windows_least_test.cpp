@@ -11,10 +11,10 @@
 #include "game/model/mouse_state.h"
 #include "game/windows/console.h"
 #include "game/windows/debug_tools.h"
-#include "game/windows/game_input.h"
 #include "game/windows/key_state.h"
 #include "game/windows/menu_ent.h"
 #include "game/windows/ui_item.h"
+#include "game/windows/win_base_fx.h"
 
 namespace {
 
@@ -25,32 +25,54 @@ struct KeyStateTest : ::testing::Test {
     ~KeyStateTest() override { key_state::get().reset(); }
 };
 
-TEST_F(KeyStateTest, TestsBelowTheLevelReadKeysAsUp) {
+TEST_F(KeyStateTest, EachPressIsSeenOnceAndNotBelowTheLevel) {
     key_state& keys = key_state::get();
-    keys.key_event('A', true);
-    EXPECT_TRUE(keys.key_down('A', 0));
+    EXPECT_EQ(keys.last_flags(), 0);
+    keys.key_down('A', KS50::kModShift);
+    EXPECT_EQ(keys.last_flags(), KS50::kModShift);
     keys.level_push(10);
-    EXPECT_FALSE(keys.key_down('A', 0));
-    EXPECT_FALSE(keys.key_hit_take('A', 9));
-    EXPECT_TRUE(keys.key_down('A', 10));
+    EXPECT_FALSE(keys.key_pressed('A', 9));  // below the level: unseen and kept
+    EXPECT_TRUE(keys.key_pressed('A', 10));
+    EXPECT_FALSE(keys.key_pressed('A', 10));  // seen once per key-down
+    keys.key_down('A', 0);
+    keys.key_up('A');
+    EXPECT_FALSE(keys.key_pressed('A', 10));  // released before anyone looked
     keys.level_push(20);
-    keys.level_pop();
+    EXPECT_FALSE(keys.level_pop());
     EXPECT_EQ(keys.level_get(), 10);
-    keys.level_pop();
-    keys.level_pop();  // nothing saved: stays
+    EXPECT_FALSE(keys.level_pop());
+    EXPECT_TRUE(keys.level_pop());  // nothing saved: the level stays
     EXPECT_EQ(keys.level_get(), 0);
-    EXPECT_TRUE(keys.key_hit_take('A', 0));
-    EXPECT_FALSE(keys.key_hit_take('A', 0));
 }
 
-TEST_F(KeyStateTest, TypedTextIsCollectedOnlyWhileCaptureIsOn) {
+TEST_F(KeyStateTest, KeysWithTheSameLowByteKeepTheirOwnFlags) {
+    // F12 and '§', F6 and '¡' share their low byte; a code above 255 needs no rule.
+    struct pair {
+        int key;
+        int other;
+    };
+    for (const pair& p : {pair{KS50::kKeyF12, 167}, pair{-95, 161}, pair{0x20AC, 0xAC}}) {
+        key_state& keys = key_state::get();
+        keys.key_down(p.key, 0);
+        EXPECT_FALSE(keys.key_pressed(p.other, 0)) << p.key;
+        keys.key_down(p.other, 0);
+        keys.key_up(p.key);
+        EXPECT_FALSE(keys.key_pressed(p.key, 0)) << p.key;
+        EXPECT_TRUE(keys.key_pressed(p.other, 0)) << p.key;
+    }
+}
+
+TEST_F(KeyStateTest, TypedTextIsQueuedOnlyWhileCaptureIsOn) {
     key_state& keys = key_state::get();
     keys.text_add("lost");
-    key_state::text_capture_set(true);
+    keys.text_capture_set(true);
     keys.text_add("x = ");
     keys.text_add("1");
-    EXPECT_STREQ(keys.text_take().CStr(), "x = 1");
-    EXPECT_TRUE(keys.text_take().IsEmpty());
+    keys.level_push(10);
+    EXPECT_TRUE(keys.text_pop(0).IsEmpty());  // below the level
+    EXPECT_STREQ(keys.text_pop(10).CStr(), "x = ");
+    EXPECT_STREQ(keys.text_pop(10).CStr(), "1");
+    EXPECT_TRUE(keys.text_pop(10).IsEmpty());
 }
 
 TEST(UiItem, MarksTheSwitchFromOffToOn) {
@@ -129,48 +151,23 @@ TEST(MenuEnt, HiddenBarIsNotClickableAndRemovesColumnsByTitle) {
 namespace {
 
 TEST_F(KeyStateTest, ShiftCTogglesTheConsoleOnlyInDebugRuns) {
-    KS50::TEvent key;
-    key.kind = KS50::kEventKeyDown;
-    key.detail = kConsoleKey;
-    key.modifiers = KS50::kModShift;
+    win_base_fx window;
     KS50::TScript script;
     debug_tools_init(script);
-    EXPECT_FALSE(game_input_event(key));  // not a debug run
+    EXPECT_FALSE(window.OnKeyDown(kConsoleKey, KS50::kModShift));  // not a debug run
     debug_mode_set(true);
-    EXPECT_TRUE(game_input_event(key));
+    EXPECT_TRUE(window.OnKeyDown(kConsoleKey, KS50::kModShift));
     EXPECT_TRUE(debug_tools().debug_console->active_get());
-    key.modifiers = 0;
-    EXPECT_FALSE(game_input_event(key));
-    key.modifiers = KS50::kModCtrl;
-    EXPECT_TRUE(game_input_event(key));
+    EXPECT_FALSE(window.OnKeyDown(kConsoleKey, 0));
+    window.OnKeyUp(kConsoleKey);
+    EXPECT_TRUE(window.OnKeyDown(kConsoleKey, KS50::kModCtrl));  // heard at the console's level
     EXPECT_FALSE(debug_tools().debug_console->active_get());
 
-    KS50::TEvent typed;
-    typed.kind = KS50::kEventChar;
-    typed.detail = 0xe9;
-    key_state::text_capture_set(true);
-    game_input_event(typed);
-    EXPECT_STREQ(key_state::get().text_take().CStr(), "\xc3\xa9");
+    key_state::get().text_capture_set(true);
+    window.OnChar("\xc3\xa9");
+    EXPECT_STREQ(key_state::get().text_pop(0).CStr(), "\xc3\xa9");
     debug_mode_set(false);
     debug_tools_shutdown();
-}
-
-TEST(GameInput, PointerRecordFollowsTheMouse) {
-    mouse_state::get().reset();
-    EXPECT_FALSE(mouse_state::get().button_down(mouse_state::kLeft));
-    KS50::TEvent press;
-    press.kind = KS50::kEventLeftButtonDown;
-    press.x = 40;
-    press.y = 300;
-    EXPECT_FALSE(game_input_event(press));
-    EXPECT_TRUE(mouse_state::get().button_down(mouse_state::kLeft));
-    EXPECT_EQ(mouse_state::get().buttons[mouse_state::kLeft].press_x, 40);
-    KS50::TEvent right;
-    right.kind = KS50::kEventMouseButton;
-    right.detail = KS50::kButtonRightDown;
-    game_input_event(right);
-    EXPECT_TRUE(mouse_state::get().button_down(mouse_state::kRight));
-    mouse_state::get().reset();
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// The demo game's sounds (assets/sounds, made by tools/make_demo_sounds) load and play on the
-// device while it runs.
+// The demo application's sounds (assets/sounds, made by tools/make_demo_sounds) load and play on
+// the device while it runs.
 #include <gtest/gtest.h>
 
 #include "core/sound/sound_manager.h"
-#include "game/demo.h"
+#include "tests/platform/wiring/demo_app.h"
 #include "tests/platform/wiring/run_fixture.h"
 
 namespace wiring_test {

@@ -1,8 +1,8 @@
-// The demo game run through the framework's main entry for a few frames: what it draws is read
-// back from the back buffer before the last frame is shown.
+// The demo application run through the framework's main entry for a few frames: what it draws is
+// read back from the back buffer before the last frame is shown.
 #include <gtest/gtest.h>
 
-#include "game/demo.h"
+#include "tests/platform/wiring/demo_app.h"
 #include "platform/platform.h"
 #include "tests/platform/wiring/run_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "game/demo.h"
+#include "tests/platform/wiring/demo_app.h"
 
 #include <cstdlib>
 #include <memory>
@@ -11,21 +11,11 @@
 #include "core/render/renderer.h"
 #include "core/render/texture.h"
 #include "core/settings/settings.h"
-#include "core/settings/settings_flag.h"
 #include "core/sound/sound.h"
 #include "core/sound/sound_instance.h"
 #include "core/sound/sound_manager.h"
 #include "core/text/font_table.h"
 #include "core/text/text_graphic.h"
-#include "core/window/window_manager.h"
-#include "core/window/window_script.h"
-#include "game/model/debug_mode.h"
-#include "game/model/frame_time.h"
-#include "game/windows/app_layer.h"
-#include "game/windows/console.h"
-#include "game/windows/debug_tools.h"
-#include "game/windows/game_input.h"
-#include "game/windows/menu_ent.h"
 #include "platform/device_host.h"
 #include "platform/framework_main.h"
 #include "platform/platform.h"
@@ -140,12 +130,6 @@ bool DemoInit(const char* /*commandLine*/) {
     if (KS50::TSoundManager* sound = KS50::TSoundManager::Get())
         sound->SetGroupVolume(kHumGroup, kHumVolume);
 
-    // The developer switch is fixed here, before the application layer looks at it.
-    debug_mode_set(KS50::settings_flag("cheatmode") || KS50::settings_flag("mycheats"));
-    if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
-        if (KS50::TWindowScript* script = windows->GetScript())
-            app_layer_init(*script);
-    }
     return true;
 }
 
@@ -165,8 +149,6 @@ void StartSoundsWhenLoaded() {
 }
 
 bool DemoEvent(KS50::TEvent& event) {
-    if (game_input_event(event))
-        return true;
     if (event.kind == KS50::kEventClose)
         KS50::TPlatform::Get()->PostQuit(0);
     else if (event.kind == KS50::kEventLeftButtonDown)
@@ -189,10 +171,6 @@ void DemoDraw() {
             state.sheet->DrawSprite(kSheetX, kSheetY, 1.0f, 1.0f, 0.0f, 0);
         if (state.text)
             state.text->Draw(KS50::TVec2(kTextX, kTextY), kGameHeight, 1.0f, 1.0f);
-        if (debug_tools().debug_console)
-            debug_tools().debug_console->draw();
-        if (debug_tools().menu_bar)
-            debug_tools().menu_bar->draw();
         renderer->End2d();
     }
     renderer->EndDraw();
@@ -203,7 +181,6 @@ void DemoDraw() {
 
 void DemoUpdate(float elapsedSeconds) {
     TDemoState& state = State();
-    game_frame_time_set(elapsedSeconds);
     state.sheetPlayer.Advance(elapsedSeconds);
     StartSoundsWhenLoaded();
     if (state.framesLeft > 0 && --state.framesLeft == 0)
@@ -213,7 +190,6 @@ void DemoUpdate(float elapsedSeconds) {
 // What the demo holds goes before the managers that made it.
 void DemoShutdown() {
     TDemoState& state = State();
-    app_layer_shutdown();
     if (state.humVoice)
         state.humVoice->Kill(0.0f);
     state.humVoice.reset();

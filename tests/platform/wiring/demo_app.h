@@ -1,6 +1,7 @@
-// The demo game the program runs by default: a window with a line of text in the default font,
-// a sprite and an animated sheet playing its timeline, a looping hum and a click on each left
-// click, ending on the window's close or, with the setting `demoframes`, after that many frames.
+// A small application on the framework alone, for the tests of a whole run: a line of text in
+// the default font, a sprite and an animated sheet playing its timeline (assets/demo/), a
+// looping hum and a click on each left click (assets/sounds/), ending on the window's close
+// or, with the setting `demoframes`, after that many frames.
 #pragma once
 
 namespace demo {

@@ -1,0 +1,338 @@
+#include "game/windows/game_entry.h"
+
+#include <lua.hpp>
+
+#include <memory>
+
+#include "core/input/event.h"
+#include "core/script/lua_bind.h"
+#include "core/script/script.h"
+#include "core/settings/settings.h"
+#include "core/text/format.h"
+#include "core/window/message.h"
+#include "core/window/platform_services.h"
+#include "core/window/window.h"
+#include "core/window/window_manager.h"
+#include "game/flow/cursor_manager.h"
+#include "game/model/game_string.h"
+#include "game/model/datatype.h"
+#include "game/model/debug_mode.h"
+#include "game/model/mouse_state.h"
+#include "game/model/object_sound.h"
+#include "game/model/path_helper.h"
+#include "game/model/random_helpers.h"
+#include "game/model/screen_metrics.h"
+#include "game/windows/app_layer.h"
+#include "game/windows/debug_overlay.h"
+#include "game/windows/debug_tools.h"
+#include "game/windows/key_state.h"
+#include "game/windows/win_base_fx.h"
+#include "platform/display_modes.h"
+#include "platform/framework_main.h"
+#include "platform/platform.h"
+#include "services/game_state/game_state.h"
+
+using KS50::TString;
+
+namespace {
+
+// The game's identity. The key enciphers the player's stored files (preferences, local
+// scores): changing it makes every stored file unreadable. It is written to the settings
+// and nowhere else, and never logged.
+constexpr const char* kPublisher = "Fenwright";
+constexpr const char* kGameName = "Quennary";
+constexpr const char* kEncryptionKey = "Rm3xQp9LtWzk";
+constexpr const char* kGameHandle = "Quennary";
+// The game's modes and medal modes, each list ended by a null entry.
+constexpr const char* kGameModes[] = {kGameModeName, nullptr};
+constexpr const char* kMedalModes[] = {kGameModeName, nullptr};
+
+constexpr int kGameWidth = 1024;
+constexpr int kGameHeight = 768;
+// Kind of the messages telling the game or menu window of an activation change.
+constexpr int kActivationMessageKind = 1000;
+constexpr const char* kMissingLabel = "#####";
+
+constexpr const char* kButtonClickSound = "sounds/general/button_click.ogg";
+constexpr const char* kButtonHoverSound = "sounds/general/button_hover.ogg";
+
+// A window that the close request takes down first, and the modal window to pop for it.
+struct closing_modal {
+    const char* window;
+    const char* modal;
+};
+constexpr closing_modal kClosingModals[] = {
+    {"quit_verify_window", "quit_verify"}, {"pause_window", "pause"}, {"ipad", "ipad"}};
+
+struct play_time {
+    std::unique_ptr<object_sound> click;
+    std::unique_ptr<object_sound> hover;
+};
+
+play_time& PlayTime() {
+    static play_time state;
+    return state;
+}
+
+// With the setting `quitafterframe`, the run ends after that many frames: a headless run that
+// nobody closes.
+int gFramesLeft = 0;
+
+KS50::TWindow* FindUnderRoot(const char* name) {
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
+    return root != nullptr ? root->FindChild(name, -1) : nullptr;
+}
+
+void PostQuit(int code) {
+    if (KS50::TPlatformServices* platform = KS50::TPlatformServices::Get()) {
+        platform->PostQuit(code);
+    }
+}
+
+void SetModeNames(const char* key, const char* const* names) {
+    for (int n = 1; names[n - 1] != nullptr; ++n) {
+        KS50::TSettings::Set(KS50::Format("%s%d", key, n), names[n - 1]);
+    }
+}
+
+void SetGameState(const char* key, int value) {
+    if (KS50::TGameState* state = KS50::TGameState::Get()) {
+        state->SetIntValue(key, value);
+    }
+}
+
+std::unique_ptr<object_sound> LoadButtonSound(const char* file) {
+    auto sound = std::make_unique<object_sound>();
+    sound->load(file, false);
+    return sound;
+}
+
+void SendActivation(const KS50::TEvent& event) {
+    KS50::TWindow* window = FindUnderRoot("game_window");
+    if (window == nullptr) {
+        window = FindUnderRoot("menu_window");
+    }
+    if (window != nullptr) {
+        KS50::TWindow::SendMessage(
+            window,
+            std::make_unique<KS50::TMessage>(
+                kActivationMessageKind, event.detail != 0 ? "activate" : "deactivate", nullptr));
+    }
+}
+
+int LuaKeybFlags(lua_State* state) {
+    lua_pushnumber(state, key_state::get().last_flags());
+    return 1;
+}
+
+void RegisterGlobals(KS50::TScript& script) {
+    lua_State* state = script.GetState();
+    KS50::PushFunctionClosure(state, &quit_confirmation);
+    lua_setglobal(state, "quit_confirmation");
+    lua_pushcfunction(state, &LuaKeybFlags);
+    lua_setglobal(state, "keyb_flags");
+}
+
+// The game's window types, registered in this order: "GameButton", "GameButtonSlide",
+// "win_fx", "win_main_menu", "win_game", "win_ipad", "win_ipad_places", "win_ipad_progress",
+// "win_ipad_glyphex", "win_pause", "win_req_tutorial", "win_instructions", "win_credits",
+// "win_summary", "win_debug_map", "win_theora_plus". Each joins as its class does.
+void RegisterWindowTypes() {
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    if (windows == nullptr) {
+        return;
+    }
+    windows->RegisterWindowType(win_base_fx::kTypeName, win_base_fx::ClassId());
+}
+
+}  // namespace
+
+void game_statics_init() {
+    key_state::get();
+    mouse_state::get();
+    // game_options joins here.
+    path_helper::folders();
+    game_random();
+    // The list of loaded sound slots and the metrics texts and lists join here.
+    game_datatype_creator();
+    // The timeline channel table joins here.
+    debug_tools();
+    debug_click_sound();
+    // debug_fatal_req, the script file commands' handle tables and req_info_setup join here.
+    PlayTime();
+}
+
+void set_framework_context() {
+    KS50::TSettings::Set("publisher", kPublisher);
+    KS50::TSettings::Set("gamename", kGameName);
+    KS50::TSettings::Set("encryptionkey", kEncryptionKey);
+    KS50::TSettings::Set("lhgamehandle", kGameHandle);
+    SetModeNames("lhgamemodename", kGameModes);
+    SetModeNames("lhgamemedalname", kMedalModes);
+    KS50::TSettings::Set("softwaretextureculling", "1");
+}
+
+int game_main(const char* command_line) {
+    return KS50::FrameworkMain(nullptr, nullptr, command_line, 1, &game_init, &game_on_event,
+                               &game_draw, &game_update, &game_on_exit, false);
+}
+
+bool game_init(const char* /*command_line*/) {
+    app_layer_init(&game_shutdown);
+    KS50::TSettings::Set("lh_context", "");
+    // A table without the label keeps the title the settings gave.
+    const TString title = game_string("game_name");
+    if (title.IsNotEmpty() && title != kMissingLabel) {
+        KS50::TSettings::Set("windowtitle", title);
+    }
+    if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
+        platform->SetDisplayMode(kGameWidth, kGameHeight, false, false, 0);
+    }
+    // The profiles (game_profiles, init with 1), the score system (game_score_system,
+    // load_conf with the game modes) and the options (load, apply, write_flash_volume) are
+    // made here, in that order, as they join.
+    playtime_begin(KS50::TSettings::Get("version", ""));
+    KS50::TScript* script = app_layer().script;
+    if (script != nullptr) {
+        script->DoFile("settings.lua");
+    }
+    // The game variables (game_vars, init) and the window-effect dispenser
+    // (somnar_win_effects) are made here as they join.
+    RegisterWindowTypes();
+    if (script != nullptr) {
+        RegisterGlobals(*script);
+    }
+    // The current profile is selected again here (profiles::select_user with
+    // profiles::current_user), so that the player's data is applied over what
+    // "settings.lua" set.
+    if (script != nullptr) {
+        cursor_manager::get().load_conf(*script);
+    }
+    screen_metrics_init();
+    // music_manager::register_script joins here.
+    gFramesLeft = KS50::TSettings::Get("quitafterframe", "0").ToInt();
+    if (script != nullptr) {
+        KS50::TDisplayModeList modes;
+        if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
+            platform->GetDisplayModes(&modes);
+        }
+        script->DoFile(begin_script_for(modes));
+    }
+    return true;
+}
+
+bool game_on_event(KS50::TEvent& event) {
+    switch (event.kind) {
+        case KS50::kEventClose:
+            quit_confirmation();
+            break;
+        case KS50::kEventActivate:
+            SendActivation(event);
+            break;
+        case KS50::kEventDisplayToggle:
+            // The options keep the new state (game_options full screen, save) as they join.
+            break;
+        default:
+            break;
+    }
+    if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
+        windows->HandleEvent(event);
+    }
+    return true;
+}
+
+void game_draw() {
+    if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
+        windows->Draw();
+    }
+}
+
+void game_update(float seconds) {
+    if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
+        windows->Update(seconds);
+    }
+    if (gFramesLeft > 0 && --gFramesLeft == 0) {
+        PostQuit(0);
+    }
+}
+
+void game_on_exit() {
+    // The exit survey of pre-release builds (game_profiles::is_pre_release) opens here as
+    // the profiles join.
+    if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
+        windows->Shutdown();
+    }
+    // The game variables are deleted here as they join.
+    app_layer_shutdown();
+}
+
+void game_shutdown() {
+    // The window-effect dispenser and the score system are deleted here as they join.
+    playtime_end();
+}
+
+void quit_confirmation() {
+    if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
+        platform->ShowCursor(false);
+    }
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    for (const closing_modal& closing : kClosingModals) {
+        if (windows != nullptr && FindUnderRoot(closing.window) != nullptr) {
+            windows->PopModalWindow(closing.modal);
+        }
+    }
+    // With a game running, the game window saves and then quits (win_game::close_game) as it
+    // joins; until then the program quits at once.
+    PostQuit(0);
+}
+
+void playtime_begin(const TString& /*version*/) {
+    play_time& state = PlayTime();
+    // The music manager is made here as it joins.
+    state.click = LoadButtonSound(kButtonClickSound);
+    state.hover = LoadButtonSound(kButtonHoverSound);
+    // metrics_setup with the version joins with the play metrics.
+    SetGameState("SessionTime", 1);
+    SetGameState("GameTime", 1);
+}
+
+void playtime_end() {
+    play_time& state = PlayTime();
+    // The music manager is deleted here as it joins.
+    state.click.reset();
+    state.hover.reset();
+    SetGameState("SessionTime", 0);
+    // metrics_session_record joins with the play metrics.
+}
+
+void screen_metrics_init() {
+    int width = kGameWidth;
+    int height = kGameHeight;
+    if (KS50::TPlatformServices* platform = KS50::TPlatformServices::Get()) {
+        platform->GetDisplayMode(&width, &height, nullptr, nullptr, nullptr);
+    }
+    screen_metrics_set(width, height);
+    if (debug_mode() && app_layer().script != nullptr) {
+        debug_tools_init(*app_layer().script);
+        debug_overlay_add();
+    }
+}
+
+const char* begin_script_for(const KS50::TDisplayModeList& modes) {
+    for (const KS50::TDisplayMode* mode = modes.Next(nullptr); mode != nullptr;
+         mode = modes.Next(mode)) {
+        if (mode->width >= kGameWidth && mode->height >= kGameHeight) {
+            return kBeginScript;
+        }
+    }
+    return kNotBeginScript;
+}
+
+object_sound* button_click_sound() {
+    return PlayTime().click.get();
+}
+
+object_sound* button_hover_sound() {
+    return PlayTime().hover.get();
+}

@@ -1,0 +1,58 @@
+// The top of the game: the program's entry writes the game's identity into the settings and
+// hands the framework's main entry five callbacks. Start-up builds the application layer in a
+// fixed order and runs the first scripts, from which everything else opens; the other
+// callbacks forward drawing, updating and input to the window manager, and the exit callback
+// tears the layer down in reverse.
+#pragma once
+
+#include "core/text/string.h"
+
+namespace KS50 {
+class TDisplayModeList;
+struct TEvent;
+}  // namespace KS50
+
+class object_sound;
+
+// The game's one game mode (and medal mode): the score system's mode list and the settings'
+// `lhgamemodename1` and `lhgamemedalname1`.
+inline constexpr const char* kGameModeName = "glyphex_story";
+// The scripts start-up runs last: the first when the display offers at least 1024 x 768.
+inline constexpr const char* kBeginScript = "misc/begin.lua";
+inline constexpr const char* kNotBeginScript = "misc/not_begin.lua";
+
+// Touches the game's static objects in their order, so that they are made in it and, at
+// process exit, destroyed in the reverse order. The entry calls it before anything else.
+void game_statics_init();
+// Writes the game's identity into the settings: publisher, game name, the key the stored
+// files are enciphered with, the high-score handle and mode names, software culling.
+void set_framework_context();
+// The framework's main entry with the game's callbacks; returns the exit code.
+int game_main(const char* command_line);
+
+// The five callbacks.
+bool game_init(const char* command_line);
+bool game_on_event(KS50::TEvent& event);
+void game_draw();
+void game_update(float seconds);
+void game_on_exit();
+
+// The entry's exit hook: the effect dispenser and the score system as they join, then the
+// play time.
+void game_shutdown();
+// Closes the program the way the player asked to: the quit-verify, pause and diary windows
+// go, then the game window saves and quits, or, with no game running, the program quits at
+// once with code 0. Also the Lua global `quit_confirmation`.
+void quit_confirmation();
+// The run's play time: the button sounds (and the music manager and metrics as they join) and
+// the session's game-state values.
+void playtime_begin(const KS50::TString& version);
+void playtime_end();
+// The screen metrics from the display, and in developer runs the debug tools.
+void screen_metrics_init();
+// Which start script the display modes call for.
+const char* begin_script_for(const KS50::TDisplayModeList& modes);
+
+// Default press and hover sounds of button entities; null outside the play time.
+object_sound* button_click_sound();
+object_sound* button_hover_sound();

@@ -1,0 +1,299 @@
+// The game's entry and start-up: the order in which start-up runs the first scripts, the
+// close request, activation changes, the developer switch and the choice of start script.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/input/event.h"
+#include "core/script/script.h"
+#include "core/settings/settings.h"
+#include "core/window/message.h"
+#include "core/window/modal_window.h"
+#include "core/window/screen.h"
+#include "core/window/window_manager.h"
+#include "game/model/debug_mode.h"
+#include "game/windows/app_layer.h"
+#include "game/windows/game_entry.h"
+#include "game/windows/key_state.h"
+#include "game/windows/win_base_fx.h"
+#include "platform/display_modes.h"
+#include "platform/framework_main.h"
+#include "tests/core/script/scratch_assets.h"
+#include "tests/core/window/fake_platform_services.h"
+#include "tests/platform/wiring/run_fixture.h"
+
+namespace {
+
+using KS50::TString;
+
+// A window that records the messages offered to it.
+class listening_window : public KS50::TWindow {
+public:
+    bool OnMessage(KS50::TMessage* message) override {
+        heard.push_back(std::to_string(message->GetKind()) + " " + message->GetName().CStr());
+        return true;
+    }
+    std::vector<std::string> heard;
+};
+
+// A window manager with its root screen over a stand-in application object.
+struct WindowTree {
+    WindowTree() { manager.SetRootWindow(new KS50::TScreen); }
+    ~WindowTree() { manager.Shutdown(); }
+
+    // A modal window of that name on top, holding a window of the other name.
+    void PushModal(const char* modal_name, const char* window_name) {
+        auto* modal = new KS50::TModalWindow;
+        modal->SetName(modal_name);
+        manager.PushModal(modal);
+        Add(modal, window_name);
+    }
+    template <typename W = KS50::TWindow>
+    W* Add(KS50::TWindow* parent, const char* name) {
+        auto* window = new W;
+        window->SetName(name);
+        parent->AdoptChild(window, false);
+        return window;
+    }
+    KS50::TWindow* Root() { return manager.GetRootWindow(); }
+
+    KS50::FakePlatformServices platform;
+    KS50::TWindowManager manager;
+};
+
+KS50::TEvent Event(int kind, int detail = 0) {
+    KS50::TEvent event;
+    event.kind = kind;
+    event.detail = detail;
+    return event;
+}
+
+TEST(GameEntry, CloseTakesDownQuitVerifyAndPauseThenQuitsWithNoGameWindow) {
+    WindowTree tree;
+    tree.PushModal("pause", "pause_window");
+    tree.PushModal("quit_verify", "quit_verify_window");
+    KS50::TEvent close = Event(KS50::kEventClose);
+    EXPECT_TRUE(game_on_event(close));
+    EXPECT_EQ(tree.manager.GetTopModal(), tree.Root());
+    EXPECT_EQ(tree.platform.quitCodes, std::vector<int>{0});
+}
+
+TEST(GameEntry, CloseLeavesOtherDialogsAndQuitsAtOnce) {
+    WindowTree tree;
+    tree.PushModal("options", "options_window");
+    quit_confirmation();
+    EXPECT_STREQ(tree.manager.GetTopModal()->GetName().CStr(), "options");
+    EXPECT_EQ(tree.platform.quitCodes, std::vector<int>{0});
+}
+
+TEST(GameEntry, ActivationGoesToTheGameWindowElseTheMenuWindow) {
+    struct Case {
+        bool game;
+        bool menu;
+        int detail;
+        const char* game_hears;
+        const char* menu_hears;
+    } cases[] = {
+        {true, true, 1, "1000 activate", ""},
+        {true, false, 0, "1000 deactivate", ""},
+        {false, true, 1, "", "1000 activate"},
+        {false, false, 1, "", ""},
+    };
+    for (const Case& c : cases) {
+        WindowTree tree;
+        KS50::TWindow* holder = tree.Add(tree.Root(), "holder");
+        auto* game = c.game ? tree.Add<listening_window>(holder, "game_window") : nullptr;
+        auto* menu = c.menu ? tree.Add<listening_window>(tree.Root(), "menu_window") : nullptr;
+        KS50::TEvent activation = Event(KS50::kEventActivate, c.detail);
+        EXPECT_TRUE(game_on_event(activation));
+        const std::string game_heard = game && !game->heard.empty() ? game->heard[0] : "";
+        const std::string menu_heard = menu && !menu->heard.empty() ? menu->heard[0] : "";
+        EXPECT_EQ(game_heard, c.game_hears) << c.game << c.menu;
+        EXPECT_EQ(menu_heard, c.menu_hears) << c.game << c.menu;
+        EXPECT_TRUE(tree.platform.quitCodes.empty());
+    }
+}
+
+TEST(GameEntry, DebugModeFollowsCheatmodeOrMycheatsAndRunsTheDebugScripts) {
+    KS50::test::TScratchAssets assets;
+    assets.Write("debug.lua", "debug_ran = 1");
+    struct Case {
+        const char* cheatmode;  // null: absent
+        const char* mycheats;
+        bool debug;
+    } cases[] = {
+        {nullptr, nullptr, false}, {nullptr, "1", true}, {nullptr, "0", false},
+        {"1", nullptr, true},      {"0", "0", false},    {"0", "1", true},
+    };
+    for (const Case& c : cases) {
+        KS50::TSettings::Clear();
+        if (c.cheatmode != nullptr) {
+            KS50::TSettings::Set("cheatmode", c.cheatmode);
+        }
+        if (c.mycheats != nullptr) {
+            KS50::TSettings::Set("mycheats", c.mycheats);
+        }
+        KS50::TScript script;
+        app_layer_init(nullptr, script);
+        EXPECT_EQ(debug_mode(), c.debug) << c.cheatmode << " " << c.mycheats;
+        EXPECT_EQ(script.GetGlobalNumber("debug_ran"), c.debug ? 1 : 0);
+        app_layer_shutdown();
+    }
+    KS50::TSettings::Clear();
+    debug_mode_set(false);
+}
+
+TEST(GameEntry, ExitTwiceTearsDownOnce) {
+    WindowTree tree;
+    tree.PushModal("pause", "pause_window");
+    static int calls = 0;
+    calls = 0;
+    KS50::TScript script;
+    app_layer_init(
+        +[] { ++calls; }, script);
+    game_on_exit();
+    EXPECT_EQ(tree.manager.GetTopModal(), nullptr);
+    game_on_exit();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(GameEntry, BeginsOnlyWithAModeOfAtLeast1024By768) {
+    struct Case {
+        std::vector<std::pair<int, int>> modes;
+        const char* script;
+    } cases[] = {
+        {{}, kNotBeginScript},
+        {{{800, 600}, {1280, 720}, {1000, 1000}}, kNotBeginScript},
+        {{{640, 480}, {1024, 768}}, kBeginScript},
+        {{{1920, 1080}}, kBeginScript},
+    };
+    for (const Case& c : cases) {
+        KS50::TDisplayModeList modes;
+        for (const auto& [width, height] : c.modes) {
+            modes.Add(new KS50::TDisplayMode{width, height, 32});
+        }
+        EXPECT_STREQ(begin_script_for(modes), c.script) << c.modes.size();
+    }
+}
+
+// Start-up in a real run, headless, on marker scripts: each appends its name to `order`.
+struct StartupRun : wiring_test::FrameworkRun {
+    void SetUp() override {
+        FrameworkRun::SetUp();
+        KS50::TFileSystemRoots roots = KS50::GetFileSystemRoots();
+        roots.assets = assets_.Path().c_str();
+        KS50::SetFileSystemRoots(roots);
+        Seen() = seen();
+    }
+    void TearDown() override {
+        FrameworkRun::TearDown();
+        KS50::TSettings::Clear();
+    }
+    void Write(const std::string& name, const std::string& lua) {
+        const std::filesystem::path path = std::filesystem::path(assets_.Path()) / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << lua;
+    }
+    void Mark(const std::string& name, const std::string& more = "") {
+        Write(name, "order = (order or '') .. '" + name + " '\n" + more);
+    }
+
+    struct seen {
+        bool started = false;
+        std::string order;
+        std::string globals;
+        double flags = -1;
+    };
+    static seen& Seen() {
+        static seen state;
+        return state;
+    }
+    // Start-up, then what it left in the game's script.
+    static bool Init(const char* command_line) {
+        const bool started = game_init(command_line);
+        Seen().started = started;
+        if (KS50::TScript* script = app_layer().script) {
+            Seen().order = script->GetGlobalString("order").CStr();
+            Seen().globals = script->GetGlobalString("globals").CStr();
+            Seen().flags = script->GetGlobalNumber("flags");
+        }
+        return started;
+    }
+    static int Run() {
+        return KS50::FrameworkMain(nullptr, nullptr, "--multiple options=quitafterframe=2", 1,
+                                   &Init, &game_on_event, &game_draw, &game_update, &game_on_exit,
+                                   false);
+    }
+
+private:
+    port_test::TempFolder assets_;
+};
+
+TEST_F(StartupRun, RunsTheFirstScriptsInOrderAndGoesOnPastABrokenOne) {
+    Mark("misc/effects/general_effects.lua");
+    Write("scenes/common/interpuzzle.lua", "this is not Lua");
+    Mark("misc/random_norep.lua");
+    Mark("debug.lua");  // not a developer run
+    Mark("settings.lua");
+    Mark("misc/pointers/cursor_conf.lua");
+    Mark("misc/begin.lua",
+         "globals = type(win_fx) .. ' ' .. type(quit_confirmation) .. ' ' .. type(keyb_flags)\n"
+         "flags = keyb_flags()");
+    Mark("misc/not_begin.lua");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(Seen().started);
+    EXPECT_EQ(Seen().order,
+              "misc/effects/general_effects.lua misc/random_norep.lua settings.lua "
+              "misc/pointers/cursor_conf.lua misc/begin.lua ");
+    EXPECT_EQ(Seen().globals, "function function function");
+    EXPECT_EQ(Seen().flags, 0);
+}
+
+// The program's own assets: "misc/begin.lua" opens a game window that shows the title.
+using ShippedAssetsRun = wiring_test::FrameworkRun;
+
+wiring_test::Screen& LastFrame() {
+    static wiring_test::Screen screen;
+    return screen;
+}
+bool& WindowSeen() {
+    static bool seen = false;
+    return seen;
+}
+void DrawAndKeep() {
+    game_draw();
+    LastFrame() = wiring_test::ReadBackBuffer();
+    KS50::TWindow* root = KS50::TWindowManager::Get()->GetRootWindow();
+    KS50::TWindow* window = root != nullptr ? root->FindChild("begin_window", -1) : nullptr;
+    WindowSeen() = window != nullptr && window->IsKindOf(win_base_fx::ClassId());
+}
+
+TEST_F(ShippedAssetsRun, TheFirstWindowShowsTheTitle) {
+    LastFrame() = wiring_test::Screen();
+    WindowSeen() = false;
+    EXPECT_EQ(
+        KS50::FrameworkMain(nullptr, nullptr, "--multiple options=quitafterframe=3", 1, &game_init,
+                            &game_on_event, &DrawAndKeep, &game_update, &game_on_exit, false),
+        0);
+    EXPECT_TRUE(WindowSeen());
+    const wiring_test::Screen& screen = LastFrame();
+    ASSERT_GE(screen.height, 768);
+    auto lit = [&](int top, int bottom) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < 1024; ++x) {
+                const uint32_t pixel = screen.At(x, y);
+                count += ((pixel >> 16) & 0xFF) > 0x80 && ((pixel >> 8) & 0xFF) > 0x80 &&
+                         (pixel & 0xFF) > 0x80;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(lit(280, 360), 500);  // the title
+    EXPECT_EQ(lit(0, 250), 0);
+    KS50::TSettings::Clear();
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The built program started as a player starts it, headless, on a scratch assets tree: it
+// runs "misc/begin.lua", and a close request (the SIGTERM the desktop layer turns into one)
+// ends it with exit code 0.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/port/support/temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMarker = "begin.lua has run";
+// The sanitizer build starts slowly on a busy machine.
+constexpr auto kStartLimit = std::chrono::seconds(120);
+constexpr auto kEndLimit = std::chrono::seconds(60);
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every log the run wrote below the data folder, joined.
+std::string Logs(const fs::path& data) {
+    std::string text;
+    std::error_code ignored;
+    for (auto it = fs::recursive_directory_iterator(data, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+        if (it->path().filename() == "logfile.txt") {
+            text += ReadAll(it->path());
+        }
+    }
+    return text;
+}
+
+// Waits for the child's end; false when it did not end in time.
+bool WaitForExit(pid_t child, int* status) {
+    const auto until = std::chrono::steady_clock::now() + kEndLimit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(child, status, WNOHANG) == child) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST(Program, RunsBeginAndEndsWithCodeZeroOnAClose) {
+    const std::string program = KS50_TEST_BINARY_DIR "/quennary";
+    ASSERT_TRUE(fs::exists(program)) << program;
+    port_test::TempFolder scratch;
+    const fs::path root = scratch.Path();
+    fs::create_directories(root / "assets/misc");
+    std::ofstream(root / "assets/misc/begin.lua") << "_ALERT('" << kMarker << "')\n";
+    const fs::path data = root / "data";
+
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("XDG_DATA_HOME=", 0) != 0 && text.rfind("ASAN_OPTIONS=", 0) != 0) {
+            environment.push_back(text);
+        }
+    }
+    environment.push_back("XDG_DATA_HOME=" + data.string());
+    // The desktop layer's driver libraries, unloaded before the exit, leave two small blocks
+    // the leak checker cannot name (the framework's own runs in the test programs check leaks).
+    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    environment.push_back("SDL_VIDEODRIVER=offscreen");
+    environment.push_back("SDL_AUDIODRIVER=dummy");
+    std::vector<char*> env;
+    for (std::string& text : environment) {
+        env.push_back(text.data());
+    }
+    env.push_back(nullptr);
+    std::string multiple = "--multiple";
+    std::string working = "-wd=" + root.string();
+    char* argv[] = {const_cast<char*>(program.c_str()), multiple.data(), working.data(), nullptr};
+
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, env.data()), 0);
+    const auto until = std::chrono::steady_clock::now() + kStartLimit;
+    bool began = false;
+    int status = 0;
+    bool ended = false;
+    while (!began && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        began = Logs(data).find(kMarker) != std::string::npos;
+        if (!began && waitpid(child, &status, WNOHANG) == child) {
+            ended = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(began) << Logs(data);
+    ASSERT_FALSE(ended) << "ended before the close, status " << status;
+    kill(child, SIGTERM);
+    if (!WaitForExit(child, &status)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the close did not end the program";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Logs(data);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The base of the game's windows: its input handlers feed the pointer record in game
+// coordinates, its draw step keeps the frame clock and picks through its entity container.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/input/event.h"
+#include "core/time/app_time.h"
+#include "core/window/screen.h"
+#include "core/window/window_manager.h"
+#include "game/model/entity.h"
+#include "game/model/frame_time.h"
+#include "game/model/mouse_state.h"
+#include "game/windows/win_base_fx.h"
+#include "tests/core/window/fake_platform_services.h"
+
+namespace {
+
+int& Clock() {
+    static int now = 1000;
+    return now;
+}
+int Now() {
+    return Clock();
+}
+
+// A clickable 20 x 20 entity that records what the container tells it.
+class recording_entity : public ent_2d {
+public:
+    recording_entity(float px, float py) {
+        pos_set(px, py);
+        size_set(20, 20);
+        clickable = true;
+    }
+    void mouse_over() override { ++overs; }
+    void click(float px, float py) override {
+        clicks.push_back(std::to_string(int(px)) + "," + std::to_string(int(py)));
+    }
+    int overs = 0;
+    std::vector<std::string> clicks;
+};
+
+// A game window placed at (100, 50) on a root screen, under a stand-in clock.
+struct WinBaseFx : ::testing::Test {
+    WinBaseFx() {
+        previous_ = KS50::SetAppTimeSource(&Now);
+        Clock() = 1000;
+        manager.SetRootWindow(new KS50::TScreen);
+        window = new win_base_fx;
+        window->SetPosition(100, 50);
+        window->SetSize(400, 300);
+        manager.GetRootWindow()->AdoptChild(window, false);
+        mouse_state::get().reset();
+    }
+    ~WinBaseFx() override {
+        manager.Shutdown();
+        KS50::SetAppTimeSource(previous_);
+        mouse_state::get().reset();
+        game_frame_time_set(0);
+        game_raw_frame_time_set(0);
+    }
+
+    KS50::FakePlatformServices platform;
+    KS50::TWindowManager manager;
+    win_base_fx* window = nullptr;
+
+private:
+    KS50::TAppTimeSource previous_ = nullptr;
+};
+
+TEST_F(WinBaseFx, HandlersKeepThePointerInGameCoordinates) {
+    mouse_state& mouse = mouse_state::get();
+    EXPECT_TRUE(window->OnMouseMove({5, 5}));
+    EXPECT_EQ(mouse.x, 105);
+    EXPECT_EQ(mouse.y, 55);
+    EXPECT_TRUE(window->OnMouseDown({10, 20}));
+    EXPECT_TRUE(mouse.button_down(mouse_state::kLeft));
+    float px = 0, py = 0;
+    EXPECT_TRUE(mouse.press_pos_get(mouse_state::kLeft, &px, &py));
+    EXPECT_EQ(px, 110);
+    EXPECT_EQ(py, 70);
+    EXPECT_TRUE(window->OnMouseUp({10, 20}));
+    EXPECT_FALSE(mouse.button_down(mouse_state::kLeft));
+    EXPECT_TRUE(window->OnMouseButton({1, 2}, KS50::kButtonRightDown));
+    EXPECT_TRUE(mouse.button_down(mouse_state::kRight));
+    EXPECT_TRUE(window->OnMouseButton({1, 2}, KS50::kButtonRightUp));
+    EXPECT_FALSE(mouse.button_down(mouse_state::kRight));
+    EXPECT_FALSE(window->OnMouseButton({1, 2}, KS50::kWheelForward));
+}
+
+TEST_F(WinBaseFx, FrameClockCountsFromThePreviousDrawClampedAndStopsWhilePaused) {
+    window->Draw();
+    EXPECT_EQ(game_frame_time(), 0);  // no previous draw
+    Clock() += 50;
+    window->Draw();
+    EXPECT_FLOAT_EQ(game_frame_time(), 0.05f);
+    EXPECT_FLOAT_EQ(game_raw_frame_time(), 0.05f);
+    Clock() += 1000;
+    window->Draw();
+    EXPECT_FLOAT_EQ(game_frame_time(), kMaxFrameTime);
+    EXPECT_FLOAT_EQ(game_raw_frame_time(), 1.0f);
+    window->pause_set(true);
+    Clock() += 40;
+    window->Draw();
+    EXPECT_EQ(game_frame_time(), 0);
+    EXPECT_EQ(game_raw_frame_time(), 0);
+}
+
+TEST_F(WinBaseFx, APressIsClickedThroughTheContainerAtTheNextDrawUnlessPaused) {
+    recording_entity entity(200, 150);
+    ent_container& container = window->container_get();
+    container.entity_add(container.layer_add(nullptr), &entity);
+    window->OnMouseMove({104, 103});  // (204, 153): on the entity
+    window->pause_set(true);
+    window->Draw();
+    EXPECT_EQ(entity.overs, 0);
+    window->pause_set(false);
+    window->OnMouseDown({104, 103});
+    window->Draw();
+    EXPECT_EQ(entity.overs, 1);
+    EXPECT_EQ(entity.clicks, std::vector<std::string>{"4,3"});
+    window->Draw();
+    EXPECT_EQ(entity.clicks.size(), 1u);  // one press, one click
+    container.layer_clear(0);
+}
+
+}  // namespace
