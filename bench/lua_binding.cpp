@@ -26,7 +26,7 @@ using namespace KS50;
 
 constexpr int kCalls = 10000;
 
-struct Counter {
+struct Counter : KS50::TLuaBindable {
     int total = 0;
     int Add(int amount) { return total += amount; }
 };

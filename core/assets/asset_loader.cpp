@@ -63,14 +63,10 @@ void PruneDescribedFiles(std::set<TString>& files) {
     }
 }
 
-TAssetLoader* LoaderOf(lua_State* state) {
-    return static_cast<TAssetLoader*>(lua_touserdata(state, lua_upvalueindex(1)));
-}
-
 // "_AddFiles" answers a number, which the lists never read.
 int AddFilesFromLua(lua_State* state) {
-    LoaderOf(state)->AddFiles(lua_get_tstring(state, 1), lua_get_bool(state, 2),
-                              lua_get_bool(state, 3));
+    TAssetLoader* loader = lua_bind::BoundObject<TAssetLoader>(state);
+    loader->AddFiles(lua_get_tstring(state, 1), lua_get_bool(state, 2), lua_get_bool(state, 3));
     lua_pushinteger(state, 0);
     return 1;
 }
@@ -105,8 +101,7 @@ bool TAssetLoader::RunListScript(const TString& listName, const TString& tableNa
     const int top = lua_gettop(state);
 
     auto bind = [state](const char* name) { lua_setfield(state, LUA_GLOBALSINDEX, name); };
-    lua_pushlightuserdata(state, this);
-    lua_pushcclosure(state, &AddFilesFromLua, 1);
+    PushBoundFunction(state, this, &AddFilesFromLua);
     bind("_AddFiles");
     PushMemberClosure(state, this, &TAssetLoader::SetFlags);
     bind("SetFlags");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/assets/asset.h"
+#include "core/script/lua_bindable.h"
 #include "core/text/string.h"
 
 namespace KS50 {
@@ -17,7 +18,7 @@ namespace KS50 {
 class TTextureAtlas;
 struct TAssetLoaderData;
 
-class TAssetLoader {
+class TAssetLoader : public TLuaBindable {
 public:
     TAssetLoader();
     // Drops the assets and atlases. Loads or an atlas build still under way keep their own

@@ -5,8 +5,19 @@
 // wants it, normally as a global under the command's name.
 //
 // Conversions never fail: a missing or mistyped argument reads as 0, 0.0, false or the empty
-// text. The object of a member closure is not owned; whoever registers one clears the global
-// before the object dies.
+// text.
+//
+// The object of a member closure is not owned. It derives from TLuaBindable, and the closure
+// finds it at each call through a slot the object empties when it dies: a closure a script
+// kept after that raises a Lua error instead of calling through a freed pointer. Whoever
+// registers closures still clears the globals before the object dies.
+//
+// Lua errors unwind with longjmp, which skips C++ destructors. So a bound function raises
+// only where no C++ object with a destructor lives: a typed native never raises itself but
+// calls RaiseAfterCall and returns, and the trampoline raises once the call's arguments and
+// locals are gone; a raw native raises only before it makes such objects. Table arguments are
+// read through TLuaTable, whose reads and writes run protected (a raising metamethod is logged
+// and reads as the default), never with lua_gettable on the native's own frame.
 //
 // A table argument arrives as a TLuaTable handle that the state's script deletes at its next
 // resume or function call made from outside Lua; native code that keeps the table longer
@@ -15,12 +26,14 @@
 
 #include <lua.hpp>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
+#include "core/script/lua_bindable.h"
 #include "core/script/lua_table.h"
 #include "core/script/lua_tstring.h"
 #include "core/text/string.h"
@@ -33,6 +46,11 @@ bool lua_get_bool(lua_State* state, int index);
 void lua_push_int(lua_State* state, int value);
 void PushFloat(lua_State* state, float value);
 void lua_push_bool(lua_State* state, bool value);
+
+// Makes the running bound function raise `text`, after the caller's file and line, once it has
+// returned to its trampoline. Only for functions bound through this header (and
+// LuaPushFunction): anywhere else the next bound call would raise it.
+void RaiseAfterCall(const TString& text);
 
 namespace lua_bind {
 
@@ -114,28 +132,71 @@ inline void* Bound(lua_State* state) {
     return lua_touserdata(state, lua_upvalueindex(1));
 }
 
+// Whether RaiseAfterCall was called on this thread since the last RaisePending.
+bool ErrorPending();
+// Raises the pending error; returns only when none is pending (0 then).
+int RaisePending(lua_State* state);
+
+// Runs a typed call and raises what it left pending, after its values are gone.
+template <typename R, typename... A, typename Call>
+int CallAndRaise(lua_State* state, Call&& call) {
+    const int results = Invoke<R, A...>(state, call, std::index_sequence_for<A...>{});
+    return ErrorPending() ? RaisePending(state) : results;
+}
+
 template <typename R, typename... A>
 int FunctionTrampoline(lua_State* state) {
     using Fn = R (*)(A...);
     Fn fn;
     std::memcpy(&fn, Bound(state), sizeof(fn));
-    return Invoke<R, A...>(
-        state, [fn](auto&&... args) { return fn(args...); }, std::index_sequence_for<A...>{});
+    return CallAndRaise<R, A...>(state, [fn](auto&&... args) { return fn(args...); });
 }
 
-template <typename C, typename M>
-struct MemberRecord {
-    C* object;
-    M member;
+// The userdata of a closure bound to an object: the object's slot, then the bytes of what to
+// call on it (a member-function pointer; nothing for a raw function). It has a metatable of
+// its own whose "__gc" lets go of the slot.
+struct TBoundHeader {
+    std::shared_ptr<TLuaBindable*> slot;
 };
+constexpr std::size_t kBoundPayload = (sizeof(TBoundHeader) + alignof(std::max_align_t) - 1) /
+                                      alignof(std::max_align_t) * alignof(std::max_align_t);
+
+// Pushes the userdata of a closure bound to `object`, with `size` bytes of payload.
+void PushBoundUserdata(lua_State* state, const TLuaBindable* object, const void* payload,
+                       std::size_t size);
+
+// The object a bound closure names; raises a Lua error when it has died. Called first thing
+// in a trampoline, where no C++ object lives yet.
+TLuaBindable* BoundTarget(lua_State* state);
+
+// Whether the value at `index` is a closure made here and bound to `object`.
+bool IsBoundTo(lua_State* state, int index, const TLuaBindable* object);
+
+template <typename C>
+C* BoundObject(lua_State* state) {
+    return static_cast<C*>(BoundTarget(state));
+}
+
+template <typename M>
+M BoundMember(lua_State* state) {
+    M member;
+    std::memcpy(&member, static_cast<char*>(Bound(state)) + kBoundPayload, sizeof(member));
+    return member;
+}
 
 template <typename C, typename M, typename R, typename... A>
 int MemberTrampoline(lua_State* state) {
-    MemberRecord<C, M> record;
-    std::memcpy(&record, Bound(state), sizeof(record));
-    return Invoke<R, A...>(
-        state, [&record](auto&&... args) { return (record.object->*record.member)(args...); },
-        std::index_sequence_for<A...>{});
+    C* object = BoundObject<C>(state);
+    const M member = BoundMember<M>(state);
+    return CallAndRaise<R, A...>(
+        state, [object, member](auto&&... args) { return (object->*member)(args...); });
+}
+
+template <typename C>
+constexpr void CheckBindable() {
+    static_assert(std::is_base_of_v<TLuaBindable, C>,
+                  "an object Lua calls into derives from TLuaBindable, so a closure that "
+                  "outlives it raises instead of calling through a freed pointer");
 }
 
 // Pushes the userdata below the `extra` upvalues the caller already pushed, so it is upvalue 1,
@@ -144,6 +205,13 @@ inline void PushClosure(lua_State* state, const void* bytes, std::size_t size, l
                         int extra) {
     void* block = lua_newuserdata(state, size);
     std::memcpy(block, bytes, size);
+    lua_insert(state, -(extra + 1));
+    lua_pushcclosure(state, fn, extra + 1);
+}
+
+inline void PushBoundClosure(lua_State* state, const TLuaBindable* object, const void* payload,
+                             std::size_t size, lua_CFunction fn, int extra) {
+    PushBoundUserdata(state, object, payload, size);
     lua_insert(state, -(extra + 1));
     lua_pushcclosure(state, fn, extra + 1);
 }
@@ -161,18 +229,25 @@ void PushFunctionClosure(lua_State* state, R (*function)(A...), int extraUpvalue
 template <typename C, typename R, typename... A>
 void PushMemberClosure(lua_State* state, C* object, R (C::*member)(A...), int extraUpvalues = 0) {
     using M = R (C::*)(A...);
-    lua_bind::MemberRecord<C, M> record{object, member};
-    lua_bind::PushClosure(state, &record, sizeof(record),
-                          &lua_bind::MemberTrampoline<C, M, R, A...>, extraUpvalues);
+    lua_bind::CheckBindable<C>();
+    lua_bind::PushBoundClosure(state, object, &member, sizeof(member),
+                               &lua_bind::MemberTrampoline<C, M, R, A...>, extraUpvalues);
 }
 
 template <typename C, typename R, typename... A>
 void PushMemberClosure(lua_State* state, C* object, R (C::*member)(A...) const,
                        int extraUpvalues = 0) {
     using M = R (C::*)(A...) const;
-    lua_bind::MemberRecord<C, M> record{object, member};
-    lua_bind::PushClosure(state, &record, sizeof(record),
-                          &lua_bind::MemberTrampoline<C, M, R, A...>, extraUpvalues);
+    lua_bind::CheckBindable<C>();
+    lua_bind::PushBoundClosure(state, object, &member, sizeof(member),
+                               &lua_bind::MemberTrampoline<C, M, R, A...>, extraUpvalues);
+}
+
+// Pushes a raw closure bound to an object: `function` finds it with
+// lua_bind::BoundObject<C>(state) as its first step.
+inline void PushBoundFunction(lua_State* state, const TLuaBindable* object, lua_CFunction function,
+                              int extraUpvalues = 0) {
+    lua_bind::PushBoundClosure(state, object, nullptr, 0, function, extraUpvalues);
 }
 
 // Raw forms: the function reads its own arguments and returns its result count.
@@ -183,9 +258,10 @@ namespace lua_bind {
 
 template <typename C>
 int RawMemberTrampoline(lua_State* state) {
-    MemberRecord<C, int (C::*)(lua_State*)> record;
-    std::memcpy(&record, Bound(state), sizeof(record));
-    return (record.object->*record.member)(state);
+    C* object = BoundObject<C>(state);
+    const auto method = BoundMember<int (C::*)(lua_State*)>(state);
+    const int results = (object->*method)(state);
+    return ErrorPending() ? RaisePending(state) : results;
 }
 
 }  // namespace lua_bind
@@ -193,9 +269,9 @@ int RawMemberTrampoline(lua_State* state) {
 template <typename C>
 void LuaPushMethod(lua_State* state, C* object, int (C::*method)(lua_State*),
                    int extraUpvalues = 0) {
-    lua_bind::MemberRecord<C, int (C::*)(lua_State*)> record{object, method};
-    lua_bind::PushClosure(state, &record, sizeof(record), &lua_bind::RawMemberTrampoline<C>,
-                          extraUpvalues);
+    lua_bind::CheckBindable<C>();
+    lua_bind::PushBoundClosure(state, object, &method, sizeof(method),
+                               &lua_bind::RawMemberTrampoline<C>, extraUpvalues);
 }
 
 }  // namespace KS50

@@ -2,8 +2,12 @@
 
 #include <lua.hpp>
 
+#include <cmath>
+
+#include "core/debug/log.h"
 #include "core/script/lua_function.h"
 #include "core/script/lua_tstring.h"
+#include "core/text/format.h"
 
 namespace KS50 {
 
@@ -53,6 +57,45 @@ bool Indexable(lua_State* state) {
     return true;
 }
 
+// Whether t[key] can be read or written raw, with the table below the key on top: a table
+// without a metatable and a key Lua accepts. Anything else runs protected, since a metamethod
+// or a NaN key raises, and an error must not unwind through the native code that reads.
+bool Plain(lua_State* state) {
+    if (!lua_istable(state, -2)) {
+        return false;
+    }
+    if (lua_getmetatable(state, -2)) {
+        lua_pop(state, 1);
+        return false;
+    }
+    return lua_type(state, -1) != LUA_TNUMBER || !std::isnan(lua_tonumber(state, -1));
+}
+
+int GetIndexed(lua_State* state) {
+    lua_gettable(state, 1);
+    return 1;
+}
+
+int SetIndexed(lua_State* state) {
+    lua_settable(state, 1);
+    return 0;
+}
+
+// Runs `function` protected over the table and what was pushed after it (`count` values,
+// table included); false, with one log line and nothing left, when it raised.
+bool CallProtected(lua_State* state, lua_CFunction function, int count, int results,
+                   const char* what) {
+    lua_pushcfunction(state, function);
+    lua_insert(state, -(count + 1));
+    if (lua_pcall(state, count, results, 0) == 0) {
+        return true;
+    }
+    Log(Format("Lua table: %s an entry raised %s", what,
+               lua_isstring(state, -1) ? lua_tostring(state, -1) : "an error"));
+    lua_pop(state, 1);
+    return false;
+}
+
 // Pushes t[key] and keeps it when it is not nil.
 template <typename PushKey>
 bool PushEntry(const TLuaTable& table, PushKey pushKey) {
@@ -63,8 +106,12 @@ bool PushEntry(const TLuaTable& table, PushKey pushKey) {
         return false;
     }
     pushKey(state);
-    lua_gettable(state, -2);
-    lua_remove(state, -2);
+    if (Plain(state)) {
+        lua_rawget(state, -2);
+        lua_remove(state, -2);
+    } else if (!CallProtected(state, &GetIndexed, 2, 1, "reading")) {
+        return false;
+    }
     if (lua_isnil(state, -1)) {
         lua_pop(state, 1);
         return false;
@@ -176,12 +223,19 @@ template <typename PushKey, typename PushValue>
 void SetEntry(const TLuaTable& table, PushKey pushKey, PushValue pushValue) {
     lua_State* state = table.GetState();
     table.Push();
-    if (Indexable(state)) {
-        pushKey(state);
-        pushValue(state);
-        lua_settable(state, -3);
+    if (!Indexable(state)) {
+        lua_pop(state, 1);
+        return;
     }
-    lua_pop(state, 1);
+    pushKey(state);
+    if (Plain(state)) {
+        pushValue(state);
+        lua_rawset(state, -3);
+        lua_pop(state, 1);
+        return;
+    }
+    pushValue(state);
+    CallProtected(state, &SetIndexed, 3, 0, "writing");
 }
 
 auto TextValue(const TString& value) {

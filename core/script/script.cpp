@@ -897,7 +897,8 @@ namespace {
 int RawTrampoline(lua_State* state) {
     TLuaRawFunction function;
     std::memcpy(&function, lua_bind::Bound(state), sizeof(function));
-    return function(state);
+    const int results = function(state);
+    return lua_bind::ErrorPending() ? lua_bind::RaisePending(state) : results;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 const char kMessageMetatable[] = "lhMessageMetatable";
 
 // The pointer slot of a message userdata; null for any other value. The metatable is checked
-// because scripts can reach "__gc" and "__index" and hand them some other userdata.
+// because "__gc" and "__index" can be handed some other userdata (through the debug library).
 TMessage** MessageSlot(lua_State* state, int index) {
     void* block = lua_touserdata(state, index);
     if (block == nullptr || lua_islightuserdata(state, index) || !lua_getmetatable(state, index)) {
@@ -102,6 +102,9 @@ void CreateMessageMetatable(lua_State* state) {
     lua_setfield(state, -2, "__gc");
     lua_pushcfunction(state, &IndexMessage);
     lua_setfield(state, -2, "__index");
+    // Shared by every message: a script that could reach it could take "__gc" away from all.
+    lua_pushboolean(state, 0);
+    lua_setfield(state, -2, "__metatable");
     lua_setfield(state, LUA_REGISTRYINDEX, kMessageMetatable);
 }
 

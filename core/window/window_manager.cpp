@@ -292,6 +292,9 @@ void TWindowManager::SafeDestroyWindow(TWindow* window) {
         return;
     }
     SetLastHitWindow(nullptr);
+    if (windowScript_ != nullptr) {
+        windowScript_->ForgetWindow(window);
+    }
     if (std::find(pendingDestroys_.begin(), pendingDestroys_.end(), window) !=
         pendingDestroys_.end()) {
         Log(Format("Warning:: Calling SafeDestroyWindow twice on the same window[%p:%s]",
@@ -334,6 +337,9 @@ void TWindowManager::OnModalDestroying(TModalWindow* window) {
 
 void TWindowManager::OnWindowDestroyed(TWindow* window) {
     SetLastHitWindow(nullptr);
+    if (windowScript_ != nullptr) {
+        windowScript_->ForgetWindow(window);
+    }
     if (focusWindow_ == window) {
         SetFocus(nullptr);
     }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/script/lua_bindable.h"
 #include "core/text/string.h"
 #include "core/window/window.h"
 
@@ -41,7 +42,7 @@ public:
 // message object, which its wrapper keeps alive.
 TMessage* OfferedMessage(TMessage* message);
 
-class TWindowManager {
+class TWindowManager : public TLuaBindable {
 public:
     // Windows that keep answering each other's messages must not freeze the game: one
     // dispatch delivers at most this many, the rest wait for the next.

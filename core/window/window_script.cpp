@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -71,8 +72,9 @@ const char* const kBoundGlobals[] = {
     "DestroyWindow",     "DoFitToChildren",
 };
 
+// Raises when the script has died: called first, before any C++ object lives.
 TWindowScript* Self(lua_State* state) {
-    return static_cast<TWindowScript*>(lua_touserdata(state, lua_upvalueindex(1)));
+    return lua_bind::BoundObject<TWindowScript>(state);
 }
 
 TModalWindow* TopModal() {
@@ -333,10 +335,9 @@ void SetGlobal(lua_State* state, const char* name, Function function) {
     lua_setfield(state, LUA_GLOBALSINDEX, name);
 }
 
-void SetRawGlobal(lua_State* state, const char* name, lua_CFunction function, void* self) {
+void SetRawGlobal(lua_State* state, const char* name, lua_CFunction function, TLuaBindable* self) {
     if (self != nullptr) {
-        lua_pushlightuserdata(state, self);
-        lua_pushcclosure(state, function, 1);
+        PushBoundFunction(state, self, function);
     } else {
         lua_pushcfunction(state, function);
     }
@@ -501,6 +502,19 @@ void TWindowScript::PopParentWindow() {
     }
 }
 
+void TWindowScript::ForgetWindow(TWindow* window) {
+    auto below = [window](TWindow* entry) {
+        for (TWindow* at = entry; at != nullptr; at = at->GetParent()) {
+            if (at == window) {
+                return true;
+            }
+        }
+        return false;
+    };
+    parentStack_.erase(std::remove_if(parentStack_.begin(), parentStack_.end(), below),
+                       parentStack_.end());
+}
+
 void TWindowScript::ResetParents(TWindow* window) {
     parentStack_.clear();
     parentStack_.push_back(window);
@@ -649,30 +663,41 @@ TWindowClassId TWindowScript::FindWindowType(const TString& typeName) const {
     return found != windowTypes_.end() ? found->second : nullptr;
 }
 
+// Answers the depth of the parent stack before the window was pushed, which the library hands
+// back to PopWindow however the description ended.
 int TWindowScript::GenericCreate(lua_State* state) {
     TWindowScript* self = Self(state);
-    if (!lua_istable(state, 1)) {
-        Log(Format("GenericCreate: the description is a %s, not a table (%s)",
-                   luaL_typename(state, 1), ScriptPosition(state)));
-        return 0;
-    }
+    lua_pushinteger(state, self->GetParentDepth());
+    lua_insert(state, 1);
+    const int results = self->CreateFromDescription(state);
     lua_settop(state, 1);
+    return results;
+}
+
+// The description is at index 2, with the depth answered below it.
+int TWindowScript::CreateFromDescription(lua_State* state) {
+    if (!lua_istable(state, 2)) {
+        Log(Format("GenericCreate: the description is a %s, not a table (%s)",
+                   luaL_typename(state, 2), ScriptPosition(state)));
+        return 1;
+    }
+    lua_settop(state, 2);
     TString typeName;
     {
-        TWindowStyle style(state, 1);
+        TWindowStyle style(state, 2);
         typeName = style.GetString("typename", TString());
     }
-    const TWindowClassId classId = self->FindWindowType(typeName);
+    const TWindowClassId classId = FindWindowType(typeName);
     TWindow* window = classId != nullptr ? CreateWindowFromClassId(classId) : nullptr;
     if (window == nullptr) {
         Log(Format("GenericCreate: no window type '%s' (%s); a plain window stands in", typeName,
                    ScriptPosition(state)));
-        self->AddStandIn(typeName);
-        return 0;
+        AddStandIn(typeName);
+        return 1;
     }
     window->SetFlags(window->GetFlags() | kPendingInit);
-    self->AddWindow(window);
-    return 0;
+    AddWindow(window);
+    return 1;
 }
 
 bool TWindowScript::AddWindow(TWindow* window) {
@@ -716,12 +741,15 @@ void TWindowScript::AddStandIn(const TString& /*typeName*/) {
     SetDialogSize(standIn);
 }
 
+// Set raw: a script's guard on its globals must not raise here, past the push of the window.
 void TWindowScript::SetDialogSize(TWindow* window) {
     lua_State* state = RunningState();
+    lua_pushliteral(state, "gDialogWidth");
     lua_pushinteger(state, window->GetWidth());
-    lua_setfield(state, LUA_GLOBALSINDEX, "gDialogWidth");
+    lua_rawset(state, LUA_GLOBALSINDEX);
+    lua_pushliteral(state, "gDialogHeight");
     lua_pushinteger(state, window->GetHeight());
-    lua_setfield(state, LUA_GLOBALSINDEX, "gDialogHeight");
+    lua_rawset(state, LUA_GLOBALSINDEX);
 }
 
 void TWindowScript::PostCreate(TLuaTable* description, TString /*typeName*/) {
@@ -747,8 +775,14 @@ void TWindowScript::DoSelectLayer(int layer) {
     }
 }
 
-void TWindowScript::PopWindow() {
-    if (parentStack_.size() > 1) {
+// With the depth GenericCreate answered, the stack goes back to it (the window's entry may be
+// gone already, destroyed with its window); without one, the last entry goes.
+void TWindowScript::PopWindow(int depth) {
+    if (depth > 0) {
+        if (parentStack_.size() > static_cast<size_t>(depth)) {
+            parentStack_.resize(static_cast<size_t>(depth));
+        }
+    } else if (parentStack_.size() > 1) {
         parentStack_.pop_back();
     }
 }

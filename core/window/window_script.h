@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/script/lua_bindable.h"
 #include "core/script/script.h"
 #include "core/window/movie_host.h"
 #include "core/window/window.h"
@@ -24,7 +25,7 @@ class TLuaFunction;
 class TMessage;
 class TWindowStyle;
 
-class TWindowScript : public TScript {
+class TWindowScript : public TScript, public TLuaBindable {
 public:
     // Values of GetScriptState.
     enum TState {
@@ -46,6 +47,9 @@ public:
     // The windows a description makes are adopted by the innermost parent window.
     void PushParentWindow(TWindow* window);
     void PopParentWindow();
+    // Drops the window and every window below it from the parent stack: it is being destroyed,
+    // and a description made later must not be adopted by it.
+    void ForgetWindow(TWindow* window);
     // Only `window` (or nothing) is parent now: the top modal window changed.
     void ResetParents(TWindow* window);
     TWindow* GetParentWindow() const;
@@ -98,6 +102,7 @@ private:
     // The Lua API; the raw ones read the stack themselves.
     static int HandleGetMessage(lua_State* state);
     static int GenericCreate(lua_State* state);
+    int CreateFromDescription(lua_State* state);
     static int PostMessage(lua_State* state);
     static int PostMessageToParent(lua_State* state);
     static int StripKeyFromLabel(lua_State* state);
@@ -110,7 +115,7 @@ private:
     void PostCreate(TLuaTable* description, TString typeName);
     void SetWindowName(TString name);
     void DoSelectLayer(int layer);
-    void PopWindow();
+    void PopWindow(int depth);
     void RealSetFocus(TString name);
     void DestroyWindow(TString name);
     void DoFitToChildren();

@@ -44,10 +44,6 @@ lua_State* ScriptState() {
     return script != nullptr ? script->RunningState() : nullptr;
 }
 
-TXSellWindow* PageOf(lua_State* state) {
-    return static_cast<TXSellWindow*>(lua_touserdata(state, lua_upvalueindex(1)));
-}
-
 }  // namespace
 
 void* TXSellWindow::Create() {
@@ -59,44 +55,43 @@ TXSellWindow::TXSellWindow() : configFile_(kDefaultConfig) {
     if (state == nullptr) {
         return;
     }
-    lua_pushlightuserdata(state, this);
-    lua_pushcclosure(state, &TXSellWindow::SetupXSellFromLua, 1);
-    lua_setfield(state, LUA_GLOBALSINDEX, kSetupGlobal);
-    lua_pushlightuserdata(state, this);
-    lua_pushcclosure(state, &TXSellWindow::LaunchGameLinkFromLua, 1);
-    lua_setfield(state, LUA_GLOBALSINDEX, kLaunchGlobal);
+    // Raw: a script's guard on its globals must not raise while the page is half made.
+    lua_pushstring(state, kSetupGlobal);
+    PushBoundFunction(state, this, &TXSellWindow::SetupXSellFromLua);
+    lua_rawset(state, LUA_GLOBALSINDEX);
+    lua_pushstring(state, kLaunchGlobal);
+    PushBoundFunction(state, this, &TXSellWindow::LaunchGameLinkFromLua);
+    lua_rawset(state, LUA_GLOBALSINDEX);
 }
 
 TXSellWindow::~TXSellWindow() {
+    // Copies a script kept of the two functions raise from here on.
+    UnbindFromLua();
     lua_State* state = ScriptState();
     if (state == nullptr) {
         return;
     }
     // A newer page has bound them to itself meanwhile: those stay.
-    const std::pair<const char*, lua_CFunction> bound[] = {
-        {kSetupGlobal, &TXSellWindow::SetupXSellFromLua},
-        {kLaunchGlobal, &TXSellWindow::LaunchGameLinkFromLua}};
-    for (const auto& [name, function] : bound) {
-        const int top = lua_gettop(state);
-        lua_getfield(state, LUA_GLOBALSINDEX, name);
-        const bool ours = lua_tocfunction(state, -1) == function &&
-                          lua_getupvalue(state, -1, 1) != nullptr &&
-                          lua_touserdata(state, -1) == this;
-        lua_settop(state, top);
+    for (const char* name : {kSetupGlobal, kLaunchGlobal}) {
+        lua_pushstring(state, name);
+        lua_rawget(state, LUA_GLOBALSINDEX);
+        const bool ours = lua_bind::IsBoundTo(state, -1, this);
+        lua_pop(state, 1);
         if (ours) {
+            lua_pushstring(state, name);
             lua_pushnil(state);
-            lua_setfield(state, LUA_GLOBALSINDEX, name);
+            lua_rawset(state, LUA_GLOBALSINDEX);
         }
     }
 }
 
 int TXSellWindow::SetupXSellFromLua(lua_State* state) {
-    PageOf(state)->SetupXSell();
+    lua_bind::BoundObject<TXSellWindow>(state)->SetupXSell();
     return 0;
 }
 
 int TXSellWindow::LaunchGameLinkFromLua(lua_State* state) {
-    PageOf(state)->LaunchGameLink(lua_get_int(state, 1));
+    lua_bind::BoundObject<TXSellWindow>(state)->LaunchGameLink(lua_get_int(state, 1));
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "core/script/lua_bindable.h"
 #include "core/text/string.h"
 #include "core/window/window.h"
 
@@ -15,7 +16,7 @@ struct lua_State;
 
 namespace KS50 {
 
-class TXSellWindow : public TWindow {
+class TXSellWindow : public TWindow, public TLuaBindable {
 public:
     static constexpr int kGameLinkCount = 7;
     // The page has this many description texts and buttons.

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "core/script/lua_bindable.h"
 #include "core/text/string.h"
 
 struct lua_State;
@@ -77,7 +78,7 @@ private:
     message_mngr* manager_;
 };
 
-class script_commands {
+class script_commands : public KS50::TLuaBindable {
 public:
     script_commands() = default;
     script_commands(const script_commands&) = delete;

@@ -102,7 +102,7 @@ private:
     int next_id_ = 1;
 };
 
-class sound_commands {
+class sound_commands : public KS50::TLuaBindable {
 public:
     enum cue { kCueSting, kCueGood, kCueBad, kCueLillith, kCueCount };
 

@@ -74,7 +74,7 @@ fx_pos* find_path(script_commands& host, const TString& effect_name, const TStri
 }
 
 int attach_fx(lua_State* state) {
-    auto* host = *static_cast<script_commands**>(KS50::lua_bind::Bound(state));
+    script_commands* host = KS50::lua_bind::BoundObject<script_commands>(state);
     const TString entity_name = KS50::lua_get_tstring(state, 2);
     if (!lua_istable(state, 1)) {
         game_log(kFxChannel, "attach_fx needs a table, object '%s'", entity_name.CStr());
@@ -170,15 +170,14 @@ void fx_fix_pos(script_commands& host, TString name, TString entity) {
 // A closure over the host that reads the command's arguments after the host.
 template <auto Fn, typename R, typename... A>
 int host_trampoline(lua_State* state) {
-    auto* host = *static_cast<script_commands**>(KS50::lua_bind::Bound(state));
-    return KS50::lua_bind::Invoke<R, A...>(
-        state, [host](auto&&... args) { return Fn(*host, args...); },
-        std::index_sequence_for<A...>{});
+    script_commands* host = KS50::lua_bind::BoundObject<script_commands>(state);
+    return KS50::lua_bind::CallAndRaise<R, A...>(
+        state, [host](auto&&... args) { return Fn(*host, args...); });
 }
 
 template <auto Fn, typename R, typename... A>
 void push_host_command(lua_State* state, script_commands* host, R (*)(script_commands&, A...)) {
-    KS50::lua_bind::PushClosure(state, &host, sizeof(host), &host_trampoline<Fn, R, A...>, 0);
+    KS50::PushBoundFunction(state, host, &host_trampoline<Fn, R, A...>);
 }
 
 template <auto Fn>
@@ -231,7 +230,7 @@ object* fx_command_target(script_commands& host, const TString& entity_name) {
 }
 
 void bind_attach_fx(lua_State* state, script_commands* host) {
-    KS50::lua_bind::PushClosure(state, &host, sizeof(host), &attach_fx, 0);
+    KS50::PushBoundFunction(state, host, &attach_fx);
 }
 void bind_fx_is_complete(lua_State* state, script_commands* host) {
     bind_host<&fx_is_complete>(state, host);

@@ -6,13 +6,14 @@
 #include <map>
 #include <memory>
 
+#include "core/script/lua_bindable.h"
 #include "core/text/string.h"
 
 namespace KS50 {
 
 class TGameStateHandler;
 
-class TGameState {
+class TGameState : public TLuaBindable {
 public:
     // The one registry, made on first use; null while no application object exists and after
     // ReleaseGameState, so that shutdown never builds a new one. A later application object

@@ -97,12 +97,17 @@ end
 function Creating(typename, t)
 end
 
+-- Whatever the description does, raising included, its window stops being the parent when
+-- it ends: the error goes on after the pop.
 function DoWindow(t)
     t.beginGroup = gBeginGroup
     gBeginGroup = 0
-    GenericCreate(t)
-    MakeDialog(t)
-    PopWindow()
+    local depth = GenericCreate(t)
+    local ok, failure = pcall(MakeDialog, t)
+    PopWindow(depth)
+    if not ok then
+        error(failure, 0)
+    end
 end
 
 function MakeDialog(t)

@@ -100,7 +100,7 @@ TEST(LuaBind, VoidReturnsNothingAndExtraArgumentsAreIgnored) {
     EXPECT_EQ(lua_tonumber(lua.state, -1), 1.5);
 }
 
-struct Counter {
+struct Counter : TLuaBindable {
     int total = 0;
     int Add(int amount) { return total += amount; }
     TString Name() const { return "counter"; }
@@ -133,7 +133,7 @@ TEST(LuaBind, ExtraUpvaluesDoNotDisplaceTheBinding) {
     EXPECT_EQ(lastInt, 4);
 }
 
-struct Settings {
+struct Settings : TLuaBindable {
     // A raw method reads its own arguments and pushes its own results.
     int Pair(lua_State* state) {
         lua_pushnumber(state, lua_tonumber(state, 1) + offset);

@@ -158,7 +158,7 @@ TEST(LuaHandle, StackGuardRestoresTheTop) {
 
 // Native functions the coroutine tests bind: one keeps its table argument as given, one
 // keeps a copy, one reads a field through a handle.
-struct Keeper {
+struct Keeper : TLuaBindable {
     void Keep(TLuaTable* table) { kept = table; }
     void Copy(TLuaTable* table) { copy = std::make_unique<TLuaTable>(*table); }
     float Read(TLuaTable* table) { return static_cast<float>(table->GetNumber("x", -1)); }

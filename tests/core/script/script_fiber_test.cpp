@@ -19,7 +19,7 @@ namespace {
 // A script with the natives the fiber tests need: `wait` waits in native code, `callback`
 // calls a Lua function back through the script, `note` records a text, `mark` records where
 // it was called from.
-class FiberFixture : public ::testing::Test {
+class FiberFixture : public ::testing::Test, public TLuaBindable {
 protected:
     FiberFixture() : script(std::make_unique<TScript>()) {
         lua_State* state = script->GetState();

@@ -24,6 +24,13 @@ private:
 
 struct MessageFixture : ::testing::Test {
     lua_State* State() { return script.GetState(); }
+    // The metatable of the message "m" as the global "mt".
+    void ExposeMetatable() {
+        lua_getfield(State(), LUA_GLOBALSINDEX, "m");
+        lua_getmetatable(State(), -1);
+        lua_setfield(State(), LUA_GLOBALSINDEX, "mt");
+        lua_pop(State(), 1);
+    }
     // Runs Lua text that must succeed.
     void Run(const char* text) {
         ASSERT_EQ(luaL_dostring(State(), text), 0) << lua_tostring(State(), -1);
@@ -47,8 +54,10 @@ TEST_F(MessageFixture, TheCollectorDeletesTheMessageOnce) {
     int deleted = 0;
     PushMessage(State(), std::make_unique<CountedMessage>(1, "w", &deleted));
     lua_setfield(State(), LUA_GLOBALSINDEX, "m");
-    // A script that calls "__gc" itself must not delete the message twice.
-    Run("getmetatable(m).__gc(m); getmetatable(m).__gc(m)");
+    // A script that calls "__gc" itself (its metatable is closed to scripts, but the debug
+    // library reaches it) must not delete the message twice.
+    ExposeMetatable();
+    Run("mt.__gc(m); mt.__gc(m)");
     EXPECT_EQ(deleted, 1);
     Run("gone = m.type == nil and 1 or 0; m = nil");
     EXPECT_EQ(Number("gone"), 1);
@@ -104,7 +113,8 @@ TEST_F(MessageFixture, ForeignValuesHoldNoMessage) {
     // The message functions, handed some other userdata, touch nothing.
     PushMessage(state, std::unique_ptr<TMessage>(TMessage::Create()));
     lua_setfield(state, LUA_GLOBALSINDEX, "m");
-    Run("mt = getmetatable(m); mt.__gc(foreign); n = select('#', mt.__index(foreign, 'type'))");
+    ExposeMetatable();
+    Run("mt.__gc(foreign); n = select('#', mt.__index(foreign, 'type'))");
     EXPECT_EQ(Number("n"), 0);
     EXPECT_EQ(lua_gettop(state), 0);
 }

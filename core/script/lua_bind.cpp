@@ -1,0 +1,92 @@
+#include "core/script/lua_bind.h"
+
+#include <new>
+#include <string>
+
+namespace KS50 {
+
+namespace {
+
+const char kBoundMetatable[] = "ks50.boundObject";
+// Static storage, not a frame's: nothing is left behind when the error unwinds.
+thread_local bool errorPending = false;
+thread_local std::string pendingError;
+
+int ReleaseBound(lua_State* state) {
+    static_cast<lua_bind::TBoundHeader*>(lua_touserdata(state, 1))->~TBoundHeader();
+    return 0;
+}
+
+}  // namespace
+
+void RaiseAfterCall(const TString& text) {
+    pendingError.assign(text.CStr(), static_cast<size_t>(text.ByteLength()));
+    errorPending = true;
+}
+
+namespace lua_bind {
+
+bool ErrorPending() {
+    return errorPending;
+}
+
+int RaisePending(lua_State* state) {
+    if (!errorPending) {
+        return 0;
+    }
+    errorPending = false;
+    luaL_where(state, 1);
+    lua_pushlstring(state, pendingError.data(), pendingError.size());
+    pendingError.clear();
+    lua_concat(state, 2);
+    return lua_error(state);
+}
+
+void PushBoundUserdata(lua_State* state, const TLuaBindable* object, const void* payload,
+                       std::size_t size) {
+    // The metatable first: nothing that can fail comes between making the slot's copy and
+    // handing it to the collector.
+    if (luaL_newmetatable(state, kBoundMetatable) != 0) {
+        lua_pushcfunction(state, &ReleaseBound);
+        lua_setfield(state, -2, "__gc");
+        lua_pushboolean(state, 0);
+        lua_setfield(state, -2, "__metatable");
+    }
+    void* block = lua_newuserdata(state, kBoundPayload + size);
+    new (block) TBoundHeader{object->GetLuaSlot()};
+    if (size != 0) {
+        std::memcpy(static_cast<char*>(block) + kBoundPayload, payload, size);
+    }
+    lua_insert(state, -2);
+    lua_setmetatable(state, -2);
+}
+
+bool IsBoundTo(lua_State* state, int index, const TLuaBindable* object) {
+    if (!lua_iscfunction(state, index) || lua_getupvalue(state, index, 1) == nullptr) {
+        return false;
+    }
+    bool ours = false;
+    if (lua_getmetatable(state, -1)) {
+        luaL_getmetatable(state, kBoundMetatable);
+        ours = lua_rawequal(state, -1, -2) != 0;
+        lua_pop(state, 2);
+    }
+    if (ours) {
+        ours = static_cast<TBoundHeader*>(lua_touserdata(state, -1))->slot == object->GetLuaSlot();
+    }
+    lua_pop(state, 1);
+    return ours;
+}
+
+TLuaBindable* BoundTarget(lua_State* state) {
+    auto* header = static_cast<TBoundHeader*>(Bound(state));
+    TLuaBindable* target = header != nullptr ? *header->slot : nullptr;
+    if (target == nullptr) {
+        luaL_error(state, "a native function was called after its object was destroyed");
+    }
+    return target;
+}
+
+}  // namespace lua_bind
+
+}  // namespace KS50

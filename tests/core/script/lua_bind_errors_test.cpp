@@ -1,0 +1,128 @@
+// Bound functions a script calls in ways their object did not expect: after the object died,
+// with tables whose metamethods raise, and natives that refuse their arguments. Leaks of what
+// an error would have skipped show under LeakSanitizer.
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/script/lua_bind.h"
+#include "core/script/lua_table.h"
+#include "core/script/script.h"
+#include "tests/core/script/log_capture.h"
+
+namespace KS50 {
+namespace {
+
+struct TTarget : TLuaBindable {
+    int calls = 0;
+    int Add(int amount) { return calls += amount; }
+    int Raw(lua_State* state) {
+        lua_pushinteger(state, ++calls);
+        return 1;
+    }
+    static int Bare(lua_State* state) {
+        TTarget* target = lua_bind::BoundObject<TTarget>(state);
+        lua_pushinteger(state, ++target->calls);
+        return 1;
+    }
+    // Reads a text and a table into values with destructors, then refuses a key it dislikes.
+    TString Describe(TString prefix, TLuaTable* table) {
+        const TString name = table->GetString("name", "nameless");
+        if (name == "bad") {
+            RaiseAfterCall(prefix + " refuses " + name);
+            return TString();
+        }
+        table->SetString("seen", name);
+        return prefix + name;
+    }
+};
+
+// A script and its errors as text; "" when the chunk ran.
+struct TScriptRun {
+    std::string operator()(const char* text) {
+        const int top = lua_gettop(state);
+        std::string error;
+        if (luaL_dostring(state, text) != 0) {
+            error = lua_tostring(state, -1);
+        }
+        lua_settop(state, top);
+        return error;
+    }
+    TScript script;
+    lua_State* state = script.GetMainState();
+};
+
+TEST(LuaBindErrors, ACopyKeptAfterItsObjectDiedRaisesWithTheCallersPosition) {
+    const struct {
+        const char* kind;
+        std::function<void(lua_State*, TTarget*)> bind;
+    } cases[] = {
+        {"typed member", [](lua_State* s, TTarget* t) { PushMemberClosure(s, t, &TTarget::Add); }},
+        {"raw member", [](lua_State* s, TTarget* t) { LuaPushMethod(s, t, &TTarget::Raw); }},
+        {"bound function",
+         [](lua_State* s, TTarget* t) { PushBoundFunction(s, t, &TTarget::Bare); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TScriptRun run;
+        auto target = std::make_unique<TTarget>();
+        c.bind(run.state, target.get());
+        lua_setfield(run.state, LUA_GLOBALSINDEX, "f");
+        ASSERT_EQ(run("kept = {f}; f = nil; r = kept[1](1)"), "");
+        EXPECT_EQ(target->calls, 1);
+        target.reset();
+        EXPECT_EQ(run("kept[1](1)"),
+                  "[string \"kept[1](1)\"]:1: a native function was called after its object "
+                  "was destroyed");
+        // The script goes on, and the closures are collected with no object to name.
+        EXPECT_EQ(run("r = 2; kept = nil; collectgarbage()"), "");
+    }
+}
+
+TEST(LuaBindErrors, ARefusalRaisesAfterTheCallsValuesAreGone) {
+    TScriptRun run;
+    TTarget target;
+    PushMemberClosure(run.state, &target, &TTarget::Describe);
+    lua_setfield(run.state, LUA_GLOBALSINDEX, "describe");
+    EXPECT_EQ(
+        run("t = {name = 'ok'}; r = describe('a ', t); assert(r == 'a ok' and t.seen == 'ok')"),
+        "");
+    EXPECT_EQ(run("describe('no', {name = 'bad'})"),
+              "[string \"describe('no', {name = 'bad'})\"]:1: no refuses bad");
+    // Caught in Lua, and nothing is left pending for the next call.
+    EXPECT_EQ(run("local ok, e = pcall(describe, 'x', {name = 'bad'}); assert(not ok)\n"
+                  "assert(describe('b ', {name = 'fine'}) == 'b fine')"),
+              "");
+}
+
+TEST(LuaBindErrors, TableMetamethodsThatRaiseReadAsDefaultsInsideANative) {
+    test::TLogCapture log;
+    TScriptRun run;
+    TTarget target;
+    PushMemberClosure(run.state, &target, &TTarget::Describe);
+    lua_setfield(run.state, LUA_GLOBALSINDEX, "describe");
+    const struct {
+        const char* table;
+        const char* expected;
+    } cases[] = {
+        {"setmetatable({}, {__index = function() error('no index') end})", "p nameless"},
+        {"setmetatable({name = 'kept'}, {__newindex = function() error('no write') end})",
+         "p kept"},
+        {"newproxy(true)", "p nameless"},
+    };
+    for (const auto& c : cases) {
+        const std::string script = std::string("r = describe('p ', ") + c.table + ")";
+        EXPECT_EQ(run(script.c_str()), "") << c.table;
+        lua_getfield(run.state, LUA_GLOBALSINDEX, "r");
+        EXPECT_STREQ(lua_tostring(run.state, -1), c.expected) << c.table;
+        lua_pop(run.state, 1);
+    }
+    EXPECT_NE(log.Text().find("no index"), std::string::npos);
+    EXPECT_NE(log.Text().find("no write"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace KS50
