@@ -520,9 +520,16 @@ private:
         return name + "(" + Arguments(depth) + ")";
     }
 
-    // Shapes that reach the window script's deeper paths.
+    // Shapes that reach the window script's deeper paths. With KS50_FUZZ_SKIP_KNOWN set, the
+    // shapes of faults already known (a guard on the globals, the message finalizer taken
+    // away, a pattern that recurses deep) are left out, so that a search looks past them.
     std::string Special(int depth) {
-        switch (Next() % 12) {
+        static const bool skipKnown = std::getenv("KS50_FUZZ_SKIP_KNOWN") != nullptr;
+        const uint8_t shape = Next() % 12;
+        if (skipKnown && (shape <= 2 || shape == 7)) {
+            return "collectgarbage()";
+        }
+        switch (shape) {
             case 0:
                 return "setmetatable(_G, { __index = function(_, k) error('undeclared ' .. "
                        "tostring(k), 2) end, __newindex = function(t, k, v) rawset(t, k, v) "
@@ -643,7 +650,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     game_log_console_set([](const TString&, int) {});
     SetAppTimeSource(&FakeNow);
     Assets();
-    Catalogue();
+    if (std::getenv("KS50_FUZZ_SHOW") != nullptr) {
+        for (const std::string& name : Catalogue().functions) {
+            std::fprintf(stderr, "%s ", name.c_str());
+        }
+        std::fprintf(stderr, "\n%zu functions, %zu messages\n", Catalogue().functions.size(),
+                     Catalogue().messages.size());
+    }
     return 0;
 }
 
