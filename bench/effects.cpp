@@ -18,7 +18,7 @@
 #include "game/model/entity.h"
 #include "game/model/frame_time.h"
 #include "game/model/fx.h"
-#include "game/model/fx_commands.h"
+#include "game/objects/fx_commands.h"
 #include "game/objects/message_mngr_realm.h"
 
 namespace {

@@ -6,11 +6,12 @@
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
 #include "game/flow/cursor_manager.h"
-#include "game/flow/game_string.h"
 #include "game/flow/profiles.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
 #include "game/model/game_manager.h"
+#include "game/model/game_string.h"
+#include "game/objects/fx_commands.h"
 
 using KS50::TString;
 
@@ -29,6 +30,7 @@ void board::setup(KS50::TScript& script, std::unique_ptr<message_mngr> manager) 
     script_ = &script;
     message_manager_ = std::move(manager);
     commands.register_script_commands(script, this);
+    register_fx_commands(script.GetState(), &commands);
     flags.do_not_disturb = script.GetGlobalNumber("do_not_disturb") == 1;
 }
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/text/string.h"
-#include "game/flow/object_registry.h"
 #include "game/flow/theora_manager.h"
 #include "game/model/allow_click_counter.h"
 #include "game/model/message_mngr.h"
+#include "game/model/object_registry.h"
 #include "game/model/script_commands.h"
 
 class entity;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/text/string.h"
+#include "game/model/obj_ref.h"
 #include "game/model/var_bind.h"
-#include "game/objects/obj_ref.h"
 
 class fh_wrapper;
 

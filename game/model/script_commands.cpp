@@ -10,7 +10,6 @@
 #include "game/model/allow_click_counter.h"
 #include "game/model/entity.h"
 #include "game/model/frame_time.h"
-#include "game/model/fx_commands.h"
 #include "game/model/game_log.h"
 #include "game/model/lua_context_debug.h"
 #include "game/model/message_mngr.h"
@@ -53,8 +52,9 @@ struct command_row {
     void (*bind)(lua_State*, script_commands*);
 };
 
-// The registration, in its order. The inventory, sound, music and metric commands and the
-// effect commands join this table at their places as they are built.
+// The registration, in its order. The inventory, sound, music and metric commands join this
+// table at their places as they are built; the effect commands reach scene objects, so the
+// board registers them after these (register_fx_commands).
 const command_row kCommands[] = {
     {"script_execute", &BindMember<&script_commands::script_execute>},
     {"whoami", &BindMember<&script_commands::whoami>},
@@ -105,18 +105,6 @@ const command_row kCommands[] = {
     {"metric_act", &bind_sound_command<&sound_commands::metric_act>},
     {"metric_set", &bind_sound_command<&sound_commands::metric_set>},
     {"config_set", &BindMember<&script_commands::config_set>},
-    {"attach_fx", &bind_attach_fx},
-    {"fx_is_complete", &bind_fx_is_complete},
-    {"fx_set_play", &bind_fx_set_play},
-    {"fx_reset", &bind_fx_reset},
-    {"fx_set_time", &bind_fx_set_time},
-    {"fx_set_dir", &bind_fx_set_dir},
-    {"fx_set_looping", &bind_fx_set_looping},
-    {"fx_set_t", &bind_fx_set_t},
-    {"fx_set_numeric_pos", &bind_fx_set_numeric_pos},
-    {"fx_set_org", &bind_fx_set_org},
-    {"fx_set_dest", &bind_fx_set_dest},
-    {"fx_fix_pos", &bind_fx_fix_pos},
     {"music_level_prog", &bind_sound_command<&sound_commands::music_level_prog>},
     {"context_start", &bind_sound_command<&sound_commands::context_start>},
     {"sfx_load", &bind_sound_command<&sound_commands::sfx_load>},

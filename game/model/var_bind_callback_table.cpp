@@ -7,8 +7,8 @@
 
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
-#include "game/flow/game_string.h"
 #include "game/model/datatype.h"
+#include "game/model/game_string.h"
 
 using KS50::TLuaTable;
 using KS50::TString;

@@ -1,7 +1,7 @@
 #include "game/objects/messages_2d.h"
 
-#include "game/flow/game_string.h"
 #include "game/model/game_log.h"
+#include "game/model/game_string.h"
 
 void message_log_out_of_range(const message& item, const entity& target, const char* what,
                               int value) {

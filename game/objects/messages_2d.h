@@ -5,8 +5,8 @@
 
 #include "core/script/lua_table.h"
 #include "core/text/string.h"
+#include "game/model/obj_ref.h"
 #include "game/objects/message_kind.h"
-#include "game/objects/obj_ref.h"
 #include "game/objects/object.h"
 
 class msg_pos_set : public message_kind<ent_2d> {

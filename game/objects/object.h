@@ -14,7 +14,7 @@
 #include "game/model/entity.h"
 #include "game/model/fx.h"
 #include "game/model/generic_animation.h"
-#include "game/objects/obj_ref.h"
+#include "game/model/obj_ref.h"
 
 class message_mngr;
 class object_registry;

@@ -15,9 +15,9 @@
 #include "core/script/lua_table.h"
 #include "game/model/datatype.h"
 #include "game/model/fh_wrapper.h"
+#include "game/model/obj_ref.h"
 #include "game/model/saved_text.h"
 #include "game/model/var_bind_callback_table.h"
-#include "game/objects/obj_ref.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

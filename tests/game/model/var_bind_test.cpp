@@ -8,9 +8,9 @@
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
-#include "game/flow/object_registry.h"
 #include "game/model/datatype.h"
 #include "game/model/entity.h"
+#include "game/model/object_registry.h"
 
 namespace {
 

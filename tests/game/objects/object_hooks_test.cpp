@@ -8,7 +8,7 @@
 
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
-#include "game/flow/object_registry.h"
+#include "game/model/object_registry.h"
 #include "game/objects/object.h"
 
 namespace {

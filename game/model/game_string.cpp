@@ -1,7 +1,7 @@
-#include "game/flow/game_string.h"
+#include "game/model/game_string.h"
 
 #include "core/text/string_table.h"
-#include "game/objects/text_escape.h"
+#include "game/model/text_escape.h"
 
 namespace {
 const KS50::TStringTable* gTable = nullptr;

@@ -27,6 +27,11 @@ std::unique_ptr<fx> fx_create_from_table(script_commands* host, object* target,
 // object for an empty name; null when there is none.
 object* fx_command_target(script_commands& host, const KS50::TString& entity_name);
 
+// Binds every command below as a global of the script, in this order. The board calls it
+// beside the host's own registration: the commands reach scene objects, which the host's
+// layer does not see.
+void register_fx_commands(lua_State* state, script_commands* host);
+
 // Binders of the commands, one global each.
 void bind_attach_fx(lua_State* state, script_commands* host);
 void bind_fx_is_complete(lua_State* state, script_commands* host);

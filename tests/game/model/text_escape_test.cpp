@@ -1,4 +1,4 @@
-#include "game/objects/text_escape.h"
+#include "game/model/text_escape.h"
 
 #include <gtest/gtest.h>
 

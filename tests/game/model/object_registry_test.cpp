@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "game/flow/object_registry.h"
 #include "game/model/entity.h"
+#include "game/model/object_registry.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "game/objects/obj_ref.h"
+#include "game/model/obj_ref.h"
 
 #include <algorithm>
 #include <string>
 
-#include "game/flow/object_registry.h"
+#include "game/model/object_registry.h"
 
 using KS50::TString;
 

@@ -1,4 +1,4 @@
-#include "game/model/fx_commands.h"
+#include "game/objects/fx_commands.h"
 
 #include <lua.hpp>
 
@@ -8,10 +8,10 @@
 
 #include "core/script/lua_bind.h"
 #include "core/script/lua_table.h"
-#include "game/flow/object_registry.h"
 #include "game/model/fx.h"
 #include "game/model/fx_kinds.h"
 #include "game/model/game_log.h"
+#include "game/model/object_registry.h"
 #include "game/model/script_commands.h"
 #include "game/objects/object.h"
 
@@ -265,4 +265,29 @@ void bind_fx_set_dest(lua_State* state, script_commands* host) {
 }
 void bind_fx_fix_pos(lua_State* state, script_commands* host) {
     bind_host<&fx_fix_pos>(state, host);
+}
+
+void register_fx_commands(lua_State* state, script_commands* host) {
+    struct command_row {
+        const char* name;
+        void (*bind)(lua_State*, script_commands*);
+    };
+    static const command_row kFxCommands[] = {
+        {"attach_fx", &bind_attach_fx},
+        {"fx_is_complete", &bind_fx_is_complete},
+        {"fx_set_play", &bind_fx_set_play},
+        {"fx_reset", &bind_fx_reset},
+        {"fx_set_time", &bind_fx_set_time},
+        {"fx_set_dir", &bind_fx_set_dir},
+        {"fx_set_looping", &bind_fx_set_looping},
+        {"fx_set_t", &bind_fx_set_t},
+        {"fx_set_numeric_pos", &bind_fx_set_numeric_pos},
+        {"fx_set_org", &bind_fx_set_org},
+        {"fx_set_dest", &bind_fx_set_dest},
+        {"fx_fix_pos", &bind_fx_fix_pos},
+    };
+    for (const command_row& row : kFxCommands) {
+        row.bind(state, host);
+        lua_setglobal(state, row.name);
+    }
 }

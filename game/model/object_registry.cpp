@@ -1,4 +1,4 @@
-#include "game/flow/object_registry.h"
+#include "game/model/object_registry.h"
 
 #include "game/model/entity.h"
 #include "game/model/string_helpers.h"
