@@ -1,0 +1,10 @@
+-- Tables whose reads raise, handed to natives that hold C++ objects while they read them.
+local raising = setmetatable({}, { __index = function() error("index raised") end })
+print(pcall(msg_send, "pos_set", "hero", raising))
+print(pcall(music_level_prog, raising))
+print(pcall(attach_fx, raising, "hero"))
+print(pcall(function() Text{ name = "t", font = raising }() end))
+print(pcall(function() TextEdit{ name = "e", font = raising }() end))
+print(pcall(debug_table, raising))
+print(pcall(pers_set_scene_watcher, raising))
+collectgarbage()
