@@ -65,7 +65,7 @@ void TButton::LuaAction::Execute(TButton* button) {
         const TString& name = button->GetName();
         lua_pushlstring(state, name.CStr(), static_cast<size_t>(name.ByteLength()));
         lua_pushcclosure(state, &ReturnFirstUpvalue, 1);
-        lua_setfield(state, LUA_GLOBALSINDEX, kButtonNameGlobal);
+        SetGlobalRaw(state, kButtonNameGlobal);  // raw: a script may guard its globals
     }
     manager->OnScriptMessage(std::move(message), function_.get());
 }

@@ -95,9 +95,11 @@ TWindowManager::~TWindowManager() {
     Shutdown();
     if (windowScript_ != nullptr) {
         // Our bound global must not outlive us in a script that the task list still holds.
-        lua_State* state = windowScript_->GetState();
+        // Raw, on the main state: the coroutine may be waiting, and a script may guard its
+        // globals.
+        lua_State* state = windowScript_->GetMainState();
         lua_pushnil(state);
-        lua_setfield(state, LUA_GLOBALSINDEX, "SetTopModalOnly");
+        SetGlobalRaw(state, "SetTopModalOnly");
     }
     ownedScript_.reset();
     screenOverlay_.reset();
@@ -549,7 +551,10 @@ void TWindowManager::HandleEvent(const TEvent& event) {
     DispatchQueuedMessages();
     if (event.kind == kEventReleaseScreenOverlay) {
         screenOverlay_.reset();
-    } else if (event.kind == kEventClose && windowScript_ != nullptr) {
+    } else if (event.kind == kEventClose && windowScript_ != nullptr &&
+               windowScript_->IsYielded()) {
+        // Only a waiting script is woken: one that has finished, or never started, has no
+        // function left to call.
         windowScript_->Resume(0);
     }
     FlushPendingDestroys();

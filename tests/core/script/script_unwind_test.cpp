@@ -21,7 +21,7 @@ namespace {
 // A script whose `wait` waits in native code, whose `callback` calls a Lua function back
 // through the script, and whose `note` records a text outside the state (which a deleted
 // script closes).
-class Coroutines : public ::testing::Test {
+class Coroutines : public ::testing::Test, public TLuaBindable {
 protected:
     Coroutines() { Reset(); }
 

@@ -14,13 +14,14 @@
 #include "tests/core/script/scratch_assets.h"
 #include "tests/core/window/fake_platform_services.h"
 #include "tests/core/window/scripted_screen.h"
+#include "tests/core/window/window_probe.h"
 
 namespace KS50 {
 namespace {
 
 // A screen, its window manager and window script, with `note` recording texts outside the
 // state (which a deleted script closes).
-class Edges {
+class Edges : public TLuaBindable {
 public:
     Edges() {
         PushMemberClosure(script->GetMainState(), this, &Edges::Note);
@@ -149,6 +150,31 @@ TEST(WindowScriptEdges, WaitsOutsideTheCoroutineAreErrorsThatChangeNothing) {
     EXPECT_EQ(script->GetGlobalString("started"), "false");
     edges.Deliver(TMessage::kGeneric, "go");
     EXPECT_EQ(script->GetGlobalNumber("done"), 1);
+}
+
+// Closing the game wakes a waiting script; one that never started, or has ended, has nothing
+// to wake and must not be called.
+TEST(WindowScriptEdges, TheCloseEventWakesOnlyAWaitingScript) {
+    struct Case {
+        const char* body;  // null: the script never starts
+        const char* notes;
+    };
+    const Case cases[] = {
+        {nullptr, ""},
+        {"note('ran')", "ran"},
+        {"WaitForMessage(); note('woken')", "woken"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body != nullptr ? c.body : "never started");
+        Edges edges;
+        if (c.body != nullptr) {
+            edges.Start(c.body);
+            edges.Step(2);
+        }
+        edges.manager.HandleEvent(test::Input(kEventClose, 0, 0));
+        EXPECT_EQ(edges.notes, c.notes);
+        EXPECT_EQ(edges.log.Text(), "");
+    }
 }
 
 }  // namespace
