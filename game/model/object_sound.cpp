@@ -1,5 +1,7 @@
 #include "game/model/object_sound.h"
 
+#include <algorithm>
+
 #include "core/files/file_index.h"
 #include "core/sound/sound.h"
 #include "core/sound/sound_instance.h"
@@ -24,7 +26,37 @@ std::shared_ptr<KS50::TSound> load_sound_asset(const TString& name, bool in_memo
     return KS50::LoadSound(request, false);
 }
 
-object_sound::~object_sound() = default;
+namespace {
+
+// Never destroyed: slots that statics own forget themselves at process exit, whatever the
+// order the statics go in.
+std::vector<object_sound*>& LoadedSlots() {
+    static auto* slots = new std::vector<object_sound*>;
+    return *slots;
+}
+
+void Forget(const object_sound* slot) {
+    std::vector<object_sound*>& slots = LoadedSlots();
+    slots.erase(std::remove(slots.begin(), slots.end(), slot), slots.end());
+}
+
+}  // namespace
+
+object_sound::~object_sound() {
+    Forget(this);
+}
+
+const std::vector<object_sound*>& object_sound::loaded_slots() {
+    return LoadedSlots();
+}
+
+void object_sound::release_all() {
+    // A copy: clearing a slot takes it out of the list.
+    const std::vector<object_sound*> slots = LoadedSlots();
+    for (object_sound* slot : slots) {
+        slot->clear();
+    }
+}
 
 bool object_sound::load(const TString& file, bool looping, int group, bool in_memory) {
     variants_.clear();
@@ -48,7 +80,14 @@ bool object_sound::load(const TString& file, bool looping, int group, bool in_me
         }
         variant = KS50::Format("%s%d.ogg", base, n);
     }
-    return !variants_.empty();
+    if (variants_.empty()) {
+        Forget(this);
+        return false;
+    }
+    if (std::find(LoadedSlots().begin(), LoadedSlots().end(), this) == LoadedSlots().end()) {
+        LoadedSlots().push_back(this);
+    }
+    return true;
 }
 
 void object_sound::play() {
@@ -96,6 +135,7 @@ float object_sound::length_get() const {
 }
 
 void object_sound::clear() {
+    Forget(this);
     current_.reset();
     variants_.clear();
     looping_ = false;

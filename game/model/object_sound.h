@@ -37,6 +37,11 @@ public:
     // Lets go of the kept voice and the variants, as a new slot.
     void clear();
 
+    // Every slot that holds variants, whoever owns it: the exit lets go of all their sounds
+    // before the sound manager goes, even those of slots that statics keep for longer.
+    static const std::vector<object_sound*>& loaded_slots();
+    static void release_all();
+
     bool looping() const { return looping_; }
     bool playing() const { return playing_; }
     const KS50::TString& file() const { return file_; }

@@ -154,7 +154,8 @@ void game_statics_init() {
     // game_options joins here.
     path_helper::folders();
     game_random();
-    // The list of loaded sound slots and the metrics texts and lists join here.
+    object_sound::loaded_slots();
+    // The metrics texts and lists join here.
     game_datatype_creator();
     // The timeline channel table joins here.
     debug_tools();
@@ -263,6 +264,7 @@ void game_on_exit() {
     if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
         windows->Shutdown();
     }
+    object_sound::release_all();
     // The game variables are deleted here as they join.
     app_layer_shutdown();
 }

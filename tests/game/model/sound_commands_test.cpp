@@ -317,6 +317,32 @@ TEST_F(SoundSlotTest, SlotsFindTheirNumberedVariants) {
               lines.end());
 }
 
+// The exit lets go of the sounds of every loaded slot, also of slots it does not own.
+TEST_F(SoundSlotTest, LoadedSlotsAreListedUntilClearedOrReleased) {
+    files.WriteTone("bell.ogg", 0.1, 1, 22050);
+    const auto listed = [](const object_sound& slot) {
+        const std::vector<object_sound*>& slots = object_sound::loaded_slots();
+        return std::count(slots.begin(), slots.end(), &slot);
+    };
+    object_sound kept;
+    object_sound missing;
+    EXPECT_TRUE(kept.load("user:bell.ogg", false));
+    EXPECT_TRUE(kept.load("user:bell.ogg", false));  // loaded again: listed once
+    EXPECT_FALSE(missing.load("user:cat.ogg", false));
+    EXPECT_EQ(listed(kept), 1);
+    EXPECT_EQ(listed(missing), 0);
+    const size_t before = object_sound::loaded_slots().size();
+    {
+        object_sound brief;
+        EXPECT_TRUE(brief.load("user:bell.ogg", false));
+        EXPECT_EQ(listed(brief), 1);
+    }  // a slot deleted leaves the list
+    EXPECT_EQ(object_sound::loaded_slots().size(), before);
+    object_sound::release_all();
+    EXPECT_EQ(kept.variant_count(), 0u);
+    EXPECT_EQ(listed(kept), 0);
+}
+
 TEST_F(SoundSlotTest, ScriptsPlayStopAndPauseSoundsById) {
     files.WriteTone("bell.ogg", 0.25, 1, 22050);
     files.WriteTone("hum.ogg", 0.5, 2, 44100);
