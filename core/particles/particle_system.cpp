@@ -52,26 +52,13 @@ struct TMemberWord {
     uint16_t size;
 };
 
-// Pushes the global `name` read raw, so that a script's metatable on the globals cannot
-// raise inside native code.
-void PushRawGlobal(lua_State* state, const char* name) {
-    lua_pushstring(state, name);
-    lua_rawget(state, LUA_GLOBALSINDEX);
-}
-
-void SetRawGlobal(lua_State* state, const char* name) {
-    lua_pushstring(state, name);
-    lua_insert(state, -2);
-    lua_rawset(state, LUA_GLOBALSINDEX);
-}
-
 // A member word from the value at `index` when it is a member userdata.
 bool ReadMember(lua_State* state, int index, TMemberWord* word) {
     if (lua_type(state, index) != LUA_TUSERDATA || lua_objlen(state, index) < sizeof(*word) ||
         !lua_getmetatable(state, index)) {
         return false;
     }
-    PushRawGlobal(state, kMemberMetatable);
+    GetGlobalRaw(state, kMemberMetatable);
     const bool member = lua_rawequal(state, -1, -2) != 0;
     lua_pop(state, 2);
     if (member) {
@@ -82,7 +69,7 @@ bool ReadMember(lua_State* state, int index, TMemberWord* word) {
 
 void PushMember(lua_State* state, TMemberWord word) {
     std::memcpy(lua_newuserdata(state, sizeof(word)), &word, sizeof(word));
-    PushRawGlobal(state, kMemberMetatable);
+    GetGlobalRaw(state, kMemberMetatable);
     if (lua_istable(state, -1)) {
         lua_setmetatable(state, -2);
     } else {
@@ -93,7 +80,7 @@ void PushMember(lua_State* state, TMemberWord word) {
 // Hands a fault to the script's "_ALERT" as a value, never as Lua text.
 void Alert(lua_State* state, const TString& message) {
     const int top = lua_gettop(state);
-    PushRawGlobal(state, "_ALERT");
+    GetGlobalRaw(state, "_ALERT");
     if (lua_isfunction(state, -1)) {
         lua_push_tstring(state, message);
         lua_pcall(state, 1, 0, 0);
@@ -300,7 +287,7 @@ public:
                          TLuaParticleSystem* bound) {
         lua_pushlightuserdata(state, bound);
         LuaPushFunction(state, function, 1);
-        SetRawGlobal(state, name);
+        SetGlobalRaw(state, name);
     }
 };
 
@@ -333,7 +320,7 @@ TLuaParticleSystem::~TLuaParticleSystem() {
         } else {
             lua_State* state = module.sharedScript->GetState();
             lua_pushnil(state);
-            SetRawGlobal(state, Format("Update%d", systemNumber_).CStr());
+            SetGlobalRaw(state, Format("Update%d", systemNumber_).CStr());
             lua_gc(state, LUA_GCCOLLECT, 0);
         }
     }
@@ -366,7 +353,7 @@ void TLuaParticleSystem::ChooseScript() {
         DisableJit(state);
     }
     lua_newtable(state);
-    SetRawGlobal(state, kMemberMetatable);
+    SetGlobalRaw(state, kMemberMetatable);
     TParticleNatives::Register(state, "RandomRange", &TParticleNatives::RandomRange, nullptr);
     TParticleNatives::Register(state, "RandomFloat", &TParticleNatives::RandomFloat, nullptr);
     if (shared) {
@@ -526,8 +513,8 @@ bool TLuaParticleSystem::LoadScript(const TString& nameOrText) {
         lua_settop(state, top);
     }
     if (usesShared_) {
-        PushRawGlobal(state, "Update");
-        SetRawGlobal(state, Format("Update%d", systemNumber_).CStr());
+        GetGlobalRaw(state, "Update");
+        SetGlobalRaw(state, Format("Update%d", systemNumber_).CStr());
     }
     done_ = false;
     return true;
@@ -537,7 +524,7 @@ void TLuaParticleSystem::Update(int milliseconds) {
     Module().running = this;
     lua_State* state = script_->GetState();
     const int top = lua_gettop(state);
-    PushRawGlobal(state, usesShared_ ? Format("Update%d", systemNumber_).CStr() : "Update");
+    GetGlobalRaw(state, usesShared_ ? Format("Update%d", systemNumber_).CStr() : "Update");
     if (lua_isfunction(state, -1)) {
         lua_pushnumber(state, static_cast<float>(milliseconds) / 1000.0f);
         script_->RunFunction(1, 0);
@@ -568,7 +555,7 @@ int TLuaParticleSystem::AddMember(const TString& name, TParticleFunction* node) 
     const TMemberWord word{static_cast<int16_t>(index), node->GetResultSize(0, nullptr)};
     lua_State* state = script_->GetState();
     PushMember(state, word);
-    SetRawGlobal(state, name.CStr());
+    SetGlobalRaw(state, name.CStr());
     node->SetName(name);
     return index;
 }

@@ -7,10 +7,7 @@
 
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
-#include "tests/core/script/log_capture.h"
-#include "tests/core/script/scratch_assets.h"
-#include "tests/core/window/fake_platform_services.h"
-#include "tests/core/window/scripted_screen.h"
+#include "tests/core/window/script_world.h"
 
 namespace KS50 {
 namespace {
@@ -21,21 +18,13 @@ int Flush(lua_State*) {
     return 0;
 }
 
-struct TStackFixture {
+struct TStackFixture : test::TScriptWorld {
     TStackFixture() {
         lua_pushcfunction(script->GetMainState(), &Flush);
         lua_setfield(script->GetMainState(), LUA_GLOBALSINDEX, "Flush");
         assets.Write("dialogs/next.lua", "Window{ name = 'next', w = 20, h = 20 }()\n");
     }
     std::string Log() const { return log.Text(); }
-
-    test::TLogCapture log;
-    FakePlatformServices platform;
-    test::TScratchAssets assets;
-    test::TScriptedScreen scripted;
-    TWindowManager& manager = scripted.manager;
-    TScreen* screen = scripted.screen;
-    TWindowScript* script = scripted.script;
 };
 
 TEST(ParentStack, AFailedOrDestroyedDescriptionNeverStaysTheParent) {

@@ -8,27 +8,17 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "core/window/xsell_window.h"
-#include "tests/core/script/log_capture.h"
-#include "tests/core/script/scratch_assets.h"
-#include "tests/core/window/fake_platform_services.h"
-#include "tests/core/window/scripted_screen.h"
+#include "tests/core/window/script_world.h"
 
 namespace KS50 {
 namespace {
 
-struct TNativesFixture {
+struct TNativesFixture : test::TScriptWorld {
     std::string Run(const std::string& lua) {
         script->DoLuaString(lua.c_str());
         return script->GetGlobalString("r").CStr();
     }
 
-    test::TLogCapture log;
-    FakePlatformServices platform;
-    test::TScratchAssets assets;
-    test::TScriptedScreen scripted;
-    TWindowManager& manager = scripted.manager;
-    TScreen* screen = scripted.screen;
-    TWindowScript* script = scripted.script;
 };
 
 TEST(WindowNatives, CrossSellFunctionsKeptAfterThePageDiedRaise) {

@@ -10,10 +10,7 @@
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/window_script.h"
-#include "tests/core/script/log_capture.h"
-#include "tests/core/script/scratch_assets.h"
-#include "tests/core/window/fake_platform_services.h"
-#include "tests/core/window/scripted_screen.h"
+#include "tests/core/window/script_world.h"
 #include "tests/core/window/window_probe.h"
 
 namespace KS50 {
@@ -21,7 +18,7 @@ namespace {
 
 // A screen, its window manager and window script, with `note` recording texts outside the
 // state (which a deleted script closes).
-class Edges : public TLuaBindable {
+class Edges : public test::TScriptWorld, public TLuaBindable {
 public:
     Edges() {
         PushMemberClosure(script->GetMainState(), this, &Edges::Note);
@@ -31,17 +28,10 @@ public:
     }
 
     void Note(TString text) { notes += text.CStr(); }
-    // Runs `body` as the script's coroutine.
-    void Start(const std::string& body) {
-        script->DoLuaString(("return function() " + body + " end").c_str());
-    }
     void Step(int times = 1) {
         for (int i = 0; i < times; ++i) {
             manager.Update();
         }
-    }
-    void Deliver(int kind, const char* name) {
-        manager.OnScriptMessage(std::make_unique<TMessage>(kind, name, nullptr), nullptr);
     }
     // Deletes the script as the task list does at the end of the game.
     void DeleteScript() {
@@ -51,12 +41,6 @@ public:
         script = nullptr;
     }
 
-    test::TLogCapture log;
-    FakePlatformServices platform;
-    test::TScratchAssets assets;
-    test::TScriptedScreen scripted;
-    TWindowManager& manager = scripted.manager;
-    TWindowScript* script = scripted.script;
     std::string notes;
 };
 

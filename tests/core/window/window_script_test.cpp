@@ -12,10 +12,7 @@
 #include "core/window/modal_window.h"
 #include "core/window/screen.h"
 #include "core/window/window_manager.h"
-#include "tests/core/script/log_capture.h"
-#include "tests/core/script/scratch_assets.h"
-#include "tests/core/window/fake_platform_services.h"
-#include "tests/core/window/scripted_screen.h"
+#include "tests/core/window/script_world.h"
 
 namespace KS50 {
 namespace {
@@ -27,36 +24,22 @@ int FakeNow() {
 
 // A screen, a window manager and its window script, with a clock the test moves. Scripts run
 // as the script's coroutine, stepped by Step as the frame loop would.
-class Dialogs {
+class Dialogs : public test::TScriptWorld {
 public:
     Dialogs() {
         previousTime_ = SetAppTimeSource(&FakeNow);
     }
     ~Dialogs() { SetAppTimeSource(previousTime_); }
 
-    // Runs `body` as the script's coroutine.
-    void Start(const std::string& body) {
-        script->DoLuaString(("return function() " + body + " end").c_str());
-    }
     void Step(int times = 1, int milliseconds = 0) {
         for (int i = 0; i < times; ++i) {
             gNow += milliseconds;
             manager.Update();
         }
     }
-    void Deliver(int kind, const char* name) {
-        manager.OnScriptMessage(std::make_unique<TMessage>(kind, name, nullptr), nullptr);
-    }
     std::string Global(const char* name) { return script->GetGlobalString(name).CStr(); }
     double Number(const char* name) { return script->GetGlobalNumber(name); }
 
-    test::TLogCapture log;
-    FakePlatformServices platform;
-    test::TScratchAssets assets;
-    test::TScriptedScreen scripted;
-    TWindowManager& manager = scripted.manager;
-    TScreen* screen = scripted.screen;
-    TWindowScript* script = scripted.script;
 
 private:
     TAppTimeSource previousTime_ = nullptr;
