@@ -20,10 +20,15 @@ constexpr const char* kChannel = "board";
 }
 
 board::board() {
-    add_manager(&video);
+    video.attach(this);
 }
 
-board::~board() = default;
+board::~board() {
+    // The managers outlive their list (the video one is a member destroyed after it).
+    for (game_manager* manager : managers_) {
+        manager->detach();
+    }
+}
 
 void board::setup(KS50::TScript& script, std::unique_ptr<message_mngr> manager) {
     game_log(kChannel, "init");

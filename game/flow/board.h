@@ -23,7 +23,7 @@ class TLuaFunction;
 class TScript;
 }  // namespace KS50
 
-class board : public command_board {
+class board : public command_board, public manager_board {
 public:
     static constexpr int kStateEnd = 2;
     static constexpr const char* kRequesterWindow = "windows/game/game_req.lua";
@@ -71,8 +71,8 @@ public:
     void run_object_callback(entity* object, KS50::TLuaFunction* function);
     // Enters the scene: it becomes current and every manager hears of it.
     void goto_scene(const KS50::TString& scene, bool run_on_enter = false);
-    void add_manager(game_manager* manager) { managers_.push_back(manager); }
-    void remove_manager(game_manager* manager);
+    void add_manager(game_manager* manager) override { managers_.push_back(manager); }
+    void remove_manager(game_manager* manager) override;
     void update();
 
     // Requests of the script commands.
