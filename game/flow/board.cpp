@@ -5,29 +5,172 @@
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/sound/sound_manager.h"
+#include "core/text/format.h"
+#include "core/window/modal_window.h"
+#include "core/window/platform_services.h"
+#include "core/window/window.h"
+#include "core/window/window_manager.h"
+#include "core/window/window_script.h"
 #include "game/flow/cursor_manager.h"
+#include "game/flow/inventory_manager.h"
 #include "game/flow/profiles.h"
+#include "game/flow/scene.h"
+#include "game/flow/somnar_states.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
 #include "game/model/game_manager.h"
 #include "game/model/game_string.h"
+#include "game/model/mouse_state.h"
+#include "game/model/path_helper.h"
+#include "game/model/var_bind.h"
 #include "game/objects/fx_commands.h"
+#include "game/objects/message_mngr_realm.h"
+#include "game/objects/msg_registry.h"
+#include "game/objects/object.h"
+#include "services/game_state/game_state.h"
 
 using KS50::TString;
 
 namespace {
+
 constexpr const char* kChannel = "board";
+constexpr const char* kMessagesMenu = "Messages";
+constexpr const char* kRejectLabel = "generic_reject%02i";
+constexpr const char* kMissingLabel = "#####";
+// "%02i" names at most a hundred labels.
+constexpr int kMaxRejectLabels = 100;
+constexpr const char* kNoSound = "none";
+constexpr const char* kMaterialsFile = "scenes/mats.lua";
+constexpr const char* kMaterialSoundFolder = "sounds/mats/";
+constexpr const char* kItemsFolder = "items/";
+constexpr const char* kSoundFolderBase = "sounds/";
+constexpr const char* kSceneSoundFolderBase = "sounds/escenas/";
+constexpr const char* kInventoryWindow = "inventory";
+constexpr const char* kGamingAreaWindow = "gaming_area";
+constexpr const char* kPauseButton = "game_pause";
+constexpr const char* kInventoryFull = "inventory_full";
+constexpr const char* kInventoryFullTitle = "inventory_full_tit";
+constexpr const char* kTutorialOn = "tutorial_on";
+
+const char* const kDefaultSoundFiles[board::kSoundSlotCount] = {
+    "sounds/general/def_requester.ogg",
+    "sounds/general/def_getting.ogg",
+    "sounds/general/def_getting_arrive.ogg",
+    "sounds/general/def_story.ogg",
+    "sounds/general/def_click.ogg",
+    "sounds/general/def_reject.ogg",
+    "sounds/general/def_use.ogg",
+    "sounds/general/def_item_pick.ogg",
+    "sounds/general/def_note.ogg",
+    "sounds/general/def_gem.ogg",
+    "sounds/general/convers_bubble.ogg",
+    "sounds/general/convers_hover.ogg",
+    "sounds/general/sting.ogg",
+    "sounds/general/mini_good.ogg",
+    "sounds/general/mini_bad.ogg",
+    "sounds/general/lillith.ogg",
+    nullptr,
+    nullptr,
+};
+// The four slots from the sting on are the sound commands' cue sounds.
+constexpr int kFirstCueSlot = board::kSoundSting;
+
+KS50::TScript* WindowScript() {
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    return windows != nullptr ? windows->GetScript() : nullptr;
+}
+
+void SetEnabled(KS50::TWindow* window, bool on) {
+    if (window == nullptr) {
+        return;
+    }
+    const std::uint32_t flags = window->GetFlags();
+    window->SetFlags(on ? flags | KS50::kWindowEnabled : flags & ~KS50::kWindowEnabled);
+}
+
+void PauseAllSounds(bool paused) {
+    if (KS50::TSoundManager* sounds = KS50::TSoundManager::Get()) {
+        sounds->PauseGroup(paused, KS50::TSoundManager::kAllGroups);
+    }
+}
+
+}  // namespace
+
+// --- Tasks ------------------------------------------------------------------------------------
+
+void pers_task_board_load::run() {
+    game.enter_saved_scene();
+}
+
+void pers_task_board_save::run() {
+    game.after_save();
+}
+
+void pers_task_board_close::run() {
+    if (game.metrics_on) {
+        game.record_scene_left();
+    }
+    if (KS50::TPlatformServices* platform = KS50::TPlatformServices::Get()) {
+        platform->PostQuit(0);
+    }
+}
+
+void pers_task_board_menu::run() {
+    if (game.metrics_on) {
+        game.record_scene_left();
+    }
+    if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
+        windows->PopModalWindow(board::kGameModal);
+    }
+}
+
+void pers_task_game_over::run() {
+    game.game_over();
+}
+
+// --- Construction -----------------------------------------------------------------------------
+
+const char* board::default_sound_file(sound_slot slot) {
+    return slot >= 0 && slot < kSoundSlotCount ? kDefaultSoundFiles[slot] : nullptr;
 }
 
 board::board() {
-    video.attach(this);
+    scene_entity.kind = kKindEntScene;
+    scene_entity.kind_name = "scene";
 }
 
 board::~board() {
-    // The managers outlive their list (the video one is a member destroyed after it).
-    for (game_manager* manager : managers_) {
+    // Scenes first: their objects leave the registry, the entity layer and the message
+    // manager's reach while the board still stands.
+    if (ui_layer != nullptr && scene_layer >= 0) {
+        ui_layer->layer_clear(scene_layer);
+    }
+    current_scene = loading_scene = nullptr;
+    scenes.clear();
+    if (ui_layer != nullptr && break_manager.input_layer >= 0) {
+        ui_layer->layer_clear(break_manager.input_layer);
+    }
+    if (debug_menus_made_) {
+        board_window_links& links = board_window_links::get();
+        links.debug_menus_remove();
+        links.menu_remove(kMessagesMenu);
+    }
+    for (int slot : {scene_folder, scene_sound_folder, common_folder, common_sound_folder}) {
+        if (slot > 0) {
+            path_helper::folder_clear(slot);
+        }
+    }
+    if (metrics_on) {
+        metrics_set("SessionPlayTime", 0);
+    }
+    sound_commands_.sounds().clear();
+    // Managers still attached hear nothing more from this board, and none is left pointing at it.
+    for (game_manager* manager : managers) {
         manager->detach();
     }
+    managers.clear();
+    scene_watchers_.clear();
 }
 
 void board::setup(KS50::TScript& script, std::unique_ptr<message_mngr> manager) {
@@ -36,47 +179,514 @@ void board::setup(KS50::TScript& script, std::unique_ptr<message_mngr> manager) 
     message_manager_ = std::move(manager);
     commands.register_script_commands(script, this);
     register_fx_commands(script.GetState(), &commands);
+    register_states();
+    states.request_state(state_manager::kTopLevel, kStateMenu, false, 0);
     flags.do_not_disturb = script.GetGlobalNumber("do_not_disturb") == 1;
 }
 
-void board::run_object_callback(entity* object, KS50::TLuaFunction* function) {
-    if (!flags.script_callbacks || function == nullptr) {
+void board::setup(const TString& save_set, const TString& level_table_name) {
+    game_log(kChannel, "init");
+    KS50::TScript* script = WindowScript();
+    if (script == nullptr) {
+        game_log(kChannel, "No window script: the board stays unset");
         return;
     }
-    set_current_object(object);
-    function->Call(0);
-}
+    script_ = script;
+    set_name = save_set;
+    board_window_links& links = board_window_links::get();
 
-void board::goto_scene(const TString& scene, bool run_on_enter) {
-    game_log(kChannel, "Going to scene %s%s", scene.CStr(),
-             run_on_enter ? " (executing on_enter)" : "");
-    current_scene_ = scene;
-    flags.scene_change_pending = false;
-    // A manager may leave the board while it hears of the change.
-    const std::vector<game_manager*> managers = managers_;
-    for (game_manager* manager : managers) {
-        manager->scene_changed(scene);
+    scene_folder = path_helper::folder_add();
+    scene_sound_folder = path_helper::folder_add();
+    common_folder = path_helper::folder_add();
+    common_sound_folder = path_helper::folder_add();
+    commands.register_script_commands(*script, this);
+    register_fx_commands(script->GetState(), &commands);
+    register_states();
+    states.request_state(state_manager::kTopLevel, kStateMenu, false, 0);
+    // The cursor manager takes the entity layer as it joins with the pointer images.
+    path_helper::folder_set(common_folder, kCommonFolder);
+    path_helper::folder_set(common_sound_folder, kCommonSoundFolder);
+
+    script->DoFile(kMaterialsFile);
+    if (std::unique_ptr<KS50::TLuaTable> mats = script->GetGlobalTable("mats")) {
+        std::unique_ptr<KS50::TLuaObjectWrapper> key;
+        while (std::unique_ptr<KS50::TLuaObjectWrapper> value = mats->Next(&key)) {
+            if (key != nullptr) {
+                materials[key->ToString()] = TString(kMaterialSoundFolder) + value->ToString();
+            }
+        }
+    }
+    path_helper::folder_set(scene_folder, TString(kSceneFolderBase) + kItemsFolder);
+    path_helper::folder_set(scene_sound_folder, TString(kSoundFolderBase) + kItemsFolder);
+    // The scene item list of "scenes/items/scene.lua" joins with scene loading.
+
+    if (ui_layer != nullptr) {
+        scene_layer = ui_layer->layer_add(&gate_filter_);
+        overlay_layer = ui_layer->layer_add(&gate_filter_);
+    }
+    count_reject_texts();
+    progress_bar.set_visible(true);
+    load_levels(levels, *script, TString(kSceneFolderBase) + kLevelsFile);
+
+    pers.init(save_set, level_table_name);
+    register_pers_modules();
+    pers.progress = &progress_bar;
+    pers.owner = this;
+    pers.plain_copies = debug_mode() && script->GetGlobalNumber("persistence_files") == 1;
+
+    message_set_ = std::make_unique<msg_registry>();
+    message_manager_ = std::make_unique<message_mngr_realm>(&registry);
+    message_set_->register_messages(*message_manager_);
+    if (debug_mode()) {
+        links.menu_add(kMessagesMenu, std::make_unique<message_menu_cb>(message_manager_.get()));
+        links.debug_menus_create(*script);
+        debug_menus_made_ = true;
+        message_manager_->dump_to_file();
+        message_manager_->realm_check = true;
+    } else {
+        message_manager_->realm_check = false;
+    }
+    register_entity_kind_parents(*message_manager_);
+    register_object_kind_parents(*message_manager_);
+
+    if (inventory != nullptr) {
+        place_on_window(kInventoryWindow, *inventory);
+    }
+    place_on_window(kGamingAreaWindow, scene_entity);
+    if (ui_layer != nullptr) {
+        if (inventory != nullptr) {
+            ui_layer->drag_get().target_add(inventory);
+        }
+        ui_layer->drag_get().target_add(&scene_entity);
+    }
+    if (inventory != nullptr) {
+        inventory->attach(this);
+    }
+    music.load();
+    load_default_sounds();
+
+    pause_count = 0;
+    tooltip =
+        ui_layer != nullptr ? links.tooltip_make(*ui_layer) : std::make_unique<board_tooltip>();
+    game_window = links.game_window_find();
+    pause_button = game_window != nullptr ? game_window->FindChild(kPauseButton, -1) : nullptr;
+    register_script();
+    flags.do_not_disturb = script->GetGlobalNumber("do_not_disturb") == 1;
+    splash.skip_animations =
+        debug_mode() && script->GetGlobalNumber("skip_animations_numeric") != 0;
+
+    for (screen_fader* curtain : {&story_curtain, &transition_curtain}) {
+        curtain->fading_enabled = true;
+        curtain->load_textures();
+    }
+    story_curtain.select_texture(0);
+    break_manager.setup(this, ui_layer, &gate_filter_, scene_entity.x, scene_entity.y,
+                        scene_entity.width, scene_entity.height);
+    if (ui_layer != nullptr && links.menu_bar_exists()) {
+        links.menu_bar_attach(*ui_layer);
+    }
+    video.attach(this);
+    if (metrics_on) {
+        metrics_set("FullScreenMode", profiles::get_user_int("fullscreen", 0) != 0 ? 1 : 0);
+        metrics_set("SessionPlayTime", 1);
     }
 }
 
-void board::remove_manager(game_manager* manager) {
-    managers_.erase(std::remove(managers_.begin(), managers_.end(), manager), managers_.end());
+void board::register_states() {
+    if (states.state_count() > 0) {
+        return;
+    }
+    add_state(std::make_unique<menu_state>(), "menu", kStateMenu);
+    add_state(std::make_unique<game_state>(), "game", kStateGame);
+    add_state(std::make_unique<end_state>(), "end", kStateEnd);
+    add_state(std::make_unique<start_state>(), "start", kStateStart);
+    add_state(std::make_unique<break_state>(), "break", kStateBreak);
+    add_state(std::make_unique<dragging_state>(), "dragging", kStateDragging);
 }
+
+void board::add_state(std::unique_ptr<somnar_state> added, const char* name, int index) {
+    if (added) {
+        added->owner_board = this;
+        states.add_state(std::move(added), name, index);
+    }
+}
+
+void board::count_reject_texts() {
+    // Without a string table a label reads as itself: that counts as missing too.
+    generic_reject_count = 0;
+    while (generic_reject_count < kMaxRejectLabels) {
+        const TString label = KS50::Format(kRejectLabel, generic_reject_count);
+        const TString text = game_string(label);
+        if (text == kMissingLabel || text == label) {
+            break;
+        }
+        ++generic_reject_count;
+    }
+}
+
+void board::place_on_window(const char* window_name, ent_2d& target) {
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    KS50::TModalWindow* top = windows != nullptr ? windows->GetTopModal() : nullptr;
+    KS50::TWindow* window = top != nullptr ? top->FindChild(window_name, -1) : nullptr;
+    if (window == nullptr) {
+        return;
+    }
+    const KS50::TRect rect = window->GetScreenRect();
+    target.size_set(rect.Width(), rect.Height());
+    target.pos_corner_set(static_cast<float>(rect.left), static_cast<float>(rect.top));
+}
+
+void board::load_default_sounds() {
+    for (int slot = 0; slot < kFirstCueSlot; ++slot) {
+        sounds_[slot].load(kDefaultSoundFiles[slot], false);
+    }
+    sound_commands_.load_cue_sounds();
+}
+
+object_sound& board::default_sound(sound_slot slot) {
+    switch (slot) {
+        case kSoundSting:
+            return sound_commands_.cue_sound(sound_commands::kCueSting);
+        case kSoundMiniGood:
+            return sound_commands_.cue_sound(sound_commands::kCueGood);
+        case kSoundMiniBad:
+            return sound_commands_.cue_sound(sound_commands::kCueBad);
+        case kSoundLillith:
+            return sound_commands_.cue_sound(sound_commands::kCueLillith);
+        default:
+            return sounds_[slot >= 0 && slot < kSoundSlotCount ? slot : kSoundActivation];
+    }
+}
+
+void board::play_timers_set(int running) {
+    if (metrics_on) {
+        metrics_set("ScenePlayTime", running);
+        metrics_set("SessionPlayTime", running);
+    }
+}
+
+void board::metrics_set(const char* key, int value) {
+    if (KS50::TGameState* state = KS50::TGameState::Get()) {
+        state->SetIntValue(key, value);
+    }
+}
+
+void board::metrics_set(const char* key, const TString& value) {
+    if (KS50::TGameState* state = KS50::TGameState::Get()) {
+        state->SetValue(key, value);
+    }
+}
+
+// --- Per frame --------------------------------------------------------------------------------
 
 void board::update() {
-    const std::vector<game_manager*> managers = managers_;
-    for (game_manager* manager : managers) {
-        manager->update();
+    pers_status = pers.step();
+    if (pers_status != pers_manager::kIdle) {
+        SetEnabled(pause_button, false);
+        return;
+    }
+    SetEnabled(pause_button, true);
+    splash.update();
+    // The music manager steps here (while music_enabled) as it joins.
+    ambient.update();
+    if (board_window_links::get().video_playing()) {
+        return;
+    }
+    if (current_scene != nullptr) {
+        current_scene->pointer_step();
+        // A manager may leave the board while it updates.
+        const std::vector<game_manager*> stepped = managers;
+        for (game_manager* manager : stepped) {
+            manager->update();
+        }
+    }
+    states.update();
+    if (current_scene != nullptr && inventory != nullptr) {
+        inventory->update();
     }
 }
 
-void board::request_scene_change(const TString& scene, bool unload, bool discard, bool resume) {
-    flags.next_scene = scene;
+void board::pre_draw() {
+    if (board_window_links::get().video_playing()) {
+        return;
+    }
+    if (pers_status == pers_manager::kIdle && current_scene != nullptr) {
+        current_scene->draw();
+    }
+    transition_curtain.update();
+}
+
+void board::draw() {
+    if (inventory != nullptr) {
+        inventory->draw();
+    }
+    if (board_window_links::get().video_playing()) {
+        return;
+    }
+    const std::vector<game_manager*> drawn = managers;
+    if (pers_status != pers_manager::kIdle) {
+        for (game_manager* manager : drawn) {
+            manager->draw();
+        }
+        return;
+    }
+    for (game_manager* manager : drawn) {
+        manager->draw();
+    }
+    if (ui_layer != nullptr && cursor_manager::get().current() != cursor_manager::kNoPointer) {
+        ui_layer->drag_get().draw_dragged();
+    }
+    if (current_scene != nullptr && tooltip) {
+        const mouse_state& mouse = mouse_state::get();
+        tooltip->draw(mouse.x, mouse.y);
+    }
+}
+
+// --- Scenes -----------------------------------------------------------------------------------
+
+void board::goto_scene(const TString& scene_name, bool run_on_enter) {
+    scene* target = find_scene(scene_name);
+    if (target == nullptr) {
+        game_log(kChannel, "Cannot go to scene %s: it is not loaded", scene_name.CStr());
+        flags.scene_change_pending = false;
+        return;
+    }
+    on_goto_scene(scene_name, !run_on_enter);
+    game_log(kChannel, "Going to scene %s%s", scene_name.CStr(),
+             run_on_enter ? " (executing on_enter)" : "");
+    if (music_enabled) {
+        music.scene_entered(scene_name, true);
+    }
+    set_current_scene(target, false);
+    if (run_on_enter) {
+        target->run_on_enter();
+    }
+    target->enter_layer();
+    pers.restart = false;
+    ambient.scene_changed(scene_name);
+    patch.scene_entered(scene_name);
+    const std::vector<game_manager*> told = managers;
+    for (game_manager* manager : told) {
+        manager->scene_changed(scene_name);
+    }
+    if (debug_menus_made_) {
+        board_window_links::get().macros_menu_build(scene_name);
+    }
+    if (current_scene_name_.IsNotEmpty() && current_scene_name_ != scene_name && metrics_on) {
+        metrics_set("Area", level_of(current_scene_name_));
+        metrics_set("SceneLeft", current_scene_name_);
+        metrics_set("WentTo", scene_name);
+        // The scene-change metrics record joins with the play metrics.
+    }
+    current_scene_name_ = scene_name;
+}
+
+void board::set_current_scene(scene* target, bool /*keep_level*/) {
+    current_scene = loading_scene = target;
+    if (ui_layer != nullptr) {
+        ui_layer->lock_set(false);
+    }
+    if (target != nullptr) {
+        path_helper::folder_set(scene_folder, TString(kSceneFolderBase) + target->name + "/");
+        path_helper::folder_set(scene_sound_folder,
+                                TString(kSceneSoundFolderBase) + target->name + "/");
+        registry.context = target;
+    }
+    // Switching the Lua level table with the scene joins with the scenes module.
+}
+
+void board::restore_current_scene(const TString& name) {
+    set_current_scene(find_scene(name), false);
+}
+
+scene* board::find_scene(const TString& name) const {
+    auto found = scenes.find(name);
+    return found != scenes.end() ? found->second.get() : nullptr;
+}
+
+scene* board::create_scene(const TString& name) {
+    auto made = std::make_unique<scene>(name);
+    made->owner = this;
+    scene* kept = made.get();
+    scenes[name] = std::move(made);
+    return kept;
+}
+
+scene* board::scene_at(int n) const {
+    if (n < 0 || n >= scene_count()) {
+        return nullptr;
+    }
+    auto it = scenes.begin();
+    std::advance(it, n);
+    return it->second.get();
+}
+
+void board::delete_scene(const TString& name) {
+    if (music_enabled) {
+        music.release();
+    }
+    auto found = scenes.find(name);
+    if (found == scenes.end()) {
+        return;
+    }
+    game_log(kChannel, "Deleting scene %s.", name.CStr());
+    if (current_scene == found->second.get()) {
+        current_scene = nullptr;
+        if (ui_layer != nullptr && scene_layer >= 0) {
+            ui_layer->layer_clear(scene_layer);
+        }
+    }
+    if (loading_scene == found->second.get()) {
+        loading_scene = nullptr;
+    }
+    if (registry.context == found->second.get()) {
+        registry.context = nullptr;
+    }
+    scenes.erase(found);
+}
+
+void board::unload_all_scenes() {
+    std::vector<TString> names;
+    for (const auto& entry : scenes) {
+        names.push_back(entry.first);
+    }
+    for (const TString& name : names) {
+        delete_scene(name);
+    }
+    if (metrics_on) {
+        metrics_set("ScenePlayTime", 0);
+    }
+}
+
+void board::after_save() {
+    if (flags.next_scene_unload) {
+        unload_all_scenes();
+    }
+}
+
+void board::request_scene_change(const TString& target, bool unload, bool discard, bool resume) {
+    flags.next_scene = target;
     flags.next_scene_unload = unload;
     flags.next_scene_discard = discard;
     flags.next_scene_restore = resume;
     flags.scene_change_pending = true;
-    requested_state = kStateEnd;
+    states.request_state(state_manager::kTopLevel, kStateEnd, false, 0);
+}
+
+bool board::target_loaded() const {
+    return find_scene(flags.next_scene) != nullptr;
+}
+
+void board::leave_scene() {
+    if (current_scene != nullptr) {
+        current_scene->run_on_exit();
+    }
+    if (ui_layer != nullptr) {
+        ui_layer->lock_set(true);
+    }
+    on_scene_left(flags.next_scene);
+    if (flags.next_scene_unload && !flags.next_scene_discard) {
+        save_for_level_change();
+    }
+}
+
+void board::enter_scene() {
+    if (target_loaded()) {
+        goto_scene(flags.next_scene, true);
+    } else {
+        // Keeping the inventory out of a load within the level joins with the items module.
+        start_session(flags.next_scene, false, flags.next_scene_restore, false);
+    }
+    flags.scene_change_pending = false;
+}
+
+bool board::start_session(const TString& level, bool restart, bool resume, bool sync) {
+    flags.next_scene_restore = resume;
+    levels.select(level);
+    if (levels.scene_list.empty()) {
+        game_log(kChannel, "Level %s names no scene", level.CStr());
+    }
+    if (sync) {
+        pers.load_now(restart, resume);
+    } else {
+        pers.start_load(&task_load, restart, resume);
+    }
+    return true;
+}
+
+void board::enter_saved_scene() {
+    if (levels.scene_list.empty()) {
+        game_log(kChannel, "No first scene to enter");
+        return;
+    }
+    // The saved current scene takes over here (when saved data exists) as the spec module
+    // joins.
+    const TString target = levels.scene_list.front();
+    goto_scene(target, !(flags.next_scene_restore && pers.has_saved_data));
+    if (metrics_on) {
+        const TString level = level_of(target);
+        metrics_set("Area", level);
+        metrics_set("Scene", level);
+        play_timers_set(1);
+    }
+}
+
+TString board::level_of(const TString& scene_name) const {
+    return string_map_lookup(levels, scene_name);
+}
+
+// --- Services ---------------------------------------------------------------------------------
+
+void board::save_game(pers_task* task, bool with_marker) {
+    // Letting the inventory finish its item flights joins with the inventory bar.
+    pers.start_save(task, with_marker);
+}
+
+void board::pause(bool sounds_too) {
+    if (pause_count == 0) {
+        pause_sounds = sounds_too;
+        if (tooltip) {
+            tooltip->hide();
+        }
+        hide_description();
+        board_window_links::get().game_window_pause(game_window, true);
+        SetEnabled(pause_button, false);
+        if (sounds_too) {
+            PauseAllSounds(true);
+        }
+        play_timers_set(0);
+    }
+    ++pause_count;
+}
+
+void board::resume() {
+    if (pause_count <= 0) {
+        return;  // a resume without a pause would unbalance every later pair
+    }
+    if (--pause_count > 0) {
+        return;
+    }
+    board_window_links::get().game_window_pause(game_window, false);
+    SetEnabled(pause_button, true);
+    const int last = states.last_requested;
+    if (last != kStateEnd && last != kStateStart) {
+        transition_curtain.fading_enabled = true;
+        transition_curtain.hide();
+    }
+    // Restoring the remembered pointer joins with the pointer images.
+    if (pause_sounds) {
+        PauseAllSounds(false);
+    }
+    play_timers_set(1);
+}
+
+void board::enter_pause() {
+    if (ui_layer != nullptr && ui_layer->drag_get().active_get()) {
+        ui_layer->drag_get().drag_cancel();
+        states.request_state(state_manager::kTopLevel, kStateGame, false, 0);
+        states.process_requests();
+    }
+    pause(true);
 }
 
 void board::show_requester(const TString& body, const TString& title, float x, float y) {
@@ -84,15 +694,20 @@ void board::show_requester(const TString& body, const TString& title, float x, f
         return;
     }
     if (script_ != nullptr) {
-        // The texts go in through the C API: a script's text never becomes Lua source.
+        // The texts go in through the C API: a label is never pasted into Lua source, so one
+        // with quotes or line breaks shows as written.
         if (std::unique_ptr<KS50::TLuaTable> dialog = script_->GetGlobalTable("gDialogTable")) {
             dialog->SetString("title", title);
             dialog->SetString("body", body);
         }
     }
+    const bool tutorial = x != 0 || y != 0;
+    if (tutorial && profiles::get_user_int(kTutorialOn, 0) == 0) {
+        return;
+    }
     requester.body = body;
     requester.title = title;
-    if ((x != 0 || y != 0) && profiles::get_user_int("tutorial_on", 0) != 0) {
+    if (tutorial) {
         flags.tutorial_x = x;
         flags.tutorial_y = y;
         requester.window = kTutorialRequesterWindow;
@@ -100,6 +715,12 @@ void board::show_requester(const TString& body, const TString& title, float x, f
         requester.window = kRequesterWindow;
     }
     ++requester.shown;
+    if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
+        auto* modal = new KS50::TModalWindow;
+        windows->PushModal(modal);
+        windows->CreateWindowsFromFile(modal, requester.window);
+    }
+    default_sound(kSoundRequester).play();
 }
 
 void board::show_description(const TString& text) {
@@ -111,6 +732,115 @@ void board::hide_description() {
     description = TString();
     description_shown = false;
 }
+
+bool board::pick_item(entity* object_picked, float x, float y) {
+    auto* item = dynamic_cast<object*>(object_picked);
+    if (item == nullptr) {
+        return false;
+    }
+    const int index = inventory != nullptr ? inventory->index_of(item) : -1;
+    auto* as_item = dynamic_cast<obj_item*>(item);
+    if (index != -1) {
+        // Uniqueness and use counts join with the item objects; a held item gains a use.
+        if (as_item != nullptr) {
+            ++as_item->uses;
+        }
+    }
+    item->active_set(true);
+    const bool ok = add_to_inventory(item, x, y);
+    if (ok && index == -1 && as_item != nullptr) {
+        as_item->uses_restore();
+    }
+    return ok;
+}
+
+TString board::random_reject_text() {
+    const int r = reject_random_.Next();
+    const int i = r * generic_reject_count / (KS50::TRuntimeRandom::kMax + 1);
+    return game_string(KS50::Format(kRejectLabel, i));
+}
+
+object_sound* board::bind_sound_property(TString& property, var_bind_callback& binder,
+                                         const char* name, object_sound* fallback, bool loop,
+                                         std::unique_ptr<object_sound>& owned) {
+    declare_property(binder, name, &property, kVarString, "", "");
+    if (property.IsEmpty()) {
+        return fallback;
+    }
+    if (property == kNoSound) {
+        return nullptr;
+    }
+    owned = std::make_unique<object_sound>();
+    owned->load(property, loop);
+    scene_sound_add(owned.get());
+    return owned.get();
+}
+
+void board::run_object_callback(entity* target, KS50::TLuaFunction* function) {
+    if (!flags.script_callbacks || function == nullptr) {
+        return;
+    }
+    set_current_object(target);
+    function->Call(0);
+}
+
+void board::game_over() {
+    // Deleting the player's saved files and stored blobs joins with the saved-data storage.
+    profiles::set_user_int(pers.key_prefix + "pers_saved_game", 0);
+    pers.enabled = false;
+    if (KS50::TSoundManager* sounds = KS50::TSoundManager::Get()) {
+        sounds->KillGroup(KS50::TSoundManager::kAllGroups);
+    }
+    if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
+        windows->PopModalWindow(kGameModal);
+    }
+}
+
+void board::save_and_return_to_menu() {
+    metrics_set("SceneQuit", 1);
+    save_game(&task_menu, true);
+    unregister_script();
+}
+
+void board::save_and_quit() {
+    metrics_set("SceneQuit", 1);
+    save_game(&task_close, true);
+    unregister_script();
+    if (metrics_on) {
+        metrics_set("ScenePlayTime", 0);
+    }
+}
+
+void board::save_then_game_over() {
+    save_game(&task_game_over, false);
+}
+
+void board::save_for_level_change() {
+    save_game(&task_save, false);
+}
+
+void board::record_scene_left() {
+    if (!metrics_on) {
+        return;
+    }
+    metrics_set("SceneLeft", current_scene_name_);
+    metrics_set("WentTo", TString());
+}
+
+// --- Managers ---------------------------------------------------------------------------------
+
+void board::add_manager(game_manager* manager) {
+    if (manager != nullptr &&
+        std::find(managers.begin(), managers.end(), manager) == managers.end()) {
+        managers.push_back(manager);
+    }
+}
+
+void board::remove_manager(game_manager* manager) {
+    managers.erase(std::remove(managers.begin(), managers.end(), manager), managers.end());
+}
+
+// --- What the commands ask --------------------------------------------------------------------
 
 TString board::game_text(const TString& id) const {
     return game_string(id);
@@ -124,33 +854,103 @@ int board::user_int(const TString& key, int fallback) const {
     return profiles::get_user_int(key, fallback);
 }
 
-void board::flash_request(const TString& movie) {
-    if (debug_mode() && flash.skip) {
-        return;
-    }
-    flash.movie = movie;
-    flash.viewed = profiles::get_user_str("viewed_files", "").Find(movie) >= 0;
-    flash.pending = true;
+void board::scene_watcher_set(const TString& scene_name,
+                              std::unique_ptr<KS50::TLuaFunction> watcher) {
+    scene_watchers_[scene_name] = std::move(watcher);
 }
 
-void board::video_request(const TString& movie) {
-    video.request(movie);
-}
-
-void board::game_over_save() {
-    game_over_save_requested = true;
-}
-
-void board::scene_watcher_set(const TString& scene, std::unique_ptr<KS50::TLuaFunction> watcher) {
-    scene_watchers_[scene] = std::move(watcher);
-}
-
-KS50::TLuaFunction* board::scene_watcher(const TString& scene) const {
-    auto found = scene_watchers_.find(scene);
+KS50::TLuaFunction* board::scene_watcher(const TString& scene_name) const {
+    auto found = scene_watchers_.find(scene_name);
     return found != scene_watchers_.end() ? found->second.get() : nullptr;
 }
 
 void board::save_table(const TString& blob, const TString& table_name) {
-    // Tables are written with the player's saved data, which this board does not hold yet.
+    // Tables are written with the player's saved data, which joins with the storage.
     game_log(kChannel, "Cannot save table %s as %s: no saved data", table_name.CStr(), blob.CStr());
+}
+
+entity* board::object_find(const TString& name) {
+    return object_map_find(&registry, nullptr, name);
+}
+
+entity* board::scene_object_find(const TString& name) {
+    return object_map_find(&registry, current_scene, name);
+}
+
+entity* board::inventory_item_at(int index) {
+    return inventory != nullptr ? inventory->item_at(index) : nullptr;
+}
+
+int board::inventory_count() {
+    return inventory != nullptr ? inventory->item_count() : 0;
+}
+
+void board::inventory_clear() {
+    if (inventory != nullptr) {
+        inventory->clear();
+    }
+}
+
+void board::inventory_remove(entity* item) {
+    if (inventory != nullptr) {
+        inventory->remove(item);
+    }
+}
+
+entity* board::dragged_get() {
+    return ui_layer != nullptr ? ui_layer->drag_get().dragged_get() : nullptr;
+}
+
+void board::drag_cancel() {
+    if (ui_layer != nullptr) {
+        ui_layer->drag_get().drag_cancel();
+    }
+}
+
+void board::scene_sound_add(object_sound* sound) {
+    if (sound != nullptr &&
+        std::find(scene_sounds.begin(), scene_sounds.end(), sound) == scene_sounds.end()) {
+        scene_sounds.push_back(sound);
+    }
+}
+
+// --- board_2d ---------------------------------------------------------------------------------
+
+board_2d::board_2d() : own_inventory_(std::make_unique<inventory_manager>()) {
+    inventory = own_inventory_.get();
+}
+
+board_2d::~board_2d() {
+    inventory = nullptr;
+}
+
+void board_2d::register_script() {
+    // The object kind table and the four board messages join with the scene objects.
+}
+
+bool board_2d::inventory_has_room(int& count) {
+    count = inventory != nullptr ? inventory->item_count() : 0;
+    if (inventory != nullptr && count < inventory->max_slots) {
+        return true;
+    }
+    show_requester(kInventoryFull, kInventoryFullTitle, 0, 0);
+    return false;
+}
+
+bool board_2d::add_to_inventory(entity* item, float x, float y) {
+    if (inventory == nullptr || item == nullptr) {
+        return false;
+    }
+    int slot = inventory->index_of(item);
+    bool new_slot = false;
+    if (slot == -1) {
+        int count = 0;
+        if (!inventory_has_room(count)) {
+            return false;
+        }
+        slot = count;
+        new_slot = true;
+    }
+    inventory->start_flight(item, x, y, slot, new_slot);
+    return true;
 }

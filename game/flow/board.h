@@ -1,55 +1,158 @@
-// The board: the model of one game in progress. This is the part the script commands reach:
-// the scene-change and other requests a script makes, the current scene and flow state, the
-// registry of scene objects, the message manager and the click gate. Loading scenes, the
-// state machine, persistence and drawing come with their own parts of the flow.
+// The board: the in-game model of one game in progress. It owns the loaded scenes, the flow
+// state machine, the persistence manager, the default sounds, the message manager through
+// which scripts talk to scene objects and the registry of scene objects by name; it calls the
+// per-frame game managers without owning them. The game window creates one board (a
+// `game_board`), hands it its entity layer, calls `setup` once and then drives it every frame
+// through `update`, `pre_draw` and `draw`. Everything runs on the main thread.
+//
+// The board answers the script commands through `command_board` and their sound, inventory
+// and music half through `sound_command_board`. Window-layer objects (the game window, the
+// tooltip, the debug menu bar) are reached through `board_window_links` only.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/math/runtime_random.h"
 #include "core/text/string.h"
+#include "game/flow/board_companions.h"
+#include "game/flow/board_links.h"
+#include "game/flow/pers_manager.h"
+#include "game/flow/screen_fader.h"
+#include "game/flow/state_manager.h"
 #include "game/flow/theora_manager.h"
 #include "game/model/allow_click_counter.h"
+#include "game/model/ent_container.h"
+#include "game/model/entity_kinds.h"
+#include "game/model/entity_layout.h"
+#include "game/model/game_manager.h"
+#include "game/model/scene_groups.h"
 #include "game/model/message_mngr.h"
 #include "game/model/object_registry.h"
+#include "game/model/object_sound.h"
 #include "game/model/script_commands.h"
+#include "game/model/sound_commands.h"
 
-class entity;
+class board;
 class game_manager;
+class inventory_manager;
+class msg_registry;
+class object;
+class scene;
+class somnar_state;
+class var_bind_callback;
 
 namespace KS50 {
 class TLuaFunction;
 class TScript;
+class TWindow;
 }  // namespace KS50
 
-class board : public command_board, public manager_board {
+// The five tasks the persistence manager runs when a save or load of the board ends.
+class board_task : public pers_task {
 public:
+    explicit board_task(board& owner) : game(owner) {}
+
+protected:
+    board& game;
+};
+class pers_task_board_load : public board_task {
+public:
+    using board_task::board_task;
+    void run() override;
+};
+class pers_task_board_save : public board_task {
+public:
+    using board_task::board_task;
+    void run() override;
+};
+class pers_task_board_close : public board_task {
+public:
+    using board_task::board_task;
+    void run() override;
+};
+class pers_task_board_menu : public board_task {
+public:
+    using board_task::board_task;
+    void run() override;
+};
+class pers_task_game_over : public board_task {
+public:
+    using board_task::board_task;
+    void run() override;
+};
+
+// The entity layer's filter for the board's input layers: entities take clicks only while the
+// click gate is open.
+class click_gate_filter : public enth_validator {
+public:
+    explicit click_gate_filter(const allow_click_counter& gate) : gate_(gate) {}
+    bool accept(ent_2d*) override { return gate_.clicks_allowed(); }
+
+private:
+    const allow_click_counter& gate_;
+};
+
+class board : public command_board, public sound_command_board, public manager_board {
+public:
+    // The flow states, by index.
+    static constexpr int kStateMenu = 0;
+    static constexpr int kStateGame = 1;
     static constexpr int kStateEnd = 2;
+    static constexpr int kStateStart = 3;
+    static constexpr int kStateBreak = 4;
+    static constexpr int kStateDragging = 5;
+
     static constexpr const char* kRequesterWindow = "windows/game/game_req.lua";
     static constexpr const char* kTutorialRequesterWindow = "windows/game/game_req_tutorial.lua";
+    static constexpr const char* kSceneFolderBase = "scenes/";
+    static constexpr const char* kCommonFolder = "scenes/common/";
+    static constexpr const char* kCommonSoundFolder = "sounds/common/";
+    static constexpr const char* kLevelsFile = "groups.lua";
+    static constexpr const char* kGameModal = "game";
 
-    // What a scene change asks for; kept until the change is carried out.
+    // The default sound slots. The last two (activation and deactivation) are never loaded.
+    enum sound_slot {
+        kSoundRequester,
+        kSoundGetting,
+        kSoundGettingArrive,
+        kSoundStory,
+        kSoundClick,
+        kSoundReject,
+        kSoundUse,
+        kSoundItemPick,
+        kSoundNote,
+        kSoundGem,
+        kSoundBubble,
+        kSoundHover,
+        kSoundSting,
+        kSoundMiniGood,
+        kSoundMiniBad,
+        kSoundLillith,
+        kSoundActivation,
+        kSoundDeactivation,
+        kSoundSlotCount
+    };
+    static const char* default_sound_file(sound_slot slot);
+
     struct flow_flags {
         bool script_callbacks = true;
+        bool random_sprites = false;
+        bool in_break = false;
         KS50::TString next_scene;
         bool next_scene_unload = false;
         bool next_scene_discard = false;
         bool next_scene_restore = false;
         bool scene_change_pending = false;
         bool do_not_disturb = false;  // debug runs: requesters are not shown
+        bool game_active = true;
         float tutorial_x = 0;
         float tutorial_y = 0;
     };
 
-    // The Flash movie a script asked for, and whether the player has seen it before.
-    struct flash_movie_request {
-        KS50::TString movie;
-        bool viewed = false;
-        bool skip = false;  // debug runs: requests are ignored while set
-        bool pending = false;
-    };
-
+    // The last requester shown, for the requester windows and tests.
     struct requester_record {
         KS50::TString body;
         KS50::TString title;
@@ -62,59 +165,230 @@ public:
     board(const board&) = delete;
     board& operator=(const board&) = delete;
 
-    // Registers the script commands on the script and reads the script's `do_not_disturb`.
-    // The board keeps the manager for the life of the game.
+    // --- Operations a derived board overrides -----------------------------------------------
+    // Lets the inventory finish, then saves every module; the task runs when the save ends.
+    virtual void save_game(pers_task* task, bool with_marker);
+    virtual void register_script() {}
+    virtual void unregister_script() {}
+    virtual void register_pers_modules() {}
+    virtual void update();
+    virtual void pre_draw();
+    virtual void draw();
+    // The scene must be loaded: another name is logged on "board" and nothing changes.
+    virtual void goto_scene(const KS50::TString& scene_name, bool run_on_enter = false);
+    virtual void on_scene_left(const KS50::TString& /*target*/) {}
+    virtual void on_goto_scene(const KS50::TString& /*scene*/, bool /*on_enter_suppressed*/) {}
+    virtual void describe(const KS50::TString& /*text*/) {}
+    void show_requester(const KS50::TString& body, const KS50::TString& title, float x,
+                        float y) override;
+    virtual void pause(bool pause_sounds);
+    virtual void resume();
+    void show_description(const KS50::TString& text) override;
+    void hide_description() override;
+    virtual bool add_to_inventory(entity* /*object*/, float /*x*/, float /*y*/) { return false; }
+    virtual bool inventory_has_room(int& count) {
+        count = 0;
+        return false;
+    }
+    virtual void game_over();
+
+    // --- Set-up -------------------------------------------------------------------------------
+    // The one-time set-up over the window manager's script, with the persistence save-set
+    // names ("game", "lv"). The game window sets `ui_layer` first.
+    void setup(const KS50::TString& set_name, const KS50::TString& level_table_name);
+    // The script-command half of the set-up alone, over the given script and message manager
+    // (tests and tools that drive the commands without a game window).
     void setup(KS50::TScript& script, std::unique_ptr<message_mngr> manager);
-    // Makes the object (or none) the current object of the script commands.
+    void add_state(std::unique_ptr<somnar_state> added, const char* name, int index);
+
+    // --- Scenes -------------------------------------------------------------------------------
+    void request_scene_change(const KS50::TString& target, bool unload, bool discard,
+                              bool resume) override;
+    bool start_session(const KS50::TString& level, bool restart, bool resume, bool sync);
+    void enter_saved_scene();
+    void restore_current_scene(const KS50::TString& name);
+    scene* find_scene(const KS50::TString& name) const;
+    scene* create_scene(const KS50::TString& name);
+    scene* scene_at(int n) const;
+    int scene_count() const { return static_cast<int>(scenes.size()); }
+    void set_current_scene(scene* target, bool keep_level);
+    void delete_scene(const KS50::TString& name);
+    void unload_all_scenes();
+    void after_save();
+    // The two halves of a scene change, run by the states "end" and "start".
+    void leave_scene();
+    void enter_scene();
+    bool target_loaded() const;
+    scene* current_scene_get() const { return current_scene; }
+    // The level that lists the scene, or the scene's own name.
+    KS50::TString level_of(const KS50::TString& scene_name) const;
+    // The scene names of the level chosen last.
+    const std::vector<KS50::TString>& session_scenes() const { return levels.scene_list; }
+
+    // --- Services -------------------------------------------------------------------------------
+    void enter_pause();
+    bool pick_item(entity* object, float x, float y) override;
+    KS50::TString random_reject_text();
+    // Declares the string property `name` into `property` through the binder and answers the
+    // sound it names: the fallback when it is empty, none for "none", else a new sound loaded
+    // from it (handed to the caller in `owned`) and registered as a sound of the current scene.
+    object_sound* bind_sound_property(KS50::TString& property, var_bind_callback& binder,
+                                      const char* name, object_sound* fallback, bool loop,
+                                      std::unique_ptr<object_sound>& owned);
     void set_current_object(entity* object) { commands.set_current_object(object); }
     // Runs the function with the object current, while script callbacks are on.
     void run_object_callback(entity* object, KS50::TLuaFunction* function);
-    // Enters the scene: it becomes current and every manager hears of it.
-    void goto_scene(const KS50::TString& scene, bool run_on_enter = false);
-    void add_manager(game_manager* manager) override { managers_.push_back(manager); }
-    void remove_manager(game_manager* manager) override;
-    void update();
+    void save_and_return_to_menu();
+    void save_and_quit();
+    void save_then_game_over();
+    void save_for_level_change();
+    void record_scene_left();
+    int last_requested_state() const { return states.last_requested; }
+    object_sound& default_sound(sound_slot slot);
 
-    // Requests of the script commands.
-    void request_scene_change(const KS50::TString& scene, bool unload, bool discard,
-                              bool resume) override;
-    void show_requester(const KS50::TString& body, const KS50::TString& title, float x,
-                        float y) override;
-    void show_description(const KS50::TString& text) override;
-    void hide_description() override;
+    // --- Managers -------------------------------------------------------------------------------
+    void add_manager(game_manager* manager) override;
+    void remove_manager(game_manager* manager) override;
+    const std::vector<game_manager*>& managers_get() const { return managers; }
+
+    // --- What the script commands ask ---------------------------------------------------------
     KS50::TString game_text(const KS50::TString& id) const override;
-    KS50::TString current_scene_name() const override { return current_scene_; }
-    int flow_state() const override { return requested_state; }
+    KS50::TString current_scene_name() const override { return current_scene_name_; }
+    int flow_state() const override { return states.last_requested; }
     object_registry* object_map() override { return &registry; }
     message_mngr* messages() override { return message_manager_.get(); }
     allow_click_counter& click_gate() override { return click_gate_; }
     void set_pointer(const KS50::TString& name) override;
     int user_int(const KS50::TString& key, int fallback) const override;
-    void flash_request(const KS50::TString& movie) override;
-    void video_request(const KS50::TString& movie) override;
-    void game_over_save() override;
+    void flash_request(const KS50::TString& movie) override { splash.request(movie); }
+    void video_request(const KS50::TString& movie) override { video.request(movie); }
+    void game_over_save() override { save_then_game_over(); }
     void scene_watcher_set(const KS50::TString& scene,
                            std::unique_ptr<KS50::TLuaFunction> watcher) override;
     KS50::TLuaFunction* scene_watcher(const KS50::TString& scene) const;
     void save_table(const KS50::TString& blob, const KS50::TString& table_name) override;
 
-    flow_flags flags;
-    int requested_state = 0;
-    object_registry registry;
-    script_commands commands;
-    theora_manager video;
-    flash_movie_request flash;
-    requester_record requester;
+    // --- What the sound commands ask ----------------------------------------------------------
+    entity* object_find(const KS50::TString& name) override;
+    entity* scene_object_find(const KS50::TString& name) override;
+    entity* inventory_item_at(int index) override;
+    int inventory_count() override;
+    void inventory_clear() override;
+    void inventory_remove(entity* object) override;
+    entity* dragged_get() override;
+    void drag_cancel() override;
+    void unsaved_item_add(const KS50::TString& name) override { unsaved_items.push_back(name); }
+    void drag_receiver_add(entity* object) override { drag_receivers.push_back(object); }
+    void scene_sound_add(object_sound* sound) override;
+    KS50::TString scene_display_name(const KS50::TString& scene) override {
+        return level_of(scene);
+    }
+    void music_map_load(KS50::TLuaTable&) override {}
+    music_context* music_current() override { return nullptr; }
+    music_song* music_cue_at(int) override { return nullptr; }
+    void fader_set_time(float seconds) override { transition_curtain.set_time(seconds); }
+    void fader_set_max_alpha(float alpha) override { transition_curtain.set_max_alpha(alpha); }
+    void fader_show(float x, float y) override { transition_curtain.show(x, y); }
+    void fader_hide() override { transition_curtain.hide(); }
+
+    // --- Members ------------------------------------------------------------------------------
+    KS50::TString set_name;  // the persistence save set
+    entity_kind_map object_kinds;
+    int generic_reject_count = 0;
+    int pers_status = pers_manager::kIdle;
+    loader progress_bar;
+    // The scene description box in its least form: the text shown, if any.
     KS50::TString description;
     bool description_shown = false;
-    // A save was asked for that ends the game (with the board's own completion task).
-    bool game_over_save_requested = false;
+    int scene_folder = 0;
+    int scene_sound_folder = 0;
+    int common_folder = 0;
+    int common_sound_folder = 0;
+    int pause_count = 0;
+    bool pause_sounds = false;
+    KS50::TWindow* game_window = nullptr;
+    KS50::TWindow* pause_button = nullptr;
+    // The game window's entity layer (set before set-up) and the board's two input layers.
+    ent_container* ui_layer = nullptr;
+    int scene_layer = -1;
+    int overlay_layer = -1;
+    scene_groups levels;
+    bool music_enabled = true;
+    music_map music;
+    ambient_sound_map ambient;
+    patch_music patch;
+    scene* current_scene = nullptr;
+    inventory_manager* inventory = nullptr;
+    std::unique_ptr<board_tooltip> tooltip;
+    pers_manager pers;
+    pers_task_board_load task_load{*this};
+    pers_task_board_save task_save{*this};
+    pers_task_board_close task_close{*this};
+    pers_task_board_menu task_menu{*this};
+    pers_task_game_over task_game_over{*this};
+    script_commands commands;
+    screen_fader story_curtain;
+    screen_fader transition_curtain;
+    ent_break_mngr break_manager;
+    std::map<KS50::TString, KS50::TString> materials;
+    splash_player splash;
+    theora_manager video;
+    // The gaming area: the scene's drag target, sized to the window "gaming_area".
+    ent_2d scene_entity;
+    state_manager states;
+    requester_record requester;
+    object_registry registry;
+    flow_flags flags;
+    scene* loading_scene = nullptr;
+    bool metrics_on = false;
+    // What the inventory's persistence leaves out, the scene's extra drop targets and the
+    // sounds of the current scene (stopped when the scene is left).
+    std::vector<KS50::TString> unsaved_items;
+    std::vector<entity*> drag_receivers;
+    std::vector<object_sound*> scene_sounds;
+
+protected:
+    // The script the board registered on (the window manager's, or the one given).
+    KS50::TScript* script_ = nullptr;
 
 private:
-    KS50::TString current_scene_;
+    void register_states();
+    void count_reject_texts();
+    void place_on_window(const char* window_name, ent_2d& target);
+    void load_default_sounds();
+    // The play-metric timers of the scene and the session (1 running, 0 stopped).
+    void play_timers_set(int running);
+    void metrics_set(const char* key, int value);
+    void metrics_set(const char* key, const KS50::TString& value);
+
+    KS50::TString current_scene_name_;
     std::unique_ptr<message_mngr> message_manager_;
+    std::unique_ptr<msg_registry> message_set_;
     allow_click_counter click_gate_;
+    click_gate_filter gate_filter_{click_gate_};
+    std::map<KS50::TString, std::unique_ptr<scene>> scenes;
     std::map<KS50::TString, std::unique_ptr<KS50::TLuaFunction>> scene_watchers_;
-    std::vector<game_manager*> managers_;
-    KS50::TScript* script_ = nullptr;
+    std::vector<game_manager*> managers;
+    object_sound sounds_[kSoundSlotCount];
+    // Serves the sound half of the commands; its registry is the script sounds and its cue
+    // sounds the sting, mini_good, mini_bad and lillith slots.
+    sound_commands sound_commands_{commands, *this};
+    KS50::TRuntimeRandom reject_random_;
+    bool debug_menus_made_ = false;
+};
+
+// The board with scene objects on a 2-D screen: the object kinds and its board messages, the
+// description box and the inventory's room.
+class board_2d : public board {
+public:
+    board_2d();
+    ~board_2d() override;
+
+    void register_script() override;
+    void describe(const KS50::TString& text) override { show_description(text); }
+    bool inventory_has_room(int& count) override;
+    bool add_to_inventory(entity* object, float x, float y) override;
+
+private:
+    std::unique_ptr<inventory_manager> own_inventory_;
 };

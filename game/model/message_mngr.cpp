@@ -141,6 +141,28 @@ void message_mngr::dump_to_file() const {
     }
 }
 
+KS50::TString message_menu_cb::item_text(int index) {
+    if (manager_ == nullptr || index < 0 || index >= manager_->count()) {
+        return KS50::TString();
+    }
+    const message* item = manager_->message_at(index + 1);
+    return item != nullptr ? item->name : KS50::TString();
+}
+
+void message_menu_cb::select(int index) {
+    if (manager_ == nullptr || index < 0 || index >= manager_->count()) {
+        return;
+    }
+    const message* item = manager_->message_at(index + 1);
+    if (item == nullptr) {
+        return;
+    }
+    fh_wrapper_string text;
+    item->describe(text);
+    last_text_ = KS50::TString(text.buffer() != nullptr ? text.buffer() : "");
+    game_log("messages", "%s", last_text_.CStr());
+}
+
 void register_entity_kind_parents(message_mngr& manager) {
     const int pairs[][2] = {{2, 1}, {3, 2}, {4, 3}, {5, 2}, {6, 5}, {7, 2}};
     for (const auto& pair : pairs) {

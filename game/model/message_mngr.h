@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/text/string.h"
+#include "game/model/menu_callback.h"
 
 class entity;
 class fh_wrapper;
@@ -62,6 +63,21 @@ private:
     std::vector<message*> order_;
     std::map<KS50::TString, int> ids_;
     std::vector<int> kind_parents_;
+};
+
+// The debug menu "Messages": one item per registered message, in registration order; choosing
+// one logs its description on the channel "messages".
+class message_menu_cb : public menu_callback {
+public:
+    explicit message_menu_cb(const message_mngr* manager) : manager_(manager) {}
+    void select(int index) override;
+    KS50::TString item_text(int index) override;
+    // The description the last choice wrote.
+    const KS50::TString& last_text() const { return last_text_; }
+
+private:
+    const message_mngr* manager_;
+    KS50::TString last_text_;
 };
 
 // The parents of the entity kinds: 2 -> 1, 3 -> 2, 4 -> 3, 5 -> 2, 6 -> 5, 7 -> 2.

@@ -106,5 +106,9 @@ void app_layer_shutdown() {
         layer.exit_hook = nullptr;
         hook();
     }
+    // The string table belongs to the application object, which goes after this: nothing may
+    // look labels up in it from here on.
+    game_string_table_set(nullptr);
+    layer.string_table = nullptr;
     // The profiles object and the cursor manager are deleted here as they join.
 }

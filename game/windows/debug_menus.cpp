@@ -6,8 +6,6 @@
 #include "game/model/debug_switches.h"
 
 namespace {
-constexpr const char* kUtilsTitle = "Utils";
-constexpr const char* kMacrosTitle = "Macros";
 constexpr const char* kToggleBbox = "toggle_bbox";
 }  // namespace
 
@@ -38,17 +36,17 @@ KS50::TString debug_macros_menu_cb::item_text(int index) {
 }
 
 void build_utils_menu(menu_ent& bar) {
-    bar.menu_add(kUtilsTitle, std::make_unique<debug_utils_menu_cb>());
+    bar.menu_add(kUtilsMenuTitle, std::make_unique<debug_utils_menu_cb>());
 }
 
 macro_holder::~macro_holder() {
-    bar_.menu_remove(kMacrosTitle);
+    bar_.menu_remove(kMacrosMenuTitle);
 }
 
 void macro_holder::build_macros_menu(const KS50::TString& scene) {
-    bar_.menu_remove(kMacrosTitle);
+    bar_.menu_remove(kMacrosMenuTitle);
     list_.clear();
     debug_macros_cb collect(&list_);
     collect_macros(script_, scene, collect, tree);
-    bar_.menu_add(kMacrosTitle, std::make_unique<debug_macros_menu_cb>(&list_));
+    bar_.menu_add(kMacrosMenuTitle, std::make_unique<debug_macros_menu_cb>(&list_));
 }

@@ -9,6 +9,9 @@
 
 class datatype;
 
+inline constexpr const char* kUtilsMenuTitle = "Utils";
+inline constexpr const char* kMacrosMenuTitle = "Macros";
+
 namespace KS50 {
 class TScript;
 }

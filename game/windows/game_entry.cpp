@@ -27,6 +27,7 @@
 #include "game/windows/debug_tools.h"
 #include "game/windows/key_state.h"
 #include "game/windows/win_base_fx.h"
+#include "game/windows/win_game.h"
 #include "platform/display_modes.h"
 #include "platform/framework_main.h"
 #include "platform/platform.h"
@@ -144,6 +145,7 @@ void RegisterWindowTypes() {
         return;
     }
     windows->RegisterWindowType(win_base_fx::kTypeName, win_base_fx::ClassId());
+    windows->RegisterWindowType(win_game::kTypeName, win_game::ClassId());
 }
 
 }  // namespace
@@ -201,6 +203,7 @@ bool game_init(const char* /*command_line*/) {
     // The game variables (game_vars, init) and the window-effect dispenser
     // (somnar_win_effects) are made here as they join.
     RegisterWindowTypes();
+    win_game_links_install();
     if (script != nullptr) {
         RegisterGlobals(*script);
     }
@@ -284,8 +287,13 @@ void quit_confirmation() {
             windows->PopModalWindow(closing.modal);
         }
     }
-    // With a game running, the game window saves and then quits (win_game::close_game) as it
-    // joins; until then the program quits at once.
+    // With a game running, the game window saves and then quits; otherwise the program quits
+    // at once.
+    KS50::TWindow* game = FindUnderRoot("game_window");
+    if (game != nullptr && game->IsKindOf(win_game::ClassId())) {
+        static_cast<win_game*>(game)->close_game();
+        return;
+    }
     PostQuit(0);
 }
 

@@ -9,14 +9,7 @@
 
 #include "core/text/string.h"
 #include "game/model/entity.h"
-
-class menu_callback {
-public:
-    virtual ~menu_callback() = default;
-    virtual void select(int index) = 0;
-    // The item's text; an empty text ends the column's list.
-    virtual KS50::TString item_text(int index) = 0;
-};
+#include "game/model/menu_callback.h"
 
 class menu_column {
 public:

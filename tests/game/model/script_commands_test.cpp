@@ -125,6 +125,7 @@ TEST_F(CommandsFixture, SceneChangesKeepTheirFlags) {
 
 TEST_F(CommandsFixture, WhereamiNamesTheCurrentScene) {
     EXPECT_STREQ(Text("whereami()").CStr(), "");
+    game.create_scene("hall");
     game.goto_scene("hall");
     EXPECT_STREQ(Text("whereami()").CStr(), "hall");
 }
@@ -187,18 +188,20 @@ TEST_F(CommandsFixture, RequesterAndDescriptionRequests) {
 TEST_F(CommandsFixture, MovieAndSaveRequests) {
     script.DoLuaString("play_video_from_board('intro.ogv') game_over()");
     EXPECT_TRUE(game.video.start);
-    EXPECT_TRUE(game.game_over_save_requested);
-    game.update();
+    // Nothing is stored yet: the save ends at once and the game is over.
+    EXPECT_FALSE(game.pers.enabled);
+    game.video.update();
     EXPECT_FALSE(game.video.start);
     EXPECT_TRUE(Logged("video: No video player: intro.ogv"));
 
     profiles::set_user_str("viewed_files", "a.swf b.swf");
     script.DoLuaString("play_flash('b.swf')");
-    EXPECT_STREQ(game.flash.movie.CStr(), "b.swf");
-    EXPECT_TRUE(game.flash.viewed);
+    EXPECT_STREQ(game.splash.pending.CStr(), "b.swf");
+    EXPECT_TRUE(game.splash.already_viewed);
 }
 
 TEST_F(CommandsFixture, SceneWatcherIsKeptUnderTheCurrentScene) {
+    game.create_scene("hall");
     game.goto_scene("hall");
     script.DoLuaString("pers_set_scene_watcher({f = function() watched = 1 end})");
     KS50::TLuaFunction* watcher = game.scene_watcher("hall");

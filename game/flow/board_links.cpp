@@ -1,0 +1,14 @@
+#include "game/flow/board_links.h"
+
+namespace {
+board_window_links* gInstalled = nullptr;
+}
+
+board_window_links& board_window_links::get() {
+    static board_window_links none;
+    return gInstalled != nullptr ? *gInstalled : none;
+}
+
+void board_window_links::set(board_window_links* links) {
+    gInstalled = links;
+}

@@ -1,0 +1,279 @@
+#include "game/windows/win_game.h"
+
+#include <lua.hpp>
+
+#include <functional>
+
+#include "core/render/renderer.h"
+#include "core/script/lua_bind.h"
+#include "core/script/lua_bindable.h"
+#include "core/script/script.h"
+#include "core/settings/settings.h"
+#include "core/window/message.h"
+#include "core/window/modal_window.h"
+#include "core/window/window_manager.h"
+#include "core/window/window_script.h"
+#include "game/flow/board_links.h"
+#include "game/flow/game_board.h"
+#include "game/flow/profiles.h"
+#include "game/model/debug_mode.h"
+#include "game/model/ent_container.h"
+#include "game/windows/app_layer.h"
+#include "game/windows/debug_menus.h"
+#include "game/windows/debug_tools.h"
+#include "game/windows/key_state.h"
+#include "game/windows/menu_ent.h"
+#include "services/game_state/game_state.h"
+
+using KS50::TString;
+
+namespace {
+
+constexpr const char* kGameWindow = "game_window";
+constexpr const char* kPauseWindow = "pause";
+constexpr const char* kCloseGlobal = "on_close_game";
+constexpr const char* kBackToMenuGlobal = "on_back_to_menu";
+constexpr const char* kFirstSceneSetting = "first_scene";
+// The two lowest key flags: the debug shortcuts need one of them.
+constexpr int kShortcutFlags = 3;
+
+}  // namespace
+
+// The Lua globals call the window through this bindable stand-in, so a closure that outlives
+// the window raises instead of reaching a deleted window.
+class win_game_globals : public KS50::TLuaBindable {
+public:
+    explicit win_game_globals(win_game& window) : window_(window) {}
+    void close_game() { window_.close_game(); }
+    void back_to_menu() { window_.on_back_to_menu(); }
+
+private:
+    win_game& window_;
+};
+
+namespace {
+
+KS50::TScript* GameScript() {
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    return windows != nullptr ? windows->GetScript() : nullptr;
+}
+
+bool InRenderer2d(const std::function<void()>& body) {
+    KS50::TRenderer* renderer = KS50::TRenderer::Get();
+    const bool began = renderer != nullptr && renderer->Begin2d();
+    body();
+    if (began) {
+        renderer->End2d();
+    }
+    return began;
+}
+
+// The window layer's answers to the board.
+class window_links : public board_window_links {
+public:
+    KS50::TWindow* game_window_find() override {
+        KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+        KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
+        KS50::TWindow* found = root != nullptr ? root->FindChild(kGameWindow, -1) : nullptr;
+        return found != nullptr && found->IsKindOf(win_base_fx::ClassId()) ? found : nullptr;
+    }
+    void game_window_pause(KS50::TWindow* window, bool paused) override {
+        if (window != nullptr && window->IsKindOf(win_base_fx::ClassId())) {
+            static_cast<win_base_fx*>(window)->pause_set(paused);
+        }
+    }
+    bool menu_bar_exists() override { return debug_tools().menu_bar != nullptr; }
+    void menu_add(const TString& title, std::unique_ptr<menu_callback> callback) override {
+        if (menu_ent* bar = debug_tools().menu_bar.get()) {
+            bar->menu_add(title, std::move(callback));
+        }
+    }
+    void menu_remove(const TString& title) override {
+        if (menu_ent* bar = debug_tools().menu_bar.get()) {
+            bar->menu_remove(title);
+        }
+    }
+    void debug_menus_create(KS50::TScript& script) override {
+        menu_ent* bar = debug_tools().menu_bar.get();
+        if (bar == nullptr) {
+            return;
+        }
+        build_utils_menu(*bar);
+        macros_ = std::make_unique<macro_holder>(script, *bar);
+    }
+    void macros_menu_build(const TString& scene) override {
+        if (macros_ != nullptr) {
+            macros_->build_macros_menu(scene);
+        }
+    }
+    void debug_menus_remove() override {
+        macros_.reset();  // removes "Macros"
+        menu_remove(kUtilsMenuTitle);
+    }
+    void menu_bar_attach(ent_container& layer) override {
+        if (menu_ent* bar = debug_tools().menu_bar.get()) {
+            layer.entity_add(layer.layer_add(nullptr), bar);
+        }
+    }
+    bool video_playing() override { return app_layer().is_video_playing; }
+    bool debug_key_down(int key_code) override {
+        key_state& keys = key_state::get();
+        return (keys.last_flags() & kShortcutFlags) != 0 &&
+               keys.key_pressed(key_code, keys.level_get());
+    }
+
+private:
+    std::unique_ptr<macro_holder> macros_;
+};
+
+}  // namespace
+
+void win_game_links_install() {
+    static window_links links;
+    board_window_links::set(&links);
+}
+
+void* win_game::Create() {
+    return new win_game;
+}
+
+win_game::win_game() = default;
+
+win_game::~win_game() {
+    unregister_globals();
+    // The board's Lua handles go here, while the window script still stands.
+    board_.reset();
+}
+
+void win_game::register_globals() {
+    KS50::TScript* script = GameScript();
+    if (script == nullptr) {
+        return;
+    }
+    globals_ = std::make_unique<win_game_globals>(*this);
+    lua_State* state = script->GetState();
+    KS50::PushMemberClosure(state, globals_.get(), &win_game_globals::close_game);
+    lua_setglobal(state, kCloseGlobal);
+    KS50::PushMemberClosure(state, globals_.get(), &win_game_globals::back_to_menu);
+    lua_setglobal(state, kBackToMenuGlobal);
+}
+
+void win_game::unregister_globals() {
+    KS50::TScript* script = GameScript();
+    if (script != nullptr && globals_ != nullptr) {
+        lua_State* state = script->GetState();
+        lua_pushnil(state);
+        lua_setglobal(state, kCloseGlobal);
+        lua_pushnil(state);
+        lua_setglobal(state, kBackToMenuGlobal);
+    }
+    globals_.reset();
+}
+
+void win_game::PostChildrenInit(KS50::TWindowStyle& style) {
+    win_base_fx::PostChildrenInit(style);
+    // The score system's play clock restarts here as it joins.
+    board_ = std::make_unique<game_board>();
+    board_->ui_layer = &container_get();
+    board_->setup("game", "lv");
+    register_globals();
+
+    KS50::TScript* script = GameScript();
+    const bool restart_gameplay =
+        script != nullptr && static_cast<int>(script->GetGlobalNumber("restart_gameplay")) != 0;
+    if (restart_gameplay) {
+        // Resetting the player's progress joins with the profiles.
+        profiles::set_user_int("difficulty_chosen", 1);
+    }
+    board_->flags.random_sprites = profiles::get_user_int("finished", 0) == 1;
+    profiles::set_user_int("playthrough_on", 1);
+
+    TString target = KS50::TSettings::Get(kFirstSceneSetting, kDefaultFirstScene);
+    if (target.IsEmpty()) {
+        target = kDefaultFirstScene;
+    }
+    bool restart = restart_gameplay;
+    if (debug_mode() && !restart_gameplay && script != nullptr) {
+        const TString chosen = script->GetGlobalString("scene_to_load");
+        if (chosen.IsNotEmpty()) {
+            target = chosen;
+            restart = true;
+            profiles::set_user_str("last_scene", chosen);
+        }
+    }
+    board_->start_session(target, restart, true, false);
+    KS50::TSettings::Set("lh_context", profiles::get_user_str("lh_context", ""));
+}
+
+void win_game::Draw() {
+    win_base_fx::Draw();
+    if (board_ == nullptr || app_layer().is_video_playing) {
+        return;
+    }
+    InRenderer2d([this] {
+        if (!paused()) {
+            board_->update();
+        }
+        board_->pre_draw();
+    });
+}
+
+void win_game::PostDraw() {
+    win_base_fx::PostDraw();
+    if (board_ == nullptr || app_layer().is_video_playing) {
+        return;
+    }
+    InRenderer2d([this] { board_->draw(); });
+}
+
+bool win_game::OnTaskAnimate() {
+    KS50::InvalidateScreen();
+    if (board_ != nullptr) {
+        board_->video.update();
+    }
+    return true;
+}
+
+bool win_game::OnMouseDown(const KS50::TPoint& point) {
+    if (KS50::TGameState* state = KS50::TGameState::Get()) {
+        state->SetIntValue("++SceneTotalClicks", 0);
+    }
+    return win_base_fx::OnMouseDown(point);
+}
+
+bool win_game::OnMessage(KS50::TMessage* message) {
+    if (message == nullptr || message->GetKind() != kActivationKind) {
+        return win_base_fx::OnMessage(message);
+    }
+    if (app_layer().is_video_playing || closing_ || board_ == nullptr) {
+        return true;
+    }
+    const int last = board_->last_requested_state();
+    if (last != board::kStateGame && last != board::kStateBreak && last != board::kStateDragging) {
+        return true;
+    }
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
+    if (root == nullptr || root->FindChild(kPauseWindow, -1) != nullptr) {
+        return true;
+    }
+    auto* modal = new KS50::TModalWindow;
+    windows->PushModal(modal);
+    windows->CreateWindowsFromFile(modal, kPauseScript);
+    return true;
+}
+
+void win_game::close_game() {
+    closing_ = true;
+    pause_set(false);
+    if (board_ != nullptr) {
+        board_->save_and_quit();
+    }
+}
+
+void win_game::on_back_to_menu() {
+    closing_ = true;
+    if (board_ != nullptr) {
+        board_->save_and_return_to_menu();
+    }
+}

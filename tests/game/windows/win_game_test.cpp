@@ -1,0 +1,140 @@
+// The game window in the real window system, headless: its description (the test's own, with
+// "inventory", "gaming_area" and "game_pause") builds the window, which sets the board up over
+// its entity container and starts the session; the close and menu paths save first.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/script/script.h"
+#include "core/settings/settings.h"
+#include "core/window/message.h"
+#include "core/window/modal_window.h"
+#include "core/window/window_manager.h"
+#include "game/flow/board_links.h"
+#include "game/flow/game_board.h"
+#include "game/flow/inventory_manager.h"
+#include "game/flow/profiles.h"
+#include "game/flow/scene.h"
+#include "game/model/game_log.h"
+#include "game/windows/win_game.h"
+#include "tests/core/script/scratch_assets.h"
+#include "tests/core/window/fake_platform_services.h"
+#include "tests/core/window/scripted_screen.h"
+
+namespace {
+
+using KS50::TString;
+
+constexpr const char* kGameDescription =
+    "win_game{ name = 'game_window', x = 0, y = 0, w = 1024, h = 768,\n"
+    "  Window{ name = 'inventory', x = 100, y = 668, w = 824, h = 100 },\n"
+    "  Window{ name = 'gaming_area', x = 0, y = 0, w = 1024, h = 668 },\n"
+    "  Window{ name = 'game_pause', x = 980, y = 10, w = 40, h = 40 },\n"
+    "}()\n";
+
+struct GameWindow : ::testing::Test {
+    GameWindow() {
+        game_log_console_set([this](const TString& line, int) { lines.emplace_back(line.CStr()); });
+        win_game_links_install();
+        scripted.manager.RegisterWindowType(win_game::kTypeName, win_game::ClassId());
+        assets.Write("windows/game/game.lua", kGameDescription);
+        assets.Write("windows/pause/pause.lua",
+                     "Window{ name = 'pause' }() pause_shown = (pause_shown or 0) + 1\n");
+    }
+    ~GameWindow() override {
+        scripted.manager.Shutdown();
+        board_window_links::set(nullptr);
+        game_log_console_set(nullptr);
+        KS50::TSettings::Clear();
+        profiles::clear();
+    }
+
+    // Pushes the modal window "game" and builds the game window in it.
+    win_game* Open() {
+        auto* modal = new KS50::TModalWindow;
+        modal->SetName("game");
+        scripted.manager.PushModal(modal);
+        scripted.manager.CreateWindowsFromFile(modal, "windows/game/game.lua");
+        return static_cast<win_game*>(modal->FindChild("game_window", -1));
+    }
+    bool Logged(const std::string& line) const {
+        for (const std::string& l : lines) {
+            if (l == line) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<std::string> lines;
+    KS50::FakePlatformServices platform;
+    KS50::test::TScratchAssets assets;
+    KS50::test::TScriptedScreen scripted;
+};
+
+TEST_F(GameWindow, SetsTheBoardUpOverItsWindowsAndStartsTheSession) {
+    KS50::TSettings::Set("first_scene", "demo_room");
+    win_game* window = Open();
+    ASSERT_NE(window, nullptr);
+    game_board* game = window->board_get();
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(Logged("board: init"));
+    EXPECT_EQ(game->ui_layer, &window->container_get());
+    EXPECT_EQ(game->game_window, window);
+    ASSERT_NE(game->pause_button, nullptr);
+    EXPECT_STREQ(game->pause_button->GetName().CStr(), "game_pause");
+    // The inventory and the gaming area take their windows' places.
+    EXPECT_EQ(game->inventory->width, 824);
+    EXPECT_FLOAT_EQ(game->inventory->x, 100 + 824 / 2.0f);
+    EXPECT_EQ(game->scene_entity.height, 668);
+    EXPECT_EQ(window->container_get().drag_get().targets().size(), 2u);
+    EXPECT_EQ(game->session_scenes(), std::vector<TString>{"demo_room"});
+    EXPECT_EQ(profiles::get_user_int("playthrough_on", 0), 1);
+
+    // The first frame ends the (empty) load and tries the first scene; the next enters "menu".
+    game->create_scene("demo_room");
+    window->Draw();
+    EXPECT_STREQ(game->current_scene_name().CStr(), "demo_room");
+    window->Draw();
+    EXPECT_TRUE(Logged("states: Entering menu"));
+}
+
+TEST_F(GameWindow, TheDefaultFirstSceneIsTheMotelRoom) {
+    win_game* window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->board_get()->session_scenes(), std::vector<TString>{"motel_room"});
+}
+
+TEST_F(GameWindow, AGamePauseSurvivesDeactivateAndActivate) {
+    win_game* window = Open();
+    game_board* game = window->board_get();
+    window->Draw();
+    game->states.request_state(state_manager::kTopLevel, board::kStateGame, false, 0);
+    window->Draw();
+    game->enter_pause();
+    EXPECT_TRUE(window->paused());
+    for (const char* name : {"deactivate", "activate"}) {
+        KS50::TMessage message(win_game::kActivationKind, name, nullptr);
+        EXPECT_TRUE(window->OnMessage(&message));
+    }
+    EXPECT_TRUE(window->paused());
+    EXPECT_EQ(game->pause_count, 1);
+    // The first deactivation opened the pause screen; the activation found it open.
+    EXPECT_EQ(scripted.script->GetGlobalNumber("pause_shown"), 1);
+    game->resume();
+    EXPECT_FALSE(window->paused());
+}
+
+TEST_F(GameWindow, TheLuaCloseGlobalSavesAndQuitsTheMenuGlobalPopsTheGame) {
+    win_game* window = Open();
+    ASSERT_NE(window, nullptr);
+    scripted.script->DoLuaString("on_close_game()");
+    EXPECT_TRUE(window->closing());
+    EXPECT_EQ(platform.quitCodes, std::vector<int>{0});
+
+    scripted.script->DoLuaString("on_back_to_menu()");
+    EXPECT_NE(scripted.manager.GetTopModal()->GetName(), "game");
+}
+
+}  // namespace
