@@ -288,7 +288,8 @@ TEST_F(CommandsFixture, SetPointerSelectsThePointerOfThatName) {
     pointers.set_cursor_by_name("unknown");
     EXPECT_EQ(pointers.current(), cursor_manager::kNoPointer);
 
-    cursor_manager::get().name_set("hand", 2);
+    // The process-wide manager takes only the ids its configuration has.
+    cursor_manager::get().load_conf(script);
     script.DoLuaString("set_pointer('hand')");
     EXPECT_EQ(cursor_manager::get().current(), 2);
 }
