@@ -4,14 +4,18 @@
 
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
+#include "core/math/runtime_random.h"
 #include "core/script/script.h"
+#include "core/text/format.h"
 #include "game/flow/cursor_manager.h"
 #include "game/flow/profiles.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
 #include "game/model/game_manager.h"
 #include "game/model/game_string.h"
+#include "game/model/var_bind.h"
 #include "game/objects/fx_commands.h"
+#include "game/objects/sprite_manager_2d.h"
 
 using KS50::TString;
 
@@ -149,3 +153,35 @@ void board::save_table(const TString& blob, const TString& table_name) {
     // Tables are written with the player's saved data, which this board does not hold yet.
     game_log(kChannel, "Cannot save table %s as %s: no saved data", table_name.CStr(), blob.CStr());
 }
+
+// ---- Services of the scene objects (least bodies; the full board replaces this block) ----
+
+TString board::random_reject_text() {
+    const int pick = KS50::RuntimeRand() * generic_reject_count / (KS50::TRuntimeRandom::kMax + 1);
+    return game_string(KS50::Format("generic_reject%02i", pick));
+}
+
+object_sound* board::bind_sound_property(TString& property, var_bind_callback& binder,
+                                         const char* name, object_sound* default_sound, bool loop) {
+    declare_property(binder, name, &property, kVarString, "Sound.", "");
+    if (property.IsEmpty()) {
+        return default_sound;
+    }
+    if (property == "none") {
+        return nullptr;
+    }
+    auto* sound = new object_sound;
+    sound->load(property, loop);
+    return sound;
+}
+
+TString board::material_sound(const TString& material) const {
+    auto found = materials.find(material);
+    return found != materials.end() ? found->second : TString();
+}
+
+std::unique_ptr<sprite_manager> board::create_sprite_manager() {
+    return std::make_unique<sprite_manager_2d>();
+}
+
+// ---- end of the services of the scene objects ----

@@ -13,10 +13,13 @@
 #include "game/model/allow_click_counter.h"
 #include "game/model/message_mngr.h"
 #include "game/model/object_registry.h"
+#include "game/model/object_sound.h"
 #include "game/model/script_commands.h"
 
 class entity;
 class game_manager;
+class sprite_manager;
+class var_bind_callback;
 
 namespace KS50 {
 class TLuaFunction;
@@ -40,6 +43,8 @@ public:
         bool do_not_disturb = false;  // debug runs: requesters are not shown
         float tutorial_x = 0;
         float tutorial_y = 0;
+        // Sprite objects pick one of their sprites at random (a player who finished the game).
+        bool random_sprites = false;
     };
 
     // The Flash movie a script asked for, and whether the player has seen it before.
@@ -97,6 +102,29 @@ public:
                            std::unique_ptr<KS50::TLuaFunction> watcher) override;
     KS50::TLuaFunction* scene_watcher(const KS50::TString& scene) const;
     void save_table(const KS50::TString& blob, const KS50::TString& table_name) override;
+
+    // ---- Services of the scene objects (least bodies; the full board replaces this block) ----
+    // Shows the text in the description box.
+    virtual void describe(const KS50::TString& text) { show_description(text); }
+    // One of the generic refusal texts, "generic_reject%02i", drawn with the runtime's
+    // generator.
+    KS50::TString random_reject_text();
+    // Declares the string property; empty keeps the default sound, "none" gives none, any other
+    // text a new sound that the caller owns.
+    object_sound* bind_sound_property(KS50::TString& property, var_bind_callback& binder,
+                                      const char* name, object_sound* default_sound, bool loop);
+    // The sound file of a material; empty for a name that is no material.
+    KS50::TString material_sound(const KS50::TString& material) const;
+    // The sprite list a sprite object draws its pictures through.
+    virtual std::unique_ptr<sprite_manager> create_sprite_manager();
+    int generic_reject_count = 0;
+    std::map<KS50::TString, KS50::TString> materials;
+    object_sound default_click_sound;
+    object_sound default_reject_sound;
+    // Never loaded: objects without sounds of their own appear and vanish silently.
+    object_sound default_activating_sound;
+    object_sound default_deactivating_sound;
+    // ---- end of the services of the scene objects ----
 
     flow_flags flags;
     int requested_state = 0;
