@@ -25,6 +25,7 @@
 #include "game/model/path_helper.h"
 #include "game/model/var_bind.h"
 #include "game/objects/fx_commands.h"
+#include "game/objects/sprite_manager_2d.h"
 #include "game/objects/message_mngr_realm.h"
 #include "game/objects/msg_registry.h"
 #include "game/objects/object.h"
@@ -774,6 +775,15 @@ object_sound* board::bind_sound_property(TString& property, var_bind_callback& b
     owned->load(property, loop);
     scene_sound_add(owned.get());
     return owned.get();
+}
+
+TString board::material_sound(const TString& material) const {
+    auto found = materials.find(material);
+    return found != materials.end() ? found->second : TString();
+}
+
+std::unique_ptr<sprite_manager> board::create_sprite_manager() {
+    return std::make_unique<sprite_manager_2d>();
 }
 
 void board::run_object_callback(entity* target, KS50::TLuaFunction* function) {

@@ -37,6 +37,7 @@
 
 class board;
 class game_manager;
+class sprite_manager;
 class inventory_manager;
 class msg_registry;
 class object;
@@ -244,6 +245,10 @@ public:
     void save_for_level_change();
     void record_scene_left();
     int last_requested_state() const { return states.last_requested; }
+    // The sound file of a material; empty for a name that is no material.
+    KS50::TString material_sound(const KS50::TString& material) const;
+    // The sprite list a sprite object draws its pictures through.
+    virtual std::unique_ptr<sprite_manager> create_sprite_manager();
     object_sound& default_sound(sound_slot slot);
 
     // --- Managers -------------------------------------------------------------------------------
