@@ -179,7 +179,7 @@ public:
     virtual void goto_scene(const KS50::TString& scene_name, bool run_on_enter = false);
     virtual void on_scene_left(const KS50::TString& /*target*/) {}
     virtual void on_goto_scene(const KS50::TString& /*scene*/, bool /*on_enter_suppressed*/) {}
-    virtual void describe(const KS50::TString& /*text*/) {}
+    virtual void describe(const KS50::TString& text) { show_description(text); }
     void show_requester(const KS50::TString& body, const KS50::TString& title, float x,
                         float y) override;
     virtual void pause(bool pause_sounds);
@@ -390,7 +390,6 @@ public:
     ~board_2d() override;
 
     void register_script() override;
-    void describe(const KS50::TString& text) override { show_description(text); }
     bool inventory_has_room(int& count) override;
     bool add_to_inventory(entity* object, float x, float y) override;
 

@@ -469,6 +469,8 @@ TEST_F(BoardWorld, StartingASessionLoadsAndEntersTheLevelsFirstScene) {
 TEST_F(BoardWorld, TheDraggingStatePutsTheItemBack) {
     Build();
     obj_item item;
+    // The drag pointer is a configured image; an id without one is refused.
+    cursor_manager::get().image_set(dragging_state::kDragPointer, std::make_unique<pointer_image>());
     auto* dragging = static_cast<dragging_state*>(game->states.state_at(board::kStateDragging));
     game->states.request_state(state_manager::kTopLevel, board::kStateDragging, false, 0);
     game->update();
@@ -477,6 +479,7 @@ TEST_F(BoardWorld, TheDraggingStatePutsTheItemBack) {
     game->update();
     EXPECT_STREQ(game->states.top_state()->name, "game");
     EXPECT_EQ(cursor_manager::get().current(), cursor_manager::kSystemPointer);
+    cursor_manager::get().unload();
 }
 
 }  // namespace
