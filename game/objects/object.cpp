@@ -1,6 +1,8 @@
 #include "game/objects/object.h"
 
 #include "game/flow/board.h"
+#include "game/model/draw_2d.h"
+#include "game/model/ent_container.h"
 #include "game/model/game_string.h"
 #include "game/model/message_mngr.h"
 #include "game/model/object_registry.h"
@@ -70,9 +72,10 @@ object::~object() {
     if (commands != nullptr && commands->current_object() == this) {
         commands->set_current_object(nullptr);
     }
-    // LEAD: a drag this object takes part in (dragged or source) must be forgotten here
-    // without calling back into the object, once the drag controller offers that
-    // (drag_controller::forget (this) through the board's entity layer).
+    // A drag it takes part in (dragged or source) ends without calling back into it.
+    if (owner_board != nullptr && owner_board->ui_layer != nullptr) {
+        owner_board->ui_layer->entity_forget(this);
+    }
     if (registry != nullptr) {
         registry->remove_object(this);
     }
@@ -110,12 +113,14 @@ void object::declare_properties(var_bind_callback& binder) {
     for (const auto& hook : hooks) {
         declare_property(binder, hook.name, hook.hook, kVarFunction, hook.help, "");
     }
-    click_sound_.set(bind_sound(owner_board, click_sound, binder, "click_sound",
-                                owner_board ? &owner_board->default_sound(board::kSoundClick) : nullptr),
-                     owner_board ? &owner_board->default_sound(board::kSoundClick) : nullptr);
-    reject_sound_.set(bind_sound(owner_board, reject_sound, binder, "reject_sound",
-                                 owner_board ? &owner_board->default_sound(board::kSoundReject) : nullptr),
-                      owner_board ? &owner_board->default_sound(board::kSoundReject) : nullptr);
+    click_sound_.set(
+        bind_sound(owner_board, click_sound, binder, "click_sound",
+                   owner_board ? &owner_board->default_sound(board::kSoundClick) : nullptr),
+        owner_board ? &owner_board->default_sound(board::kSoundClick) : nullptr);
+    reject_sound_.set(
+        bind_sound(owner_board, reject_sound, binder, "reject_sound",
+                   owner_board ? &owner_board->default_sound(board::kSoundReject) : nullptr),
+        owner_board ? &owner_board->default_sound(board::kSoundReject) : nullptr);
     declare_property(binder, "activating_snd", &activating_snd, kVarString,
                      "Sound when appearing. Could be a material name, a sound file, or leave "
                      "empty to use the default sound. Check assets/scenes/mats.lua",
@@ -133,8 +138,10 @@ void object::init() {
     clickable = active;
     fade.time_set(fade_time);
     fade.set_target_param(this);
-    object_sound* appear = owner_board ? &owner_board->default_sound(board::kSoundActivation) : nullptr;
-    object_sound* vanish = owner_board ? &owner_board->default_sound(board::kSoundDeactivation) : nullptr;
+    object_sound* appear =
+        owner_board ? &owner_board->default_sound(board::kSoundActivation) : nullptr;
+    object_sound* vanish =
+        owner_board ? &owner_board->default_sound(board::kSoundDeactivation) : nullptr;
     activating_sound_.set(activity_sound_load(activating_snd, appear), appear);
     deactivating_sound_.set(activity_sound_load(deactivating_snd, vanish), vanish);
     // LEAD: both sounds join the board's scene sound list under scene_record
@@ -197,9 +204,16 @@ void object::click(float px, float py) {
     play(click_sound_.get());
 }
 
-void object::debug_draw(bool, bool, bool) {
-    // LEAD: the outline (palette colour 6 highlighted, else 9) is drawn through draw_2d once
-    // it is on main.
+void object::debug_draw(bool, bool, bool highlighted) {
+    constexpr int kHighlighted = 6;
+    constexpr int kNormal = 9;
+    const float left = x - static_cast<float>(width / 2);
+    const float top = y - static_cast<float>(height / 2);
+    const std::vector<KS50::TVec2> corners = {
+        {left, top}, {left + width, top}, {left + width, top + height}, {left, top + height}};
+    draw_2d pen;
+    pen.prepare();
+    pen.polyline_pal(corners, 0, 0, highlighted ? kHighlighted : kNormal);
 }
 
 bool object::item_use(entity* item, float, float) {

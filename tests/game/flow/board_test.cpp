@@ -470,7 +470,8 @@ TEST_F(BoardWorld, TheDraggingStatePutsTheItemBack) {
     Build();
     obj_item item;
     // The drag pointer is a configured image; an id without one is refused.
-    cursor_manager::get().image_set(dragging_state::kDragPointer, std::make_unique<pointer_image>());
+    cursor_manager::get().image_set(dragging_state::kDragPointer,
+                                    std::make_unique<pointer_image>());
     auto* dragging = static_cast<dragging_state*>(game->states.state_at(board::kStateDragging));
     game->states.request_state(state_manager::kTopLevel, board::kStateDragging, false, 0);
     game->update();
