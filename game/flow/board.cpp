@@ -449,7 +449,6 @@ void board::goto_scene(const TString& scene_name, bool run_on_enter) {
     scene* target = find_scene(scene_name);
     if (target == nullptr) {
         game_log(kChannel, "Cannot go to scene %s: it is not loaded", scene_name.CStr());
-        flags.scene_change_pending = false;
         return;
     }
     on_goto_scene(scene_name, !run_on_enter);
@@ -491,8 +490,9 @@ void board::set_current_scene(scene* target, bool /*keep_level*/) {
         path_helper::folder_set(scene_folder, TString(kSceneFolderBase) + target->name + "/");
         path_helper::folder_set(scene_sound_folder,
                                 TString(kSceneSoundFolderBase) + target->name + "/");
-        registry.context = target;
     }
+    // Names resolve among the objects of the scene shown (and the scene items).
+    registry.context = target;
     // Switching the Lua level table with the scene joins with the scenes module.
 }
 
