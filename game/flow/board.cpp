@@ -162,17 +162,26 @@ TString board::random_reject_text() {
 }
 
 object_sound* board::bind_sound_property(TString& property, var_bind_callback& binder,
-                                         const char* name, object_sound* default_sound, bool loop) {
-    declare_property(binder, name, &property, kVarString, "Sound.", "");
+                                         const char* name, object_sound* fallback, bool loop,
+                                         std::unique_ptr<object_sound>& owned) {
+    declare_property(binder, name, &property, kVarString, "", "");
     if (property.IsEmpty()) {
-        return default_sound;
+        return fallback;
     }
     if (property == "none") {
         return nullptr;
     }
-    auto* sound = new object_sound;
-    sound->load(property, loop);
-    return sound;
+    owned = std::make_unique<object_sound>();
+    owned->load(property, loop);
+    scene_sound_add(owned.get());
+    return owned.get();
+}
+
+void board::scene_sound_add(object_sound* sound) {
+    if (sound != nullptr &&
+        std::find(scene_sounds.begin(), scene_sounds.end(), sound) == scene_sounds.end()) {
+        scene_sounds.push_back(sound);
+    }
 }
 
 TString board::material_sound(const TString& material) const {
@@ -181,6 +190,10 @@ TString board::material_sound(const TString& material) const {
 }
 
 std::unique_ptr<sprite_manager> board::create_sprite_manager() {
+    return nullptr;
+}
+
+std::unique_ptr<sprite_manager> board_2d::create_sprite_manager() {
     return std::make_unique<sprite_manager_2d>();
 }
 

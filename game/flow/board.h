@@ -104,26 +104,54 @@ public:
     void save_table(const KS50::TString& blob, const KS50::TString& table_name) override;
 
     // ---- Services of the scene objects (least bodies; the full board replaces this block) ----
-    // Shows the text in the description box.
-    virtual void describe(const KS50::TString& text) { show_description(text); }
+    // The default sound slots. The last two (activation and deactivation) are never loaded.
+    enum sound_slot {
+        kSoundRequester,
+        kSoundGetting,
+        kSoundGettingArrive,
+        kSoundStory,
+        kSoundClick,
+        kSoundReject,
+        kSoundUse,
+        kSoundItemPick,
+        kSoundNote,
+        kSoundGem,
+        kSoundBubble,
+        kSoundHover,
+        kSoundSting,
+        kSoundMiniGood,
+        kSoundMiniBad,
+        kSoundLillith,
+        kSoundActivation,
+        kSoundDeactivation,
+        kSoundSlotCount
+    };
+    object_sound& default_sound(sound_slot slot) { return default_sounds_[slot]; }
+    // Shows the text in the description box (the 2-D board).
+    virtual void describe(const KS50::TString& /*text*/) {}
     // One of the generic refusal texts, "generic_reject%02i", drawn with the runtime's
     // generator.
     KS50::TString random_reject_text();
-    // Declares the string property; empty keeps the default sound, "none" gives none, any other
-    // text a new sound that the caller owns.
+    // Declares the string property `name` into `property` through the binder and answers the
+    // sound it names: the fallback when it is empty, none for "none", else a new sound loaded
+    // from it (handed to the caller in `owned`) and registered as a sound of the current scene.
     object_sound* bind_sound_property(KS50::TString& property, var_bind_callback& binder,
-                                      const char* name, object_sound* default_sound, bool loop);
+                                      const char* name, object_sound* fallback, bool loop,
+                                      std::unique_ptr<object_sound>& owned);
+    void scene_sound_add(object_sound* sound);
     // The sound file of a material; empty for a name that is no material.
     KS50::TString material_sound(const KS50::TString& material) const;
-    // The sprite list a sprite object draws its pictures through.
+    // The sprite list of a sprite object; none here (the object then makes the 2-D one).
     virtual std::unique_ptr<sprite_manager> create_sprite_manager();
     int generic_reject_count = 0;
     std::map<KS50::TString, KS50::TString> materials;
-    object_sound default_click_sound;
-    object_sound default_reject_sound;
-    // Never loaded: objects without sounds of their own appear and vanish silently.
-    object_sound default_activating_sound;
-    object_sound default_deactivating_sound;
+    // The sounds of the current scene (stopped when the scene is left).
+    std::vector<object_sound*> scene_sounds;
+
+private:
+    object_sound default_sounds_[kSoundSlotCount];
+
+public:
     // ---- end of the services of the scene objects ----
 
     flow_flags flags;
@@ -146,3 +174,11 @@ private:
     std::vector<game_manager*> managers_;
     KS50::TScript* script_ = nullptr;
 };
+
+// ---- The 2-D board's part of the services of the scene objects (least form) ----
+class board_2d : public board {
+public:
+    void describe(const KS50::TString& text) override { show_description(text); }
+    std::unique_ptr<sprite_manager> create_sprite_manager() override;
+};
+// ---- end of the 2-D board ----
