@@ -215,6 +215,8 @@ public:
     void set_current_scene(scene* target, bool keep_level);
     void delete_scene(const KS50::TString& name);
     void unload_all_scenes();
+    // The entity layer and its drag let go of the scene's objects before they go.
+    void forget_scene_objects(const scene* doomed);
     void after_save();
     // The two halves of a scene change, run by the states "end" and "start".
     void leave_scene();
@@ -247,7 +249,7 @@ public:
     int last_requested_state() const { return states.last_requested; }
     // The sound file of a material; empty for a name that is no material.
     KS50::TString material_sound(const KS50::TString& material) const;
-    // The sprite list a sprite object draws its pictures through.
+    // The sprite list of a sprite object; none here (the object then makes the 2-D one).
     virtual std::unique_ptr<sprite_manager> create_sprite_manager();
     object_sound& default_sound(sound_slot slot);
 
@@ -392,6 +394,7 @@ public:
     void register_script() override;
     bool inventory_has_room(int& count) override;
     bool add_to_inventory(entity* object, float x, float y) override;
+    std::unique_ptr<sprite_manager> create_sprite_manager() override;
 
 private:
     std::unique_ptr<inventory_manager> own_inventory_;

@@ -63,7 +63,7 @@ struct SpriteObjects : ::testing::Test {
     }
 
     KS50::TScript script;
-    board game;
+    board_2d game;
     message_mngr_realm manager{&game.registry};
     msg_registry messages;
     msg_cur_sprite cur_sprite;
