@@ -232,7 +232,7 @@ void board::setup(const TString& save_set, const TString& level_table_name) {
     progress_bar.set_visible(true);
     load_levels(levels, *script, TString(kSceneFolderBase) + kLevelsFile);
 
-    pers.init(save_set, level_table_name);
+    pers.init(save_set, level_table_name, script);
     register_pers_modules();
     pers.progress = &progress_bar;
     pers.owner = this;
@@ -814,9 +814,10 @@ void board::run_object_callback(entity* target, KS50::TLuaFunction* function) {
 }
 
 void board::game_over() {
-    // Deleting the player's saved files and stored blobs joins with the saved-data storage.
-    profiles::set_user_int(pers.key_prefix + "pers_saved_game", 0);
+    pers.delete_set_files();
+    pers.clear_saved_flag();
     pers.enabled = false;
+    pers.clear_storage();
     if (KS50::TSoundManager* sounds = KS50::TSoundManager::Get()) {
         sounds->KillGroup(KS50::TSoundManager::kAllGroups);
     }
@@ -894,8 +895,7 @@ KS50::TLuaFunction* board::scene_watcher(const TString& scene_name) const {
 }
 
 void board::save_table(const TString& blob, const TString& table_name) {
-    // Tables are written with the player's saved data, which joins with the storage.
-    game_log(kChannel, "Cannot save table %s as %s: no saved data", table_name.CStr(), blob.CStr());
+    pers.save_table(blob, table_name);
 }
 
 entity* board::object_find(const TString& name) {

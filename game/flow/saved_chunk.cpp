@@ -2,6 +2,9 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 
@@ -13,13 +16,18 @@ using KS50::TString;
 namespace {
 
 constexpr const char* kChannel = "pers";
+// Instructions between two looks at the limits.
+constexpr int kHookStep = 100;
 // Stack slots a copy needs on either state per level of nesting, with room to spare.
 constexpr int kSlotsPerLevel = 4;
 
-// The sandbox's allocator: counts what the state holds and refuses to pass the cap.
+// The sandbox's allocator: counts what the state holds and refuses to pass the cap. It also
+// carries the run's count of instructions and its start, for the hook.
 struct capped_memory {
     std::size_t used = 0;
     std::size_t cap = kSavedChunkMemoryCap;
+    long long instructions = 0;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
 void* capped_alloc(void* user, void* block, std::size_t old_size, std::size_t new_size) {
@@ -39,8 +47,19 @@ void* capped_alloc(void* user, void* block, std::size_t old_size, std::size_t ne
     return grown;
 }
 
-void instruction_limit(lua_State* state, lua_Debug*) {
-    luaL_error(state, "instruction limit reached");
+// Called every kHookStep instructions. A few instructions can still take long (comparing two
+// strings of many MiB), hence the clock beside the count.
+void run_limits(lua_State* state, lua_Debug*) {
+    void* user = nullptr;
+    lua_getallocf(state, &user);
+    auto* run = static_cast<capped_memory*>(user);
+    run->instructions += kHookStep;
+    if (run->instructions >= kSavedChunkInstructionLimit) {
+        luaL_error(state, "instruction limit reached");
+    }
+    if (std::chrono::steady_clock::now() - run->start > kSavedChunkTimeLimit) {
+        luaL_error(state, "time limit reached");
+    }
 }
 
 // The copy runs inside lua_cpcall on the game's state (errors there are memory errors and
@@ -48,32 +67,45 @@ void instruction_limit(lua_State* state, lua_Debug*) {
 struct copy_job {
     lua_State* sandbox;
     const char* table_name;
-    bool too_deep;
+    const char* refused;  // why the copy was abandoned, or null
     bool copied;
 };
 
 bool copy_value(copy_job* job, lua_State* game, int memo, int depth);
 
-// The sandbox table on top is pushed onto the game's stack as a new table (or the copy
-// already made of it: a table met twice is copied once).
+// The sandbox table on top is pushed onto the game's stack as a new table. What arrives is a
+// tree, as the serialiser writes it: a table met twice (shared, or containing itself) is
+// refused, since copying and later saving it would multiply it without end.
 bool copy_table(copy_job* job, lua_State* game, int memo, int depth) {
     lua_State* sandbox = job->sandbox;
     if (depth > kSavedChunkMaxDepth) {
-        job->too_deep = true;
+        job->refused = "its tables nest too deep";
         return false;
     }
     const void* identity = lua_topointer(sandbox, -1);
     lua_checkstack(game, kSlotsPerLevel);
     lua_pushlightuserdata(game, const_cast<void*>(identity));
     lua_rawget(game, memo);
-    if (!lua_isnil(game, -1)) {
-        return true;
-    }
+    const bool met_before = !lua_isnil(game, -1);
     lua_pop(game, 1);
-    lua_newtable(game);
+    if (met_before) {
+        job->refused = "a table appears twice in it";
+        return false;
+    }
     lua_pushlightuserdata(game, const_cast<void*>(identity));
-    lua_pushvalue(game, -2);
+    lua_pushboolean(game, 1);
     lua_rawset(game, memo);
+    // Sized at once: growing a table entry by entry rehashes it again and again. The length
+    // operator may name a border far beyond the entries there are; the count bounds it.
+    int entries = 0;
+    lua_pushnil(sandbox);
+    while (lua_next(sandbox, -2) != 0) {
+        lua_pop(sandbox, 1);
+        ++entries;
+    }
+    const int sequence =
+        std::min(int(std::min<std::size_t>(lua_objlen(sandbox, -1), INT_MAX)), entries);
+    lua_createtable(game, sequence, entries - sequence);
     lua_pushnil(sandbox);
     while (lua_next(sandbox, -2) != 0) {
         // sandbox: ..., table, key, value. The key's copy is made from a copy on top.
@@ -86,7 +118,7 @@ bool copy_table(copy_job* job, lua_State* game, int memo, int depth) {
         if (key_copied) {
             if (copy_value(job, game, memo, depth)) {
                 lua_rawset(game, -3);
-            } else if (job->too_deep) {
+            } else if (job->refused != nullptr) {
                 return false;
             } else {
                 lua_pop(game, 1);  // a value of a kind not copied: the entry is left out
@@ -116,7 +148,7 @@ bool copy_value(copy_job* job, lua_State* game, int memo, int depth) {
             return true;
         }
         case LUA_TTABLE:
-            // A failure here is a nesting too deep, which abandons the whole copy.
+            // A failure here abandons the whole copy.
             return copy_table(job, game, memo, depth + 1);
         default:
             return false;
@@ -128,9 +160,9 @@ bool copy_value(copy_job* job, lua_State* game, int memo, int depth) {
 int copy_into_game(lua_State* game) {
     auto* job = static_cast<copy_job*>(lua_touserdata(game, 1));
     lua_settop(game, 0);
-    lua_newtable(game);  // memo: sandbox table -> its copy
+    lua_newtable(game);  // the sandbox tables met so far
     const int memo = lua_gettop(game);
-    if (!copy_value(job, game, memo, 0) || job->too_deep) {
+    if (!copy_value(job, game, memo, 0) || job->refused != nullptr) {
         return 0;
     }
     KS50::SetGlobalRaw(game, job->table_name);
@@ -163,7 +195,8 @@ bool load_saved_chunk(KS50::TScript& script, const TString& key, const TString& 
         lua_pushvalue(sandbox, -1);
         lua_insert(sandbox, 1);  // the environment stays at 1 once the chunk has run
         lua_setfenv(sandbox, -2);
-        lua_sethook(sandbox, &instruction_limit, LUA_MASKCOUNT, kSavedChunkInstructionLimit);
+        memory.start = std::chrono::steady_clock::now();
+        lua_sethook(sandbox, &run_limits, LUA_MASKCOUNT, kHookStep);
         const int status = lua_pcall(sandbox, 0, 0, 0);
         lua_sethook(sandbox, nullptr, 0, 0);
         // Reading the result must never fail for the cap: only what the text made counts.
@@ -178,12 +211,12 @@ bool load_saved_chunk(KS50::TScript& script, const TString& key, const TString& 
             } else {
                 lua_checkstack(sandbox, (kSavedChunkMaxDepth + 2) * kSlotsPerLevel);
                 lua_State* game = script.GetState();
-                copy_job job{sandbox, table_name.CStr(), false, false};
+                copy_job job{sandbox, table_name.CStr(), nullptr, false};
                 if (lua_cpcall(game, &copy_into_game, &job) != 0) {
                     lua_pop(game, 1);
                     refuse(key, "no memory for its copy");
                 } else if (!job.copied) {
-                    refuse(key, job.too_deep ? "its tables nest too deep" : "not copied");
+                    refuse(key, job.refused != nullptr ? job.refused : "not copied");
                 }
                 loaded = job.copied;
             }

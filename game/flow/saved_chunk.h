@@ -1,10 +1,11 @@
 // Stored texts never run in the game's own script: a saved game is data the player's disk
 // holds, and anyone may have written it. A stored text is compiled as text (precompiled code
 // is refused) in a Lua state of its own without libraries, in an empty environment, with its
-// memory and its instructions capped; only the table it defines under the expected name is
-// copied into the game's script, and of that only numbers, strings, booleans and tables.
+// memory, its instructions and its time capped; only the table it defines under the expected name
+// is copied into the game's script, and of that only numbers, strings, booleans and tables.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 #include "core/text/string.h"
@@ -17,6 +18,7 @@ class TScript;
 // KiB), far below what would hurt the game.
 inline constexpr std::size_t kSavedChunkMemoryCap = 64u * 1024 * 1024;
 inline constexpr int kSavedChunkInstructionLimit = 10'000'000;
+inline constexpr std::chrono::milliseconds kSavedChunkTimeLimit{1000};
 // Tables nest at most this deep in the copy (and in what the serialiser writes).
 inline constexpr int kSavedChunkMaxDepth = 64;
 

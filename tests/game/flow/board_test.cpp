@@ -411,6 +411,8 @@ TEST_F(BoardWorld, SoundPropertiesNameTheDefaultNoneOrTheirOwnSound) {
 TEST_F(BoardWorld, SaveAndQuitQuitsWithZeroAfterItsSave) {
     Build();
     game->save_and_quit();
+    EXPECT_TRUE(platform.quitCodes.empty());
+    game->update();  // the save ends in the next frame; its task quits
     EXPECT_EQ(platform.quitCodes, std::vector<int>{0});
 }
 

@@ -2,8 +2,6 @@
 // back until it ends in one commit, clearing; and the player's files in "user:".
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,26 +18,6 @@ namespace {
 using KS50::TString;
 using test_flow::profile_world;
 
-// The byte length of a key's value as committed to the file (another connection sees only
-// that), or -1 when no committed value has the key.
-int committed_length(const std::string& database, const char* key) {
-    sqlite3* db = nullptr;
-    int length = -1;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT length(value) FROM user WHERE key = ?", -1, &statement,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(statement, 1, key, -1, SQLITE_STATIC);
-            if (sqlite3_step(statement) == SQLITE_ROW) {
-                length = sqlite3_column_int(statement, 0);
-            }
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return length;
-}
-
 struct PersIoTest : ::testing::Test {
     PersIoTest() {
         world.players->add_user("Bob");
@@ -48,7 +26,7 @@ struct PersIoTest : ::testing::Test {
     void write(const char* key, const std::string& text) {
         io.write(key, text.data(), int(text.size()));
     }
-    int committed(const char* key) { return committed_length(world.path("prefsdb.dat"), key); }
+    int committed(const char* key) { return world.committed(key); }
 
     profile_world world;
     pers_io_prefs io;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -25,6 +26,26 @@ inline constexpr const char* kGameKey = "UXVlbm5hcnlLZXkx";
 inline std::string assets_folder() {
     // KS50_TEST_DATA names tests/data in the source tree.
     return (std::filesystem::path(KS50_TEST_DATA).parent_path().parent_path() / "assets").string();
+}
+
+// The byte length of a key's value as committed to the database file (another connection sees
+// only that), or -1 when no committed value has the key.
+inline int committed_length(const std::string& database, const char* key) {
+    sqlite3* db = nullptr;
+    int length = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT length(value) FROM user WHERE key = ?", -1, &statement,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, key, -1, SQLITE_STATIC);
+            if (sqlite3_step(statement) == SQLITE_ROW) {
+                length = sqlite3_column_int(statement, 0);
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return length;
 }
 
 class profile_world {
@@ -74,6 +95,7 @@ public:
         return false;
     }
     std::string path(const std::string& name) const { return folder.File(name); }
+    int committed(const char* key) const { return committed_length(path("prefsdb.dat"), key); }
 
     KS50::test::TTempFolder folder;
     std::unique_ptr<KS50::TScript> script = std::make_unique<KS50::TScript>();

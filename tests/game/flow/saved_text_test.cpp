@@ -109,10 +109,18 @@ TEST_F(SavedTextTest, ATableThatContainsItselfIsRefusedAndLogged) {
 
 TEST_F(SavedTextTest, OnlyTheNamedTableOfPlainValuesReachesTheGame) {
     script().DoLuaString("secret = 5 leaked = nil");
-    ASSERT_TRUE(
-        load("leaked = 1 local s = {1} t = {n = secret, f = function() end, x = 2, a = s, b = s}"));
+    ASSERT_TRUE(load("leaked = 1 t = {n = secret, f = function() end, x = 2, [{}] = 3}"));
     script().DoLuaString(
-        "r = (leaked == nil and t.n == nil and t.f == nil and t.x == 2 and t.a == t.b) and 1 or 0");
+        "r = (leaked == nil and t.n == nil and t.f == nil and t.x == 2 and next(t, next(t)) == nil)"
+        " and 1 or 0");
+    EXPECT_EQ(script().GetGlobalNumber("r"), 1);
+    // A shared table would double at every level it is met on, in the game and in its next
+    // save: refused, as is a table containing itself.
+    EXPECT_FALSE(load("local a = {} for i = 1, 60 do a = {a, a} end t = a"));
+    EXPECT_TRUE(world.logged("a table appears twice in it"));
+    EXPECT_FALSE(load("t = {} t.self = t"));
+    // A length far beyond the entries there are sizes nothing.
+    ASSERT_TRUE(load("t = {} local i = 1 while i < 2^30 do t[i] = i i = i * 2 end"));
     EXPECT_EQ(script().GetGlobalNumber("r"), 1);
 }
 
@@ -125,6 +133,10 @@ TEST_F(SavedTextTest, HostileTextsAreRefusedAndLeaveTheGameAlone) {
     } rows[] = {
         {"os.exit() t = {}", "attempt to index global 'os'"},
         {"while true do end t = {}", "instruction limit reached"},
+        // Few instructions, each comparing 16 MiB: the clock ends it.
+        {"local s = 'x' for i = 1, 24 do s = s .. s end local n = 0"
+         " for i = 1, 1e6 do if s < s then n = n + 1 end end t = {}",
+         "time limit reached"},
         {"t = {string.rep('x', 2^30)}", "attempt to index global 'string'"},
         {"local s = 'x' for i = 1, 40 do s = s .. s end t = {s}", "not enough memory"},
         {"local t2 = {} for i = 1, 1e7 do t2[i] = i end t = t2", "not loaded"},

@@ -188,7 +188,8 @@ TEST_F(CommandsFixture, RequesterAndDescriptionRequests) {
 TEST_F(CommandsFixture, MovieAndSaveRequests) {
     script.DoLuaString("play_video_from_board('intro.ogv') game_over()");
     EXPECT_TRUE(game.video.start);
-    // Nothing is stored yet: the save ends at once and the game is over.
+    // The save ends in the next frame, and the game is over.
+    game.update();
     EXPECT_FALSE(game.pers.enabled);
     game.video.update();
     EXPECT_FALSE(game.video.start);
