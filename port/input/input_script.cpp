@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -249,7 +248,10 @@ std::unique_ptr<InputScript> InputScript::FromFile(const std::string& path, Repo
     std::ifstream file(path, std::ios::binary);
     std::string text;
     if (file) {
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        // One byte past the limit is enough to know the file is too large.
+        text.resize(kMaxFileBytes + 1);
+        file.read(text.data(), std::streamsize(text.size()));
+        text.resize(std::size_t(file.gcount()));
     }
     if (!file.good() && !file.eof()) {
         report("The input script " + path + " cannot be read; nothing is played.");

@@ -132,6 +132,11 @@ TEST(InputScriptFile, AbsentVariableOrUnreadableFilePlaysNothing) {
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_NE(reports[1].find("1 steps"), std::string::npos) << reports[1];
     EXPECT_NE(reports[2].find("play.txt:2: the frame must be"), std::string::npos) << reports[2];
+
+    std::ofstream(folder / "huge.txt") << std::string(InputScript::kMaxFileBytes + 1, '#');
+    EXPECT_EQ(InputScript::FromFile(folder / "huge.txt", report), nullptr);
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_NE(reports[3].find("huge.txt is larger than 1 MiB"), std::string::npos) << reports[3];
 }
 
 // A window and the pump that reads its events: what the script pushes must come out of the
