@@ -152,6 +152,10 @@ board::~board() {
         forget_scene_objects(entry.second.get());
     }
     scenes.clear();
+    if (ui_layer != nullptr) {
+        ui_layer->entity_forget(&scene_entity);
+        ui_layer->entity_forget(inventory);
+    }
     if (ui_layer != nullptr && break_manager.input_layer >= 0) {
         ui_layer->layer_clear(break_manager.input_layer);
     }
@@ -552,13 +556,19 @@ void board::delete_scene(const TString& name) {
 
 void board::forget_scene_objects(const scene* doomed) {
     // The entity layer lets go of the scene's objects while they are whole: a drag into or out
-    // of the scene ends without asking them anything.
-    if (ui_layer != nullptr) {
-        ui_layer->entities_forget([doomed](const ent_2d* entity) {
-            const auto* item = dynamic_cast<const object*>(entity);
-            return item != nullptr && item->scene_record == doomed;
-        });
+    // of the scene ends without asking them anything. Entries are compared, never read: the
+    // layer may still list entities that are gone.
+    if (ui_layer == nullptr || doomed == nullptr) {
+        return;
     }
+    std::vector<const ent_2d*> gone;
+    for (const std::unique_ptr<object>& item : doomed->objects) {
+        gone.push_back(item.get());
+    }
+    std::sort(gone.begin(), gone.end());
+    ui_layer->entities_forget([&gone](const ent_2d* entity) {
+        return std::binary_search(gone.begin(), gone.end(), entity);
+    });
 }
 
 void board::unload_all_scenes() {
@@ -950,6 +960,10 @@ board_2d::board_2d() : own_inventory_(std::make_unique<inventory_manager>()) {
 }
 
 board_2d::~board_2d() {
+    // The inventory goes before the board's own teardown: no drag target may outlive it.
+    if (ui_layer != nullptr) {
+        ui_layer->entity_forget(own_inventory_.get());
+    }
     inventory = nullptr;
 }
 
