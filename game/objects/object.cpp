@@ -208,9 +208,29 @@ void object::click(float px, float py) {
     play(click_sound_.sound);
 }
 
-void object::debug_draw(bool, bool, bool) {
-    // LEAD: the outline (palette colour 6 highlighted, else 9) is drawn through draw_2d once
-    // it is on main.
+void debug_outlines_draw(const std::vector<debug_outline>& outlines) {
+    // LEAD: with the 2-D drawing helper on main this becomes: draw_2d pen; pen.prepare(); and
+    // for each outline pen.polyline_pal (its points as TVec2, 0, 0, its colour).
+    (void)outlines;
+}
+
+void object::debug_draw(bool, bool, bool highlighted) {
+    debug_outlines_draw({debug_rect(highlighted)});
+}
+
+debug_outline object::debug_rect(bool highlighted) const {
+    debug_outline outline;
+    outline.colour = highlighted ? debug_outline::kHighlighted : debug_outline::kCurrent;
+    outline.points = rect_corners(*this);
+    return outline;
+}
+
+std::vector<ent_masked_sprite::point> rect_corners(const ent_2d& e) {
+    const float left = e.x - static_cast<float>(e.width / 2);
+    const float top = e.y - static_cast<float>(e.height / 2);
+    const float right = left + static_cast<float>(e.width);
+    const float bottom = top + static_cast<float>(e.height);
+    return {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
 }
 
 bool object::item_use(entity* item, float, float) {

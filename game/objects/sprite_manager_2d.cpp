@@ -12,6 +12,26 @@ void settle(fx_alpha& fade, int direction) {
     fade.jump_to_end();
 }
 
+// The four corners of the sprite's rectangle, mapped through its rotation and scale.
+std::vector<sprite_manager_2d::point> rect_points(const ent_masked_sprite& sprite) {
+    std::vector<sprite_manager_2d::point> corners = rect_corners(sprite);
+    for (auto& corner : corners) {
+        sprite.transform_point(corner.x, corner.y, false);
+    }
+    return corners;
+}
+
+// The hit-mask points offset by the sprite's position, mapped the same way.
+std::vector<sprite_manager_2d::point> mask_points(const ent_masked_sprite& sprite) {
+    std::vector<sprite_manager_2d::point> points = sprite.poly;
+    for (auto& p : points) {
+        p.x += sprite.x;
+        p.y += sprite.y;
+        sprite.transform_point(p.x, p.y, false);
+    }
+    return points;
+}
+
 }  // namespace
 
 sprite_manager_2d::sprite_manager_2d() {
@@ -101,10 +121,26 @@ void sprite_manager_2d::draw_at(float px, float py) {
     }
 }
 
-void sprite_manager_2d::debug_draw(bool, bool, bool) {
-    // LEAD: each sprite's rectangle and mask outline (colours 6, 9 and 7, the points of
-    // current_rect_points and current_mask_points) are drawn through draw_2d once it is on
-    // main.
+void sprite_manager_2d::debug_draw(bool rectangles, bool masks, bool highlighted) {
+    debug_outlines_draw(debug_outlines(rectangles, masks, highlighted));
+}
+
+std::vector<debug_outline> sprite_manager_2d::debug_outlines(bool rectangles, bool masks,
+                                                             bool highlighted) const {
+    std::vector<debug_outline> outlines;
+    for (const auto& sprite : list_) {
+        int colour = debug_outline::kOther;
+        if (sprite.get() == current_) {
+            colour = highlighted ? debug_outline::kHighlighted : debug_outline::kCurrent;
+        }
+        if (rectangles) {
+            outlines.push_back({rect_points(*sprite), colour});
+        }
+        if (masks && sprite->poly.size() >= 3) {
+            outlines.push_back({mask_points(*sprite), colour});
+        }
+    }
+    return outlines;
 }
 
 void sprite_manager_2d::draw_all() {
@@ -125,31 +161,16 @@ void sprite_manager_2d::blend_mode_set(int mode) {
 }
 
 void sprite_manager_2d::current_rect_points(std::vector<point>& out) const {
-    if (current_ == nullptr) {
-        return;
-    }
-    // Integer halves, as the rectangle is drawn everywhere else.
-    const float left = current_->x - static_cast<float>(current_->width / 2);
-    const float top = current_->y - static_cast<float>(current_->height / 2);
-    const float right = left + static_cast<float>(current_->width);
-    const float bottom = top + static_cast<float>(current_->height);
-    for (point corner :
-         {point{left, top}, point{right, top}, point{right, bottom}, point{left, bottom}}) {
-        current_->transform_point(corner.x, corner.y, false);
-        out.push_back(corner);
+    if (current_ != nullptr) {
+        for (const point& corner : rect_points(*current_)) {
+            out.push_back(corner);
+        }
     }
 }
 
 void sprite_manager_2d::current_mask_points(std::vector<point>& out) const {
-    if (current_ == nullptr) {
-        return;
-    }
-    out.clear();
-    for (point p : current_->poly) {
-        p.x += current_->x;
-        p.y += current_->y;
-        current_->transform_point(p.x, p.y, false);
-        out.push_back(p);
+    if (current_ != nullptr) {
+        out = mask_points(*current_);
     }
 }
 
