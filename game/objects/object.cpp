@@ -209,16 +209,36 @@ void object::click(float px, float py) {
     play(click_sound_.sound);
 }
 
-void object::debug_draw(bool, bool, bool highlighted) {
-    constexpr int kHighlighted = 6;
-    constexpr int kNormal = 9;
-    const float left = x - static_cast<float>(width / 2);
-    const float top = y - static_cast<float>(height / 2);
-    const std::vector<KS50::TVec2> corners = {
-        {left, top}, {left + width, top}, {left + width, top + height}, {left, top + height}};
+void debug_outlines_draw(const std::vector<debug_outline>& outlines) {
     draw_2d pen;
     pen.prepare();
-    pen.polyline_pal(corners, 0, 0, highlighted ? kHighlighted : kNormal);
+    std::vector<KS50::TVec2> line;
+    for (const debug_outline& outline : outlines) {
+        line.clear();
+        for (const ent_masked_sprite::point& p : outline.points) {
+            line.push_back({p.x, p.y});
+        }
+        pen.polyline_pal(line, 0, 0, outline.colour);
+    }
+}
+
+void object::debug_draw(bool, bool, bool highlighted) {
+    debug_outlines_draw({debug_rect(highlighted)});
+}
+
+debug_outline object::debug_rect(bool highlighted) const {
+    debug_outline outline;
+    outline.colour = highlighted ? debug_outline::kHighlighted : debug_outline::kCurrent;
+    outline.points = rect_corners(*this);
+    return outline;
+}
+
+std::vector<ent_masked_sprite::point> rect_corners(const ent_2d& e) {
+    const float left = e.x - static_cast<float>(e.width / 2);
+    const float top = e.y - static_cast<float>(e.height / 2);
+    const float right = left + static_cast<float>(e.width);
+    const float bottom = top + static_cast<float>(e.height);
+    return {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
 }
 
 bool object::item_use(entity* item, float, float) {

@@ -33,6 +33,24 @@ struct reject_entry {
     std::unique_ptr<KS50::TLuaFunction> on_reject;
 };
 
+// A closed outline of the debug view: screen points and a palette colour of the 2-D drawing
+// helper (6 yellow: highlighted, 9 orange: the object or its current sprite, 7 grey: other
+// sprites).
+struct debug_outline {
+    static constexpr int kHighlighted = 6;
+    static constexpr int kCurrent = 9;
+    static constexpr int kOther = 7;
+    std::vector<ent_masked_sprite::point> points;
+    int colour = kCurrent;
+};
+
+// The corners of the entity's rectangle around its position (integer halves of its size),
+// clockwise from the top left, unturned.
+std::vector<ent_masked_sprite::point> rect_corners(const ent_2d& e);
+
+// Draws the outlines inside the current 2D section.
+void debug_outlines_draw(const std::vector<debug_outline>& outlines);
+
 // A sound of an object: the board's default of its slot (the board's own), none, or a sound
 // the object owns.
 struct object_sound_slot {
@@ -69,6 +87,8 @@ public:
     virtual void post_draw() {}
     // Outlines the object's rectangle for the debug view.
     virtual void debug_draw(bool rectangles, bool masks, bool highlighted);
+    // The rectangle around the position with the object's size (integer halves), unturned.
+    debug_outline debug_rect(bool highlighted) const;
     // Draws every graphic of the object.
     virtual void draw_all() {}
     // Whether the item was accepted; the base refuses every item.

@@ -1,6 +1,5 @@
 #include "game/objects/sprite_manager_2d.h"
 
-#include "game/model/draw_2d.h"
 #include "game/model/path_helper.h"
 #include "game/model/var_bind.h"
 
@@ -11,6 +10,26 @@ void settle(fx_alpha& fade, int direction) {
     fade.dir_set(direction);
     fade.time_set(sprite_manager_2d::kCrossFadeSeconds);
     fade.jump_to_end();
+}
+
+// The four corners of the sprite's rectangle, mapped through its rotation and scale.
+std::vector<sprite_manager_2d::point> rect_points(const ent_masked_sprite& sprite) {
+    std::vector<sprite_manager_2d::point> corners = rect_corners(sprite);
+    for (auto& corner : corners) {
+        sprite.transform_point(corner.x, corner.y, false);
+    }
+    return corners;
+}
+
+// The hit-mask points offset by the sprite's position, mapped the same way.
+std::vector<sprite_manager_2d::point> mask_points(const ent_masked_sprite& sprite) {
+    std::vector<sprite_manager_2d::point> points = sprite.poly;
+    for (auto& p : points) {
+        p.x += sprite.x;
+        p.y += sprite.y;
+        sprite.transform_point(p.x, p.y, false);
+    }
+    return points;
 }
 
 }  // namespace
@@ -103,33 +122,25 @@ void sprite_manager_2d::draw_at(float px, float py) {
 }
 
 void sprite_manager_2d::debug_draw(bool rectangles, bool masks, bool highlighted) {
-    constexpr int kHighlighted = 6;
-    constexpr int kCurrent = 9;
-    constexpr int kOther = 7;
-    draw_2d pen;
-    pen.prepare();
-    std::vector<point> outline;
-    std::vector<KS50::TVec2> line;
-    auto stroke = [&](int colour) {
-        line.clear();
-        for (const point& p : outline) {
-            line.push_back({p.x, p.y});
-        }
-        pen.polyline_pal(line, 0, 0, colour);
-    };
+    debug_outlines_draw(debug_outlines(rectangles, masks, highlighted));
+}
+
+std::vector<debug_outline> sprite_manager_2d::debug_outlines(bool rectangles, bool masks,
+                                                             bool highlighted) const {
+    std::vector<debug_outline> outlines;
     for (const auto& sprite : list_) {
-        const bool is_current = sprite.get() == current_;
-        const int colour = is_current ? (highlighted ? kHighlighted : kCurrent) : kOther;
+        int colour = debug_outline::kOther;
+        if (sprite.get() == current_) {
+            colour = highlighted ? debug_outline::kHighlighted : debug_outline::kCurrent;
+        }
         if (rectangles) {
-            outline.clear();
-            rect_points(*sprite, outline);
-            stroke(colour);
+            outlines.push_back({rect_points(*sprite), colour});
         }
         if (masks && sprite->poly.size() >= 3) {
-            mask_points(*sprite, outline);
-            stroke(colour);
+            outlines.push_back({mask_points(*sprite), colour});
         }
     }
+    return outlines;
 }
 
 void sprite_manager_2d::draw_all() {
@@ -149,38 +160,17 @@ void sprite_manager_2d::blend_mode_set(int mode) {
     }
 }
 
-void sprite_manager_2d::rect_points(const ent_masked_sprite& sprite, std::vector<point>& out) {
-    // Integer halves, as the rectangle is drawn everywhere else.
-    const float left = sprite.x - static_cast<float>(sprite.width / 2);
-    const float top = sprite.y - static_cast<float>(sprite.height / 2);
-    const float right = left + static_cast<float>(sprite.width);
-    const float bottom = top + static_cast<float>(sprite.height);
-    for (point corner :
-         {point{left, top}, point{right, top}, point{right, bottom}, point{left, bottom}}) {
-        sprite.transform_point(corner.x, corner.y, false);
-        out.push_back(corner);
-    }
-}
-
-void sprite_manager_2d::mask_points(const ent_masked_sprite& sprite, std::vector<point>& out) {
-    out.clear();
-    for (point p : sprite.poly) {
-        p.x += sprite.x;
-        p.y += sprite.y;
-        sprite.transform_point(p.x, p.y, false);
-        out.push_back(p);
-    }
-}
-
 void sprite_manager_2d::current_rect_points(std::vector<point>& out) const {
     if (current_ != nullptr) {
-        rect_points(*current_, out);
+        for (const point& corner : rect_points(*current_)) {
+            out.push_back(corner);
+        }
     }
 }
 
 void sprite_manager_2d::current_mask_points(std::vector<point>& out) const {
     if (current_ != nullptr) {
-        mask_points(*current_, out);
+        out = mask_points(*current_);
     }
 }
 

@@ -47,11 +47,11 @@ public:
 
     // Appends the four corners of the current sprite's rectangle, mapped to the screen.
     void current_rect_points(std::vector<point>& out) const;
+    // What debug_draw outlines: for each sprite in list order its rectangle and, with three
+    // points or more, its mask, mapped to the screen.
+    std::vector<debug_outline> debug_outlines(bool rectangles, bool masks, bool highlighted) const;
     // Replaces the list with the current sprite's mask points, mapped to the screen.
     void current_mask_points(std::vector<point>& out) const;
-    // The same two outlines of any sprite of the list.
-    static void rect_points(const ent_masked_sprite& sprite, std::vector<point>& out);
-    static void mask_points(const ent_masked_sprite& sprite, std::vector<point>& out);
     // Appends a sprite made in code; the list owns it.
     void sprite_add(std::unique_ptr<ent_masked_sprite> sprite);
     ent_masked_sprite* previous_get() const { return previous_; }

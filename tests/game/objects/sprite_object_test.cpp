@@ -184,6 +184,42 @@ TEST_F(SpriteObjects, SpritesComeFromTheSpritesListAndTheSavedIndex) {
     EXPECT_EQ(points[1].x, 10);
 }
 
+TEST_F(SpriteObjects, DebugOutlinesFollowTheSpritesAndMarkTheCurrentOne) {
+    fill(sprite, 2);
+    sprite.init();
+    sprite.sprite_select(1);
+    ent_masked_sprite& current = *list_of(sprite).sprite_get(1);
+    current.size_set(21, 10);
+    current.pos_set(100, 100);
+    current.scale_set(2);
+    current.poly = {{0, 0}, {4, 0}, {0, 4}};
+    using outlines = std::vector<debug_outline>;
+    const outlines all = list_of(sprite).debug_outlines(true, true, true);
+    ASSERT_EQ(all.size(), 3u);  // the first sprite has no mask
+    EXPECT_EQ(all[0].colour, debug_outline::kOther);
+    EXPECT_EQ(all[1].colour, debug_outline::kHighlighted);
+    EXPECT_EQ(all[2].colour, debug_outline::kHighlighted);
+    // Integer halves, then twice as far from the position.
+    EXPECT_EQ(all[1].points[0].x, 80);
+    EXPECT_EQ(all[1].points[0].y, 90);
+    EXPECT_EQ(all[1].points[2].x, 122);
+    EXPECT_EQ(all[2].points[1].x, 108);
+    const outlines masks = list_of(sprite).debug_outlines(false, true, false);
+    ASSERT_EQ(masks.size(), 1u);
+    EXPECT_EQ(masks[0].colour, debug_outline::kCurrent);
+    // A plain object outlines its own rectangle, unturned.
+    object plain;
+    plain.pos_set(50, 40);
+    plain.size_set(21, 10);
+    plain.rotation_set(1);
+    const debug_outline box = plain.debug_rect(false);
+    EXPECT_EQ(box.colour, debug_outline::kCurrent);
+    EXPECT_EQ(box.points[0].x, 40);
+    EXPECT_EQ(box.points[0].y, 35);
+    EXPECT_EQ(box.points[2].x, 61);
+    EXPECT_EQ(box.points[2].y, 45);
+}
+
 TEST_F(SpriteObjects, KindsAcceptTheObjectAndSpriteRealmsWithTheCheckOn) {
     manager.realm_check = true;
     fill(sprite, 2);
