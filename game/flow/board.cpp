@@ -29,6 +29,7 @@
 #include "game/objects/message_mngr_realm.h"
 #include "game/objects/msg_registry.h"
 #include "game/objects/object.h"
+#include "game/objects/object_kinds_2d.h"
 #include "services/game_state/game_state.h"
 
 using KS50::TString;
@@ -968,7 +969,11 @@ board_2d::~board_2d() {
 }
 
 void board_2d::register_script() {
-    // The object kind table and the four board messages join with the scene objects.
+    register_kind_table(object_kinds, kObjectKinds2d);
+    if (message_mngr* manager = messages()) {
+        manager->add(&cur_sprite_message);
+        manager->add(&blend_mode_message);
+    }
 }
 
 bool board_2d::inventory_has_room(int& count) {

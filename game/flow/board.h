@@ -23,6 +23,7 @@
 #include "game/flow/screen_fader.h"
 #include "game/flow/state_manager.h"
 #include "game/flow/theora_manager.h"
+#include "game/objects/messages_kinds.h"
 #include "game/model/allow_click_counter.h"
 #include "game/model/ent_container.h"
 #include "game/model/entity_kinds.h"
@@ -395,6 +396,11 @@ public:
     bool inventory_has_room(int& count) override;
     bool add_to_inventory(entity* object, float x, float y) override;
     std::unique_ptr<sprite_manager> create_sprite_manager() override;
+
+    // The board's own messages of the sprite objects (the speaker's and the conversation's
+    // join with their objects).
+    msg_cur_sprite cur_sprite_message;
+    msg_blend_mode_set blend_mode_message;
 
 private:
     std::unique_ptr<inventory_manager> own_inventory_;

@@ -435,8 +435,11 @@ TEST_F(BoardWorld, DebugModeAddsTheMessagesMenuAndTheDestructorRemovesIt) {
     ASSERT_EQ(links.titles, std::vector<std::string>{"Messages"});
     menu_callback& messages = *links.callbacks[0];
     EXPECT_STREQ(messages.item_text(0).CStr(), "pos_set");
-    EXPECT_TRUE(messages.item_text(msg_registry::kCount - 1).IsNotEmpty());
-    EXPECT_TRUE(messages.item_text(msg_registry::kCount).IsEmpty());
+    // The generic messages and the board's own.
+    const int count = game->messages()->count();
+    EXPECT_GT(count, msg_registry::kCount);
+    EXPECT_TRUE(messages.item_text(count - 1).IsNotEmpty());
+    EXPECT_TRUE(messages.item_text(count).IsEmpty());
     EXPECT_TRUE(messages.item_text(-1).IsEmpty());
     lines.clear();
     messages.select(3);  // alpha_set
@@ -524,6 +527,16 @@ TEST_F(BoardWorld, TheBreakStateFindsItsObjectByTheNameItWasHanded) {
     game->states.request_state(state_manager::kTopLevel, board::kStateGame, false, 0);
     game->update();
     EXPECT_FALSE(game->flags.in_break);
+}
+
+TEST_F(BoardWorld, TheTwoDimensionalBoardRegistersTheObjectKindsAndItsSpriteMessages) {
+    Build();
+    std::unique_ptr<ent_2d> made = create_entity_by_kind(game->object_kinds, "sprite");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->kind, kKindObjSprite);
+    ASSERT_NE(game->messages(), nullptr);
+    EXPECT_EQ(game->messages()->find_message("cur_sprite?"), &game->cur_sprite_message);
+    EXPECT_EQ(game->messages()->find_message("blend_mode_set"), &game->blend_mode_message);
 }
 
 }  // namespace
