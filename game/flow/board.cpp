@@ -783,7 +783,7 @@ void board::run_object_callback(entity* target, KS50::TLuaFunction* function) {
 
 void board::game_over() {
     // Deleting the player's saved files and stored blobs joins with the saved-data storage.
-    profiles::set_user_int(pers.key_prefix + "pers_saved_game", 0);
+    pers.set_saved_flag(false);
     pers.enabled = false;
     if (KS50::TSoundManager* sounds = KS50::TSoundManager::Get()) {
         sounds->KillGroup(KS50::TSoundManager::kAllGroups);

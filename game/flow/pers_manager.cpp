@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "game/flow/profiles.h"
+
 namespace {
 constexpr const char* kLoadingCaption = "loading";
-}
+constexpr const char* kSavedFlag = "pers_saved_game";
+}  // namespace
 
 pers_manager::~pers_manager() {
     for (pers_mod* module : modules) {
@@ -147,4 +150,8 @@ void pers_manager::update_progress() {
     if (progress != nullptr && total_count > 0) {
         progress->set_progress(static_cast<float>(done_count) / static_cast<float>(total_count));
     }
+}
+
+void pers_manager::set_saved_flag(bool saved) {
+    profiles::set_user_int(key_prefix + kSavedFlag, saved ? 1 : 0);
 }

@@ -85,6 +85,9 @@ public:
     void load_now(bool restart, bool resume);
     void reset_modules();
     void update_progress();
+    // The player's stored flag `key_prefix` + "pers_saved_game" (1 or 0).
+    void set_saved_flag(bool saved);
+    void clear_saved_flag() { set_saved_flag(false); }
 
     bool load_done = false;
     bool loading = false;
