@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/render/surface_texture.h"
 #include "core/render/texture.h"
@@ -43,6 +44,20 @@ inline std::string Paragraph(std::size_t length) {
         text += words;
     text.resize(length);
     return text;
+}
+
+// The centres of `count` sprites of kSpriteSide in a width x height screen, x then y for each,
+// from a Park-Miller sequence, exact in the doubles that a Lua peer computes with; the
+// top-left corners land on whole pixels.
+inline std::vector<float> SpritePositions(int count, int width, int height) {
+    std::vector<float> positions;
+    std::uint64_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 16807 % 2147483647; };
+    for (int i = 0; i < count; ++i) {
+        positions.push_back(float(next() % (width - kSpriteSide)) + kSpriteSide / 2);
+        positions.push_back(float(next() % (height - kSpriteSide)) + kSpriteSide / 2);
+    }
+    return positions;
 }
 
 }  // namespace bench

@@ -25,6 +25,7 @@
 #include "game/model/path_helper.h"
 #include "game/model/var_bind.h"
 #include "game/objects/fx_commands.h"
+#include "game/objects/sprite_manager_2d.h"
 #include "game/objects/message_mngr_realm.h"
 #include "game/objects/msg_registry.h"
 #include "game/objects/object.h"
@@ -147,7 +148,16 @@ board::~board() {
         ui_layer->layer_clear(scene_layer);
     }
     current_scene = loading_scene = nullptr;
+    for (const auto& entry : scenes) {
+        forget_scene_objects(entry.second.get());
+    }
     scenes.clear();
+    if (ui_layer != nullptr) {
+        const ent_2d* area = &scene_entity;
+        const ent_2d* breaks = &break_manager;
+        ui_layer->entities_forget(
+            [area, breaks](const ent_2d* entity) { return entity == area || entity == breaks; });
+    }
     if (ui_layer != nullptr && break_manager.input_layer >= 0) {
         ui_layer->layer_clear(break_manager.input_layer);
     }
@@ -165,7 +175,10 @@ board::~board() {
         metrics_set("SessionPlayTime", 0);
     }
     sound_commands_.sounds().clear();
-    // Managers still attached hear nothing more from this board.
+    // Managers still attached hear nothing more from this board, and none is left pointing at it.
+    for (game_manager* manager : managers) {
+        manager->detach();
+    }
     managers.clear();
     scene_watchers_.clear();
 }
@@ -225,7 +238,7 @@ void board::setup(const TString& save_set, const TString& level_table_name) {
     progress_bar.set_visible(true);
     load_levels(levels, *script, TString(kSceneFolderBase) + kLevelsFile);
 
-    pers.init(save_set, level_table_name);
+    pers.init(save_set, level_table_name, script);
     register_pers_modules();
     pers.progress = &progress_bar;
     pers.owner = this;
@@ -282,7 +295,7 @@ void board::setup(const TString& save_set, const TString& level_table_name) {
     if (ui_layer != nullptr && links.menu_bar_exists()) {
         links.menu_bar_attach(*ui_layer);
     }
-    add_manager(&video);
+    video.attach(this);
     if (metrics_on) {
         metrics_set("FullScreenMode", profiles::get_user_int("fullscreen", 0) != 0 ? 1 : 0);
         metrics_set("SessionPlayTime", 1);
@@ -539,7 +552,19 @@ void board::delete_scene(const TString& name) {
     if (registry.context == found->second.get()) {
         registry.context = nullptr;
     }
+    forget_scene_objects(found->second.get());
     scenes.erase(found);
+}
+
+void board::forget_scene_objects(const scene* doomed) {
+    // The entity layer lets go of the scene's objects while they are whole: a drag into or out
+    // of the scene ends without asking them anything.
+    if (ui_layer != nullptr) {
+        ui_layer->entities_forget([doomed](const ent_2d* entity) {
+            const auto* item = dynamic_cast<const object*>(entity);
+            return item != nullptr && item->scene_record == doomed;
+        });
+    }
 }
 
 void board::unload_all_scenes() {
@@ -773,6 +798,19 @@ object_sound* board::bind_sound_property(TString& property, var_bind_callback& b
     return owned.get();
 }
 
+TString board::material_sound(const TString& material) const {
+    auto found = materials.find(material);
+    return found != materials.end() ? found->second : TString();
+}
+
+std::unique_ptr<sprite_manager> board::create_sprite_manager() {
+    return nullptr;
+}
+
+std::unique_ptr<sprite_manager> board_2d::create_sprite_manager() {
+    return std::make_unique<sprite_manager_2d>();
+}
+
 void board::run_object_callback(entity* target, KS50::TLuaFunction* function) {
     if (!flags.script_callbacks || function == nullptr) {
         return;
@@ -782,9 +820,10 @@ void board::run_object_callback(entity* target, KS50::TLuaFunction* function) {
 }
 
 void board::game_over() {
-    // Deleting the player's saved files and stored blobs joins with the saved-data storage.
-    pers.set_saved_flag(false);
+    pers.delete_set_files();
+    pers.clear_saved_flag();
     pers.enabled = false;
+    pers.clear_storage();
     if (KS50::TSoundManager* sounds = KS50::TSoundManager::Get()) {
         sounds->KillGroup(KS50::TSoundManager::kAllGroups);
     }
@@ -862,8 +901,7 @@ KS50::TLuaFunction* board::scene_watcher(const TString& scene_name) const {
 }
 
 void board::save_table(const TString& blob, const TString& table_name) {
-    // Tables are written with the player's saved data, which joins with the storage.
-    game_log(kChannel, "Cannot save table %s as %s: no saved data", table_name.CStr(), blob.CStr());
+    pers.save_table(blob, table_name);
 }
 
 entity* board::object_find(const TString& name) {
@@ -918,6 +956,12 @@ board_2d::board_2d() : own_inventory_(std::make_unique<inventory_manager>()) {
 }
 
 board_2d::~board_2d() {
+    // The inventory goes before the board's own tear-down walks the entity layer: the layer
+    // and its drag targets let go of it while it is whole.
+    if (ui_layer != nullptr && inventory != nullptr) {
+        const ent_2d* going = inventory;
+        ui_layer->entities_forget([going](const ent_2d* entity) { return entity == going; });
+    }
     inventory = nullptr;
 }
 

@@ -27,6 +27,8 @@
 #include "game/model/ent_container.h"
 #include "game/model/entity_kinds.h"
 #include "game/model/entity_layout.h"
+#include "game/model/game_manager.h"
+#include "game/model/scene_groups.h"
 #include "game/model/message_mngr.h"
 #include "game/model/object_registry.h"
 #include "game/model/object_sound.h"
@@ -35,6 +37,7 @@
 
 class board;
 class game_manager;
+class sprite_manager;
 class inventory_manager;
 class msg_registry;
 class object;
@@ -93,7 +96,7 @@ private:
     const allow_click_counter& gate_;
 };
 
-class board : public command_board, public sound_command_board {
+class board : public command_board, public sound_command_board, public manager_board {
 public:
     // The flow states, by index.
     static constexpr int kStateMenu = 0;
@@ -176,7 +179,7 @@ public:
     virtual void goto_scene(const KS50::TString& scene_name, bool run_on_enter = false);
     virtual void on_scene_left(const KS50::TString& /*target*/) {}
     virtual void on_goto_scene(const KS50::TString& /*scene*/, bool /*on_enter_suppressed*/) {}
-    virtual void describe(const KS50::TString& /*text*/) {}
+    virtual void describe(const KS50::TString& text) { show_description(text); }
     void show_requester(const KS50::TString& body, const KS50::TString& title, float x,
                         float y) override;
     virtual void pause(bool pause_sounds);
@@ -212,6 +215,8 @@ public:
     void set_current_scene(scene* target, bool keep_level);
     void delete_scene(const KS50::TString& name);
     void unload_all_scenes();
+    // The entity layer and its drag let go of the scene's objects before they go.
+    void forget_scene_objects(const scene* doomed);
     void after_save();
     // The two halves of a scene change, run by the states "end" and "start".
     void leave_scene();
@@ -242,11 +247,15 @@ public:
     void save_for_level_change();
     void record_scene_left();
     int last_requested_state() const { return states.last_requested; }
+    // The sound file of a material; empty for a name that is no material.
+    KS50::TString material_sound(const KS50::TString& material) const;
+    // The sprite list of a sprite object; none here (the object then makes the 2-D one).
+    virtual std::unique_ptr<sprite_manager> create_sprite_manager();
     object_sound& default_sound(sound_slot slot);
 
     // --- Managers -------------------------------------------------------------------------------
-    void add_manager(game_manager* manager);
-    void remove_manager(game_manager* manager);
+    void add_manager(game_manager* manager) override;
+    void remove_manager(game_manager* manager) override;
     const std::vector<game_manager*>& managers_get() const { return managers; }
 
     // --- What the script commands ask ---------------------------------------------------------
@@ -383,9 +392,9 @@ public:
     ~board_2d() override;
 
     void register_script() override;
-    void describe(const KS50::TString& text) override { show_description(text); }
     bool inventory_has_room(int& count) override;
     bool add_to_inventory(entity* object, float x, float y) override;
+    std::unique_ptr<sprite_manager> create_sprite_manager() override;
 
 private:
     std::unique_ptr<inventory_manager> own_inventory_;

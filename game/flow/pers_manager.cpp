@@ -1,23 +1,84 @@
 #include "game/flow/pers_manager.h"
 
+#include <lua.hpp>
+
 #include <algorithm>
 
+#include "core/files/file.h"
+#include "core/files/file_index.h"
+#include "core/script/lua_function.h"
+#include "core/script/lua_table.h"
+#include "core/script/lua_tstring.h"
+#include "core/script/script.h"
+#include "core/window/window_manager.h"
+#include "core/window/window_script.h"
+#include "game/flow/pers_io.h"
+#include "game/flow/pers_io_files.h"
 #include "game/flow/profiles.h"
+#include "game/model/debug_mode.h"
+#include "game/model/game_log.h"
+
+using KS50::TString;
 
 namespace {
+
+constexpr const char* kChannel = "pers";
 constexpr const char* kLoadingCaption = "loading";
-constexpr const char* kSavedFlag = "pers_saved_game";
+constexpr const char* kSaveTools = "save_tools";
+constexpr const char* kSaveTableFunction = "save_table";
+constexpr const char* kTempTable = "temp_table";
+constexpr const char* kPlainCopySuffix = "_plain.lua";
+
+void set_global_nil(KS50::TScript& script, const TString& name) {
+    lua_State* state = script.GetState();
+    lua_pushnil(state);
+    KS50::SetGlobalRaw(state, name.CStr());
+}
+
 }  // namespace
+
+pers_mod::~pers_mod() {
+    if (manager != nullptr) {
+        manager->remove_module(this);
+    }
+}
+
+pers_manager::pers_manager() = default;
 
 pers_manager::~pers_manager() {
     for (pers_mod* module : modules) {
         module->unload();
+        module->manager = nullptr;
     }
 }
 
-void pers_manager::init(const KS50::TString& set_name, const KS50::TString& level_table_name) {
+void pers_manager::init(const TString& set_name, const TString& level_table_name,
+                        KS50::TScript* game_script) {
+    io = std::make_unique<pers_io_prefs>();
+    io->set_user(set_name);
     key_prefix = set_name + "_";
     lv_name = level_table_name;
+    script = game_script;
+    if (script == nullptr) {
+        if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
+            script = windows->GetScript();
+        }
+    }
+    save_table_fn.reset();
+    if (script != nullptr) {
+        script->DoFile(kUtilsScript);
+        if (std::unique_ptr<KS50::TLuaTable> tools = script->GetGlobalTable(kSaveTools)) {
+            save_table_fn = tools->GetFunction(kSaveTableFunction);
+        }
+    }
+    if (!save_table_fn) {
+        game_log(kChannel, "No %s.%s: tables will not be saved", kSaveTools, kSaveTableFunction);
+    }
+    set_user_dir();
+}
+
+void pers_manager::set_user_dir() {
+    file_prefix = TString("user:") + mangle_user_name(profiles::current_user_name()) + "_";
 }
 
 void pers_manager::add_module(pers_mod* module) {
@@ -35,9 +96,12 @@ void pers_manager::remove_module(pers_mod* module) {
     }
     const auto index = static_cast<unsigned>(found - modules.begin());
     modules.erase(found);
-    // A load running past the module goes on with the one after it.
+    // A running load goes on with the module after it; a running save with the one before.
     if (loading && load_index > index) {
         --load_index;
+    }
+    if (saving && save_index >= index && save_index > 0) {
+        --save_index;
     }
     module->manager = nullptr;
 }
@@ -52,19 +116,79 @@ void pers_manager::RunTask() {
 
 void pers_manager::start_save(pers_task* given, bool marker) {
     write_marker = marker;
+    if (!enabled) {
+        saving = false;
+        task = given;
+        if (task != nullptr) {
+            task->owner = owner;
+        }
+        RunTask();
+        return;
+    }
+    // The marker is made only for a save that really runs: a disabled manager's would stay
+    // behind for ever.
+    if (write_marker) {
+        KS50::TFile marker_file;
+        marker_file.Open(kMarkerFile, KS50::kFileWrite);
+    }
+    if (io) {
+        io->begin_save(this);
+    }
+    saving = true;
+    prepared_ = false;
+    save_index = modules.empty() ? 0 : unsigned(modules.size() - 1);
+    done_count = total_count = 0;
     task = given;
     if (task != nullptr) {
         task->owner = owner;
     }
+    if (progress != nullptr) {
+        progress->set_visible(false);
+    }
+}
+
+int pers_manager::save_step() {
+    if (!prepared_) {
+        prepared_ = true;
+        // The first module added is never prepared.
+        for (size_t i = modules.size(); i-- > 1;) {
+            modules[i]->prepare_save();
+        }
+    }
+    while (save_index < modules.size()) {
+        const int answer = modules[save_index]->save_step();
+        if (answer != 0) {
+            update_progress();
+            return answer;
+        }
+        if (save_index == 0) {
+            break;
+        }
+        --save_index;
+    }
+    FinishSave();
+    return 0;
+}
+
+void pers_manager::FinishSave() {
     saving = false;
-    RunTask();
+    const TString flag = key_prefix + kSavedGameKey;
+    if (io) {
+        io->end_save(flag);
+    } else {
+        profiles::set_user_int(flag, 1);
+    }
+    if (write_marker) {
+        KS50::FileDelete(kMarkerFile);
+    }
 }
 
 void pers_manager::start_load(pers_task* given, bool restart_flag, bool resume_flag) {
-    const bool from_scratch = !enabled || restart_flag || resume_flag;
+    const bool from_scratch = !enabled || restart_flag || (resume_flag && !refresh_saved_data());
     if (from_scratch) {
-        // Nothing is stored, so a resuming load finds no saved data either.
         reset_modules();
+        clear_storage();
+        delete_set_files();
     }
     loading = true;
     load_index = 0;
@@ -75,6 +199,9 @@ void pers_manager::start_load(pers_task* given, bool restart_flag, bool resume_f
     }
     restart = restart_flag;
     resume = resume_flag;
+    if (resume && io) {
+        io->begin_load(this);
+    }
     if (progress != nullptr) {
         progress->set_visible(true);
         progress->set_text(kLoadingCaption);
@@ -110,10 +237,11 @@ int pers_manager::step() {
         }
     }
     if (saving) {
-        // Saves finish at their start until the storage joins.
-        saving = false;
-        RunTask();
-        return kSaveDone;
+        if (save_step() == 0) {
+            RunTask();
+            return kSaveDone;
+        }
+        return kBusy;
     }
     return kIdle;
 }
@@ -146,12 +274,73 @@ void pers_manager::reset_modules() {
     }
 }
 
+bool pers_manager::refresh_saved_data() {
+    has_saved_data = io && io->has_saved_data();
+    return has_saved_data;
+}
+
+void pers_manager::set_saved_flag(bool saved) {
+    profiles::set_user_int(key_prefix + kSavedGameKey, saved ? 1 : 0);
+}
+
+void pers_manager::write_blob(const TString& key, const void* bytes, int length) {
+    if (io) {
+        io->write(key, bytes, length);
+    }
+    if (debug_mode() && plain_copies) {
+        KS50::TFile copy;
+        if (copy.Open(file_prefix + key + kPlainCopySuffix, KS50::kFileWrite) && length > 0) {
+            copy.Write(bytes, length);
+        }
+    }
+}
+
+void pers_manager::save_table(const TString& name, const TString& table_name) {
+    if (!save_table_fn || script == nullptr) {
+        game_log(kChannel, "No serialiser: table %s not saved", table_name.CStr());
+        return;
+    }
+    std::unique_ptr<KS50::TLuaTable> tools = script->GetGlobalTable(kSaveTools);
+    if (!tools) {
+        game_log(kChannel, "No %s: table %s not saved", kSaveTools, table_name.CStr());
+        return;
+    }
+    const TString text_global = key_prefix + kTempTable;
+    tools->SetString("filename", text_global);
+    tools->SetString("wrapper", "string");
+    tools->SetString("tablename", table_name);
+    // What an earlier table left there must never be stored under this one's key.
+    set_global_nil(*script, text_global);
+    if (save_table_fn->Call(0) != 0) {
+        game_log(kChannel, "Table %s not saved: the serialiser failed", table_name.CStr());
+        return;
+    }
+    lua_State* state = script->GetState();
+    KS50::GetGlobalRaw(state, text_global.CStr());
+    const bool is_text = lua_type(state, -1) == LUA_TSTRING;
+    const TString text = is_text ? KS50::lua_get_tstring(state, -1) : TString();
+    lua_pop(state, 1);
+    set_global_nil(*script, text_global);
+    if (!is_text) {
+        game_log(kChannel, "Table %s not saved: the serialiser left no text", table_name.CStr());
+        return;
+    }
+    write_blob(key_prefix + name, text.CStr(), text.ByteLength());
+}
+
 void pers_manager::update_progress() {
     if (progress != nullptr && total_count > 0) {
         progress->set_progress(static_cast<float>(done_count) / static_cast<float>(total_count));
     }
 }
 
-void pers_manager::set_saved_flag(bool saved) {
-    profiles::set_user_int(key_prefix + kSavedFlag, saved ? 1 : 0);
+void pers_manager::delete_set_files() {
+    delete_work work;
+    for_each_user_file(file_prefix + key_prefix, work);
+}
+
+void pers_manager::clear_storage() {
+    if (io) {
+        io->clear();
+    }
 }

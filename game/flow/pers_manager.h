@@ -1,18 +1,26 @@
-// The persistence manager: saves the game's progress module by module and restores it. A save
-// or a load is a long operation that runs a little every frame: the owner calls `step` once
-// per frame and does its normal work only while the answer is `kIdle`; when an operation ends
-// the manager runs the task the caller gave it.
+// The persistence manager: saves the game's progress into the current player's profile and
+// restores it. It owns an ordered list of modules, each owning one piece of the saved game, a
+// storage back-end, and the script's serialiser `save_tools.save_table`. A save or a load is a
+// long operation that runs a little every frame: the owner calls `step` once per frame and
+// does its normal work only while the answer is `kIdle`; when an operation ends the manager
+// runs the task the caller gave it.
 //
-// This is the manager's least form: modules are added and walked (loading from the first to
-// the last, progress reported), but nothing is stored yet: a save runs its task at once.
-// Storage, the serialiser and the user files join with the saved-data storage.
+// A save writes nothing until its first module has finished: then everything it wrote and
+// the saved-game flag reach the disk in one commit, before `step` answers kSaveDone.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/text/string.h"
 
+class pers_io;
 class pers_manager;
+
+namespace KS50 {
+class TLuaFunction;
+class TScript;
+}  // namespace KS50
 
 // What a finished operation runs; `owner` is the manager's owner, handed over when the
 // operation starts.
@@ -35,10 +43,14 @@ public:
 
 // One persistence module. `load` answers 0 when finished, 1 to be called again next frame and
 // 2 to be called again next frame with the manager answering status 3; `save_step` answers 0
-// when finished, 1 to be called again next frame.
+// when finished, 1 to be called again next frame. A module that dies leaves its manager's
+// list, and a manager that dies lets go of its modules, whichever goes first.
 class pers_mod {
 public:
-    virtual ~pers_mod() = default;
+    pers_mod() = default;
+    pers_mod(const pers_mod&) = delete;
+    pers_mod& operator=(const pers_mod&) = delete;
+    virtual ~pers_mod();
     virtual void reset() {}
     virtual void unload() {}
     virtual int load() { return 0; }
@@ -57,23 +69,34 @@ public:
     static constexpr int kLoadWaiting = 3;
     static constexpr int kIdle = 4;
 
-    pers_manager() = default;
+    static constexpr const char* kUtilsScript = "misc/utils.lua";
+    // Exists while a marked save runs: a program that stopped in one leaves it behind.
+    static constexpr const char* kMarkerFile = "user:we_are_saving";
+    static constexpr const char* kSavedGameKey = "pers_saved_game";
+
+    pers_manager();
     // Unloads every module from the first; modules belong to their owners.
     ~pers_manager();
     pers_manager(const pers_manager&) = delete;
     pers_manager& operator=(const pers_manager&) = delete;
 
     // The save set's name ("game", "vars") and the Lua level table's name ("lv", or empty).
-    void init(const KS50::TString& set_name, const KS50::TString& level_table_name);
+    // Makes the storage, runs "misc/utils.lua" in the script (the window manager's when none
+    // is given) and keeps its serialiser.
+    void init(const KS50::TString& set_name, const KS50::TString& level_table_name,
+              KS50::TScript* game_script = nullptr);
+    // The prefix of the current player's files.
+    void set_user_dir();
     // Stores the manager into the module and appends it. Loading and resetting walk the list
     // from the first module, saving from the last.
     void add_module(pers_mod* module);
-    // Takes the module out of the list (a manager that leaves before the board).
+    // Takes the module out of the list (an owner whose module dies before the manager).
     void remove_module(pers_mod* module);
 
-    // Nothing is stored yet: the task runs at once (as after a game over) and no file is
-    // written.
+    // A disabled manager (after a game over) runs the task at once and stores nothing. A
+    // marked save keeps the marker file while it runs.
     void start_save(pers_task* task, bool write_marker);
+    int save_step();
     void start_load(pers_task* task, bool restart, bool resume);
     // One frame of the running load; see `pers_mod::load`.
     int load_step();
@@ -84,11 +107,23 @@ public:
     void save_now(bool write_marker);
     void load_now(bool restart, bool resume);
     void reset_modules();
-    void update_progress();
-    // The player's stored flag `key_prefix` + "pers_saved_game" (1 or 0).
+    bool refresh_saved_data();
+    // The saved-game flag of this set (committed).
     void set_saved_flag(bool saved);
     void clear_saved_flag() { set_saved_flag(false); }
+    // Stores the bytes under the key (a plain copy in a file too, in debug mode when asked).
+    void write_blob(const KS50::TString& key, const void* bytes, int length);
+    // Serialises the script's global table `table_name` and stores the text under
+    // `key_prefix` + `name`. Without a serialiser, or when it fails, nothing is stored (a
+    // line on "pers" says which table).
+    void save_table(const KS50::TString& name, const KS50::TString& table_name);
+    void update_progress();
+    // Every file of the current player and this set (plain copies among them).
+    void delete_set_files();
+    // Forgets every stored text of the set (a game over).
+    void clear_storage();
 
+    std::unique_ptr<KS50::TLuaFunction> save_table_fn;
     bool load_done = false;
     bool loading = false;
     unsigned load_index = 0;
@@ -96,6 +131,8 @@ public:
     unsigned save_index = 0;
     pers_task* task = nullptr;
     bool enabled = true;
+    KS50::TString file_prefix;
+    std::unique_ptr<pers_io> io;
     bool has_saved_data = false;
     bool restart = false;
     bool resume = false;
@@ -108,7 +145,13 @@ public:
     void* owner = nullptr;
     int done_count = 0;
     int total_count = 0;
+    // The game's script: module tables live there and stored texts are copied into it.
+    KS50::TScript* script = nullptr;
 
 private:
     void RunTask();
+    void FinishSave();
+
+    // Whether the modules have been prepared for the running save.
+    bool prepared_ = false;
 };

@@ -1,22 +1,123 @@
-// The players' profiles: per-player values by key. Only the current player's values are held
-// here; storing them with the player's data comes with the profile files.
+// The players' profiles. Several players share one installation; each is a user of the
+// preferences database, a numbered record of key/value pairs one of which is the player's
+// "name". The profiles keep the index of the current player, read and write the current
+// player's values for the rest of the game (options, scores, progress, saved games), and
+// add, rename, delete and select players for the profile window.
+//
+// One profiles object serves the process: the game installs its own after `init`. Until then
+// (and in tests of other parts) a profiles object without a database stands in; it keeps the
+// current player's values in memory only.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <string>
 
+#include "core/script/lua_bindable.h"
 #include "core/text/string.h"
 
-class profiles {
-public:
-    static profiles& get();
+namespace KS50 {
+class TPrefsDB;
+class TScript;
+}  // namespace KS50
 
-    // The current player's integer under the key, or the fallback.
+class profiles : public KS50::TLuaBindable {
+public:
+    static constexpr const char* kCurrentUserKey = "curuser";
+    static constexpr const char* kNameKey = "name";
+    static constexpr int kNoUser = -1;
+
+    using user_callback = std::function<void(const KS50::TString& name)>;
+    using rename_callback =
+        std::function<void(const KS50::TString& old_name, const KS50::TString& new_name)>;
+
+    profiles();
+    virtual ~profiles();
+    profiles(const profiles&) = delete;
+    profiles& operator=(const profiles&) = delete;
+
+    // The process-wide profiles: the installed ones, else the in-memory stand-in.
+    static profiles& get();
+    // Makes these the process-wide profiles (null: the stand-in again). The owner uninstalls
+    // them before they die.
+    static void install(profiles* current);
+
+    // Opens the database (the flag goes to its constructor), reads the current player from
+    // "curuser" and registers the script's globals (when a script is given).
+    virtual void init(int flag, KS50::TScript* script);
+    // -1 <= index < count: stores "curuser" (committed), makes it current, true. Otherwise
+    // nothing changes and the answer is false.
+    virtual bool select_user(int index);
+    // The new player gets the next index, its name, and becomes current.
+    virtual void add_user(const KS50::TString& name);
+    // Nothing at all for an index that names no player. Otherwise the delete callback runs,
+    // the player goes, and the previous player (or the last, when the first went) becomes
+    // current; with nobody left, nobody is current and "curuser" says so.
+    virtual void delete_user(int index);
+    virtual void rename_user(int index, const KS50::TString& name);
+
+    void set_on_new_user(user_callback callback) { on_new_user_ = std::move(callback); }
+    void set_on_delete_user(user_callback callback) { on_delete_user_ = std::move(callback); }
+    void set_on_rename_user(rename_callback callback) { on_rename_user_ = std::move(callback); }
+
+    // Players and the current player's values, on the process-wide profiles. A player who
+    // does not exist reads as the defaults and keeps nothing written. Writes reach the disk
+    // at once unless `commit` is false; then they wait in the database's open transaction
+    // for the next commit.
+    static int num_users();
+    static KS50::TString user_name(int index);
+    static KS50::TString current_user_name();
+    static int current_user();
+    static bool is_name_in_use(const KS50::TString& name);
+
     static int get_user_int(const KS50::TString& key, int fallback);
     static KS50::TString get_user_str(const KS50::TString& key, const KS50::TString& fallback);
-    static void set_user_int(const KS50::TString& key, int value);
-    static void set_user_str(const KS50::TString& key, const KS50::TString& value);
+    // -1 when there is no such player or value; 0 when the value was copied into the buffer;
+    // otherwise (no buffer, or one too small) the value's length.
+    static int get_user_bytes(const KS50::TString& key, void* buffer, int length);
+    static void set_user_int(const KS50::TString& key, int value, bool commit = true);
+    static void set_user_str(const KS50::TString& key, const KS50::TString& value,
+                             bool commit = true);
+    // Nothing for null bytes.
+    static void set_user_bytes(const KS50::TString& key, const void* bytes, int length,
+                               bool commit = true);
+    // Writes what waits in the database's transaction; false when the disk refused it.
+    static bool commit();
+    // The stand-in's values are forgotten (tests of other parts).
     static void clear();
 
+protected:
+    // The database, or null for the in-memory stand-in.
+    KS50::TPrefsDB* database() const { return database_.get(); }
+    KS50::TScript* script() const { return script_; }
+    // Sets the named globals of the script to nil (a destructor's last word to the script).
+    static void clear_globals(KS50::TScript* script, const char* const* names, int count);
+
 private:
-    std::map<KS50::TString, KS50::TString> values_;
+    bool has_current_user() const;
+    int user_int(const KS50::TString& key, int fallback) const;
+    KS50::TString user_str(const KS50::TString& key, const KS50::TString& fallback) const;
+    int user_bytes(const KS50::TString& key, void* buffer, int length) const;
+    void write_bytes(const KS50::TString& key, const void* bytes, int length, bool commit);
+    void write_str(const KS50::TString& key, const KS50::TString& value, bool commit);
+
+    // What the script's globals call.
+    int lua_num_users() { return num_users(); }
+    bool lua_is_name_in_use(KS50::TString name) { return is_name_in_use(name); }
+    void lua_set_user_int(KS50::TString key, int value) { set_user_int(key, value); }
+    int lua_get_user_int(KS50::TString key, int fallback) { return get_user_int(key, fallback); }
+    void lua_set_user_str(KS50::TString key, KS50::TString value) { set_user_str(key, value); }
+    KS50::TString lua_get_user_str(KS50::TString key, KS50::TString fallback) {
+        return get_user_str(key, fallback);
+    }
+
+    std::unique_ptr<KS50::TPrefsDB> database_;
+    int current_user_ = kNoUser;
+    KS50::TScript* script_ = nullptr;
+    user_callback on_new_user_;
+    user_callback on_delete_user_;
+    rename_callback on_rename_user_;
+    // The stand-in's values of its one player (bytes as stored).
+    std::map<KS50::TString, std::string> memory_;
 };

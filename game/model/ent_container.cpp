@@ -74,11 +74,29 @@ void ent_container::update() {
         hovered_->mouse_over();
     }
     // Taken every frame, also over nothing, so a press in empty space never clicks what the
-    // pointer reaches later.
+    // pointer reaches later. The hovered entity is read again: what its notice ran may have
+    // had it forgotten.
     if (mouse.press_pos_get(mouse_state::kLeft, nullptr, nullptr) && hovered_ != nullptr) {
         float ex = 0;
         float ey = 0;
         hovered_->pos_get(ex, ey);
         hovered_->click(mouse.x - ex, mouse.y - ey);
     }
+}
+
+void ent_container::entity_forget(ent_2d* doomed) {
+    if (doomed != nullptr) {
+        entities_forget([doomed](const ent_2d* entity) { return entity == doomed; });
+    }
+}
+
+void ent_container::entities_forget(const std::function<bool(const ent_2d*)>& doomed) {
+    for (layer& each : layers_) {
+        each.entities.erase(std::remove_if(each.entities.begin(), each.entities.end(), doomed),
+                            each.entities.end());
+    }
+    if (hovered_ != nullptr && doomed(hovered_)) {
+        hovered_ = nullptr;
+    }
+    drag_.entities_forget(doomed);
 }

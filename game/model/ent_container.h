@@ -5,6 +5,7 @@
 // wins. The container refers to its entities; their owners clear a layer before deleting them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,13 @@ public:
     bool locked_get() const { return locked_; }
     // The per-frame step: the drag controller, then the pick, its notices and the click.
     void update();
+    // Forgets an entity about to be deleted, while it is still whole: it leaves every layer, is
+    // no longer the hovered entity, and the drag controller lets go of it
+    // (`drag_controller::entity_forget`). Safe from inside the notices, clicks and drag
+    // operations the container is running.
+    void entity_forget(ent_2d* doomed);
+    // The same for every entity the test names: for the objects of a scene being torn down.
+    void entities_forget(const std::function<bool(const ent_2d*)>& doomed);
 
     ent_2d* hovered_get() const { return hovered_; }
     drag_controller& drag_get() { return drag_; }

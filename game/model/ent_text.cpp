@@ -111,6 +111,12 @@ void ent_text::text_set(const KS50::TString& text) {
     }
 }
 
+void ent_text::font_size_set(int size) {
+    if (graphic) {
+        graphic->SetFontSize(size);
+    }
+}
+
 void ent_text::size_set(int w, int h) {
     ent_2d::size_set(w, h);
     if (graphic) {

@@ -60,6 +60,8 @@ public:
     void graphic_build(text_spec layout);
     // Lays the new text out in the present box; nothing before a graphic is built.
     void text_set(const KS50::TString& text);
+    // Lays the text out again at the new size; nothing before a graphic is built.
+    void font_size_set(int size);
     KS50::TTextGraphic* graphic_get() const { return graphic.get(); }
 
     std::unique_ptr<KS50::TTextGraphic> graphic;

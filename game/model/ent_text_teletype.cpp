@@ -28,6 +28,24 @@ void ent_text_teletype::reveal_next(const KS50::TString& full) {
     revealed = close < 0 ? length : close + 1;
 }
 
+void ent_text_teletype::restart() {
+    revealed = 0;
+    progress = 0;
+    highlight_length = 0;
+}
+
+int ent_text_teletype::text_length() const {
+    return graphic ? graphic->GetText().Length() : 0;
+}
+
+bool ent_text_teletype::is_complete() const {
+    return revealed >= text_length();
+}
+
+void ent_text_teletype::complete() {
+    revealed = text_length();
+}
+
 KS50::TString ent_text_teletype::shown_text(const KS50::TString& full) const {
     const int shown = std::clamp(revealed, 0, full.Length());
     if (!highlight_on || shown == 0) {

@@ -19,6 +19,13 @@ public:
     // Moves the count to the next character, or past a whole tag. A "<" with no ">" after it
     // reveals the rest at once; the count never passes the text's length.
     void reveal_next(const KS50::TString& full);
+    // Nothing revealed, no progress towards the next character, no highlighted letters.
+    void restart();
+    // Whether every character of the graphic's text is revealed (true without a graphic,
+    // which has no text).
+    bool is_complete() const;
+    // Reveals the whole text at once.
+    void complete();
     // What a draw shows of `full` with the present count and highlight.
     KS50::TString shown_text(const KS50::TString& full) const;
 
@@ -30,4 +37,7 @@ public:
     bool highlight_on = false;
     int highlight_font_size = 20;
     float seconds_per_letter = 0.02f;
+
+private:
+    int text_length() const;
 };

@@ -1,71 +1,111 @@
 #include "game/model/entity_layout.h"
 
-#include <string>
-
 #include "core/script/lua_table.h"
-#include "core/script/script.h"
+#include "core/text/format.h"
+#include "game/model/ent_container.h"
+#include "game/model/entity.h"
+#include "game/model/game_log.h"
+#include "game/model/script_file_table.h"
+#include "game/model/var_bind_callback_table.h"
 
-// ---- Least scene groups, written for the board until the layouts land (to be replaced) ----
-scene_groups::~scene_groups() = default;
+using KS50::TLuaTable;
+using KS50::TString;
 
-void scene_groups::select(const KS50::TString& name) {
-    scene_list.clear();
-    if (groups_table != nullptr) {
-        if (std::unique_ptr<KS50::TLuaTable> group = groups_table->GetTable(name)) {
-            for (int j = 1;; ++j) {
-                const KS50::TString scene = group->GetStringAt(j, "");
-                if (scene.IsEmpty()) {
-                    break;
-                }
-                scene_list.push_back(scene);
-            }
-            return;
-        }
-    }
-    const std::string text = name.CStr();
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = text.find(' ', start);
-        const std::string piece =
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!piece.empty()) {
-            scene_list.emplace_back(piece.c_str());
-        }
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 1;
-    }
+namespace {
+
+constexpr const char* kChannel = "layout";
+constexpr const char* kLayoutGlobal = "layout";
+constexpr const char* kKindKey = "kind";
+constexpr const char* kChildrenKey = "entities";
+
+}  // namespace
+
+entity_layout::entity_layout() : binder_(std::make_unique<var_bind_callback_table>()) {
+    register_entity_kinds(kinds, kEntityKinds);
 }
 
-void load_levels(scene_groups& groups, KS50::TScript& script, const KS50::TString& file_name) {
-    groups.group_of_scene.clear();
-    script.DoFile(file_name);
-    groups.groups_table = script.GetGlobalTable("levels");
-    if (groups.groups_table == nullptr) {
+entity_layout::~entity_layout() {
+    clear();
+}
+
+bool entity_layout::load(KS50::TScript& script, const TString& file_name) {
+    const size_t first = entities_.size();
+    {
+        std::unique_ptr<TLuaTable> table =
+            run_file_for_table(script, file_name, kLayoutGlobal, kChannel, "Layout");
+        if (!table) {
+            return false;
+        }
+        load_entities(*table, nullptr, file_name, TString(), 0);
+    }
+    // Only now: an entity's init may look for others of the same layout.
+    for (size_t i = first; i < entities_.size(); ++i) {
+        entities_[i]->init();
+    }
+    return true;
+}
+
+void entity_layout::load_entities(const TLuaTable& table, layout_group* parent,
+                                  const TString& file_name, const TString& path, int depth) {
+    if (depth > kMaxDepth) {
+        game_log(kChannel, "%s: entries below %s nested too deep, skipped", file_name.CStr(),
+                 path.CStr());
         return;
     }
-    std::vector<KS50::TString> names;
-    std::unique_ptr<KS50::TLuaObjectWrapper> key;
-    while (std::unique_ptr<KS50::TLuaObjectWrapper> value = groups.groups_table->Next(&key)) {
-        if (value->IsTable() && key != nullptr && key->ToString().IsNotEmpty()) {
-            names.push_back(key->ToString());
+    for (int i = 1;; ++i) {
+        std::unique_ptr<TLuaTable> entry = table.GetTableAt(i);
+        if (!entry) {
+            break;
         }
-    }
-    for (const KS50::TString& group_name : names) {
-        std::unique_ptr<KS50::TLuaTable> group = groups.groups_table->GetTable(group_name);
-        for (int j = 1; group != nullptr; ++j) {
-            const KS50::TString scene = group->GetStringAt(j, "");
-            if (scene.IsEmpty()) {
-                break;
+        const TString kind = entry->GetString(kKindKey, TString());
+        std::unique_ptr<ent_2d> made;
+        if (kind == kKindDummy) {
+            made = std::make_unique<ent_2d>();
+        } else if (kinds.count(kind.CStr()) != 0) {
+            made = create_entity_by_kind(kinds, kind.CStr());
+        }
+        if (!made) {
+            // Its children go with it: they could only be placed inside it.
+            game_log(kChannel, "%s: entry %s%d of kind '%s' skipped", file_name.CStr(), path.CStr(),
+                     i, kind.CStr());
+            continue;
+        }
+        ent_2d* entity = made.get();
+        binder_->current = entry.get();
+        entity->declare_layout_properties(*binder_);
+        entity->declare_tooltip(*binder_);
+        binder_->current = nullptr;
+        if (parent != nullptr) {
+            parent->add(entity);
+        }
+        entities_.push_back(std::move(made));
+        if (container != nullptr && entity->clickable) {
+            container->entity_add(layer, entity);
+        }
+        if (kind == kKindGroup) {
+            auto* group = dynamic_cast<layout_group*>(entity);
+            std::unique_ptr<TLuaTable> children = entry->GetTable(kChildrenKey);
+            if (group != nullptr && children) {
+                load_entities(*children, group, file_name, path + KS50::Format("%d.", i),
+                              depth + 1);
             }
-            groups.group_of_scene[scene] = group_name;
         }
     }
 }
 
-KS50::TString string_map_lookup(const scene_groups& groups, const KS50::TString& scene_name) {
-    auto found = groups.group_of_scene.find(scene_name);
-    return found != groups.group_of_scene.end() ? found->second : scene_name;
+ent_2d* entity_layout::find(const TString& name) const {
+    for (const std::unique_ptr<ent_2d>& entity : entities_) {
+        if (entity->name == name) {
+            return entity.get();
+        }
+    }
+    return nullptr;
 }
-// ---- end of the least scene groups ----
+
+void entity_layout::clear() {
+    // The container keeps plain pointers; it must not pick an entity deleted below.
+    if (container != nullptr && !entities_.empty()) {
+        container->layer_clear(layer);
+    }
+    entities_.clear();
+}

@@ -1,38 +1,68 @@
-// Entity layouts and the board's scene groups.
+// Entities made from a Lua layout file: the file's global table `layout` holds one table per
+// entity, with its "kind", its properties and, for a group, the nested entries under
+// "entities". The layout owns every entity it made, in creation order (a group's children
+// right after the group), and offers the clickable ones to its owner's entity container.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "core/text/string.h"
+#include "game/model/entity_kinds.h"
+
+class ent_2d;
+class ent_container;
+class var_bind_callback_table;
 
 namespace KS50 {
 class TLuaTable;
 class TScript;
 }  // namespace KS50
 
-// ---- Least scene groups, written for the board until the layouts land (to be replaced) ----
-// The levels of "groups.lua": the global table `levels` names groups of scenes; any scene name
-// maps to the group that lists it.
-class scene_groups {
+// The entity a layout's "group" kind makes: it takes the entries nested under it.
+class layout_group {
 public:
-    scene_groups() = default;
-    ~scene_groups();
-    scene_groups(const scene_groups&) = delete;
-    scene_groups& operator=(const scene_groups&) = delete;
+    virtual void add(ent_2d* child) = 0;
 
-    // The group's scenes in order; a name that is no group is read as blank-separated scene
-    // names.
-    void select(const KS50::TString& name);
-
-    std::vector<KS50::TString> scene_list;
-    std::map<KS50::TString, KS50::TString> group_of_scene;
-    std::unique_ptr<KS50::TLuaTable> groups_table;
+protected:
+    ~layout_group() = default;
 };
 
-// Runs the file in the script and keeps its `levels`.
-void load_levels(scene_groups& groups, KS50::TScript& script, const KS50::TString& file_name);
-// The group that lists the scene, or the scene's own name.
-KS50::TString string_map_lookup(const scene_groups& groups, const KS50::TString& scene_name);
-// ---- end of the least scene groups ----
+class entity_layout {
+public:
+    // The kind that makes a plain 2D entity and loads nothing: placeholders and hit areas.
+    static constexpr const char* kKindDummy = "dummy";
+    static constexpr const char* kKindGroup = "group";
+    // Groups nest this deep at most: a table that holds itself must not recurse for ever.
+    static constexpr int kMaxDepth = 32;
+
+    entity_layout();
+    ~entity_layout();
+    entity_layout(const entity_layout&) = delete;
+    entity_layout& operator=(const entity_layout&) = delete;
+
+    // Runs the file in the script, makes and binds the entities of its table `layout`, then
+    // initialises them all in creation order. False when the file does not run or defines no
+    // `layout` table; entries that could be made are kept either way.
+    bool load(KS50::TScript& script, const KS50::TString& file_name);
+    // The first entity made with the name, else null.
+    ent_2d* find(const KS50::TString& name) const;
+    // Takes the entities out of the container's layer, then deletes them.
+    void clear();
+
+    const std::vector<std::unique_ptr<ent_2d>>& entities_get() const { return entities_; }
+
+    entity_kind_map kinds;
+    // Set by the owner before `load`; clickable entities join this layer of it.
+    ent_container* container = nullptr;
+    int layer = 0;
+
+private:
+    // `path` names the table's place in the file for log lines ("" at the top, "3." inside
+    // the third entry).
+    void load_entities(const KS50::TLuaTable& table, layout_group* parent,
+                       const KS50::TString& file_name, const KS50::TString& path, int depth);
+
+    std::vector<std::unique_ptr<ent_2d>> entities_;
+    std::unique_ptr<var_bind_callback_table> binder_;
+};

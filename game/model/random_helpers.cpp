@@ -1,6 +1,7 @@
 #include "game/model/random_helpers.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/math/random.h"
 
@@ -40,4 +41,20 @@ int random_below(int n) {
         return 0;
     }
     return static_cast<int>(random_next() % static_cast<std::uint32_t>(n));
+}
+
+float random_between(float a, float b) {
+    return b + random_unit() * (a - b);
+}
+
+float ceil_float(float x) {
+    return std::ceil(x);
+}
+
+void shuffle_indices(std::vector<int>& list) {
+    for (int n = static_cast<int>(list.size()); n > 1;) {
+        const int j = random_below(n);
+        --n;
+        std::swap(list[n], list[j]);
+    }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace KS50 {
 class TRandom;
@@ -21,3 +22,8 @@ float random_centered(float x);
 float random_around(float centre, float width);
 // The next output modulo n; 0 for n below 1, which has no valid answer.
 int random_below(int n);
+// From b (included) towards a (excluded): b + random_unit() x (a - b).
+float random_between(float a, float b);
+float ceil_float(float x);
+// Shuffles the list in place from the back (Fisher-Yates), each pick by `random_below`.
+void shuffle_indices(std::vector<int>& list);

@@ -214,9 +214,9 @@ msg_simple_drag_nfo::msg_simple_drag_nfo()
 
 void msg_simple_drag_nfo::run(object& target) {
     if (tab) {
-        tab->SetNumber("dx", target.drag_x);
-        tab->SetNumber("dy", target.drag_y);
-        tab->SetBool("finished", target.drag_state != 0);
+        tab->SetNumber("dx", target.drag_dx);
+        tab->SetNumber("dy", target.drag_dy);
+        tab->SetBool("finished", target.drag_finished);
     }
 }
 

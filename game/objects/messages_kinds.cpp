@@ -142,11 +142,11 @@ msg_set_sprite::msg_set_sprite()
 }
 
 void msg_set_sprite::run(obj_sprite& target) {
-    if (n < 1 || n > target.sprites.count()) {
+    if (n < 1 || n > target.sprite_count()) {
         message_log_out_of_range(*this, target, "sprite", n);
         return;
     }
-    target.sprites.select(n - 1, false);
+    target.sprite_select(n - 1);
 }
 
 msg_num_sprites::msg_num_sprites()
@@ -174,13 +174,35 @@ msg_load_spr::msg_load_spr()
 }
 
 void msg_load_spr::run(obj_sprite& target) {
-    ent_sprite* sprite = target.sprites.sprite_get(slot - 1);
+    ent_masked_sprite* sprite = target.sprites ? target.sprites->sprite_get(slot - 1) : nullptr;
     if (sprite == nullptr) {
         message_log_out_of_range(*this, target, "sprite slot", slot);
         return;
     }
     sprite->filename = path_helper::find(file);
     sprite->init();
+}
+
+msg_blend_mode_set::msg_blend_mode_set()
+    : message_kind("blend_mode_set", kKindObjSprite,
+                   "Sets the blend mode for the object's sprite") {
+    declare({{"mode", kVarInt, &mode}});
+}
+
+void msg_blend_mode_set::run(obj_sprite& target) {
+    if (target.sprites) {
+        target.sprites->blend_mode_set(mode);
+    }
+}
+
+msg_cur_sprite::msg_cur_sprite()
+    : message_kind("cur_sprite?", kKindObjSprite,
+                   "Gets the index of the currently selected sprite") {
+    declare({{"reply", kVarInt, &reply}});
+}
+
+void msg_cur_sprite::run(obj_sprite& target) {
+    reply = target.sprites ? target.sprites->current_index() : 0;
 }
 
 msg_drag_begin_info::msg_drag_begin_info()

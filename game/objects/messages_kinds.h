@@ -104,7 +104,7 @@ class msg_usable_reject : public message_kind<obj_usable> {
 public:
     msg_usable_reject();
     bool reject = false;
-    void run(obj_usable& target) override { target.reject = reject; }
+    void run(obj_usable& target) override { target.reject_allowed = reject; }
 };
 
 class msg_usable_no_deactivate : public message_kind<obj_usable> {
@@ -163,7 +163,7 @@ class msg_num_sprites : public message_kind<obj_sprite> {
 public:
     msg_num_sprites();
     int reply = 0;
-    void run(obj_sprite& target) override { reply = target.sprites.count(); }
+    void run(obj_sprite& target) override { reply = target.sprite_count(); }
 };
 
 class msg_set_crop : public message_kind<obj_sprite> {
@@ -184,6 +184,21 @@ public:
     msg_load_spr();
     int slot = 0;
     KS50::TString file;
+    void run(obj_sprite& target) override;
+};
+
+// The two sprite messages that the 2-D board registers itself.
+class msg_blend_mode_set : public message_kind<obj_sprite> {
+public:
+    msg_blend_mode_set();
+    int mode = 0;
+    void run(obj_sprite& target) override;
+};
+
+class msg_cur_sprite : public message_kind<obj_sprite> {
+public:
+    msg_cur_sprite();
+    int reply = 0;
     void run(obj_sprite& target) override;
 };
 

@@ -47,12 +47,19 @@ KS50::TPoint win_base_fx::ToScreen(const KS50::TPoint& point) const {
 bool win_base_fx::OnMouseDown(const KS50::TPoint& point) {
     const KS50::TPoint at = ToScreen(point);
     mouse_state::get().left_press(at.x, at.y);
+    hold_track();
     return true;
 }
 
 bool win_base_fx::OnMouseUp(const KS50::TPoint& /*point*/) {
     mouse_state::get().left_release();
+    hold_track();
     return true;
+}
+
+void win_base_fx::hold_track() {
+    const mouse_state& mouse = mouse_state::get();
+    TrackMouse(mouse.button_down(mouse_state::kLeft) || mouse.button_down(mouse_state::kRight));
 }
 
 bool win_base_fx::OnMouseButton(const KS50::TPoint& point, int button) {
@@ -61,6 +68,7 @@ bool win_base_fx::OnMouseButton(const KS50::TPoint& point, int button) {
     }
     const KS50::TPoint at = ToScreen(point);
     mouse_state::get().right_button(at.x, at.y, button == KS50::kButtonRightDown);
+    hold_track();
     return true;
 }
 

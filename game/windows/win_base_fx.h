@@ -51,6 +51,11 @@ protected:
 private:
     // The point in game (screen) coordinates.
     KS50::TPoint ToScreen(const KS50::TPoint& point) const;
+    // From a press on this window until both buttons are up again, every pointer event comes
+    // here wherever it happens. The shell captures the pointer, so a release outside the game
+    // area still arrives, but the window manager hands it to the window under the point,
+    // which is not this one there: without this a held drag would never end.
+    void hold_track();
 
     ent_container container_;
     bool paused_ = false;

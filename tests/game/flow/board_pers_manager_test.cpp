@@ -1,5 +1,5 @@
 // The persistence manager in its least form, as the board drives it: modules walked in order
-// with progress, the status codes of each frame, and saves that end at once.
+// with progress, the status codes of each frame, and saves that end in the next step.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,12 +98,13 @@ TEST(BoardPersManager, ALoadWalksTheModulesInOrderAndAnswersEachFrame) {
     EXPECT_EQ(journal, std::vector<std::string>{"unload b"});
 }
 
-TEST(BoardPersManager, ASaveRunsItsTaskAtOnceAndStoresNothing) {
+TEST(BoardPersManager, ASaveEndsInTheNextStepAndADisabledOneRunsItsTaskAtOnce) {
     pers_manager pers;
     counting_task task;
-    pers.start_save(&task, true);
+    pers.start_save(&task, false);
+    EXPECT_EQ(task.runs, 0);
+    EXPECT_EQ(pers.step(), pers_manager::kSaveDone);
     EXPECT_EQ(task.runs, 1);
-    EXPECT_FALSE(pers.saving);
     EXPECT_EQ(pers.step(), pers_manager::kIdle);
     pers.save_now(false);  // no task: nothing to run, and it returns
     EXPECT_EQ(task.runs, 1);

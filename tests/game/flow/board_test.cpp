@@ -195,7 +195,7 @@ TEST_F(BoardWorld, GoingToTheCurrentSceneWithoutOnEnterRunsTheRestAgain) {
     Build();
     std::vector<std::string> journal;
     journal_manager manager(journal, "m");
-    game->add_manager(&manager);
+    manager.attach(game.get());
     Scene("hall");
     game->goto_scene("hall", true);
     EXPECT_EQ(Said(), "enter hall;");
@@ -219,8 +219,8 @@ TEST_F(BoardWorld, ManagersRunInAttachOrderWhateverTheirActiveFlag) {
     journal_manager first(journal, "first");
     journal_manager second(journal, "second");
     journal_manager never(journal, "never");  // made, not attached
-    game->add_manager(&first);
-    game->add_manager(&second);
+    first.attach(game.get());
+    second.attach(game.get());
     second.set_active(false);
     game->update();
     EXPECT_TRUE(journal.empty());  // no current scene: managers wait
@@ -411,6 +411,8 @@ TEST_F(BoardWorld, SoundPropertiesNameTheDefaultNoneOrTheirOwnSound) {
 TEST_F(BoardWorld, SaveAndQuitQuitsWithZeroAfterItsSave) {
     Build();
     game->save_and_quit();
+    EXPECT_TRUE(platform.quitCodes.empty());
+    game->update();  // the save ends in the next frame; its task quits
     EXPECT_EQ(platform.quitCodes, std::vector<int>{0});
 }
 
@@ -469,6 +471,9 @@ TEST_F(BoardWorld, StartingASessionLoadsAndEntersTheLevelsFirstScene) {
 TEST_F(BoardWorld, TheDraggingStatePutsTheItemBack) {
     Build();
     obj_item item;
+    // The drag pointer is a configured image; an id without one is refused.
+    cursor_manager::get().image_set(dragging_state::kDragPointer,
+                                    std::make_unique<pointer_image>());
     auto* dragging = static_cast<dragging_state*>(game->states.state_at(board::kStateDragging));
     game->states.request_state(state_manager::kTopLevel, board::kStateDragging, false, 0);
     game->update();
@@ -477,6 +482,7 @@ TEST_F(BoardWorld, TheDraggingStatePutsTheItemBack) {
     game->update();
     EXPECT_STREQ(game->states.top_state()->name, "game");
     EXPECT_EQ(cursor_manager::get().current(), cursor_manager::kSystemPointer);
+    cursor_manager::get().unload();
 }
 
 TEST_F(BoardWorld, AJumpSavesDropsTheLevelsScenesAndLoadsTheNextLevel) {
@@ -527,6 +533,9 @@ TEST_F(BoardWorld, GameOverSavesThenEndsTheGame) {
     scripted.manager.PushModal(modal);
     profiles::set_user_int("game_pers_saved_game", 1);
     script->DoLuaString("game_over()");
+    for (int frame = 0; frame < 20 && game->pers.enabled; ++frame) {
+        game->update();  // the save runs over frames; its task ends the game
+    }
     EXPECT_FALSE(game->pers.enabled);
     EXPECT_EQ(profiles::get_user_int("game_pers_saved_game", -1), 0);
     EXPECT_NE(scripted.manager.GetTopModal(), modal);

@@ -177,6 +177,8 @@ TEST(EntText, SettersReachTheGraphic) {
 
     text.text_set("second");
     EXPECT_EQ(graphic->GetText(), "second");
+    text.font_size_set(31);
+    EXPECT_EQ(graphic->GetFontSize(), 31);
     text.color_set(0xff0000);
     EXPECT_EQ(graphic->GetColor(), KS50::TColor(255 / 256.0f, 0, 0, 1));
     text.size_set(90, 20);
@@ -253,6 +255,27 @@ TEST_F(Teletype, DrawingFollowsTheGameFrameTime) {
     typer.draw();
     EXPECT_EQ(seen->shown.back(), "ab");
     game_frame_time_set(0);
+}
+
+TEST_F(Teletype, RestartCompleteAndTheCompleteTest) {
+    // Without a graphic there is no text: nothing is left to reveal.
+    EXPECT_TRUE(typer.is_complete());
+    Start("ab<i>c</i>");
+    EXPECT_FALSE(typer.is_complete());
+    Frames(3);
+    typer.highlight_length = 2;
+    typer.complete();
+    EXPECT_TRUE(typer.is_complete());
+    EXPECT_EQ(typer.revealed, 10);
+    typer.restart();
+    EXPECT_EQ(typer.revealed, 0);
+    EXPECT_EQ(typer.progress, 0);
+    EXPECT_EQ(typer.highlight_length, 0);
+    EXPECT_FALSE(typer.is_complete());
+    // Half a letter of progress is dropped too: the next frame reveals nothing yet.
+    Frames(1, 0.01f);
+    typer.restart();
+    EXPECT_EQ(Frames(1, 0.01f), "");
 }
 
 TEST_F(Teletype, HighlightShowsTheNewestLetters) {

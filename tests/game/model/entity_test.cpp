@@ -289,7 +289,7 @@ TEST(MouseState, PressIsReportedOnceAndReleaseKeepsItsPosition) {
     EXPECT_FALSE(mouse.press_pos_get(5, &px, &py));
 }
 
-TEST(DragController, IdleControllerKeepsTargetsOnceAndFindsTheFirstUnderAPoint) {
+TEST(DragController, KeepsTargetsOnceAndFindsTheFirstUnderAPoint) {
     drag_controller drag;
     ent_2d bar;
     ent_2d scene;

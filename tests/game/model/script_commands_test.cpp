@@ -188,7 +188,8 @@ TEST_F(CommandsFixture, RequesterAndDescriptionRequests) {
 TEST_F(CommandsFixture, MovieAndSaveRequests) {
     script.DoLuaString("play_video_from_board('intro.ogv') game_over()");
     EXPECT_TRUE(game.video.start);
-    // Nothing is stored yet: the save ends at once and the game is over.
+    // The save ends in the next frame, and the game is over.
+    game.update();
     EXPECT_FALSE(game.pers.enabled);
     game.video.update();
     EXPECT_FALSE(game.video.start);
@@ -288,7 +289,8 @@ TEST_F(CommandsFixture, SetPointerSelectsThePointerOfThatName) {
     pointers.set_cursor_by_name("unknown");
     EXPECT_EQ(pointers.current(), cursor_manager::kNoPointer);
 
-    cursor_manager::get().name_set("hand", 2);
+    // The process-wide manager takes only the ids its configuration has.
+    cursor_manager::get().load_conf(script);
     script.DoLuaString("set_pointer('hand')");
     EXPECT_EQ(cursor_manager::get().current(), 2);
 }

@@ -20,6 +20,7 @@
 #include "game/objects/message_mngr_realm.h"
 #include "game/objects/msg_registry.h"
 #include "game/objects/object.h"
+#include "game/objects/sprite_manager_2d.h"
 #include "tests/core/files/file_roots.h"
 #include "tests/core/prefs/temp_folder.h"
 
@@ -27,14 +28,22 @@ namespace {
 
 using KS50::TString;
 
-// An object that remembers where it was last drawn.
+// An object that remembers where it was last drawn, the text it was given and the item used
+// on it.
 struct drawn_object : object {
     void draw_at(float px, float py) override {
         drawn_x = px;
         drawn_y = py;
     }
+    void string_set(const TString& text) override { shown_text = text; }
+    bool item_use(entity* item, float px, float py) override {
+        last_item = item;
+        return object::item_use(item, px, py);
+    }
     float drawn_x = 0;
     float drawn_y = 0;
+    TString shown_text;
+    entity* last_item = nullptr;
 };
 
 // A board's worth of messaging: the registry, its manager with the kind parents, one entity
@@ -58,9 +67,11 @@ struct MessageFixture : ::testing::Test {
         Add(sprite, "sprite");
         Add(plain, "plain");
         grid.registry = &registry;
+        auto& list = static_cast<sprite_manager_2d&>(sprite.sprite_list());
         for (int i = 0; i < 3; ++i) {
-            sprite.sprites.sprites.push_back(std::make_unique<ent_sprite>());
+            list.sprite_add(std::make_unique<ent_masked_sprite>());
         }
+        list.select(0, true);
     }
     ~MessageFixture() override { game_log_console_set(nullptr); }
 
@@ -231,7 +242,7 @@ TEST_F(MessageFixture, RealmWalkAcceptsDescendantsAndRefusesOthers) {
     EXPECT_EQ(door.x, 3);
     EXPECT_EQ(door.y, 4);
     Send("set_sprite", "sprite", "{n = 2}");  // realm 14 on its own kind
-    EXPECT_EQ(sprite.sprites.selected, 1);
+    EXPECT_EQ(sprite.sprites->current_index(), 1);
 
     // Normal play: logged, nothing runs, empty reply.
     plain.active = true;
@@ -261,7 +272,6 @@ TEST_F(MessageFixture, KindThatLiesAboutItsClassIsLoggedAndRepliesNothing) {
     liar.kind = kKindObjSprite;
     liar.kind_name = "obj_sprite";
     Add(liar, "liar");
-    sprite.sprites.selected = 2;
     EXPECT_EQ(Send("num_sprites?", "sprite"), "3");  // a reply is left in the message
     EXPECT_EQ(Send("num_sprites?", "liar"), "");
     EXPECT_TRUE(
@@ -316,6 +326,8 @@ TEST_F(MessageFixture, RepliesAsText) {
     door.scale_y = 3;
     EXPECT_EQ(Send("x_corner?", "door"), "50.000000");
     EXPECT_EQ(Send("y_corner?", "door"), "15.000000");
+    EXPECT_EQ(Send("active?", "door"), "false");
+    door.active = true;
     EXPECT_EQ(Send("active?", "door"), "true");
     Send("free_set", "door", "{free = 'note \"q\"'}");
     EXPECT_EQ(Send("free?", "door"), "note \"q\"");
@@ -364,9 +376,9 @@ TEST_F(MessageFixture, GenericMessagesOfTwoDEntitiesAndObjects) {
     Send("use?", "plain", "{item = 'key'}");
     EXPECT_EQ(plain.last_item, &item);
 
-    plain.drag_x = 4;
-    plain.drag_y = -2;
-    plain.drag_state = 1;
+    plain.drag_dx = 4;
+    plain.drag_dy = -2;
+    plain.drag_finished = true;
     Send("simple_drag_nfo", "plain", "{tab = {}}");
     auto info = script.GetGlobalTable("args")->GetTable("tab");
     EXPECT_EQ(info->GetNumber("dx", 0), 4);
@@ -424,24 +436,23 @@ TEST_F(KindMessages, SpriteObjectsCheckTheirSlots) {
          {"load_spr", "sprite", "{file = 'missing.png', slot = 9}", ""},
          {"set_crop", "door", "{x1 = 1, y1 = 2, x2 = 30, y2 = 40}", ""},
          {"crop_calib", "door", "{}", ""}});
-    EXPECT_EQ(sprite.sprites.selected, 0);
-    EXPECT_FALSE(sprite.sprites.selected_immediately);
+    EXPECT_EQ(sprite.sprites->current_index(), 0);
     EXPECT_TRUE(Logged("messages: Message 'set_sprite' to 'sprite': no sprite 4; nothing done."));
     EXPECT_TRUE(Logged("messages: Message 'set_sprite' to 'sprite': no sprite 0; nothing done."));
     EXPECT_TRUE(
         Logged("messages: Message 'load_spr' to 'sprite': no sprite slot 9; nothing done."));
     // The door shows no sprite: its crop goes nowhere. The sprite object's current one takes it.
     Send("set_crop", "sprite", "{x1 = 1, y1 = 2, x2 = 30, y2 = 40}");
-    const ent_sprite& shown = *sprite.sprites.sprite_get(0);
+    const ent_sprite& shown = *sprite.sprites->sprite_get(0);
     EXPECT_TRUE(shown.crop);
     EXPECT_EQ(shown.crop_x2, 30);
     EXPECT_EQ(shown.crop_y2, 40);
-    EXPECT_FALSE(sprite.sprites.sprite_get(1)->crop);
+    EXPECT_FALSE(sprite.sprites->sprite_get(1)->crop);
 
     Send("load_spr", "sprite", "{file = 'missing.png', slot = 2}");
     EXPECT_TRUE(Logged("path_helper: File not found: missing.png"));
-    EXPECT_TRUE(sprite.sprites.sprite_get(1)->filename.IsEmpty());
-    EXPECT_EQ(sprite.sprites.sprite_get(1)->texture, nullptr);  // nothing found, nothing loaded
+    EXPECT_TRUE(sprite.sprites->sprite_get(1)->filename.IsEmpty());
+    EXPECT_EQ(sprite.sprites->sprite_get(1)->texture, nullptr);  // nothing found, nothing loaded
 }
 
 TEST_F(KindMessages, Draggable) {
@@ -552,7 +563,7 @@ TEST_F(KindMessages, DoorItemGetSwitchAndUsable) {
     ASSERT_EQ(item.low_priority_rejections.size(), 1u);
     EXPECT_TRUE(get.hard_returned);
     EXPECT_TRUE(usable.allow_use);
-    EXPECT_FALSE(usable.reject);
+    EXPECT_FALSE(usable.reject_allowed);
     EXPECT_FALSE(usable.deactivate_after_use);
     ASSERT_EQ(sw.angles.size(), 6u);  // a second list appends
     EXPECT_EQ(sw.angles[1], 0);

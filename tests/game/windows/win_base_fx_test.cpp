@@ -126,3 +126,38 @@ TEST_F(WinBaseFx, APressIsClickedThroughTheContainerAtTheNextDrawUnlessPaused) {
 }
 
 }  // namespace
+namespace {
+
+KS50::TEvent Pointer(int kind, int x, int y, int detail = 0) {
+    KS50::TEvent event;
+    event.kind = kind;
+    event.detail = detail;
+    event.x = x;
+    event.y = y;
+    return event;
+}
+
+TEST_F(WinBaseFx, ReleaseOutsideTheGameAreaStillReachesIt) {
+    const mouse_state& mouse = mouse_state::get();
+    for (const KS50::TPoint& outside : {KS50::TPoint{900, 700}, KS50::TPoint{-30, 40}}) {
+        manager.HandleEvent(Pointer(KS50::kEventLeftButtonDown, 150, 100));
+        ASSERT_TRUE(mouse.button_down(mouse_state::kLeft));
+        manager.HandleEvent(Pointer(KS50::kEventMouseMove, outside.x, outside.y));
+        EXPECT_EQ(mouse.x, outside.x);
+        manager.HandleEvent(Pointer(KS50::kEventLeftButtonUp, outside.x, outside.y));
+        EXPECT_FALSE(mouse.button_down(mouse_state::kLeft));
+    }
+    // The right button too, and with both held only the last release lets go.
+    manager.HandleEvent(Pointer(KS50::kEventLeftButtonDown, 150, 100));
+    manager.HandleEvent(Pointer(KS50::kEventMouseButton, 150, 100, KS50::kButtonRightDown));
+    manager.HandleEvent(Pointer(KS50::kEventLeftButtonUp, 900, 700));
+    manager.HandleEvent(Pointer(KS50::kEventMouseButton, 900, 700, KS50::kButtonRightUp));
+    EXPECT_FALSE(mouse.button_down(mouse_state::kLeft));
+    EXPECT_FALSE(mouse.button_down(mouse_state::kRight));
+    // Afterwards what happens outside is no longer this window's.
+    manager.HandleEvent(Pointer(KS50::kEventMouseMove, 160, 110));
+    manager.HandleEvent(Pointer(KS50::kEventMouseMove, 950, 710));
+    EXPECT_EQ(mouse.x, 160);
+}
+
+}  // namespace

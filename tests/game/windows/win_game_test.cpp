@@ -131,9 +131,11 @@ TEST_F(GameWindow, TheLuaCloseGlobalSavesAndQuitsTheMenuGlobalPopsTheGame) {
     ASSERT_NE(window, nullptr);
     scripted.script->DoLuaString("on_close_game()");
     EXPECT_TRUE(window->closing());
+    window->Draw();  // the save ends in the next frame; its task quits
     EXPECT_EQ(platform.quitCodes, std::vector<int>{0});
 
     scripted.script->DoLuaString("on_back_to_menu()");
+    window->Draw();
     EXPECT_NE(scripted.manager.GetTopModal()->GetName(), "game");
 }
 

@@ -1,0 +1,160 @@
+#include "game/flow/game_options.h"
+
+#include <algorithm>
+
+#include "core/files/file.h"
+#include "core/files/file_index.h"
+#include "core/render/texture.h"
+#include "core/script/lua_bind.h"
+#include "core/script/script.h"
+#include "core/settings/settings.h"
+#include "core/sound/sound_manager.h"
+#include "core/text/format.h"
+#include "core/text/string_table.h"
+#include "game/flow/profiles.h"
+#include "game/model/debug_mode.h"
+#include "game/model/game_log.h"
+#include "platform/platform.h"
+
+using KS50::TString;
+
+namespace {
+
+constexpr const char* kChannel = "options";
+constexpr int kPerMille = 1000;
+
+const char kFlashRow[] =
+    "<Row>\n<Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">%s</Data></Cell>\n"
+    "<Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">%d</Data></Cell>\n</Row>";
+
+// A stored level: per mille, kept inside 0..1000 whatever the database holds.
+float stored_level(const char* key, int fallback) {
+    const int value = std::clamp(profiles::get_user_int(key, fallback), 0, kPerMille);
+    return float(value / double(kPerMille));
+}
+
+// Truncated, as a level typed as 0.7999 is 799; but a level read from 950 is the float
+// nearest 0.95, a hair below it, and must not come back as 949 (every save would lose one).
+int per_mille(float level) {
+    constexpr double kFloatSlack = 1e-4;
+    return int(level * double(kPerMille) + kFloatSlack);
+}
+
+// The Flash scale is cubic: 0.8 gives 51, 0.95 gives 85.
+int flash_value(float level) {
+    return int(100.0f * level * level * level);
+}
+
+}  // namespace
+
+game_options& game_options::get() {
+    static game_options options;
+    return options;
+}
+
+void game_options::load(KS50::TScript* script) {
+    custom_cursor = profiles::get_user_int("custom_cursor", 1) != 0;
+    int full_screen_default = 1;
+    if (debug_mode() && script != nullptr) {
+        full_screen_default = KS50::SaturateToInt(script->GetGlobalNumber("def_full_screen"));
+    }
+    full_screen = profiles::get_user_int("fullscreen", full_screen_default) != 0;
+    sfx_level = stored_level("sfxlevel", 800);
+    voice_level = stored_level("voicelevel", 950);
+    music_level = stored_level("musiclevel", 800);
+    mute = profiles::get_user_int("mute", 0) != 0;
+    preserve_aspect = profiles::get_user_int("preserve_aspect", 0) != 0;
+    player_name = profiles::get_user_str("name", "Player");
+    compute_effective_levels();
+}
+
+void game_options::compute_effective_levels() {
+    sfx_effective = mute ? 0.0f : sfx_level;
+    voice_effective = mute ? 0.0f : voice_level;
+    music_effective = mute ? 0.0f : music_level;
+}
+
+void game_options::save() {
+    profiles::set_user_int("fullscreen", full_screen ? 1 : 0);
+    profiles::set_user_int("sfxlevel", per_mille(sfx_level));
+    profiles::set_user_int("voicelevel", per_mille(voice_level));
+    profiles::set_user_int("musiclevel", per_mille(music_level));
+    profiles::set_user_int("mute", mute ? 1 : 0);
+    profiles::set_user_int("custom_cursor", custom_cursor ? 1 : 0);
+    profiles::set_user_int("preserve_aspect", preserve_aspect ? 1 : 0);
+    profiles::set_user_str("name", player_name);
+}
+
+void game_options::apply() {
+    if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
+        if (platform->IsFullScreen() != full_screen) {
+            platform->SetFullScreen(full_screen);
+        }
+    }
+    if (KS50::TSoundManager* sound = KS50::TSoundManager::Get()) {
+        sound->SetGroupVolume(kEffectsGroup, sfx_effective);
+        sound->SetGroupVolume(kVoiceGroup, voice_effective);
+        sound->SetGroupVolume(kMusicGroup, music_effective);
+        sound->SetVolume(mute ? 0.0f : 1.0f);
+    }
+    apply_pointer();
+}
+
+void game_options::apply_pointer() {
+    KS50::TPlatform* platform = KS50::TPlatform::Get();
+    if (platform == nullptr) {
+        return;
+    }
+    const char* picture = custom_cursor ? kCustomPointer : kSystemPointer;
+    std::shared_ptr<KS50::TTexture> texture;
+    if (KS50::FileExists(picture)) {
+        texture = KS50::TTexture::Get(picture);
+    } else {
+        // Without its picture the system's own arrow serves.
+        game_log(kChannel, "No pointer picture %s", picture);
+    }
+    platform->SetCursor(texture, 0, 0);
+}
+
+TString game_options::flash_volume_text() const {
+    const int voice = is_voiceover_active() ? flash_value(voice_effective) : 0;
+    const TString music =
+        KS50::Printf(kFlashRow, "FLASH_musicvolume", flash_value(music_effective));
+    const TString effects = KS50::Printf(kFlashRow, "FLASH_sfxvolume", flash_value(sfx_effective));
+    const TString vox = KS50::Printf(kFlashRow, "FLASH_voxvolume", voice);
+    return KS50::Printf("%s\n%s\n%s\n", music.CStr(), effects.CStr(), vox.CStr());
+}
+
+void game_options::write_flash_volume(KS50::TStringTable* table) {
+    {
+        KS50::TFile file;
+        if (file.Open(kFlashVolumeFile, KS50::kFileWrite)) {
+            file.WriteString(flash_volume_text());
+        }
+    }
+    if (table == nullptr) {
+        if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
+            table = platform->GetStringTable();
+        }
+    }
+    if (table != nullptr) {
+        table->ParseFile(kFlashVolumeFile);
+    }
+}
+
+bool game_options::is_voiceover_active() {
+    return KS50::TSettings::Get("voiceoveractive", "1") == "1";
+}
+
+void game_options::register_script(KS50::TScript& script) {
+    lua_State* state = script.GetState();
+    KS50::PushMemberClosure(state, this, &game_options::lua_is_voiceover_active);
+    KS50::SetGlobalRaw(state, "is_voiceover_active");
+    KS50::PushMemberClosure(state, this, &game_options::lua_is_full_screen);
+    KS50::SetGlobalRaw(state, "is_full_screen");
+}
+
+bool game_options::lua_is_full_screen() {
+    KS50::TPlatform* platform = KS50::TPlatform::Get();
+    return platform != nullptr && platform->IsFullScreen();
+}

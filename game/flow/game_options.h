@@ -1,0 +1,66 @@
+// The player's options: full screen, three volume levels, mute, the game's own pointer,
+// keeping the aspect ratio, and the player name. One record for the process, stored per
+// player through the profiles (levels per mille), applied to the display, the sound groups
+// and the pointer, and written to "user:flashvolume.xml", through which hosted Flash content
+// reads the volumes.
+#pragma once
+
+#include "core/script/lua_bindable.h"
+#include "core/text/string.h"
+
+namespace KS50 {
+class TScript;
+class TStringTable;
+}  // namespace KS50
+
+class game_options : public KS50::TLuaBindable {
+public:
+    static constexpr const char* kFlashVolumeFile = "user:flashvolume.xml";
+    static constexpr const char* kCustomPointer = "misc/pointers/normal.png";
+    static constexpr const char* kSystemPointer = "misc/pointers/windows.png";
+    // Sound groups of the sound manager.
+    static constexpr int kEffectsGroup = 0;
+    static constexpr int kMusicGroup = 1;
+    static constexpr int kVoiceGroup = 2;
+
+    static game_options& get();
+
+    // Reads every option of the current player (defaults for what is missing; levels outside
+    // 0..1000 per mille are taken to the nearest end) and works out the effective levels. In
+    // debug mode full screen defaults to the script's `def_full_screen`.
+    void load(KS50::TScript* script = nullptr);
+    // Writes every option of the current player, each committed.
+    void save();
+    // Display mode, group and master volumes, pointer.
+    void apply();
+    void apply_pointer();
+    // Writes the Flash file and has the string table (the platform's when none is given) read
+    // it, so that the labels FLASH_musicvolume, FLASH_sfxvolume and FLASH_voxvolume carry the
+    // volumes.
+    void write_flash_volume(KS50::TStringTable* table = nullptr);
+    // The three rows of the Flash file.
+    KS50::TString flash_volume_text() const;
+    // The setting `voiceoveractive` (default "1") is "1".
+    static bool is_voiceover_active();
+    // The script's `is_voiceover_active` and `is_full_screen`.
+    void register_script(KS50::TScript& script);
+
+    // 0 while muted, else the level.
+    void compute_effective_levels();
+
+    bool custom_cursor = true;
+    bool full_screen = true;
+    float sfx_level = 0.8f;
+    float voice_level = 0.95f;
+    float music_level = 0.8f;
+    float sfx_effective = 0.8f;
+    float voice_effective = 0.95f;
+    float music_effective = 0.8f;
+    bool mute = false;
+    bool preserve_aspect = false;
+    KS50::TString player_name = "Player";
+
+private:
+    bool lua_is_voiceover_active() { return is_voiceover_active(); }
+    bool lua_is_full_screen();
+};

@@ -1,0 +1,114 @@
+#include "game/flow/game_profiles.h"
+
+#include <iterator>
+
+#include "core/script/lua_bind.h"
+#include "core/script/script.h"
+#include "core/settings/settings_flag.h"
+#include "game/model/debug_mode.h"
+
+using KS50::TString;
+
+namespace {
+
+const char* const kPredicates[] = {"is_playthrough_started", "is_collectors_edition",
+                                   "is_playing_collectors",  "is_pre_release",
+                                   "is_tutorialized",        "skip_tutorial"};
+
+// Zeroed in this order when a playthrough starts over.
+const char* const kProgressKeys[] = {"time_played",       "puzzle_skips",   "help_tips",
+                                     "difficulty_chosen", "playthrough_on", "diary_enabled"};
+
+}  // namespace
+
+game_profiles::~game_profiles() {
+    // Every predicate goes, `is_playing_collectors` too: a script calling one after this
+    // would only meet an error.
+    clear_globals(script(), kPredicates, int(std::size(kPredicates)));
+}
+
+void game_profiles::init(int flag, KS50::TScript* script) {
+    profiles::init(flag, script);
+    if (script == nullptr) {
+        return;
+    }
+    lua_State* state = script->GetState();
+    auto bind = [state, this](const char* name, auto member) {
+        KS50::PushMemberClosure(state, this, member);
+        KS50::SetGlobalRaw(state, name);
+    };
+    bind("is_playthrough_started", &game_profiles::lua_is_playthrough_started);
+    bind("is_collectors_edition", &game_profiles::lua_is_collectors_edition);
+    bind("is_playing_collectors", &game_profiles::lua_is_playing_collectors);
+    bind("is_pre_release", &game_profiles::lua_is_pre_release);
+    bind("is_tutorialized", &game_profiles::lua_is_tutorialized);
+    bind("skip_tutorial", &game_profiles::lua_skip_tutorial);
+}
+
+bool game_profiles::select_user(int index) {
+    if (vars_hook_ != nullptr) {
+        vars_hook_->save();
+    }
+    const bool selected = profiles::select_user(index);
+    if (selected) {
+        if (score_hook_ != nullptr) {
+            score_hook_->set_player(current_user_name());
+        }
+        if (vars_hook_ != nullptr) {
+            vars_hook_->select_user();
+        }
+    }
+    return selected;
+}
+
+void game_profiles::add_user(const TString& name) {
+    profiles::add_user(name);
+    set_user_int("finished", 0);
+    set_user_int("tutorial_on", 1);
+    reset_progress();
+}
+
+void game_profiles::delete_user(int index) {
+    profiles::delete_user(index);
+}
+
+void game_profiles::reset_progress() {
+    for (const char* key : kProgressKeys) {
+        set_user_int(key, 0);
+    }
+    if (vars_hook_ != nullptr) {
+        vars_hook_->clear();
+    }
+}
+
+bool game_profiles::is_pre_release() {
+    return KS50::settings_flag("prerelease");
+}
+
+void game_profiles::add_time_played() {
+    if (score_hook_ == nullptr) {
+        return;
+    }
+    const int seconds = int(score_hook_->play_clock_ms() / 1000);
+    set_user_int("time_played", get_user_int("time_played", 0) + seconds);
+}
+
+bool game_profiles::lua_is_playthrough_started() {
+    return get_user_int("playthrough_on", 0) != 0;
+}
+
+bool game_profiles::lua_is_collectors_edition() {
+    return debug_mode() && script() != nullptr && script()->GetGlobalNumber("collector") == 1;
+}
+
+bool game_profiles::lua_is_playing_collectors() {
+    return script() != nullptr && script()->GetGlobalNumber("global_play_col") == 1;
+}
+
+bool game_profiles::lua_is_tutorialized() {
+    return get_user_int("tutorial_on", 1) != 0;
+}
+
+void game_profiles::lua_skip_tutorial() {
+    set_user_int("tutorial_on", 0);
+}

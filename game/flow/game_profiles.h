@@ -1,0 +1,65 @@
+// The game's own profiles: the per-player progress keys of this game (tutorial, playthrough,
+// play time and the like), its script predicates, and what choosing another player does to
+// the game variables and the score's player.
+#pragma once
+
+#include "game/flow/profiles.h"
+
+// The game variables' side of a change of player. The game-variables store fills it in.
+class profile_vars_hook {
+public:
+    virtual ~profile_vars_hook() = default;
+    // Saves the variables of the player who is current now (before the change).
+    virtual void save() = 0;
+    // Loads the variables of the player who has just become current.
+    virtual void select_user() = 0;
+    // Forgets the current player's variables (a new playthrough).
+    virtual void clear() = 0;
+};
+
+// The score system's side. The score system fills it in.
+class profile_score_hook {
+public:
+    virtual ~profile_score_hook() = default;
+    // The name the high-score requests carry for the player.
+    virtual void set_player(const KS50::TString& name) = 0;
+    // Milliseconds on the play clock.
+    virtual unsigned play_clock_ms() = 0;
+};
+
+class game_profiles : public profiles {
+public:
+    game_profiles() = default;
+    ~game_profiles() override;
+
+    // The base's set-up, then the predicates of the script.
+    void init(int flag, KS50::TScript* script) override;
+    // Saves the previous player's game variables first; once the change is made, the score
+    // and the game variables follow the new player.
+    bool select_user(int index) override;
+    // The new player starts unfinished, with the tutorial to come and no progress.
+    void add_user(const KS50::TString& name) override;
+    void delete_user(int index) override;
+
+    // The current player's progress back to nothing, game variables included.
+    void reset_progress();
+    // The settings flag "prerelease".
+    static bool is_pre_release();
+    // The play clock's whole seconds join the current player's "time_played".
+    void add_time_played();
+
+    // Not owned; null when nobody listens.
+    void set_vars_hook(profile_vars_hook* hook) { vars_hook_ = hook; }
+    void set_score_hook(profile_score_hook* hook) { score_hook_ = hook; }
+
+private:
+    bool lua_is_playthrough_started();
+    bool lua_is_collectors_edition();
+    bool lua_is_playing_collectors();
+    bool lua_is_pre_release() { return is_pre_release(); }
+    bool lua_is_tutorialized();
+    void lua_skip_tutorial();
+
+    profile_vars_hook* vars_hook_ = nullptr;
+    profile_score_hook* score_hook_ = nullptr;
+};

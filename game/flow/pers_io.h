@@ -1,0 +1,74 @@
+// Where the persistence manager keeps the stored texts of a save set. The one back-end,
+// `pers_io_prefs`, keeps each text as a raw value of the current player in the preferences
+// database, beside the list of the keys it wrote and a flag telling whether the set holds
+// anything.
+//
+// A save is one commit: while a save runs its texts wait in memory (reads see them), and when
+// it ends they reach the database together with the key list and both flags in one
+// transaction. A program killed at any moment therefore leaves the previous save or the new
+// one, never a mix.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/text/string.h"
+
+class pers_manager;
+
+class pers_io {
+public:
+    virtual ~pers_io() = default;
+    // The save set's name ("game", "vars").
+    virtual void set_user(const KS50::TString& set_name) = 0;
+    virtual bool has_saved_data() = 0;
+    virtual void write(const KS50::TString& key, const void* bytes, int length) = 0;
+    // Empty when nothing is stored under the key.
+    virtual KS50::TString read(const KS50::TString& key) = 0;
+    // A load that restores saved progress starts.
+    virtual void begin_load(pers_manager* /*manager*/) {}
+    // A save starts: its writes are held until end_save.
+    virtual void begin_save(pers_manager* /*manager*/) {}
+    // The save ends: its writes and the flag `saved_game_key` = 1 become stored together.
+    // False when the disk refused them.
+    virtual bool end_save(const KS50::TString& /*saved_game_key*/) { return true; }
+    // Forgets every stored text of the set.
+    virtual void clear() {}
+};
+
+class pers_io_prefs : public pers_io {
+public:
+    static constexpr const char* kSavedKeysKey = "pers_io_data_saved";
+    static constexpr const char* kSavedDataKey = "saved_data";
+
+    pers_io_prefs() = default;
+
+    void set_user(const KS50::TString& set_name) override;
+    bool has_saved_data() override;
+    void write(const KS50::TString& key, const void* bytes, int length) override;
+    KS50::TString read(const KS50::TString& key) override;
+    void begin_save(pers_manager* manager) override;
+    bool end_save(const KS50::TString& saved_game_key) override;
+    void clear() override;
+
+    bool saving() const { return saving_; }
+
+    // Lists the key in the stored key list (once, in the order of first writes).
+    void add_name(const KS50::TString& key) { add_names({key}, true); }
+    // Empties every listed value and the list itself.
+    void clear_blobs() { clear_blobs(true); }
+
+private:
+    std::vector<KS50::TString> saved_keys() const;
+    void add_names(const std::vector<KS50::TString>& keys, bool commit);
+    void clear_blobs(bool commit);
+    void mark_saved_data(bool commit);
+
+    KS50::TString key_prefix_;
+    bool has_saved_data_ = false;
+    bool saving_ = false;
+    // The running save's texts by key, and their keys in the order of first writes.
+    std::map<KS50::TString, std::string> staged_;
+    std::vector<KS50::TString> staged_order_;
+};

@@ -1,0 +1,1 @@
+local s = {} t = {a = s, b = s}

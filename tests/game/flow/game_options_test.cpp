@@ -1,0 +1,113 @@
+// The options of the current player: defaults, storage per mille, the Flash volume file and
+// the labels it gives the string table.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/settings/settings.h"
+#include "core/text/string_table.h"
+#include "game/flow/game_options.h"
+#include "game/model/debug_mode.h"
+#include "tests/game/flow/profile_world.h"
+
+namespace {
+
+std::string row(const char* label, int value) {
+    return std::string("<Row>\n<Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">") + label +
+           "</Data></Cell>\n<Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">" +
+           std::to_string(value) + "</Data></Cell>\n</Row>";
+}
+
+std::string flash_file(int music, int sfx, int vox) {
+    return row("FLASH_musicvolume", music) + "\n" + row("FLASH_sfxvolume", sfx) + "\n" +
+           row("FLASH_voxvolume", vox) + "\n";
+}
+
+struct GameOptionsTest : ::testing::Test {
+    GameOptionsTest() {
+        world.players->add_user("Ann");
+        options = game_options();
+    }
+    ~GameOptionsTest() override {
+        debug_mode_set(false);
+        game_options::get() = game_options();
+    }
+    std::string written() {
+        std::ifstream in(world.path("flashvolume.xml"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    test_flow::profile_world world;
+    game_options& options = game_options::get();
+    KS50::TStringTable strings;
+};
+
+TEST_F(GameOptionsTest, ANewPlayerGetsTheDefaultsAndTheirFlashVolumes) {
+    options.load();
+    EXPECT_TRUE(options.full_screen);
+    EXPECT_TRUE(options.custom_cursor);
+    EXPECT_FALSE(options.mute);
+    EXPECT_FALSE(options.preserve_aspect);
+    EXPECT_FLOAT_EQ(options.sfx_level, 0.8f);
+    EXPECT_FLOAT_EQ(options.voice_level, 0.95f);
+    EXPECT_FLOAT_EQ(options.music_level, 0.8f);
+    EXPECT_EQ(options.player_name, "Ann");
+    options.write_flash_volume(&strings);
+    EXPECT_EQ(written(), flash_file(51, 51, 85));
+    EXPECT_EQ(strings.GetString("FLASH_musicvolume"), "51");
+    EXPECT_EQ(strings.GetString("FLASH_voxvolume"), "85");
+}
+
+TEST_F(GameOptionsTest, MuteSilencesTheEffectiveLevelsAndKeepsTheStoredOnes) {
+    profiles::set_user_int("mute", 1);
+    options.load();
+    EXPECT_FLOAT_EQ(options.sfx_effective, 0);
+    EXPECT_FLOAT_EQ(options.voice_effective, 0);
+    EXPECT_FLOAT_EQ(options.music_effective, 0);
+    EXPECT_FLOAT_EQ(options.voice_level, 0.95f);
+    options.write_flash_volume(&strings);
+    EXPECT_EQ(written(), flash_file(0, 0, 0));
+    options.save();
+    EXPECT_EQ(profiles::get_user_int("voicelevel", 0), 950);
+}
+
+TEST_F(GameOptionsTest, LevelsAreStoredPerMilleTruncatedAndClampedOnLoad) {
+    options.load();
+    options.sfx_level = 0.7999f;
+    options.music_level = 1.0f;
+    options.full_screen = false;
+    options.player_name = "Ann B.";
+    options.save();
+    EXPECT_EQ(profiles::get_user_int("sfxlevel", 0), 799);
+    EXPECT_EQ(profiles::get_user_int("musiclevel", 0), 1000);
+    EXPECT_EQ(profiles::get_user_int("fullscreen", 1), 0);
+    EXPECT_EQ(profiles::get_user_str("name", ""), "Ann B.");
+
+    profiles::set_user_int("sfxlevel", 5000);
+    profiles::set_user_int("voicelevel", -20);
+    options.load();
+    EXPECT_FLOAT_EQ(options.sfx_level, 1.0f);
+    EXPECT_FLOAT_EQ(options.voice_level, 0.0f);
+    EXPECT_FALSE(options.full_screen);
+}
+
+TEST_F(GameOptionsTest, WithoutVoiceOverTheFlashVoiceIsSilent) {
+    KS50::TSettings::Set("voiceoveractive", "0");
+    options.load();
+    options.write_flash_volume(&strings);
+    EXPECT_EQ(written(), flash_file(51, 51, 0));
+}
+
+TEST_F(GameOptionsTest, InDebugModeTheScriptChoosesTheDefaultDisplay) {
+    debug_mode_set(true);
+    world.script->DoLuaString("def_full_screen = 0");
+    options.load(world.script.get());
+    EXPECT_FALSE(options.full_screen);
+    profiles::set_user_int("fullscreen", 1);
+    options.load(world.script.get());
+    EXPECT_TRUE(options.full_screen);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// Players over the real preferences database: adding, selecting, renaming and deleting, the
+// current player's values, and the script's globals and predicates.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/prefs/prefs_db.h"
+#include "game/flow/game_profiles.h"
+#include "tests/game/flow/profile_world.h"
+
+namespace {
+
+using KS50::TString;
+using test_flow::profile_world;
+
+// Records what a change of player asks of the game variables and the score.
+struct recording_hooks : profile_vars_hook, profile_score_hook {
+    void save() override {
+        calls.push_back("save " + std::string(profiles::current_user_name().CStr()));
+    }
+    void select_user() override {
+        calls.push_back("select " + std::string(profiles::current_user_name().CStr()));
+    }
+    void clear() override { calls.push_back("clear"); }
+    void set_player(const TString& name) override {
+        calls.push_back("score " + std::string(name.CStr()));
+    }
+    unsigned play_clock_ms() override { return clock; }
+
+    std::vector<std::string> calls;
+    unsigned clock = 0;
+};
+
+struct ProfilesTest : ::testing::Test {
+    void add(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            world.players->add_user(name);
+        }
+    }
+    bool lua_flag(const char* expression) {
+        world.script->DoLuaString((std::string("r = (") + expression + ") and 1 or 0").c_str());
+        return world.script->GetGlobalNumber("r") == 1;
+    }
+    int stored_current_user() {
+        KS50::TPrefsDB database(true);
+        return database.GetInt(profiles::kCurrentUserKey, -99, KS50::TPrefsDB::kGlobals);
+    }
+
+    profile_world world;
+};
+
+TEST_F(ProfilesTest, DeletingPicksThePreviousPlayerOrTheLast) {
+    struct row {
+        int deleted;
+        int current_after;
+        const char* name_after;
+    };
+    const row rows[] = {{0, 1, "C"}, {1, 0, "A"}, {2, 1, "B"}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.deleted);
+        profile_world fresh;
+        fresh.players->add_user("A");
+        fresh.players->add_user("B");
+        fresh.players->add_user("C");
+        fresh.players->delete_user(r.deleted);
+        EXPECT_EQ(profiles::num_users(), 2);
+        EXPECT_EQ(profiles::current_user(), r.current_after);
+        EXPECT_EQ(profiles::current_user_name(), r.name_after);
+    }
+}
+
+TEST_F(ProfilesTest, DeletingTheLastPlayerLeavesNobodyAndNoWriteMakesOneAgain) {
+    add({"Solo"});
+    world.players->delete_user(0);
+    EXPECT_EQ(profiles::current_user(), -1);
+    EXPECT_EQ(stored_current_user(), -1);
+    profiles::set_user_int("time_played", 5);
+    profiles::set_user_str("name", "ghost");
+    EXPECT_EQ(profiles::num_users(), 0);
+    EXPECT_EQ(profiles::get_user_int("time_played", 7), 7);
+    world.reopen();
+    EXPECT_EQ(profiles::num_users(), 0);
+    EXPECT_EQ(profiles::current_user(), -1);
+}
+
+TEST_F(ProfilesTest, DeletingAnIndexOutsideTheListDoesNothing) {
+    add({"A", "B"});
+    std::vector<std::string> deleted;
+    world.players->set_on_delete_user(
+        [&](const TString& name) { deleted.emplace_back(name.CStr()); });
+    recording_hooks hooks;
+    world.players->set_vars_hook(&hooks);
+    world.players->delete_user(2);
+    world.players->delete_user(-1);
+    EXPECT_TRUE(deleted.empty());
+    EXPECT_TRUE(hooks.calls.empty());
+    EXPECT_EQ(profiles::num_users(), 2);
+    EXPECT_EQ(profiles::current_user(), 1);
+}
+
+TEST_F(ProfilesTest, SelectionOfAPlayerSavesThePreviousVariablesFirstAndKeepsThemApart) {
+    add({"A", "B", "C"});
+    recording_hooks hooks;
+    world.players->set_vars_hook(&hooks);
+    world.players->set_score_hook(&hooks);
+    EXPECT_TRUE(world.players->select_user(0));
+    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"save C", "score A", "select A"}));
+
+    // With C current, deleting A moves C to index 1: C's variables are saved as C's.
+    world.players->select_user(2);
+    hooks.calls.clear();
+    world.players->delete_user(0);
+    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"save C", "score C", "select C"}));
+
+    // Deleting the current player saves nobody's variables into another's.
+    hooks.calls.clear();
+    world.players->delete_user(1);
+    EXPECT_EQ(hooks.calls, (std::vector<std::string>{"save ", "score B", "select B"}));
+}
+
+TEST_F(ProfilesTest, SelectionAcceptsMinusOneAndRefusesOutsideTheList) {
+    add({"A", "B"});
+    EXPECT_FALSE(world.players->select_user(2));
+    EXPECT_FALSE(world.players->select_user(-2));
+    EXPECT_EQ(profiles::current_user(), 1);
+    EXPECT_TRUE(world.players->select_user(-1));
+    EXPECT_EQ(profiles::current_user(), -1);
+    EXPECT_EQ(profiles::current_user_name(), "");
+    world.players->select_user(0);
+    world.reopen();
+    EXPECT_EQ(profiles::current_user(), 0);
+    EXPECT_EQ(profiles::current_user_name(), "A");
+}
+
+TEST_F(ProfilesTest, ANewPlayerIsCurrentAtOnceWithTheTutorialToCome) {
+    add({"A"});
+    profiles::set_user_int("tutorial_on", 0);
+    profiles::set_user_int("time_played", 300);
+    std::vector<std::string> added;
+    world.players->set_on_new_user([&](const TString& name) { added.emplace_back(name.CStr()); });
+    add({"B"});
+    EXPECT_EQ(added, std::vector<std::string>{"B"});
+    EXPECT_EQ(profiles::current_user_name(), "B");
+    EXPECT_TRUE(lua_flag("is_tutorialized()"));
+    EXPECT_EQ(profiles::get_user_int("time_played", -1), 0);
+    EXPECT_EQ(profiles::get_user_int("finished", -1), 0);
+
+    world.script->DoLuaString("skip_tutorial()");
+    EXPECT_FALSE(lua_flag("is_tutorialized()"));
+    world.players->select_user(0);
+    EXPECT_FALSE(lua_flag("is_tutorialized()"));
+    EXPECT_EQ(profiles::get_user_int("time_played", -1), 300);
+}
+
+TEST_F(ProfilesTest, ScriptGlobalsReadAndWriteTheCurrentPlayer) {
+    add({"Ann", "Bob"});
+    world.script->DoLuaString(
+        "set_user_int('score', 42) set_user_str('motto', \"it's \\\"quoted\\\"\")"
+        " n = get_num_users() i = get_user_int('score', 0) s = get_user_str('motto', '')"
+        " d = get_user_int('absent', 9)");
+    EXPECT_EQ(world.script->GetGlobalNumber("n"), 2);
+    EXPECT_EQ(world.script->GetGlobalNumber("i"), 42);
+    EXPECT_EQ(world.script->GetGlobalString("s"), "it's \"quoted\"");
+    EXPECT_EQ(world.script->GetGlobalNumber("d"), 9);
+    EXPECT_TRUE(lua_flag("is_name_in_use('Ann')"));
+    EXPECT_FALSE(lua_flag("is_name_in_use('ann')"));
+    world.script->DoLuaString("set_user_int('playthrough_on', 1)");
+    EXPECT_TRUE(lua_flag("is_playthrough_started()"));
+    world.players->select_user(0);
+    EXPECT_FALSE(lua_flag("is_playthrough_started()"));
+    EXPECT_EQ(profiles::get_user_int("score", 0), 0);
+}
+
+TEST_F(ProfilesTest, RenamingTellsTheOldAndNewNameAndLeavesOthersAlone) {
+    add({"Bob", "Eve"});
+    std::vector<std::string> renamed;
+    world.players->set_on_rename_user([&](const TString& from, const TString& to) {
+        renamed.push_back(std::string(from.CStr()) + ">" + to.CStr());
+    });
+    world.players->rename_user(0, "Al");
+    world.players->rename_user(5, "Nobody");
+    EXPECT_EQ(renamed, std::vector<std::string>{"Bob>Al"});
+    EXPECT_EQ(profiles::user_name(0), "Al");
+    EXPECT_EQ(profiles::num_users(), 2);
+}
+
+TEST_F(ProfilesTest, ResetProgressAndPlayTime) {
+    add({"A"});
+    recording_hooks hooks;
+    world.players->set_vars_hook(&hooks);
+    world.players->set_score_hook(&hooks);
+    hooks.clock = 61999;
+    world.players->add_time_played();
+    world.players->add_time_played();
+    EXPECT_EQ(profiles::get_user_int("time_played", 0), 122);
+    profiles::set_user_int("diary_enabled", 1);
+    world.players->reset_progress();
+    EXPECT_EQ(profiles::get_user_int("time_played", -1), 0);
+    EXPECT_EQ(profiles::get_user_int("diary_enabled", -1), 0);
+    EXPECT_EQ(hooks.calls, std::vector<std::string>{"clear"});
+}
+
+TEST_F(ProfilesTest, GlobalsGoWithTheProfiles) {
+    add({"A"});
+    world.close();
+    world.script->DoLuaString(
+        "r = (get_num_users == nil and is_tutorialized == nil and is_playing_collectors == nil)"
+        " and 1 or 0");
+    EXPECT_EQ(world.script->GetGlobalNumber("r"), 1);
+}
+
+}  // namespace
