@@ -154,8 +154,12 @@ board::~board() {
     }
     scenes.clear();
     if (ui_layer != nullptr) {
-        ui_layer->entity_forget(&scene_entity);
-        ui_layer->entity_forget(inventory);
+        const ent_2d* area = &scene_entity;
+        const ent_2d* breaks = &break_manager;
+        const ent_2d* held = inventory;
+        ui_layer->entities_forget([area, breaks, held](const ent_2d* entity) {
+            return entity == area || entity == breaks || (held != nullptr && entity == held);
+        });
     }
     if (ui_layer != nullptr && break_manager.input_layer >= 0) {
         ui_layer->layer_clear(break_manager.input_layer);
@@ -961,9 +965,11 @@ board_2d::board_2d() : own_inventory_(std::make_unique<inventory_manager>()) {
 }
 
 board_2d::~board_2d() {
-    // The inventory goes before the board's own teardown: no drag target may outlive it.
-    if (ui_layer != nullptr) {
-        ui_layer->entity_forget(own_inventory_.get());
+    // The inventory goes before the board's own tear-down walks the entity layer: the layer
+    // and its drag targets let go of it while it is whole.
+    if (ui_layer != nullptr && inventory != nullptr) {
+        const ent_2d* going = inventory;
+        ui_layer->entities_forget([going](const ent_2d* entity) { return entity == going; });
     }
     inventory = nullptr;
 }

@@ -183,6 +183,7 @@ void win_game::PostChildrenInit(KS50::TWindowStyle& style) {
         script != nullptr && static_cast<int>(script->GetGlobalNumber("restart_gameplay")) != 0;
     if (restart_gameplay) {
         // Resetting the player's progress joins with the profiles.
+        board_->pers.set_saved_flag(false);
         profiles::set_user_int("difficulty_chosen", 1);
     }
     board_->flags.random_sprites = profiles::get_user_int("finished", 0) == 1;

@@ -539,4 +539,22 @@ TEST_F(BoardWorld, TheTwoDimensionalBoardRegistersTheObjectKindsAndItsSpriteMess
     EXPECT_EQ(game->messages()->find_message("blend_mode_set"), &game->blend_mode_message);
 }
 
+TEST_F(BoardWorld, GameOverSavesThenEndsTheGame) {
+    Build();
+    auto* modal = new KS50::TModalWindow;
+    modal->SetName("game");
+    scripted.manager.PushModal(modal);
+    profiles::set_user_int("game_pers_saved_game", 1);
+    script->DoLuaString("game_over()");
+    for (int frame = 0; frame < 20 && game->pers.enabled; ++frame) {
+        game->update();  // the save runs over frames; its task ends the game
+    }
+    EXPECT_FALSE(game->pers.enabled);
+    EXPECT_EQ(profiles::get_user_int("game_pers_saved_game", -1), 0);
+    EXPECT_NE(scripted.manager.GetTopModal(), modal);
+    // A save after the game is over only runs its task.
+    game->save_and_quit();
+    EXPECT_EQ(platform.quitCodes, std::vector<int>{0});
+}
+
 }  // namespace
