@@ -16,6 +16,7 @@
 #include "game/flow/inventory_manager.h"
 #include "game/flow/profiles.h"
 #include "game/flow/scene.h"
+#include "game/flow/somnar_cursor.h"
 #include "game/flow/somnar_states.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
@@ -149,6 +150,9 @@ board::~board() {
         ui_layer->layer_clear(scene_layer);
     }
     current_scene = loading_scene = nullptr;
+    if (ui_layer != nullptr && somnar_cursor::get().container_get() == ui_layer) {
+        somnar_cursor::get().container_set(nullptr);
+    }
     for (const auto& entry : scenes) {
         forget_scene_objects(entry.second.get());
     }
@@ -216,7 +220,8 @@ void board::setup(const TString& save_set, const TString& level_table_name) {
     register_fx_commands(script->GetState(), &commands);
     register_states();
     states.request_state(state_manager::kTopLevel, kStateMenu, false, 0);
-    // The cursor manager takes the entity layer as it joins with the pointer images.
+    // The pointer follows the entity under it in this layer.
+    somnar_cursor::get().container_set(ui_layer);
     path_helper::folder_set(common_folder, kCommonFolder);
     path_helper::folder_set(common_sound_folder, kCommonSoundFolder);
 

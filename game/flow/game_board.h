@@ -1,5 +1,5 @@
-// The game's own board. In its least form it adds nothing to `board_2d`: the credits, the
-// difficulty, the diary and the puzzle kinds join with their parts of the game.
+// The game's own board. In its least form it adds the pointer images to `board_2d`: the credits,
+// the difficulty, the diary and the puzzle kinds join with their parts of the game.
 #pragma once
 
 #include "game/flow/board.h"
@@ -7,4 +7,9 @@
 class game_board : public board_2d {
 public:
     game_board() = default;
+
+    // The board's frame, then the pointer follows what it is over.
+    void update() override;
+    // The board, then the pointer image over everything it drew.
+    void draw() override;
 };

@@ -268,6 +268,8 @@ void game_on_exit() {
         windows->Shutdown();
     }
     object_sound::release_all();
+    // The pointer images are textures: they go before the renderer.
+    cursor_manager::get().unload();
     // The game variables are deleted here as they join.
     app_layer_shutdown();
 }
