@@ -19,7 +19,9 @@ public:
     void PostQuit(int exitCode) override { quitCodes.push_back(exitCode); }
     int RandomRange(int low, int high) override {
         rangeCalls.push_back({low, high});
-        return low + high;
+        // The sum shows that both arguments arrived; it wraps rather than overflows, as a
+        // script may hand any two ints.
+        return static_cast<int>(static_cast<unsigned>(low) + static_cast<unsigned>(high));
     }
     float RandomFloat() override { return 0.25f; }
     bool SetClipboardText(const TString& text) override {
