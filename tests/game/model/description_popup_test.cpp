@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "core/script/script.h"
 #include "core/text/text_graphic.h"
@@ -13,6 +15,19 @@
 namespace {
 
 using KS50::TString;
+
+// A label graphic that keeps the alpha of its last draw instead of drawing.
+class alpha_graphic : public KS50::TTextGraphic {
+public:
+    alpha_graphic() : TTextGraphic("", 100, 20, 0, "", 15, KS50::TColor(1, 1, 1, 1)) {}
+    void Draw(const KS50::TVec2&, unsigned, float, float alpha,
+              const std::shared_ptr<KS50::TTexture>&) override {
+        drawn_alpha = alpha;
+        ++draws;
+    }
+    float drawn_alpha = -1;
+    int draws = 0;
+};
 
 struct DescriptionBox : ::testing::Test {
     void Configure(const char* table) {
@@ -76,6 +91,26 @@ TEST_F(DescriptionBox, TwentyCharactersAtATenthEachStayTwoSecondsThenFade) {
         EXPECT_NEAR(box.background_alpha(), s.background, 1e-4);
         EXPECT_NEAR(box.label_alpha(), s.label, 1e-4);
     }
+}
+
+TEST_F(DescriptionBox, DrawingGivesTheLabelAndBackgroundTheirAlphas) {
+    Configure(
+        "{active_time = 0.1, fade_time = 1, first_fade_time = 1, alpha = 1, hide_alpha = 0.5}");
+    auto graphic = std::make_unique<alpha_graphic>();
+    alpha_graphic* label = graphic.get();
+    box.label.graphic = std::move(graphic);
+    box.draw();  // hidden: nothing
+    EXPECT_EQ(label->draws, 0);
+    box.show("twenty characters!!!");
+    Steps(1, 0.5f);
+    box.draw();
+    EXPECT_EQ(label->drawn_alpha, 1);
+    EXPECT_FLOAT_EQ(box.background.alpha, 0.75f);
+    Steps(1, 1.5f);  // two seconds: the fade-out begins
+    Steps(1, 0.25f);
+    box.draw();
+    EXPECT_FLOAT_EQ(label->drawn_alpha, 0.75f);
+    EXPECT_FLOAT_EQ(box.background.alpha, 0.375f);
 }
 
 TEST_F(DescriptionBox, ZeroFadeTimesCountAsElapsed) {
