@@ -3,3 +3,26 @@
 
 -- 1: the developer tools also write every log line to "user:debug_output.txt".
 debug_file_output = 0
+
+-- The scene a new game starts in is the framework setting `first_scene` of settings.xml: the
+-- game window reads it when play begins.
+
+-- The description box at the bottom of the gaming area: where the text and its background
+-- sit, how long a character stays and how the box fades.
+description_text = {
+    fade_time = 0.5,
+    active_time = 0.08,
+    first_fade_time = 0.3,
+    alpha = 0.9,
+    hide_alpha = 0.6,
+    text_w = 600,
+    text_h = 70,
+    text_font = "fonts/gill_sans_std.mvec",
+    text_size = 22,
+    text_color = 16777215,
+    text_x = 512,
+    text_y = 610,
+    background = "misc/description/background.png",
+    back_x = 512,
+    back_y = 610,
+}

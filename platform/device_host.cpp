@@ -1,9 +1,11 @@
 #include "platform/device_host.h"
 
 #include "core/debug/log.h"
+#include "platform/frame_capture.h"
 #include "port/gfx/gl/gl_device.h"
 #include "port/gfx/gl/sdl_gl_context.h"
 #include "port/input/event_pump.h"
+#include "port/input/input_script.h"
 #include "port/time/clock.h"
 #include "port/window/window.h"
 
@@ -83,6 +85,10 @@ bool TDeviceHost::CreateGameWindow(const std::string& title) {
                                                              window_->GlContext());
     pump_ = std::make_unique<port::EventPump>();
     pump_->SetWindow(window_.get());
+    inputScript_ =
+        port::InputScript::FromEnvironment([](const std::string& line) { Log(line.c_str()); });
+    if (inputScript_)
+        inputScript_->SetWindowId(window_->Id());
     return true;
 }
 
@@ -206,12 +212,31 @@ void TDeviceHost::RenderFrame() {
     if (hooks_.onFrameRender)
         hooks_.onFrameRender(*device_, now, elapsed, hooks_.context);
 
+    if (inputScript_)
+        CaptureScriptedFrames();
     const port::Rect area = window_->Geometry().PresentRect();
     const port::gfx::Rect destination{area.x, area.y, area.x + area.width, area.y + area.height};
-    if (device_->Present(&destination) == Result::DeviceLost && !deviceLost_) {
+    const Result presented = device_->Present(&destination);
+    if (presented == Result::DeviceLost && !deviceLost_) {
         deviceLost_ = true;
         if (hooks_.onDeviceLost)
             hooks_.onDeviceLost(hooks_.context);
+    }
+    if (inputScript_ && presented == Result::Ok)
+        inputScript_->FramePresented();
+}
+
+void TDeviceHost::CaptureScriptedFrames() {
+    for (const std::string& name : inputScript_->CapturesAt()) {
+        uint32_t width = settings_.backBufferWidth;
+        uint32_t height = settings_.backBufferHeight;
+        if (width == 0 || height == 0) {
+            int w = 0, h = 0;
+            context_->GetDrawableSize(w, h);
+            width = uint32_t(w);
+            height = uint32_t(h);
+        }
+        CaptureBackBuffer(*device_, width, height, CaptureFileName(name.c_str()));
     }
 }
 
@@ -330,6 +355,7 @@ void TDeviceHost::Shutdown() {
     if (hooks_.markShutdown)
         hooks_.markShutdown();
     DestroyDevice();
+    inputScript_.reset();
     pump_.reset();
     context_.reset();
     window_.reset();

@@ -14,6 +14,7 @@
 namespace port {
 class Window;
 class EventPump;
+class InputScript;
 }  // namespace port
 namespace port::gfx {
 class Device;
@@ -144,12 +145,15 @@ private:
     port::gfx::Result ResetDevice();
     void InstallCursorHandler();
     port::gfx::PresentParameters PresentParams() const;
+    void CaptureScriptedFrames();
 
     TDeviceHooks hooks_;
     std::unique_ptr<port::Window> window_;
     std::unique_ptr<port::gfx::gl::SdlGlContext> context_;
     std::unique_ptr<port::gfx::Device> device_;
     std::unique_ptr<port::EventPump> pump_;
+    // Present only while the environment names an input script (headless play tests).
+    std::unique_ptr<port::InputScript> inputScript_;
     TDeviceSettings settings_;
     bool deviceLost_ = false;
     bool inMainLoop_ = false;

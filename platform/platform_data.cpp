@@ -142,8 +142,10 @@ TPlatformData::~TPlatformData() {
 }
 
 void TPlatformData::ReadFileVersion() {
-    // Program files here carry no version resource: the text stays as it is (empty), as it
-    // stays on Windows for a program file without one.
+    // Program files here carry no version resource: the game's settings file names the version
+    // instead (the setting `version`); without one the text stays empty, as it stays on Windows
+    // for a program file without a version resource.
+    versionText = TSettings::Get("version", "");
 }
 
 void TPlatformData::Attach() {

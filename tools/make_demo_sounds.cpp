@@ -1,15 +1,18 @@
 // make_demo_sounds: writes the demo game's sounds, made from nothing but arithmetic, as Ogg
 // Vorbis files (libvorbisenc):
 //
-//   make_demo_sounds [FOLDER]   writes FOLDER/click.ogg and FOLDER/hum_loop.ogg
-//                               (FOLDER defaults to assets/sounds)
+//   make_demo_sounds [FOLDER]   writes FOLDER/click.ogg, FOLDER/hum_loop.ogg, the board's and
+//                               buttons' sounds in FOLDER/general/ and the material sounds in
+//                               FOLDER/mats/ (FOLDER defaults to assets/sounds)
 //   make_demo_sounds --help
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,9 @@ const char kUsage[] =
     "  click.ogg     a 60 ms click, mono 44,100 Hz, for short in-memory plays\n"
     "  hum_loop.ogg  a 2 s soft chord, stereo 44,100 Hz, whose end meets its start so that\n"
     "                it loops without a seam\n"
+    "  general/*.ogg the game board's default sounds (def_click, def_reject, sting ...), the\n"
+    "                buttons' press and hover sounds and the debug click: short chimes, mono\n"
+    "  mats/*.ogg    the materials' sounds of scenes/mats.lua\n"
     "The output is the same on every run.\n"
     "\n"
     "  --help  show this text\n"
@@ -90,6 +96,55 @@ std::vector<int16_t> HumLoop() {
     return samples;
 }
 
+// A short chime: a tone and its octave, dying away over the given time.
+std::vector<int16_t> Chime(double hertz, int milliseconds) {
+    const int frames = kRate * milliseconds / 1000;
+    std::vector<int16_t> samples(size_t(frames), 0);
+    const double decay = 5000.0 / milliseconds;
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / kRate;
+        const double envelope = std::exp(-t * decay) * std::min(1.0, i / 40.0);
+        const double wave =
+            0.7 * std::sin(2.0 * M_PI * hertz * t) + 0.3 * std::sin(2.0 * M_PI * 2.0 * hertz * t);
+        samples[size_t(i)] = int16_t(std::lround(20000.0 * envelope * wave));
+    }
+    return samples;
+}
+
+struct ChimeFile {
+    const char* name;
+    double hertz;
+    int milliseconds;
+};
+
+// The board's default sound slots, the buttons' sounds and the debug click, each its own pitch
+// so that a listener can tell them apart.
+const ChimeFile kGeneralSounds[] = {
+    {"def_requester", 523.3, 250},
+    {"def_getting", 587.3, 200},
+    {"def_getting_arrive", 659.3, 250},
+    {"def_story", 392.0, 400},
+    {"def_click", 880.0, 80},
+    {"def_reject", 196.0, 300},
+    {"def_use", 698.5, 150},
+    {"def_item_pick", 784.0, 200},
+    {"def_note", 1046.5, 200},
+    {"def_gem", 1318.5, 300},
+    {"convers_bubble", 740.0, 120},
+    {"convers_hover", 1174.7, 60},
+    {"sting", 311.1, 600},
+    {"mini_good", 987.8, 250},
+    {"mini_bad", 233.1, 250},
+    {"lillith", 440.0, 800},
+    {"button_click", 1000.0, 70},
+    {"button_hover", 1500.0, 40},
+    {"debug_click", 2000.0, 40},
+};
+
+const ChimeFile kMaterialSounds[] = {
+    {"wood", 180.0, 150},
+};
+
 bool WriteFile(const std::string& path, const std::string& bytes) {
     if (bytes.empty()) {
         std::fprintf(stderr, "make_demo_sounds: the encoder refused %s\n", path.c_str());
@@ -130,5 +185,24 @@ int main(int argc, char** argv) {
     const bool click = WriteFile(folder + "/click.ogg", vorbis_writer::Encode(Click(), 1, kRate));
     const bool hum =
         WriteFile(folder + "/hum_loop.ogg", vorbis_writer::Encode(HumLoop(), 2, kRate, 0.3f));
-    return click && hum ? 0 : 1;
+    bool chimes = true;
+    const struct {
+        const char* folder;
+        const ChimeFile* first;
+        const ChimeFile* last;
+    } groups[] = {
+        {"/general", std::begin(kGeneralSounds), std::end(kGeneralSounds)},
+        {"/mats", std::begin(kMaterialSounds), std::end(kMaterialSounds)},
+    };
+    for (const auto& group : groups) {
+        const std::string sub = folder + group.folder;
+        mkdir(sub.c_str(), 0755);
+        for (const ChimeFile* sound = group.first; sound != group.last; ++sound) {
+            chimes = WriteFile(sub + "/" + sound->name + ".ogg",
+                               vorbis_writer::Encode(Chime(sound->hertz, sound->milliseconds), 1,
+                                                     kRate)) &&
+                     chimes;
+        }
+    }
+    return click && hum && chimes ? 0 : 1;
 }

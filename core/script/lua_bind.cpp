@@ -12,11 +12,6 @@ const char kBoundMetatable[] = "ks50.boundObject";
 thread_local bool errorPending = false;
 thread_local std::string pendingError;
 
-int ReleaseBound(lua_State* state) {
-    static_cast<lua_bind::TBoundHeader*>(lua_touserdata(state, 1))->~TBoundHeader();
-    return 0;
-}
-
 }  // namespace
 
 void RaiseAfterCall(const TString& text) {
@@ -44,16 +39,14 @@ int RaisePending(lua_State* state) {
 
 void PushBoundUserdata(lua_State* state, const TLuaBindable* object, const void* payload,
                        std::size_t size) {
-    // The metatable first: nothing that can fail comes between making the slot's copy and
-    // handing it to the collector.
+    // The metatable marks the userdata as one made here (IsBoundTo). It has no "__gc": the
+    // header is plain bytes, with nothing to let go of.
     if (luaL_newmetatable(state, kBoundMetatable) != 0) {
-        lua_pushcfunction(state, &ReleaseBound);
-        lua_setfield(state, -2, "__gc");
         lua_pushboolean(state, 0);
         lua_setfield(state, -2, "__metatable");
     }
     void* block = lua_newuserdata(state, kBoundPayload + size);
-    new (block) TBoundHeader{object->GetLuaSlot()};
+    new (block) TBoundHeader{object->GetLuaHandle()};
     if (size != 0) {
         std::memcpy(static_cast<char*>(block) + kBoundPayload, payload, size);
     }
@@ -72,7 +65,8 @@ bool IsBoundTo(lua_State* state, int index, const TLuaBindable* object) {
         lua_pop(state, 2);
     }
     if (ours) {
-        ours = static_cast<TBoundHeader*>(lua_touserdata(state, -1))->slot == object->GetLuaSlot();
+        ours =
+            static_cast<TBoundHeader*>(lua_touserdata(state, -1))->handle == object->GetLuaHandle();
     }
     lua_pop(state, 1);
     return ours;
@@ -80,7 +74,7 @@ bool IsBoundTo(lua_State* state, int index, const TLuaBindable* object) {
 
 TLuaBindable* BoundTarget(lua_State* state) {
     auto* header = static_cast<TBoundHeader*>(Bound(state));
-    TLuaBindable* target = header != nullptr ? *header->slot : nullptr;
+    TLuaBindable* target = header != nullptr ? TLuaBindable::Find(header->handle) : nullptr;
     if (target == nullptr) {
         luaL_error(state, "a native function was called after its object was destroyed");
     }

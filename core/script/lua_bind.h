@@ -8,8 +8,8 @@
 // text.
 //
 // The object of a member closure is not owned. It derives from TLuaBindable, and the closure
-// finds it at each call through a slot the object empties when it dies: a closure a script
-// kept after that raises a Lua error instead of calling through a freed pointer. Whoever
+// finds it at each call through a handle that names nothing once the object has died: a closure
+// a script kept after that raises a Lua error instead of calling through a freed pointer. Whoever
 // registers closures still clears the globals before the object dies.
 //
 // Lua errors unwind with longjmp, which skips C++ destructors. So a bound function raises
@@ -152,12 +152,13 @@ int FunctionTrampoline(lua_State* state) {
     return CallAndRaise<R, A...>(state, [fn](auto&&... args) { return fn(args...); });
 }
 
-// The userdata of a closure bound to an object: the object's slot, then the bytes of what to
-// call on it (a member-function pointer; nothing for a raw function). It has a metatable of
-// its own whose "__gc" lets go of the slot.
+// The userdata of a closure bound to an object: the object's handle, then the bytes of what to
+// call on it (a member-function pointer; nothing for a raw function). All plain bytes: the
+// collector frees it with no finalizer to run.
 struct TBoundHeader {
-    std::shared_ptr<TLuaBindable*> slot;
+    TLuaHandle handle;
 };
+static_assert(std::is_trivially_destructible_v<TBoundHeader>);
 constexpr std::size_t kBoundPayload = (sizeof(TBoundHeader) + alignof(std::max_align_t) - 1) /
                                       alignof(std::max_align_t) * alignof(std::max_align_t);
 

@@ -665,7 +665,8 @@ bool TScript::StartContinuation() {
 
 void TScript::DoLuaString(const TString& text, int length, int resultCount) {
     lua_State* state = GetState();
-    if (length < 0) {
+    // A length past the text's end would have the parser read whatever memory follows it.
+    if (length < 0 || length > text.ByteLength()) {
         length = text.ByteLength();
     }
     const char* stage = "parsing";

@@ -129,7 +129,8 @@ public:
     // file is false without a log line.
     bool DoFile(const TString& name);
 
-    // Compiles and runs Lua text (length -1: the whole text). With a result count above 0 the
+    // Compiles and runs the first `length` bytes of Lua text (-1, or more than it holds: the
+    // whole text). With a result count above 0 the
     // results stay on the stack. A parse error is logged and offered to the script's own
     // "LuaErrorMessage"; it then stays on top of the stack.
     void DoLuaString(const TString& text, int length = -1, int resultCount = 0);

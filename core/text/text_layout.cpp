@@ -2,6 +2,7 @@
 // state, measuring glyphs in quarter pixels and breaking lines at spaces, soft hyphens or, for
 // a word longer than the box, at the character that overflows.
 #include <algorithm>
+#include <cstdint>
 
 #include "core/debug/log.h"
 #include "core/text/font_table.h"
@@ -236,7 +237,8 @@ TTextLayoutWalk::TRunEnd TTextLayoutWalk::ReadRun(TLineState& s, TTextRun& run, 
             ++i_;
             break;
         }
-        if (!(g_.flags_ & kTextNoWrap) && RoundHalfAway(s.pen + 4) > 4 * g_.width_) {
+        // In quarter pixels; a box as wide as an int allows must not overflow the compare.
+        if (!(g_.flags_ & kTextNoWrap) && RoundHalfAway(s.pen + 4) > int64_t{4} * g_.width_) {
             return BreakLine(s, run, c);
         }
         if (c.code == kSoftHyphen) {

@@ -149,6 +149,9 @@ board::~board() {
         ui_layer->layer_clear(scene_layer);
     }
     current_scene = loading_scene = nullptr;
+    for (const auto& entry : scenes) {
+        forget_scene_objects(entry.second.get());
+    }
     scenes.clear();
     if (ui_layer != nullptr && break_manager.input_layer >= 0) {
         ui_layer->layer_clear(break_manager.input_layer);
@@ -453,7 +456,6 @@ void board::goto_scene(const TString& scene_name, bool run_on_enter) {
     scene* target = find_scene(scene_name);
     if (target == nullptr) {
         game_log(kChannel, "Cannot go to scene %s: it is not loaded", scene_name.CStr());
-        flags.scene_change_pending = false;
         return;
     }
     on_goto_scene(scene_name, !run_on_enter);
@@ -495,8 +497,9 @@ void board::set_current_scene(scene* target, bool /*keep_level*/) {
         path_helper::folder_set(scene_folder, TString(kSceneFolderBase) + target->name + "/");
         path_helper::folder_set(scene_sound_folder,
                                 TString(kSceneSoundFolderBase) + target->name + "/");
-        registry.context = target;
     }
+    // Names resolve among the objects of the scene shown (and the scene items).
+    registry.context = target;
     // Switching the Lua level table with the scene joins with the scenes module.
 }
 
@@ -547,7 +550,19 @@ void board::delete_scene(const TString& name) {
     if (registry.context == found->second.get()) {
         registry.context = nullptr;
     }
+    forget_scene_objects(found->second.get());
     scenes.erase(found);
+}
+
+void board::forget_scene_objects(const scene* doomed) {
+    // The entity layer lets go of the scene's objects while they are whole: a drag into or out
+    // of the scene ends without asking them anything.
+    if (ui_layer != nullptr) {
+        ui_layer->entities_forget([doomed](const ent_2d* entity) {
+            const auto* item = dynamic_cast<const object*>(entity);
+            return item != nullptr && item->scene_record == doomed;
+        });
+    }
 }
 
 void board::unload_all_scenes() {
@@ -787,6 +802,10 @@ TString board::material_sound(const TString& material) const {
 }
 
 std::unique_ptr<sprite_manager> board::create_sprite_manager() {
+    return nullptr;
+}
+
+std::unique_ptr<sprite_manager> board_2d::create_sprite_manager() {
     return std::make_unique<sprite_manager_2d>();
 }
 

@@ -179,7 +179,7 @@ public:
     virtual void goto_scene(const KS50::TString& scene_name, bool run_on_enter = false);
     virtual void on_scene_left(const KS50::TString& /*target*/) {}
     virtual void on_goto_scene(const KS50::TString& /*scene*/, bool /*on_enter_suppressed*/) {}
-    virtual void describe(const KS50::TString& /*text*/) {}
+    virtual void describe(const KS50::TString& text) { show_description(text); }
     void show_requester(const KS50::TString& body, const KS50::TString& title, float x,
                         float y) override;
     virtual void pause(bool pause_sounds);
@@ -215,6 +215,8 @@ public:
     void set_current_scene(scene* target, bool keep_level);
     void delete_scene(const KS50::TString& name);
     void unload_all_scenes();
+    // The entity layer and its drag let go of the scene's objects before they go.
+    void forget_scene_objects(const scene* doomed);
     void after_save();
     // The two halves of a scene change, run by the states "end" and "start".
     void leave_scene();
@@ -247,7 +249,7 @@ public:
     int last_requested_state() const { return states.last_requested; }
     // The sound file of a material; empty for a name that is no material.
     KS50::TString material_sound(const KS50::TString& material) const;
-    // The sprite list a sprite object draws its pictures through.
+    // The sprite list of a sprite object; none here (the object then makes the 2-D one).
     virtual std::unique_ptr<sprite_manager> create_sprite_manager();
     object_sound& default_sound(sound_slot slot);
 
@@ -390,9 +392,9 @@ public:
     ~board_2d() override;
 
     void register_script() override;
-    void describe(const KS50::TString& text) override { show_description(text); }
     bool inventory_has_room(int& count) override;
     bool add_to_inventory(entity* object, float x, float y) override;
+    std::unique_ptr<sprite_manager> create_sprite_manager() override;
 
 private:
     std::unique_ptr<inventory_manager> own_inventory_;

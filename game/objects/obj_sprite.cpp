@@ -8,8 +8,13 @@ obj_sprite::~obj_sprite() = default;
 
 sprite_manager& obj_sprite::sprite_list() {
     if (!sprites) {
-        sprites = owner_board != nullptr ? owner_board->create_sprite_manager()
-                                         : std::make_unique<sprite_manager_2d>();
+        if (owner_board != nullptr) {
+            sprites = owner_board->create_sprite_manager();
+        }
+        // A board without a list of its own, or none: the 2-D list.
+        if (!sprites) {
+            sprites = std::make_unique<sprite_manager_2d>();
+        }
         if (auto* list_2d = dynamic_cast<sprite_manager_2d*>(sprites.get())) {
             list_2d->scene = scene_record;
         }

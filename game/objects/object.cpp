@@ -1,6 +1,9 @@
 #include "game/objects/object.h"
 
+#include <algorithm>
+
 #include "game/flow/board.h"
+#include "game/model/draw_2d.h"
 #include "game/model/game_string.h"
 #include "game/model/message_mngr.h"
 #include "game/model/object_registry.h"
@@ -16,27 +19,6 @@ namespace {
 // "none" silences a sound property; an empty one keeps the board's default.
 constexpr const char* kNoSound = "none";
 
-// The sound property through the board, or on its own for an object outside a board (no
-// defaults there).
-object_sound* bind_sound(board* owner, TString& property, var_bind_callback& binder,
-                         const char* name, object_sound* default_sound) {
-    if (owner != nullptr) {
-        std::unique_ptr<object_sound> owned;
-        object_sound* sound =
-            owner->bind_sound_property(property, binder, name, default_sound, false, owned);
-        // The object's sound slot owns what the board made.
-        owned.release();
-        return sound;
-    }
-    declare_property(binder, name, &property, kVarString, "Sound.", "");
-    if (property.IsEmpty() || property == kNoSound) {
-        return nullptr;
-    }
-    auto* sound = new object_sound;
-    sound->load(property, false);
-    return sound;
-}
-
 void play(object_sound* sound) {
     if (sound != nullptr) {
         sound->play();
@@ -44,15 +26,6 @@ void play(object_sound* sound) {
 }
 
 }  // namespace
-
-void object_sound_slot::set(object_sound* sound, const object_sound* board_default) {
-    if (sound != nullptr && sound != board_default) {
-        owned_.reset(sound);
-    } else {
-        owned_.reset();
-    }
-    sound_ = sound;
-}
 
 object::object() : object(kKindObject, "object") {}
 
@@ -70,11 +43,42 @@ object::~object() {
     if (commands != nullptr && commands->current_object() == this) {
         commands->set_current_object(nullptr);
     }
-    // LEAD: a drag this object takes part in (dragged or source) must be forgotten here
-    // without calling back into the object, once the drag controller offers that
-    // (drag_controller::forget (this) through the board's entity layer).
+    // A drag this object takes part in is forgotten by whoever deletes it, while it is still
+    // whole (the entity layer's entity_forget): from here the controller could no longer ask
+    // the object anything.
+    for (object_sound_slot* slot :
+         {&click_sound_, &reject_sound_, &activating_sound_, &deactivating_sound_}) {
+        sound_forget(*slot);
+    }
     if (registry != nullptr) {
         registry->remove_object(this);
+    }
+}
+
+void object::sound_forget(object_sound_slot& slot) {
+    if (owner_board != nullptr && slot.owned != nullptr) {
+        std::vector<object_sound*>& listed = owner_board->scene_sounds;
+        listed.erase(std::remove(listed.begin(), listed.end(), slot.owned.get()), listed.end());
+    }
+    slot.owned.reset();
+    slot.sound = nullptr;
+}
+
+void object::sound_property_bind(object_sound_slot& slot, TString& property,
+                                 var_bind_callback& binder, const char* name,
+                                 object_sound* fallback) {
+    sound_forget(slot);
+    if (owner_board != nullptr) {
+        slot.sound =
+            owner_board->bind_sound_property(property, binder, name, fallback, false, slot.owned);
+        return;
+    }
+    // Outside a board: no defaults, and no scene to list the sound under.
+    declare_property(binder, name, &property, kVarString, "", "");
+    if (property.IsNotEmpty() && property != kNoSound) {
+        slot.owned = std::make_unique<object_sound>();
+        slot.owned->load(property, false);
+        slot.sound = slot.owned.get();
     }
 }
 
@@ -110,12 +114,10 @@ void object::declare_properties(var_bind_callback& binder) {
     for (const auto& hook : hooks) {
         declare_property(binder, hook.name, hook.hook, kVarFunction, hook.help, "");
     }
-    click_sound_.set(bind_sound(owner_board, click_sound, binder, "click_sound",
-                                owner_board ? &owner_board->default_sound(board::kSoundClick) : nullptr),
-                     owner_board ? &owner_board->default_sound(board::kSoundClick) : nullptr);
-    reject_sound_.set(bind_sound(owner_board, reject_sound, binder, "reject_sound",
-                                 owner_board ? &owner_board->default_sound(board::kSoundReject) : nullptr),
-                      owner_board ? &owner_board->default_sound(board::kSoundReject) : nullptr);
+    sound_property_bind(click_sound_, click_sound, binder, "click_sound",
+                        owner_board ? &owner_board->default_sound(board::kSoundClick) : nullptr);
+    sound_property_bind(reject_sound_, reject_sound, binder, "reject_sound",
+                        owner_board ? &owner_board->default_sound(board::kSoundReject) : nullptr);
     declare_property(binder, "activating_snd", &activating_snd, kVarString,
                      "Sound when appearing. Could be a material name, a sound file, or leave "
                      "empty to use the default sound. Check assets/scenes/mats.lua",
@@ -133,15 +135,25 @@ void object::init() {
     clickable = active;
     fade.time_set(fade_time);
     fade.set_target_param(this);
-    object_sound* appear = owner_board ? &owner_board->default_sound(board::kSoundActivation) : nullptr;
-    object_sound* vanish = owner_board ? &owner_board->default_sound(board::kSoundDeactivation) : nullptr;
-    activating_sound_.set(activity_sound_load(activating_snd, appear), appear);
-    deactivating_sound_.set(activity_sound_load(deactivating_snd, vanish), vanish);
-    // LEAD: both sounds join the board's scene sound list under scene_record
-    // (mod_sounds::add_sound) once the sounds module is on the board.
+    const struct {
+        object_sound_slot* slot;
+        const TString* text;
+        board::sound_slot fallback;
+    } activity[] = {{&activating_sound_, &activating_snd, board::kSoundActivation},
+                    {&deactivating_sound_, &deactivating_snd, board::kSoundDeactivation}};
+    for (const auto& sound : activity) {
+        sound_forget(*sound.slot);
+        object_sound* fallback =
+            owner_board != nullptr ? &owner_board->default_sound(sound.fallback) : nullptr;
+        sound.slot->sound = activity_sound_load(*sound.text, fallback, sound.slot->owned);
+        if (owner_board != nullptr) {
+            owner_board->scene_sound_add(sound.slot->sound);
+        }
+    }
 }
 
-object_sound* object::activity_sound_load(const TString& text, object_sound* default_sound) {
+object_sound* object::activity_sound_load(const TString& text, object_sound* default_sound,
+                                          std::unique_ptr<object_sound>& owned) {
     if (text.IsEmpty()) {
         return default_sound;
     }
@@ -149,9 +161,9 @@ object_sound* object::activity_sound_load(const TString& text, object_sound* def
     if (source.IsEmpty()) {
         source = text;
     }
-    auto* sound = new object_sound;
-    sound->load(source, false);
-    return sound;
+    owned = std::make_unique<object_sound>();
+    owned->load(source, false);
+    return owned.get();
 }
 
 void object::update() {
@@ -194,12 +206,19 @@ void object::click(float px, float py) {
     click_x = px + ox;
     click_y = py + oy;
     script_call(on_click.get());
-    play(click_sound_.get());
+    play(click_sound_.sound);
 }
 
-void object::debug_draw(bool, bool, bool) {
-    // LEAD: the outline (palette colour 6 highlighted, else 9) is drawn through draw_2d once
-    // it is on main.
+void object::debug_draw(bool, bool, bool highlighted) {
+    constexpr int kHighlighted = 6;
+    constexpr int kNormal = 9;
+    const float left = x - static_cast<float>(width / 2);
+    const float top = y - static_cast<float>(height / 2);
+    const std::vector<KS50::TVec2> corners = {
+        {left, top}, {left + width, top}, {left + width, top + height}, {left, top + height}};
+    draw_2d pen;
+    pen.prepare();
+    pen.polyline_pal(corners, 0, 0, highlighted ? kHighlighted : kNormal);
 }
 
 bool object::item_use(entity* item, float, float) {
@@ -211,11 +230,11 @@ void object::active_set(bool on) {
     if (on != active) {
         if (on) {
             fade.dir_set(1);
-            play(activating_sound_.get());
+            play(activating_sound_.sound);
         } else {
             fade.dir_set(-1);
-            play(deactivating_sound_.get());
-            object_sound* appear = activating_sound_.get();
+            play(deactivating_sound_.sound);
+            object_sound* appear = activating_sound_.sound;
             if (appear != nullptr && appear->looping() && appear->playing()) {
                 appear->stop();
             }
@@ -232,7 +251,7 @@ void object::active_set(bool on) {
 }
 
 TString object::reject(entity* item) {
-    play(reject_sound_.get());
+    play(reject_sound_.sound);
     TString text;
     // By index: a refusal hook may run scripts that reach this object again.
     for (std::size_t i = 0; item != nullptr && i < rejects.size(); ++i) {

@@ -33,17 +33,11 @@ struct reject_entry {
     std::unique_ptr<KS50::TLuaFunction> on_reject;
 };
 
-// A sound slot of an object: the board's default of the slot (the board's own), none, or a
-// sound the object owns.
-class object_sound_slot {
-public:
-    // Takes the sound; owns it unless it is the board's default.
-    void set(object_sound* sound, const object_sound* board_default);
-    object_sound* get() const { return sound_; }
-
-private:
-    object_sound* sound_ = nullptr;
-    std::unique_ptr<object_sound> owned_;
+// A sound of an object: the board's default of its slot (the board's own), none, or a sound
+// the object owns.
+struct object_sound_slot {
+    object_sound* sound = nullptr;
+    std::unique_ptr<object_sound> owned;
 };
 
 class object : public ent_2d {
@@ -102,17 +96,18 @@ public:
     // "x" and "y", for kinds that draw without a sprite.
     void declare_position(var_bind_callback& binder);
     void declare_rejects(var_bind_callback& binder);
-    // The sound of a material name or file, owned by the object; empty text: the default.
-    object_sound* activity_sound_load(const KS50::TString& text, object_sound* default_sound);
+    // The sound of a material name or file, handed over in `owned`; empty text: the default.
+    object_sound* activity_sound_load(const KS50::TString& text, object_sound* default_sound,
+                                      std::unique_ptr<object_sound>& owned);
     // The object owns the effect from here on and ticks it every frame.
     void fx_attach(std::unique_ptr<fx> effect);
     // The first attached effect of the name; null when none.
     fx* fx_find(const KS50::TString& effect_name) const;
 
-    object_sound* click_sound_get() const { return click_sound_.get(); }
-    object_sound* reject_sound_get() const { return reject_sound_.get(); }
-    object_sound* activating_sound_get() const { return activating_sound_.get(); }
-    object_sound* deactivating_sound_get() const { return deactivating_sound_.get(); }
+    object_sound* click_sound_get() const { return click_sound_.sound; }
+    object_sound* reject_sound_get() const { return reject_sound_.sound; }
+    object_sound* activating_sound_get() const { return activating_sound_.sound; }
+    object_sound* deactivating_sound_get() const { return deactivating_sound_.sound; }
 
     std::unique_ptr<KS50::TLuaFunction> on_init;
     std::unique_ptr<KS50::TLuaFunction> on_activate;
@@ -159,6 +154,12 @@ public:
     script_commands* commands = nullptr;
 
 private:
+    // Declares the sound property and fills the slot from it.
+    void sound_property_bind(object_sound_slot& slot, KS50::TString& property,
+                             var_bind_callback& binder, const char* name, object_sound* fallback);
+    // The board's scene sound list lets go of the slot's own sound before it goes.
+    void sound_forget(object_sound_slot& slot);
+
     object_sound_slot click_sound_;
     object_sound_slot reject_sound_;
     object_sound_slot activating_sound_;

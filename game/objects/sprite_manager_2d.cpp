@@ -1,5 +1,6 @@
 #include "game/objects/sprite_manager_2d.h"
 
+#include "game/model/draw_2d.h"
 #include "game/model/path_helper.h"
 #include "game/model/var_bind.h"
 
@@ -101,10 +102,34 @@ void sprite_manager_2d::draw_at(float px, float py) {
     }
 }
 
-void sprite_manager_2d::debug_draw(bool, bool, bool) {
-    // LEAD: each sprite's rectangle and mask outline (colours 6, 9 and 7, the points of
-    // current_rect_points and current_mask_points) are drawn through draw_2d once it is on
-    // main.
+void sprite_manager_2d::debug_draw(bool rectangles, bool masks, bool highlighted) {
+    constexpr int kHighlighted = 6;
+    constexpr int kCurrent = 9;
+    constexpr int kOther = 7;
+    draw_2d pen;
+    pen.prepare();
+    std::vector<point> outline;
+    std::vector<KS50::TVec2> line;
+    auto stroke = [&](int colour) {
+        line.clear();
+        for (const point& p : outline) {
+            line.push_back({p.x, p.y});
+        }
+        pen.polyline_pal(line, 0, 0, colour);
+    };
+    for (const auto& sprite : list_) {
+        const bool is_current = sprite.get() == current_;
+        const int colour = is_current ? (highlighted ? kHighlighted : kCurrent) : kOther;
+        if (rectangles) {
+            outline.clear();
+            rect_points(*sprite, outline);
+            stroke(colour);
+        }
+        if (masks && sprite->poly.size() >= 3) {
+            mask_points(*sprite, outline);
+            stroke(colour);
+        }
+    }
 }
 
 void sprite_manager_2d::draw_all() {
@@ -124,32 +149,38 @@ void sprite_manager_2d::blend_mode_set(int mode) {
     }
 }
 
-void sprite_manager_2d::current_rect_points(std::vector<point>& out) const {
-    if (current_ == nullptr) {
-        return;
-    }
+void sprite_manager_2d::rect_points(const ent_masked_sprite& sprite, std::vector<point>& out) {
     // Integer halves, as the rectangle is drawn everywhere else.
-    const float left = current_->x - static_cast<float>(current_->width / 2);
-    const float top = current_->y - static_cast<float>(current_->height / 2);
-    const float right = left + static_cast<float>(current_->width);
-    const float bottom = top + static_cast<float>(current_->height);
+    const float left = sprite.x - static_cast<float>(sprite.width / 2);
+    const float top = sprite.y - static_cast<float>(sprite.height / 2);
+    const float right = left + static_cast<float>(sprite.width);
+    const float bottom = top + static_cast<float>(sprite.height);
     for (point corner :
          {point{left, top}, point{right, top}, point{right, bottom}, point{left, bottom}}) {
-        current_->transform_point(corner.x, corner.y, false);
+        sprite.transform_point(corner.x, corner.y, false);
         out.push_back(corner);
     }
 }
 
-void sprite_manager_2d::current_mask_points(std::vector<point>& out) const {
-    if (current_ == nullptr) {
-        return;
-    }
+void sprite_manager_2d::mask_points(const ent_masked_sprite& sprite, std::vector<point>& out) {
     out.clear();
-    for (point p : current_->poly) {
-        p.x += current_->x;
-        p.y += current_->y;
-        current_->transform_point(p.x, p.y, false);
+    for (point p : sprite.poly) {
+        p.x += sprite.x;
+        p.y += sprite.y;
+        sprite.transform_point(p.x, p.y, false);
         out.push_back(p);
+    }
+}
+
+void sprite_manager_2d::current_rect_points(std::vector<point>& out) const {
+    if (current_ != nullptr) {
+        rect_points(*current_, out);
+    }
+}
+
+void sprite_manager_2d::current_mask_points(std::vector<point>& out) const {
+    if (current_ != nullptr) {
+        mask_points(*current_, out);
     }
 }
 

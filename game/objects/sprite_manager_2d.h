@@ -49,6 +49,9 @@ public:
     void current_rect_points(std::vector<point>& out) const;
     // Replaces the list with the current sprite's mask points, mapped to the screen.
     void current_mask_points(std::vector<point>& out) const;
+    // The same two outlines of any sprite of the list.
+    static void rect_points(const ent_masked_sprite& sprite, std::vector<point>& out);
+    static void mask_points(const ent_masked_sprite& sprite, std::vector<point>& out);
     // Appends a sprite made in code; the list owns it.
     void sprite_add(std::unique_ptr<ent_masked_sprite> sprite);
     ent_masked_sprite* previous_get() const { return previous_; }

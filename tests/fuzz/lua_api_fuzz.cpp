@@ -623,11 +623,13 @@ private:
 void RunCapped(TWorld& world, const TPiece& piece) {
     switch (piece.action) {
         case TAction::kRun:
-            world.script->DoLuaString(piece.text.c_str(), static_cast<int>(piece.text.size()));
+            // Every byte of the input, a zero byte too.
+            world.script->DoLuaString(
+                TString(piece.text.data(), static_cast<int>(piece.text.size())));
             break;
         case TAction::kStart: {
             const std::string text = "return function()\n" + piece.text + "\nend";
-            world.script->DoLuaString(text.c_str(), static_cast<int>(text.size()));
+            world.script->DoLuaString(TString(text.data(), static_cast<int>(text.size())));
             break;
         }
         case TAction::kStep:

@@ -124,5 +124,40 @@ TEST(LuaBindErrors, TableMetamethodsThatRaiseReadAsDefaultsInsideANative) {
     EXPECT_NE(log.Text().find("no write"), std::string::npos);
 }
 
+// Binds closures of every kind to the target in its upvalue and drops them at once: garbage
+// for the collector.
+int BindAndDrop(lua_State* state) {
+    auto* target = static_cast<TTarget*>(lua_touserdata(state, lua_upvalueindex(1)));
+    PushMemberClosure(state, target, &TTarget::Add);
+    LuaPushMethod(state, target, &TTarget::Raw);
+    PushBoundFunction(state, target, &TTarget::Bare);
+    return 0;
+}
+
+// Lua 5.1 loses a finalizer that the collector starts at its limit of nested C calls: the call
+// raises "C stack overflow" before the finalizer runs, and the userdata is freed later
+// without it. An error handler that keeps failing climbs to that limit, collecting on every
+// level. A closure bound to an object must hold nothing that only a finalizer lets go of;
+// what it held would show under LeakSanitizer.
+TEST(LuaBindErrors, ClosuresCollectedAtTheLimitOfNestedCallsLeaveNothingBehind) {
+    TScriptRun run;
+    auto target = std::make_unique<TTarget>();
+    lua_pushlightuserdata(run.state, target.get());
+    lua_pushcclosure(run.state, &BindAndDrop, 1);
+    lua_setfield(run.state, LUA_GLOBALSINDEX, "bindAndDrop");
+    EXPECT_EQ(run("local function handler(e) bindAndDrop(); collectgarbage(); error(e, 0) end\n"
+                  "ok, e = xpcall(function() error('raised') end, handler)"),
+              "");
+    lua_getfield(run.state, LUA_GLOBALSINDEX, "ok");
+    EXPECT_FALSE(lua_toboolean(run.state, -1));
+    lua_pop(run.state, 1);
+    // Closures made afterwards still reach their object, and raise once it has gone.
+    PushMemberClosure(run.state, target.get(), &TTarget::Add);
+    lua_setfield(run.state, LUA_GLOBALSINDEX, "add");
+    EXPECT_EQ(run("assert(add(3) == 3)"), "");
+    target.reset();
+    EXPECT_NE(run("add(1)"), "");
+}
+
 }  // namespace
 }  // namespace KS50

@@ -65,6 +65,24 @@ TEST(Script, GlobalsReadWithTheirConversions) {
     EXPECT_EQ(lua_gettop(script.GetState()), 0);
 }
 
+TEST(Script, DoLuaStringRunsNoMoreThanItsText) {
+    const TString text = "a = 1; b = 2";
+    const struct {
+        int length;
+        double b;  // 0: never set
+    } cases[] = {
+        {6, 0},     // "a = 1;"
+        {-1, 2},    // the whole text
+        {4096, 2},  // past the end: the whole text, never the memory after it
+    };
+    for (const auto& c : cases) {
+        TScript script;
+        script.DoLuaString(text, c.length);
+        EXPECT_EQ(script.GetGlobalNumber("a"), 1) << c.length;
+        EXPECT_EQ(script.GetGlobalNumber("b"), c.b) << c.length;
+    }
+}
+
 TEST(Script, ParseErrorsAreLoggedAndOfferedToTheScript) {
     test::TLogCapture log;
     TScript script;

@@ -471,6 +471,9 @@ TEST_F(BoardWorld, StartingASessionLoadsAndEntersTheLevelsFirstScene) {
 TEST_F(BoardWorld, TheDraggingStatePutsTheItemBack) {
     Build();
     obj_item item;
+    // The drag pointer is a configured image; an id without one is refused.
+    cursor_manager::get().image_set(dragging_state::kDragPointer,
+                                    std::make_unique<pointer_image>());
     auto* dragging = static_cast<dragging_state*>(game->states.state_at(board::kStateDragging));
     game->states.request_state(state_manager::kTopLevel, board::kStateDragging, false, 0);
     game->update();
@@ -479,6 +482,48 @@ TEST_F(BoardWorld, TheDraggingStatePutsTheItemBack) {
     game->update();
     EXPECT_STREQ(game->states.top_state()->name, "game");
     EXPECT_EQ(cursor_manager::get().current(), cursor_manager::kSystemPointer);
+    cursor_manager::get().unload();
+}
+
+TEST_F(BoardWorld, AJumpSavesDropsTheLevelsScenesAndLoadsTheNextLevel) {
+    assets.Write("scenes/groups.lua", "levels = { caves = { 'cave', 'pit' } }\n");
+    Build();
+    Scene("hall");
+    game->goto_scene("hall");
+    ToGame();
+    game_frame_time_set(0.1f);
+    script->DoLuaString("jump('caves')");
+    for (int frame = 0; frame < 30 && !Logged("board: No first scene to enter") &&
+                        !Logged("board: Cannot go to scene cave: it is not loaded");
+         ++frame) {
+        game->update();
+        game->pre_draw();
+    }
+    // Nothing loads the new level's scene records yet: the board says so and enters none.
+    EXPECT_TRUE(Logged("board: Deleting scene hall."));
+    EXPECT_TRUE(Logged("board: Cannot go to scene cave: it is not loaded"));
+    EXPECT_EQ(game->find_scene("hall"), nullptr);
+    EXPECT_EQ(game->current_scene_get(), nullptr);
+    EXPECT_EQ(game->session_scenes(), (std::vector<TString>{"cave", "pit"}));
+    EXPECT_EQ(game->states.last_requested_get(), board::kStateStart);
+}
+
+TEST_F(BoardWorld, TheBreakStateFindsItsObjectByTheNameItWasHanded) {
+    Build();
+    scene* hall = Scene("hall");
+    auto page = std::make_unique<object>();
+    page->name = "page";
+    entity* added = hall->add_object(std::move(page));
+    game->goto_scene("hall");
+    game->update();
+    game->states.request_state(state_manager::kTopLevel, board::kStateBreak, false, 0, "page");
+    game->update();
+    auto* breaking = static_cast<break_state*>(game->states.state_at(board::kStateBreak));
+    EXPECT_TRUE(game->flags.in_break);
+    EXPECT_EQ(breaking->breaking.get(), added);
+    game->states.request_state(state_manager::kTopLevel, board::kStateGame, false, 0);
+    game->update();
+    EXPECT_FALSE(game->flags.in_break);
 }
 
 }  // namespace

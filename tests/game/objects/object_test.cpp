@@ -2,6 +2,7 @@
 // while they run, the refusal of items, the click point and simple drags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,7 +59,7 @@ struct ObjectFixture : ::testing::Test {
     }
 
     KS50::TScript script;
-    board game;
+    board_2d game;
     object plain;
 };
 
@@ -265,6 +266,31 @@ TEST_F(ObjectFixture, AttachedEffectsTakeTheirStateFromTheirOwnSubTables) {
     EXPECT_TRUE(plain.fx_find("spin")->playing);
     EXPECT_EQ(plain.fx_find("glow")->t, 0.0f);  // no table of its own: left alone
     EXPECT_FALSE(plain.fx_find("glow")->playing);
+}
+
+TEST_F(ObjectFixture, SoundPropertiesTakeTheDefaultNoneOrAnOwnSoundListedWithTheScene) {
+    auto o = std::make_unique<object>();
+    Place(*o, "noisy");
+    Bind(*o, "{reject_sound = 'none', activating_snd = 'creak'}");
+    o->init();
+    EXPECT_EQ(o->click_sound_get(), &game.default_sound(board::kSoundClick));
+    EXPECT_EQ(o->reject_sound_get(), nullptr);
+    EXPECT_EQ(o->deactivating_sound_get(), &game.default_sound(board::kSoundDeactivation));
+    object_sound* own = o->activating_sound_get();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, &game.default_sound(board::kSoundActivation));
+    auto listed = [&](object_sound* s) {
+        return std::count(game.scene_sounds.begin(), game.scene_sounds.end(), s);
+    };
+    EXPECT_EQ(listed(own), 1);
+    EXPECT_EQ(listed(o->deactivating_sound_get()), 1);
+    const size_t count = game.scene_sounds.size();
+    // Loaded again (a restore): the first own sound leaves the list with itself.
+    o->init();
+    EXPECT_EQ(game.scene_sounds.size(), count);
+    EXPECT_EQ(listed(o->activating_sound_get()), 1);
+    o.reset();
+    EXPECT_EQ(game.scene_sounds.size(), count - 1);
 }
 
 TEST_F(ObjectFixture, MatchesByItsSceneAndName) {

@@ -63,7 +63,7 @@ struct SpriteObjects : ::testing::Test {
     }
 
     KS50::TScript script;
-    board game;
+    board_2d game;
     message_mngr_realm manager{&game.registry};
     msg_registry messages;
     msg_cur_sprite cur_sprite;
@@ -255,6 +255,42 @@ TEST_F(SpriteCrossFadeGl, OldSpriteFadesOutOverTheNewOneIn) {
     p = Frame(o, 0.15f);
     EXPECT_EQ(Red(p), 0);
     EXPECT_EQ(Blue(p), 254);
+}
+
+}  // namespace
+
+namespace {
+
+// Debug outlines: the current sprite's rectangle in yellow when highlighted, orange otherwise.
+TEST_F(SpriteCrossFadeGl, DebugOutlineFollowsTheCurrentSpritesRectangle) {
+    obj_sprite_2d o;
+    o.active = true;
+    auto sprite = std::make_unique<ent_masked_sprite>();
+    sprite->filename = "user:red.png";
+    list_of(o).sprite_add(std::move(sprite));
+    o.init();
+    o.pos_set(32, 24);
+    for (bool highlighted : {true, false}) {
+        EXPECT_TRUE(renderer_->LockAndBeginDraw());
+        device_->Clear(0, nullptr, port::gfx::clear::Target, 0xFF000000u, 1.0f, 0);
+        EXPECT_TRUE(renderer_->Begin2d());
+        o.debug_draw(true, false, highlighted);
+        renderer_->End2d();
+        renderer_->EndDraw();
+        const std::vector<uint32_t> pixels =
+            port::gfx::test::ReadRenderTarget(*device_, nullptr, kWidth, kHeight);
+        // The left edge lies at x 22 (32 less half of 20); look either side for the line.
+        uint32_t edge = 0;
+        for (int x = 21; x <= 23; ++x) {
+            edge |= pixels[24 * kWidth + x] & 0xFFFFFFu;
+        }
+        const int green = static_cast<int>((edge >> 8) & 0xFF);
+        EXPECT_EQ(Red(edge), 255) << highlighted;
+        EXPECT_NEAR(green, highlighted ? 255 : 127, 2);
+        EXPECT_EQ(Blue(edge), 0);
+        // Inside the rectangle nothing is drawn.
+        EXPECT_EQ(pixels[24 * kWidth + 32] & 0xFFFFFFu, 0u);
+    }
 }
 
 }  // namespace

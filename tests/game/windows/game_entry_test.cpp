@@ -251,48 +251,30 @@ TEST_F(StartupRun, RunsTheFirstScriptsInOrderAndGoesOnPastABrokenOne) {
     EXPECT_EQ(Seen().flags, 0);
 }
 
-// The program's own assets: "misc/begin.lua" opens a game window that shows the title.
+// The program's own assets: "misc/begin.lua" opens the game screen with the three windows its
+// board looks for.
 using ShippedAssetsRun = wiring_test::FrameworkRun;
 
-wiring_test::Screen& LastFrame() {
-    static wiring_test::Screen screen;
-    return screen;
-}
 bool& WindowSeen() {
     static bool seen = false;
     return seen;
 }
 void DrawAndKeep() {
     game_draw();
-    LastFrame() = wiring_test::ReadBackBuffer();
     KS50::TWindow* root = KS50::TWindowManager::Get()->GetRootWindow();
-    KS50::TWindow* window = root != nullptr ? root->FindChild("begin_window", -1) : nullptr;
-    WindowSeen() = window != nullptr && window->IsKindOf(win_base_fx::ClassId());
+    KS50::TWindow* window = root != nullptr ? root->FindChild("game_window", -1) : nullptr;
+    WindowSeen() = window != nullptr && window->FindChild("gaming_area", -1) != nullptr &&
+                   window->FindChild("inventory", -1) != nullptr &&
+                   window->FindChild("game_pause", -1) != nullptr;
 }
 
-TEST_F(ShippedAssetsRun, TheFirstWindowShowsTheTitle) {
-    LastFrame() = wiring_test::Screen();
+TEST_F(ShippedAssetsRun, TheFirstWindowIsTheGameScreen) {
     WindowSeen() = false;
     EXPECT_EQ(
         KS50::FrameworkMain(nullptr, nullptr, "--multiple options=quitafterframe=3", 1, &game_init,
                             &game_on_event, &DrawAndKeep, &game_update, &game_on_exit, false),
         0);
     EXPECT_TRUE(WindowSeen());
-    const wiring_test::Screen& screen = LastFrame();
-    ASSERT_GE(screen.height, 768);
-    auto lit = [&](int top, int bottom) {
-        int count = 0;
-        for (int y = top; y < bottom; ++y) {
-            for (int x = 0; x < 1024; ++x) {
-                const uint32_t pixel = screen.At(x, y);
-                count += ((pixel >> 16) & 0xFF) > 0x80 && ((pixel >> 8) & 0xFF) > 0x80 &&
-                         (pixel & 0xFF) > 0x80;
-            }
-        }
-        return count;
-    };
-    EXPECT_GT(lit(280, 360), 500);  // the title
-    EXPECT_EQ(lit(0, 250), 0);
     KS50::TSettings::Clear();
 }
 

@@ -1,0 +1,1 @@
+-- Effects shared by every scene, run at start-up. The demo needs none.

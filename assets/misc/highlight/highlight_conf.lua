@@ -1,0 +1,1 @@
+-- The idle highlight of scene objects: the demo keeps every setting at its default.

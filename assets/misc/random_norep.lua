@@ -1,0 +1,1 @@
+-- Random choices that do not repeat, run at start-up. The demo needs none.

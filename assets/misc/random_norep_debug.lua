@@ -1,0 +1,1 @@
+-- Developer runs only: checks of the random choices. The demo has none.

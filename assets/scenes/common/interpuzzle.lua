@@ -1,0 +1,1 @@
+-- What the puzzles share, run at start-up. The demo has no puzzles.

@@ -1,0 +1,35 @@
+-- The hall, where play starts (level "house"). The door leads to the garden, a scene of the
+-- same level; the lamp refuses whatever is used on it.
+--
+-- Each entry of `level` is one object: its "kind" (dummy, sprite, item, door ...), its name and
+-- its properties. Numbers with a fraction are stored under the property's name followed by
+-- "_rational", functions under "_fnc", string-table labels under "_str_id". Positions are screen
+-- pixels of the sprite's centre.
+level = {
+    {
+        kind = "sprite", name = "hall_bg", active = true, pointer_id = 2,
+        sprites = { { filename = "scenes/hall/hall_bg.png", x_rational = 512, y_rational = 384 } },
+    },
+    {
+        kind = "sprite", name = "hall_door", active = true, pointer_id = 5,
+        tooltip_str_id = "hall_door_tip",
+        sprites = { { filename = "scenes/hall/door.png", x_rational = 820, y_rational = 380 } },
+        on_click_fnc = function() move("garden") end,
+    },
+    {
+        kind = "sprite", name = "hall_lamp", active = true, pointer_id = 4,
+        activating_snd = "wood",
+        sprites = { { filename = "scenes/hall/lamp.png", x_rational = 220, y_rational = 360 } },
+        rejects = {
+            { item_name = "key", text_str_id = "hall_lamp_reject_key" },
+            { item_name = "*", text_str_id = "hall_lamp_reject" },
+        },
+    },
+
+    on_enter_fnc = function()
+        -- The level's table keeps what the player did across its scenes.
+        if lv then
+            lv.hall_visits = (lv.hall_visits or 0) + 1
+        end
+    end,
+}

@@ -1,0 +1,1 @@
+-- Music per scene. The demo plays none yet.

@@ -1,0 +1,2 @@
+-- The hint button's tasks, in order. The demo has none.
+tasks = {}

@@ -1,0 +1,193 @@
+-- Checks that the demo game's data hang together: every file a script names exists (a picture
+-- the game cannot find ends the program), every label a script names is in the string table,
+-- every level's scenes have their scripts, and the settings name a scene or level to start in.
+--
+-- Usage: lua5.1 check_demo_assets.lua [ASSETS FOLDER]   (default: assets)
+-- Prints one line per problem and exits 1; exits 0 when all is well.
+
+local root = (arg and arg[1] or "assets") .. "/"
+local problems = 0
+
+local function problem(text)
+    problems = problems + 1
+    print(text)
+end
+
+local function exists(name)
+    local file = io.open(root .. name, "rb")
+    if file then
+        file:close()
+        return true
+    end
+    return false
+end
+
+local function need_file(name, why)
+    if type(name) ~= "string" or name == "" or not exists(name) then
+        problem("missing file " .. tostring(name) .. " (" .. why .. ")")
+    end
+end
+
+local function read(name)
+    local file = io.open(root .. name, "rb")
+    if not file then
+        return nil
+    end
+    local text = file:read("*a")
+    file:close()
+    return text
+end
+
+-- Runs a data script in an environment of its own and returns the globals it set.
+local function run(name)
+    local chunk, failure = loadfile(root .. name)
+    if not chunk then
+        problem("cannot load " .. name .. ": " .. tostring(failure))
+        return {}
+    end
+    local globals = {}
+    setfenv(chunk, globals)
+    local ok, err = pcall(chunk)
+    if not ok then
+        problem("cannot run " .. name .. ": " .. tostring(err))
+    end
+    return globals
+end
+
+-- The string table's labels.
+local labels = {}
+for label in (read("strings.xml") or ""):gmatch("<Row><Cell><Data[^>]*>([^<]*)</Data>") do
+    labels[label] = true
+end
+local function need_label(label, why)
+    if not labels[label] then
+        problem("missing label " .. tostring(label) .. " (" .. why .. ")")
+    end
+end
+for _, label in ipairs({ "game_name", "loading", "generic_reject00", "generic_reject01",
+                         "generic_reject02" }) do
+    need_label(label, "strings.xml")
+end
+
+-- The framework settings.
+local settings = {}
+for key, value in (read("settings.xml") or ""):gmatch("<([%w_]+)>([^<]*)</[%w_]+>") do
+    settings[key] = value
+end
+for _, key in ipairs({ "gamename", "windowtitle", "version", "first_scene" }) do
+    if not settings[key] or settings[key] == "" then
+        problem("settings.xml has no " .. key)
+    end
+end
+
+-- Files the program reads at start-up and the board at its set-up.
+local fixed = {
+    "settings.lua", "misc/begin.lua", "misc/not_begin.lua", "windows/game/game.lua",
+    "misc/effects/general_effects.lua", "scenes/common/interpuzzle.lua", "misc/random_norep.lua",
+    "misc/random_norep_debug.lua", "debug.lua", "misc/pointers/cursor_conf.lua",
+    "scenes/groups.lua", "scenes/items/scene.lua", "scenes/mats.lua", "scenes/music_map.lua",
+    "misc/story/story_hole.png", "misc/story/story_plain.png", "misc/bar/progress_holder.jpg",
+    "misc/bar/progress_bar.jpg", "misc/bar/darkener.png", "fonts/gill_sans_std.mvec",
+    "misc/pointers/normal.png", "misc/pointers/windows.png",
+}
+for _, name in ipairs(fixed) do
+    need_file(name, "read at start-up or by the board")
+end
+for _, name in ipairs({ "def_requester", "def_getting", "def_getting_arrive", "def_story",
+                        "def_click", "def_reject", "def_use", "def_item_pick", "def_note",
+                        "def_gem", "convers_bubble", "convers_hover", "sting", "mini_good",
+                        "mini_bad", "lillith", "button_click", "button_hover" }) do
+    need_file("sounds/general/" .. name .. ".ogg", "a default sound")
+end
+
+local description = run("settings.lua").description_text
+if type(description) ~= "table" then
+    problem("settings.lua sets no description_text")
+else
+    need_file(description.background, "description_text.background")
+    need_file(description.text_font, "description_text.text_font")
+end
+
+-- Pointers: ids from 2 up to the first gap; the flow shows id 6 while an item is dragged.
+local pointers = run("misc/pointers/cursor_conf.lua").pointers or {}
+local count = 0
+while type(pointers[count + 2]) == "table" do
+    need_file("misc/pointers/" .. tostring(pointers[count + 2].name) .. ".png", "a pointer")
+    count = count + 1
+end
+if count < 5 then
+    problem("cursor_conf.lua lists " .. count .. " pointers; ids up to 6 are used")
+end
+
+local materials = run("scenes/mats.lua").mats or {}
+for material, file in pairs(materials) do
+    need_file("sounds/mats/" .. tostring(file), "material " .. tostring(material))
+end
+
+-- Every object of a scene or of the item list: its kind, a unique name, its pictures, the
+-- labels it names, the materials or sounds it names.
+local function check_level(name, script)
+    local level = run(script).level
+    if type(level) ~= "table" then
+        problem(script .. " sets no table level")
+        return
+    end
+    local names = {}
+    for i, entry in ipairs(level) do
+        local where = script .. " entry " .. i
+        if type(entry.kind) ~= "string" or entry.kind == "" then
+            problem(where .. " has no kind")
+        end
+        if type(entry.name) ~= "string" or entry.name == "" or names[entry.name] then
+            problem(where .. " has no name of its own")
+        end
+        names[entry.name or ""] = true
+        for _, sprite in ipairs(entry.sprites or {}) do
+            need_file(sprite.filename, where)
+            if sprite.x or sprite.y then
+                problem(where .. ": positions are x_rational and y_rational")
+            end
+        end
+        if entry.on_click and not entry.on_click_fnc then
+            problem(where .. ": functions are stored under on_click_fnc")
+        end
+        for _, reject in ipairs(entry.rejects or {}) do
+            need_label(reject.text_str_id, where .. " rejects")
+        end
+        if entry.tooltip_str_id then
+            need_label(entry.tooltip_str_id, where .. " tooltip")
+        end
+        for _, key in ipairs({ "activating_snd", "deactivating_snd" }) do
+            local sound = entry[key]
+            if sound and sound ~= "" and not materials[sound] then
+                need_file(sound, where .. " " .. key)
+            end
+        end
+    end
+end
+
+local levels = run("scenes/groups.lua").levels or {}
+local scenes = {}
+for level, list in pairs(levels) do
+    if type(list) ~= "table" or #list == 0 then
+        problem("level " .. tostring(level) .. " lists no scene")
+    else
+        for _, scene in ipairs(list) do
+            scenes[scene] = true
+        end
+    end
+end
+for scene in pairs(scenes) do
+    check_level(scene, "scenes/" .. scene .. "/scene.lua")
+end
+check_level("items", "scenes/items/scene.lua")
+
+local first = settings.first_scene
+if first and not scenes[first] and not levels[first] then
+    problem("first_scene " .. first .. " is neither a scene nor a level")
+end
+
+if problems > 0 then
+    os.exit(1)
+end
+print("The demo game's data hang together.")
