@@ -14,6 +14,7 @@
 #include "core/window/window_script.h"
 #include "game/flow/cursor_manager.h"
 #include "game/flow/inventory_manager.h"
+#include "game/flow/pers_io_files.h"
 #include "game/flow/profiles.h"
 #include "game/flow/scene.h"
 #include "game/flow/somnar_cursor.h"
@@ -247,6 +248,9 @@ void board::setup(const TString& save_set, const TString& level_table_name) {
     load_levels(levels, *script, TString(kSceneFolderBase) + kLevelsFile);
 
     pers.init(save_set, level_table_name, script);
+    // A player's files go with the player, and follow a new name.
+    profiles::get().set_on_delete_user(&delete_user_files);
+    profiles::get().set_on_rename_user(&rename_user_files);
     register_pers_modules();
     pers.progress = &progress_bar;
     pers.owner = this;

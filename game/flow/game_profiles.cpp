@@ -1,10 +1,12 @@
 #include "game/flow/game_profiles.h"
 
 #include <iterator>
+#include <memory>
 
 #include "core/script/lua_bind.h"
 #include "core/script/script.h"
 #include "core/settings/settings_flag.h"
+#include "game/flow/game_options.h"
 #include "game/model/debug_mode.h"
 
 using KS50::TString;
@@ -14,6 +16,11 @@ namespace {
 const char* const kPredicates[] = {"is_playthrough_started", "is_collectors_edition",
                                    "is_playing_collectors",  "is_pre_release",
                                    "is_tutorialized",        "skip_tutorial"};
+
+std::unique_ptr<game_profiles>& the_profiles() {
+    static std::unique_ptr<game_profiles> made;
+    return made;
+}
 
 // Zeroed in this order when a playthrough starts over.
 const char* const kProgressKeys[] = {"time_played",       "puzzle_skips",   "help_tips",
@@ -111,4 +118,28 @@ bool game_profiles::lua_is_tutorialized() {
 
 void game_profiles::lua_skip_tutorial() {
     set_user_int("tutorial_on", 0);
+}
+
+void game_profiles_startup(KS50::TScript* script) {
+    std::unique_ptr<game_profiles>& made = the_profiles();
+    profiles::install(nullptr);
+    made = std::make_unique<game_profiles>();
+    made->init(1, script);
+    profiles::install(made.get());
+    game_options& options = game_options::get();
+    options.load(script);
+    options.apply();
+    options.write_flash_volume();
+    if (script != nullptr) {
+        options.register_script(*script);
+    }
+}
+
+void game_profiles_shutdown() {
+    profiles::install(nullptr);
+    the_profiles().reset();
+}
+
+game_profiles* game_profiles_get() {
+    return the_profiles().get();
 }

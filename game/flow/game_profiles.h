@@ -63,3 +63,12 @@ private:
     profile_vars_hook* vars_hook_ = nullptr;
     profile_score_hook* score_hook_ = nullptr;
 };
+
+// The game's start-up of the players and their options: the process's profiles made over the
+// database, installed, and given to the script; the current player's options loaded,
+// applied and written for Flash.
+void game_profiles_startup(KS50::TScript* script);
+// The exit's counterpart: the profiles uninstalled and deleted.
+void game_profiles_shutdown();
+// The process's game profiles between the two; null outside.
+game_profiles* game_profiles_get();

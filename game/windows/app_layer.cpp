@@ -8,6 +8,7 @@
 #include "core/window/platform_services.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "game/flow/game_profiles.h"
 #include "game/model/game_string.h"
 #include "game/model/debug_mode.h"
 #include "game/model/math_functions.h"
@@ -110,5 +111,6 @@ void app_layer_shutdown() {
     // look labels up in it from here on.
     game_string_table_set(nullptr);
     layer.string_table = nullptr;
-    // The profiles object and the cursor manager are deleted here as they join.
+    game_profiles_shutdown();
+    // The cursor manager is deleted here as it joins.
 }

@@ -14,6 +14,7 @@
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "game/flow/cursor_manager.h"
+#include "game/flow/game_profiles.h"
 #include "game/model/game_string.h"
 #include "game/model/datatype.h"
 #include "game/model/debug_mode.h"
@@ -192,11 +193,11 @@ bool game_init(const char* /*command_line*/) {
     if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
         platform->SetDisplayMode(kGameWidth, kGameHeight, false, false, 0);
     }
-    // The profiles (game_profiles, init with 1), the score system (game_score_system,
-    // load_conf with the game modes) and the options (load, apply, write_flash_volume) are
-    // made here, in that order, as they join.
-    playtime_begin(KS50::TSettings::Get("version", ""));
     KS50::TScript* script = app_layer().script;
+    game_profiles_startup(script);
+    // The score system (game_score_system, load_conf with the game modes) is made here, between
+    // the profiles and the options, as it joins.
+    playtime_begin(KS50::TSettings::Get("version", ""));
     if (script != nullptr) {
         script->DoFile("settings.lua");
     }

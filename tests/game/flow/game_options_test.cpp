@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/settings/settings.h"
+#include "core/sound/sound_manager.h"
 #include "core/text/string_table.h"
 #include "game/flow/game_options.h"
 #include "game/model/debug_mode.h"
@@ -108,6 +109,22 @@ TEST_F(GameOptionsTest, InDebugModeTheScriptChoosesTheDefaultDisplay) {
     profiles::set_user_int("fullscreen", 1);
     options.load(world.script.get());
     EXPECT_TRUE(options.full_screen);
+}
+
+TEST_F(GameOptionsTest, ApplyingSetsTheGroupVolumesAndMuteTheMaster) {
+    KS50::TSoundManager sound(nullptr, false);
+    options.load();
+    options.music_level = 0.5f;
+    options.compute_effective_levels();
+    options.apply();
+    EXPECT_FLOAT_EQ(sound.GetVolume(game_options::kEffectsGroup), 0.8f);
+    EXPECT_FLOAT_EQ(sound.GetVolume(game_options::kMusicGroup), 0.5f);
+    EXPECT_FLOAT_EQ(sound.GetVolume(game_options::kVoiceGroup), 0.95f);
+    options.mute = true;
+    options.compute_effective_levels();
+    options.apply();
+    EXPECT_FLOAT_EQ(sound.GetVolume(KS50::TSoundManager::kAllGroups), 0.0f);
+    EXPECT_FLOAT_EQ(sound.GetVolume(game_options::kMusicGroup), 0.0f);
 }
 
 }  // namespace
