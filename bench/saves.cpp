@@ -213,7 +213,9 @@ std::string chunk_text(save_world& world) {
     return world.manager.io->read("game_probe").CStr();
 }
 
-void BM_LoadChunkSeparateState(benchmark::State& state) {
+// Loads the 100 KiB chunk through the separate state, copying the table of the name asked for
+// (none when the text defines no such table).
+void load_chunk_rows(benchmark::State& state, const char* table) {
     save_world world;
     if (!world.ready()) {
         state.SkipWithError("no folder or no assets/misc/utils.lua");
@@ -222,24 +224,19 @@ void BM_LoadChunkSeparateState(benchmark::State& state) {
     const std::string text = chunk_text(world);
     const KS50::TString chunk(text.data(), int(text.size()));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(load_saved_chunk(world.script, "game_big", chunk, "big"));
+        benchmark::DoNotOptimize(load_saved_chunk(world.script, "game_big", chunk, table));
     }
     state.counters["chunk_bytes"] = double(text.size());
+}
+
+void BM_LoadChunkSeparateState(benchmark::State& state) {
+    load_chunk_rows(state, "big");
 }
 BENCHMARK(BM_LoadChunkSeparateState)->Unit(benchmark::kMicrosecond);
 
 // The separate state's run alone: the text defines no table of the name asked for.
 void BM_RunChunkSeparateStateNoCopy(benchmark::State& state) {
-    save_world world;
-    if (!world.ready()) {
-        state.SkipWithError("no folder or no assets/misc/utils.lua");
-        return;
-    }
-    const std::string text = chunk_text(world);
-    const KS50::TString chunk(text.data(), int(text.size()));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(load_saved_chunk(world.script, "game_big", chunk, "other"));
-    }
+    load_chunk_rows(state, "other");
 }
 BENCHMARK(BM_RunChunkSeparateStateNoCopy)->Unit(benchmark::kMicrosecond);
 
