@@ -287,6 +287,7 @@ void board::setup(const TString& save_set, const TString& level_table_name) {
     music.load();
     load_default_sounds();
 
+    description_box.conf_load(*script);
     pause_count = 0;
     tooltip =
         ui_layer != nullptr ? links.tooltip_make(*ui_layer) : std::make_unique<board_tooltip>();
@@ -423,8 +424,11 @@ void board::update() {
         }
     }
     states.update();
-    if (current_scene != nullptr && inventory != nullptr) {
-        inventory->update();
+    if (current_scene != nullptr) {
+        description_box.update();
+        if (inventory != nullptr) {
+            inventory->update();
+        }
     }
 }
 
@@ -452,6 +456,7 @@ void board::draw() {
         }
         return;
     }
+    description_box.draw();
     for (game_manager* manager : drawn) {
         manager->draw();
     }
@@ -766,11 +771,13 @@ void board::show_requester(const TString& body, const TString& title, float x, f
 void board::show_description(const TString& text) {
     description = text;
     description_shown = true;
+    description_box.show(text);
 }
 
 void board::hide_description() {
     description = TString();
     description_shown = false;
+    description_box.hide();
 }
 
 bool board::pick_item(entity* object_picked, float x, float y) {

@@ -27,6 +27,7 @@
 #include "game/model/allow_click_counter.h"
 #include "game/model/ent_container.h"
 #include "game/model/entity_kinds.h"
+#include "game/model/description_popup.h"
 #include "game/model/entity_layout.h"
 #include "game/model/game_manager.h"
 #include "game/model/scene_groups.h"
@@ -305,7 +306,8 @@ public:
     int generic_reject_count = 0;
     int pers_status = pers_manager::kIdle;
     loader progress_bar;
-    // The scene description box in its least form: the text shown, if any.
+    // The description box, and the text it was last asked to show.
+    description_popup description_box;
     KS50::TString description;
     bool description_shown = false;
     int scene_folder = 0;
