@@ -2,6 +2,8 @@
 // flow states it runs, its scenes and managers, and its services to scripts and objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -527,6 +529,26 @@ TEST_F(BoardWorld, TheBreakStateFindsItsObjectByTheNameItWasHanded) {
     game->states.request_state(state_manager::kTopLevel, board::kStateGame, false, 0);
     game->update();
     EXPECT_FALSE(game->flags.in_break);
+}
+
+TEST_F(BoardWorld, ADeletedSceneLeavesNoLinkInTheEntityLayer) {
+    Build();
+    scene* hall = Scene("hall");
+    auto named = [](const char* name) {
+        auto made = std::make_unique<object>();
+        made->name = name;
+        return made;
+    };
+    object* door = hall->add_object(named("door"));
+    object* keep = Scene("garden")->add_object(named("gate"));
+    drag_controller& drag = layer.drag_get();
+    drag.target_add(door);
+    drag.target_add(keep);
+    const size_t before = drag.targets().size();
+    game->delete_scene("hall");
+    EXPECT_EQ(drag.targets().size(), before - 1);
+    EXPECT_EQ(std::count(drag.targets().begin(), drag.targets().end(), door), 0);
+    EXPECT_EQ(std::count(drag.targets().begin(), drag.targets().end(), keep), 1);
 }
 
 TEST_F(BoardWorld, TheTwoDimensionalBoardRegistersTheObjectKindsAndItsSpriteMessages) {
