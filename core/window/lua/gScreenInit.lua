@@ -278,9 +278,19 @@ local function TakeReturnValue()
     return result
 end
 
+-- Runs the file of the dialog just pushed. A file that fails closes that dialog again before
+-- its error goes on: a menu that retries a broken dialog must not pile up empty windows.
+local function ReadDialogFile(id, file)
+    local ok, err = pcall(ReadFile, file)
+    if not ok then
+        DoPopModal(id)
+        error(err, 0)
+    end
+end
+
 function DoModal(file)
     local id = PushModal(file)
-    ReadFile(file)
+    ReadDialogFile(id, file)
     DoFitToChildren()
     WaitForCloseMessage(id)
     return TakeReturnValue()
@@ -294,15 +304,15 @@ function DisplayDialog(t)
     end
     local id = PushModal(file)
     gDialogTable = t
-    ReadFile(file)
+    ReadDialogFile(id, file)
     WaitForCloseMessage(id)
     return TakeReturnValue()
 end
 
 function DoMainWindow(file)
-    PushModal(file)
+    local id = PushModal(file)
     local depth = GetWindowDepth()
-    ReadFile(file)
+    ReadDialogFile(id, file)
     DoFitToChildren()
     repeat
         gLastMessage = WaitForMessage()

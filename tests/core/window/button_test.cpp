@@ -118,6 +118,23 @@ TEST_F(Buttons, ACloseButtonEndsDoModalWithItsName) {
     EXPECT_EQ(dialog.manager.GetTopModal(), dialog.dialog);
 }
 
+TEST_F(Buttons, ADialogWhoseFileFailsClosesItsWindowAgain) {
+    dialog.files.Write("dialogs/broken.lua", "Window{ name = 'half' }() error('broken dialog')");
+    dialog.Start(
+        "for i = 1, 3 do\n"
+        "  local ok, err = pcall(DoModal, 'dialogs/missing.lua')\n"
+        "  failed = (failed or 0) + (ok and 0 or 1)\n"
+        "end\n"
+        "local ok, err = pcall(DisplayDialog, {'dialogs/broken.lua'})\n"
+        "message = tostring(err)\n"
+        "ok = pcall(DoMainWindow, 'dialogs/broken.lua')\n"
+        "failed = failed + (ok and 0 or 1)");
+    dialog.manager.Update();
+    EXPECT_EQ(dialog.Global("failed"), "4");
+    EXPECT_NE(dialog.Global("message").find("broken dialog"), std::string::npos);
+    EXPECT_EQ(dialog.manager.GetTopModal(), dialog.dialog);
+}
+
 TEST_F(Buttons, AMaskLimitsWhereTheButtonTakesTheMouse) {
     // Left half dark, right half bright; the button is four times the mask's size.
     auto mask = dialog.Picture("mask.png", 10, 5);
