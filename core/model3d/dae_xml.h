@@ -16,8 +16,9 @@ inline bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Empty also for a missing element: optional children are read through here unchecked.
 inline const char* Attr(const TiXmlElement* element, const char* name) {
-    const char* value = element->Attribute(name);
+    const char* value = element != nullptr ? element->Attribute(name) : nullptr;
     return value != nullptr ? value : "";
 }
 

@@ -297,8 +297,7 @@ void TWindowManager::SafeDestroyWindow(TWindow* window) {
     if (windowScript_ != nullptr) {
         windowScript_->ForgetWindow(window);
     }
-    if (std::find(pendingDestroys_.begin(), pendingDestroys_.end(), window) !=
-        pendingDestroys_.end()) {
+    if (!pendingSet_.insert(window).second) {
         Log(Format("Warning:: Calling SafeDestroyWindow twice on the same window[%p:%s]",
                    static_cast<const void*>(window), window->GetName()));
     } else {
@@ -324,6 +323,7 @@ void TWindowManager::FlushPendingDestroys() {
     while (!pendingDestroys_.IsEmpty()) {
         TWindow* window = *pendingDestroys_.begin();
         pendingDestroys_.Erase(pendingDestroys_.begin());
+        pendingSet_.erase(window);
         delete window;
     }
     Invalidate();
@@ -359,9 +359,11 @@ void TWindowManager::OnWindowDestroyed(TWindow* window) {
         rootWindow_ = nullptr;
     }
     // A window deleted some other way (with a condemned ancestor) must not be deleted again.
-    auto pending = std::find(pendingDestroys_.begin(), pendingDestroys_.end(), window);
-    if (pending != pendingDestroys_.end()) {
-        pendingDestroys_.Erase(pending);
+    if (pendingSet_.erase(window) != 0) {
+        auto pending = std::find(pendingDestroys_.begin(), pendingDestroys_.end(), window);
+        if (pending != pendingDestroys_.end()) {
+            pendingDestroys_.Erase(pending);
+        }
     }
     auto overlay = std::find(overlayWindows_.begin(), overlayWindows_.end(), window);
     if (overlay != overlayWindows_.end()) {

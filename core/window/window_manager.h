@@ -7,6 +7,7 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "core/script/lua_bindable.h"
@@ -151,6 +152,9 @@ private:
     int lastDrawTime_ = 0;
     std::list<TModalWindow*> modalStack_;  // owned; front = top
     TWindowList pendingDestroys_;          // owned
+    // The same windows, so that asking whether one is condemned does not walk the list: a
+    // script can condemn thousands between two frames.
+    std::unordered_set<TWindow*> pendingSet_;
     TWindowList overlayWindows_;           // owned
     bool acceptEarlyClicks_ = false;
     bool blockClicks_ = false;

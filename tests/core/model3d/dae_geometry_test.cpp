@@ -407,11 +407,13 @@ TEST_F(TDaeMaterialTest, LightingModelsGiveShadeModeAndMaterial) {
         "<library_materials><material id=\"m1\"><instance_effect url=\"#both\"/></material>"
         "<material id=\"m2\"><instance_effect url=\"#flat\"/></material>"
         "<material id=\"m3\"><instance_effect url=\"#both\"/></material>"
-        "<material id=\"m4\"><instance_effect url=\"#other\"/></material></library_materials>";
+        "<material id=\"m4\"><instance_effect url=\"#other\"/></material>"
+        "<material id=\"m5\"/></library_materials>";
     auto file = Load(Document(
         Triangle(Triangles(VertexInput("tri"), 1, "0 1 2", "sym")) + effects +
         SceneBinding(
-            {{"sym", "m1"}, {"sym", "m2"}, {"sym", "m3"}, {"sym", "m4"}, {"nothing", "m1"}})));
+            {{"sym", "m1"}, {"sym", "m2"}, {"sym", "m3"}, {"sym", "m4"}, {"sym", "m5"},
+             {"nothing", "m1"}})));
     auto both = EffectOfPart(*file, 0);
     ASSERT_TRUE(both);
     EXPECT_EQ(both->GetShadeMode(), kShadeGouraud) << "lambert is preferred";
@@ -425,8 +427,9 @@ TEST_F(TDaeMaterialTest, LightingModelsGiveShadeModeAndMaterial) {
     EXPECT_EQ(flat->GetMaterial().diffuse, TColor(0, 0, 0, 0));
     EXPECT_EQ(EffectOfPart(*file, 2), both) << "materials of one effect share it";
     EXPECT_EQ(EffectOfPart(*file, 3), nullptr) << "no common profile";
+    EXPECT_EQ(EffectOfPart(*file, 4), nullptr) << "a material naming no effect";
     // A symbol no binding names stays the primitive's own, which names no effect.
-    EXPECT_EQ(EffectOfPart(*file, 4), nullptr);
+    EXPECT_EQ(EffectOfPart(*file, 5), nullptr);
 }
 
 TEST_F(TDaeMaterialTest, SamplersGiveTextureFilterAndWraps) {
