@@ -32,14 +32,14 @@ void description_popup::conf_load(KS50::TScript& script) {
     alpha = static_cast<float>(number("alpha"));
     hide_alpha = static_cast<float>(number("hide_alpha"));
 
-    text_spec spec;
-    spec.width = static_cast<int>(number("text_w"));
-    spec.height = static_cast<int>(number("text_h"));
-    spec.align = kAlignCenter | kAlignVCenter;
-    spec.font = text("text_font");
-    spec.font_size = static_cast<int>(number("text_size"));
-    spec.color = static_cast<int>(number("text_color"));
-    label.graphic_build(spec);
+    text_spec look;
+    look.width = static_cast<int>(number("text_w"));
+    look.height = static_cast<int>(number("text_h"));
+    look.align = kAlignCenter | kAlignVCenter;
+    look.font = text("text_font");
+    look.font_size = static_cast<int>(number("text_size"));
+    look.color = static_cast<int>(number("text_color"));
+    label.graphic_build(look);
     label.pos_set(static_cast<float>(number("text_x")), static_cast<float>(number("text_y")));
 
     background.load_image(text("background"));
