@@ -664,8 +664,8 @@ void board::enter_saved_scene() {
         game_log(kChannel, "No first scene to enter");
         return;
     }
-    // The saved current scene takes over here (when saved data exists) as the module that stores the current scene
-    // joins.
+    // The saved current scene takes over here (when saved data exists) as the module that stores
+    // the current scene joins.
     const TString target = levels.scene_list.front();
     goto_scene(target, !(flags.next_scene_restore && pers.has_saved_data));
     if (metrics_on) {
