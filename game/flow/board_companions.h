@@ -1,5 +1,5 @@
 // The board's small companions in their least forms: the music map, the per-level patch
-// music, the ambient sound map, the splash player, the loading bar and the break queue. Each
+// music, the ambient sound map, the splash player and the break queue. Each
 // is told the scene by `board::goto_scene` or stepped by `board::update`; until their own
 // parts of the game land they keep what they are told and play, show and queue nothing.
 #pragma once
@@ -50,19 +50,6 @@ public:
     bool already_viewed = false;
     // Debug runs: requests are ignored while set.
     bool skip_animations = false;
-};
-
-// The progress display the board hands its persistence manager; remembers what it is told
-// and draws no bar yet.
-class loader : public pers_progress {
-public:
-    void set_progress(float fraction) override { progress = fraction; }
-    void set_text(const KS50::TString& caption) override { text = caption; }
-    void set_visible(bool on) override { visible = on; }
-
-    float progress = 0;
-    KS50::TString text;
-    bool visible = false;
 };
 
 // The queue of break objects (story pages, conversations) that hold the game. Least form: an

@@ -100,7 +100,8 @@ public:
     virtual KS50::TString string_get() { return KS50::TString(); }
     // Refuses the item with a text, which the description box shows; returns it.
     virtual KS50::TString reject(entity* item);
-    virtual bool matches(const void* in_scene, const KS50::TString& object_name) const;
+    // Its own scene only.
+    bool matches(const void* in_scene, const KS50::TString& object_name) const override;
     // Taken into the inventory.
     virtual void take() {}
     // One frame of a simple drag on the object: stored and handed to "on_simple_drag".
@@ -307,6 +308,10 @@ public:
     obj_item() : obj_sprite(kKindObjItem, "obj_item") { type_tag = "item"; }
     void uses_decrement();
     void uses_restore() { uses = initial_uses; }
+    // Items live outside the scenes: found by name from any of them.
+    bool matches(const void*, const KS50::TString& object_name) const override {
+        return name == object_name;
+    }
 
     int uses = 1;
     int initial_uses = 1;
