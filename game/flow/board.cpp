@@ -688,38 +688,6 @@ void board::request_scene_change(const TString& target, bool unload, bool discar
     states.request_state(state_manager::kTopLevel, kStateEnd, false, 0);
 }
 
-bool board::target_loaded() const {
-    return find_scene(flags.next_scene) != nullptr;
-}
-
-void board::leave_scene() {
-    if (current_scene != nullptr) {
-        current_scene->run_on_exit();
-    }
-    if (ui_layer != nullptr) {
-        ui_layer->lock_set(true);
-    }
-    on_scene_left(flags.next_scene);
-    if (flags.next_scene_unload) {
-        if (flags.next_scene_discard) {
-            // Nothing of the level is kept: its scenes go unsaved.
-            unload_all_scenes();
-        } else {
-            save_for_level_change();
-        }
-    }
-}
-
-void board::enter_scene() {
-    if (target_loaded()) {
-        goto_scene(flags.next_scene, true);
-    } else {
-        // Keeping the inventory out of a load within the level joins with the items module.
-        start_session(flags.next_scene, false, flags.next_scene_restore, false);
-    }
-    flags.scene_change_pending = false;
-}
-
 bool board::start_session(const TString& level, bool restart, bool resume, bool sync) {
     flags.next_scene_restore = resume;
     levels.select(level);

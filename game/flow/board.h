@@ -24,6 +24,7 @@
 #include "game/flow/mod_scenes.h"
 #include "game/flow/mod_spec.h"
 #include "game/flow/pers_manager.h"
+#include "game/flow/scene_transition.h"
 #include "game/flow/screen_fader.h"
 #include "game/flow/state_manager.h"
 #include "game/flow/theora_manager.h"
@@ -236,11 +237,10 @@ public:
     void after_save();
     // Clears the board's pointers to a scene record about to go.
     void drop_scene(const scene* doomed);
-    // The two halves of a scene change, run by the states "end" and "start". With unload and
-    // discard the leave step drops the old level's scenes without saving them.
-    void leave_scene();
-    void enter_scene();
-    bool target_loaded() const;
+    // The two halves of a scene change, run by the states "end" and "start" (`transition`).
+    void leave_scene() { transition.leave_scene(); }
+    void enter_scene() { transition.enter_scene(); }
+    bool target_loaded() const { return transition.target_loaded(); }
     scene* current_scene_get() const { return current_scene; }
     // The level that lists the scene, or the scene's own name.
     KS50::TString level_of(const KS50::TString& scene_name) const;
@@ -362,6 +362,7 @@ public:
     pers_task_board_menu task_menu{*this};
     pers_task_game_over task_game_over{*this};
     script_commands commands;
+    scene_transition transition{*this};
     screen_fader story_curtain;
     screen_fader transition_curtain;
     ent_break_mngr break_manager;
