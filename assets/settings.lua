@@ -1,8 +1,10 @@
 -- Game settings read once at start-up, before the player's profile is applied and before the
 -- first window opens.
 
--- 1: the developer tools also write every log line to "user:debug_output.txt".
-debug_file_output = 0
+-- 1: the developer tools also write every log line to "user:debug_output.txt". A run may ask
+-- for it with the framework setting of the same name (options=debug_file_output=1), as the
+-- headless play test does.
+debug_file_output = IsEnabled and IsEnabled("debug_file_output") and 1 or 0
 
 -- The level a new game starts in is the framework setting `first_scene` of settings.xml: the
 -- game window reads it when play begins and the level's first scene is entered.

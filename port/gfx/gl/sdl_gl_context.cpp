@@ -2,12 +2,28 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <link.h>
 
+#include <cstring>
 #include <string>
 
 namespace port::gfx::gl {
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds only. The leak checker runs at exit, after SDL has let Mesa unload its
+// rendering driver; a few blocks the driver holds through its own globals then look lost
+// (two of 56 bytes with the software driver), though nothing of ours leaked. A driver pinned
+// here stays mapped until the process ends, so the checker still sees them held.
+int PinDriver(dl_phdr_info* info, size_t, void*) {
+    const char* name = info->dlpi_name;
+    if (name != nullptr && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium"))) {
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+    return 0;
+}
+#endif
 
 // The size of the surface the current context draws into, asked of EGL or GLX (whichever is
 // loaded and holds the context), or false. SDL reports the window's size, and the surface can
@@ -76,8 +92,8 @@ bool CurrentSurfaceSize(int& width, int& height) {
 
 }  // namespace
 
-std::unique_ptr<SdlGlContext> SdlGlContext::CreateHidden(int width, int height,
-                                                         std::string& error, int depthBits) {
+std::unique_ptr<SdlGlContext> SdlGlContext::CreateHidden(int width, int height, std::string& error,
+                                                         int depthBits) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -111,8 +127,12 @@ std::unique_ptr<SdlGlContext> SdlGlContext::CreateHidden(int width, int height,
     return result;
 }
 
-SdlGlContext::SdlGlContext(SDL_Window* window, void* context)
-    : window_(window), context_(context) {}
+SdlGlContext::SdlGlContext(SDL_Window* window, void* context) : window_(window), context_(context) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The context exists: its driver is loaded.
+    dl_iterate_phdr(&PinDriver, nullptr);
+#endif
+}
 
 SdlGlContext::~SdlGlContext() {
     if (!owned_)
