@@ -74,6 +74,15 @@ void mod_scenes::bind_tables(var_bind_callback_table& binder, scene* target) {
 }
 
 void mod_scenes::declare_all() {
+    // A name that would leave the scenes folder makes no scene (nor a folder of its sounds).
+    for (auto it = scene_names.begin(); it != scene_names.end();) {
+        if (scene_name_safe(*it)) {
+            ++it;
+        } else {
+            game_log(kChannel, "Scene name \"%s\" refused: it names no scene folder", it->CStr());
+            it = scene_names.erase(it);
+        }
+    }
     for (const TString& scene_name : scene_names) {
         load_scene_script(scene_name);
         scene* made = owner->create_scene(scene_name);
@@ -118,6 +127,9 @@ int mod_scenes::load() {
     }
     if (scene_index == 0) {
         declare_all();
+        if (scene_names.empty()) {
+            return 0;
+        }
     }
     const TString scene_name = scene_names[next_name];
     switch_level(scene_name);

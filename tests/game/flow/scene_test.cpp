@@ -198,6 +198,10 @@ TEST_F(SceneWorld, TargetsOutsideTheScenesAndLevelsAreRefused) {
     }
     EXPECT_FALSE(scene_name_safe(".."));
     EXPECT_TRUE(game->scenes_module.scene_script_path("../x").IsEmpty());
+    // A session asked for by name (the first scene of a run) loads no climbing name either.
+    game->start_session("../x pit", false, false, true);
+    EXPECT_EQ(game->find_scene("../x"), nullptr);
+    EXPECT_NE(game->find_scene("pit"), nullptr);
 }
 
 TEST_F(SceneWorld, MoveWithinTheLevelLeavesInTheFullFrameAndEntersInTheNext) {
