@@ -89,6 +89,15 @@ const Picture kPictures[] = {
     {"misc/pointers/talk.png", 32, 32, {220, 160, 250, 255}, Shape::kPointer},
     // The description box's background.
     {"misc/description/background.png", 640, 90, {20, 20, 32, 200}, Shape::kFlat},
+    // The library: background, the letter (300, 430) and the diary shelf (760, 400), the
+    // letter's photo, the story pages' alternative photo and the highlight's ring and spark.
+    {"scenes/library/library_bg.png", 1024, 768, {120, 96, 72, 255}, Shape::kFlat},
+    {"scenes/library/letter.png", 90, 60, {240, 232, 200, 255}, Shape::kPanel},
+    {"scenes/library/diary.png", 110, 150, {140, 40, 40, 255}, Shape::kPanel},
+    {"scenes/library/letter_photo.png", 240, 180, {180, 170, 150, 255}, Shape::kPanel},
+    {"misc/story/alt_photo.png", 320, 200, {150, 160, 180, 255}, Shape::kPanel},
+    {"misc/story/highlight_ring.png", 200, 200, {255, 230, 150, 200}, Shape::kHole},
+    {"misc/story/highlight_spark.png", 24, 24, {255, 250, 220, 255}, Shape::kFlat},
 };
 
 Rgba PixelOf(const Picture& picture, int x, int y) {
