@@ -3,8 +3,9 @@
 // the row is the timeline's own cost (target: under 30 us per frame); beside it a plain loop
 // that evaluates the same keys with the same interpolation into arrays. The drawn pair puts
 // the same 20 tracks on 32 x 32 sprites of the OpenGL device in an offscreen window, beside
-// the same sprites drawn bare at the same places: the difference is what the timeline adds
-// to the drawing.
+// the same sprites drawn bare at the same places: the difference of the CPU columns (this
+// thread's time; the software rasterizer's threads are left out) is what the timeline adds to
+// the drawing.
 // Run: SDL_VIDEODRIVER=offscreen build/release/bench/bench_timeline
 #include <benchmark/benchmark.h>
 
@@ -190,7 +191,7 @@ void BM_TimelineDrawn(benchmark::State& state) {
     game_frame_time_set(0);
     timeline.reset();
 }
-BENCHMARK(BM_TimelineDrawn)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TimelineDrawn)->Unit(benchmark::kMicrosecond);
 
 // The same sprites at the places, scales, turns and alphas of the timeline's first frame.
 void BM_BareDrawn(benchmark::State& state) {
@@ -215,7 +216,7 @@ void BM_BareDrawn(benchmark::State& state) {
         });
     }
 }
-BENCHMARK(BM_BareDrawn)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BareDrawn)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

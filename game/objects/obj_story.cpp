@@ -5,6 +5,7 @@
 #include "game/flow/board.h"
 #include "game/flow/game_options.h"
 #include "game/flow/scene.h"
+#include "game/model/datatype.h"
 #include "game/model/debug_mode.h"
 #include "game/model/frame_time.h"
 #include "game/model/game_log.h"
@@ -23,7 +24,7 @@ constexpr int kVoiceGroup = 2;
 constexpr int kCurtainWithHole = 0;
 
 int setting_int(const KS50::TLuaTable* settings, const char* key) {
-    return settings != nullptr ? static_cast<int>(settings->GetNumber(key, 0)) : 0;
+    return settings != nullptr ? saturate_to_int(settings->GetNumber(key, 0)) : 0;
 }
 
 float setting_float(const KS50::TLuaTable* settings, const char* key) {
