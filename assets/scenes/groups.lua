@@ -3,4 +3,5 @@
 levels = {
     house = { "hall", "garden" },
     cellar = { "cellar" },
+    parlour = { "parlour" },
 }
