@@ -6,6 +6,7 @@
 
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
+#include "core/script/lua_tstring.h"
 #include "core/script/script.h"
 #include "game/model/datatype.h"
 #include "game/model/game_log.h"
@@ -199,6 +200,68 @@ void plot::run_action() {
 void plot::run_post_action() {
     if (current != nullptr) {
         call(current->post_action.get());
+    }
+}
+
+void plot::spent_write(KS50::TLuaTable& progress) const {
+    std::vector<TString> markers;
+    for (const auto& node : nodes) {
+        markers.clear();
+        if (!node->enabled) {
+            markers.emplace_back();
+        }
+        for (const plot_answer& answer : node->answers) {
+            if (!answer.enabled) {
+                markers.push_back(answer.key);
+            }
+        }
+        if (markers.size() == 1) {
+            progress.SetString(node->name, markers.front());
+        } else if (markers.size() > 1) {
+            lua_State* state = progress.GetState();
+            lua_newtable(state);
+            KS50::TLuaTable list(state);
+            for (size_t i = 0; i < markers.size(); ++i) {
+                list.SetStringAt(static_cast<double>(i + 1), markers[i]);
+            }
+            progress.SetTable(node->name, &list);
+        }
+    }
+}
+
+void plot::spent_restore(const KS50::TLuaTable& progress) {
+    std::vector<TString> markers;
+    for (auto& [key, value] : lua_table_entries(progress)) {
+        plot_node* node = key->IsString() ? find(key->ToString()) : nullptr;
+        if (node == nullptr) {
+            continue;
+        }
+        markers.clear();
+        if (value->IsString()) {
+            markers.push_back(value->ToString());
+        } else if (value->IsTable()) {
+            // A list never holds more markers than the node has answers, plus its own: the
+            // count bounds the read of a table whose entries never run out.
+            const KS50::TLuaTable list(*value);
+            lua_State* state = list.GetState();
+            for (size_t i = 1; i <= node->answers.size() + 1 && list.PushFieldAt(i); ++i) {
+                if (lua_type(state, -1) == LUA_TSTRING) {
+                    markers.push_back(KS50::lua_get_tstring(state, -1));
+                }
+                lua_pop(state, 1);
+            }
+        }
+        for (const TString& marker : markers) {
+            if (marker.IsEmpty()) {
+                node->enabled = false;
+                continue;
+            }
+            for (plot_answer& answer : node->answers) {
+                if (answer.key == marker) {
+                    answer.enabled = false;
+                }
+            }
+        }
     }
 }
 

@@ -110,6 +110,14 @@ public:
     void run_action();
     void run_post_action();
 
+    // What is spent (disabled nodes and answers), written into a table as the level table keeps
+    // it: node name -> "" for the node itself, or the key of its one spent answer, or a list
+    // of such markers when one node has several.
+    void spent_write(KS50::TLuaTable& progress) const;
+    // Spends again what such a table names, in either form; entries that name no node or hold
+    // anything but texts are passed over.
+    void spent_restore(const KS50::TLuaTable& progress);
+
     // Every accessor answers its empty value without a current (or previous) node.
     KS50::TString current_name() const;
     KS50::TString previous_name() const;
