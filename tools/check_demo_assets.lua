@@ -45,7 +45,8 @@ local function run(name)
         problem("cannot load " .. name .. ": " .. tostring(failure))
         return {}
     end
-    local globals = {}
+    -- Scene scripts may run the shared settings of their objects' kinds.
+    local globals = { script_execute = function() end }
     setfenv(chunk, globals)
     local ok, err = pcall(chunk)
     if not ok then
@@ -185,6 +186,12 @@ local function check_level(name, script)
                 end
             end
         end
+        if entry.story_str_id then
+            need_label(entry.story_str_id, where .. " story")
+        end
+        if entry.photo and entry.photo ~= "" then
+            need_file(entry.photo, where .. " photo")
+        end
         for _, key in ipairs({ "activating_snd", "deactivating_snd" }) do
             local sound = entry[key]
             if sound and sound ~= "" and not materials[sound] then
@@ -209,6 +216,24 @@ for scene in pairs(scenes) do
     check_level(scene, "scenes/" .. scene .. "/scene.lua")
 end
 check_level("items", "scenes/items/scene.lua")
+
+-- The story pages' settings, their alternative photo and highlight animation.
+local story = run("misc/story/story_settings.lua").obj_story_settings
+if type(story) ~= "table" then
+    problem("misc/story/story_settings.lua sets no obj_story_settings")
+else
+    need_file(story.text_font, "obj_story_settings.text_font")
+    need_file(story.alt_photo_file, "obj_story_settings.alt_photo_file")
+    need_file(story.animation_file, "obj_story_settings.animation_file")
+    local tracks = exists(story.animation_file or "") and run(story.animation_file).history_obj
+    for i, track in ipairs(tracks or {}) do
+        if track.gfx and track.gfx ~= "" then
+            need_file(track.gfx, "highlight track " .. i)
+        elseif track.txt and track.txt ~= "" then
+            need_label(track.txt, "highlight track " .. i)
+        end
+    end
+end
 
 local first = settings.first_scene
 if first and not scenes[first] and not levels[first] then

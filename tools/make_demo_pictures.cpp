@@ -104,6 +104,15 @@ const Picture kPictures[] = {
     {"scenes/parlour/host_chair.png", 120, 200, {150, 40, 50, 255}, Shape::kPanel},
     {"scenes/parlour/guest.png", 130, 160, {90, 120, 170, 255}, Shape::kPanel},
     {"scenes/parlour/host.png", 130, 160, {170, 110, 90, 255}, Shape::kPanel},
+    // The library: background, the letter (300, 430) and the diary shelf (760, 400), the
+    // letter's photo, the story pages' alternative photo and the highlight's ring and spark.
+    {"scenes/library/library_bg.png", 1024, 768, {120, 96, 72, 255}, Shape::kFlat},
+    {"scenes/library/letter.png", 90, 60, {240, 232, 200, 255}, Shape::kPanel},
+    {"scenes/library/diary.png", 110, 150, {140, 40, 40, 255}, Shape::kPanel},
+    {"scenes/library/letter_photo.png", 240, 180, {180, 170, 150, 255}, Shape::kPanel},
+    {"misc/story/alt_photo.png", 320, 200, {150, 160, 180, 255}, Shape::kPanel},
+    {"misc/story/highlight_ring.png", 200, 200, {255, 230, 150, 200}, Shape::kHole},
+    {"misc/story/highlight_spark.png", 24, 24, {255, 250, 220, 255}, Shape::kFlat},
 };
 
 Rgba PixelOf(const Picture& picture, int x, int y) {

@@ -31,6 +31,7 @@ const char kUsage[] =
     "  general/*.ogg the game board's default sounds (def_click, def_reject, sting ...), the\n"
     "                buttons' press and hover sounds and the debug click: short chimes, mono\n"
     "  mats/*.ogg    the materials' sounds of scenes/mats.lua\n"
+    "  stories/library/*.ogg  the library's spoken story pages\n"
     "The output is the same on every run.\n"
     "\n"
     "  --help  show this text\n"
@@ -145,6 +146,12 @@ const ChimeFile kMaterialSounds[] = {
     {"wood", 180.0, 150},
 };
 
+// The library's spoken story pages (sounds/stories/<scene>/<object>.ogg): a low, long tone
+// stands in for a voice.
+const ChimeFile kLibraryVoices[] = {
+    {"letter", 220.0, 1500},
+};
+
 bool WriteFile(const std::string& path, const std::string& bytes) {
     if (bytes.empty()) {
         std::fprintf(stderr, "make_demo_sounds: the encoder refused %s\n", path.c_str());
@@ -193,6 +200,8 @@ int main(int argc, char** argv) {
     } groups[] = {
         {"/general", std::begin(kGeneralSounds), std::end(kGeneralSounds)},
         {"/mats", std::begin(kMaterialSounds), std::end(kMaterialSounds)},
+        {"/stories", nullptr, nullptr},
+        {"/stories/library", std::begin(kLibraryVoices), std::end(kLibraryVoices)},
     };
     for (const auto& group : groups) {
         const std::string sub = folder + group.folder;

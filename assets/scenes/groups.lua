@@ -4,4 +4,5 @@ levels = {
     house = { "hall", "garden" },
     cellar = { "cellar" },
     parlour = { "parlour" },
+    library = { "library" },
 }

@@ -574,6 +574,8 @@ void board::delete_scene(const TString& name) {
 }
 
 void board::forget_scene_objects(const scene* doomed) {
+    // The break queue keeps no object of a scene that goes.
+    break_manager.scene_forget(doomed);
     // The entity layer lets go of the scene's objects while they are whole: a drag into or out
     // of the scene ends without asking them anything. Entries are compared, never read: the
     // layer may still list entities that are gone.

@@ -18,6 +18,7 @@
 #include "core/math/runtime_random.h"
 #include "core/text/string.h"
 #include "game/flow/board_companions.h"
+#include "game/flow/break_mngr.h"
 #include "game/flow/board_links.h"
 #include "game/flow/pers_manager.h"
 #include "game/flow/screen_fader.h"
@@ -254,6 +255,8 @@ public:
     // The sprite list of a sprite object; none here (the object then makes the 2-D one).
     virtual std::unique_ptr<sprite_manager> create_sprite_manager();
     object_sound& default_sound(sound_slot slot);
+    // The script the board runs its objects' code in; null before set-up.
+    KS50::TScript* script_get() const { return script_; }
 
     // --- Managers -------------------------------------------------------------------------------
     void add_manager(game_manager* manager) override;

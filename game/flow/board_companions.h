@@ -1,18 +1,14 @@
 // The board's small companions in their least forms: the music map, the per-level patch
-// music, the ambient sound map, the splash player, the loading bar and the break queue. Each
-// is told the scene by `board::goto_scene` or stepped by `board::update`; until their own
-// parts of the game land they keep what they are told and play, show and queue nothing.
+// music, the ambient sound map, the splash player and the loading bar. Each is told the scene
+// by `board::goto_scene` or stepped by `board::update`; until their own parts of the game land
+// they keep what they are told and play and show nothing.
 #pragma once
-
-#include <deque>
 
 #include "core/text/string.h"
 #include "game/flow/pers_manager.h"
 #include "game/model/entity.h"
 
 class board;
-class ent_container;
-class enth_validator;
 
 // Scene -> music context. Plays nothing yet.
 class music_map {
@@ -63,20 +59,4 @@ public:
     float progress = 0;
     KS50::TString text;
     bool visible = false;
-};
-
-// The queue of break objects (story pages, conversations) that hold the game. Least form: an
-// invisible entity over the scene on its own input layer that never takes a click, since no
-// break object is queued yet.
-class ent_break_mngr : public ent_2d {
-public:
-    ent_break_mngr() = default;
-    // Takes the scene area and its own layer of the entity layer, filtered by the validator.
-    void setup(board* owner, ent_container* layer, enth_validator* filter, float px, float py,
-               int w, int h);
-    size_t queued() const { return queue.size(); }
-
-    std::deque<entity*> queue;
-    board* owner_board = nullptr;
-    int input_layer = -1;
 };

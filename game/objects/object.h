@@ -417,24 +417,5 @@ public:
 // Holds other scene objects and switches them together; the kind of the sprite object.
 class obj_group : public obj_sprite {};
 
-// The objects that stop play while they run (story pages, conversations).
-class obj_break : public obj_sprite {
-public:
-    obj_break() : obj_break(kKindObjBreak, "obj_break") {}
-
-protected:
-    obj_break(int kind_id, const char* kind_text) : obj_sprite(kind_id, kind_text) {}
-};
-
-class obj_story : public obj_break {
-public:
-    obj_story() : obj_break(kKindObjStory, "obj_story") {}
-};
-
-class obj_speaker : public obj_break {
-public:
-    obj_speaker() : obj_break(kKindObjSpeaker, "obj_speaker") {}
-};
-
 // The parents of the scene-object kinds, in the order the board registers them.
 void register_object_kind_parents(message_mngr& manager);

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "game/model/entity_kinds.h"
+#include "game/objects/obj_break.h"
+#include "game/objects/obj_story.h"
 #include "game/objects/object.h"
 
 class obj_sprite_2d : public obj_sprite {};
@@ -18,7 +20,6 @@ class obj_animation_2d : public obj_animation {};
 class obj_door_2d : public obj_door {};
 class obj_particles_2d : public obj_particles {};
 class obj_switch_2d : public obj_switch {};
-class obj_story_2d : public obj_story {};
 class obj_grid_2d : public obj_grid {};
 class obj_speaker_2d : public obj_speaker {};
 class obj_button_2d : public obj_button {};
