@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,13 @@ std::unique_ptr<KS50::TLuaTable> new_table(KS50::TScript& script) {
     lua_State* state = script.GetState();
     lua_newtable(state);
     return std::make_unique<KS50::TLuaTable>(state);
+}
+
+// A side of the text box: the bubble's side less the gap on both ends, at least 1 (a side of 0
+// would ask the text for a box fitted to the text instead).
+int box_side(int bubble_side, int gap) {
+    const long long side = static_cast<long long>(bubble_side) - 2LL * gap;
+    return static_cast<int>(std::clamp<long long>(side, 1, std::numeric_limits<int>::max()));
 }
 
 void play(object_sound* sound) {
@@ -132,11 +140,10 @@ void obj_speaker::init() {
     text_line_height = saturate_to_int(number("text_line_height"));
     fade_time = static_cast<float>(number("fade_time"));
 
-    // A text box or font size of 0 would ask the text for a box fitted to the text instead.
     text_spec spec;
     spec.text = TString();
-    spec.width = std::max(1, text_width - 2 * text_gap);
-    spec.height = std::max(1, text_height - 2 * text_gap);
+    spec.width = box_side(text_width, text_gap);
+    spec.height = box_side(text_height, text_gap);
     spec.align = kAlignLeft;
     spec.font_size = std::max(1, text_line_height);
     for (std::unique_ptr<ent_text>* text : {&speech_text, &measure_text}) {
@@ -173,7 +180,10 @@ void obj_speaker::break_open() {
     ended_ = false;
     script_call(on_start.get());
     plot.run_action();
-    start_line();
+    // Without a line to show the conversation closes at its first update.
+    if (plot.current != nullptr) {
+        start_line();
+    }
 }
 
 void obj_speaker::start_line() {
