@@ -158,6 +158,34 @@ local function check_level(name, script)
         if entry.tooltip_str_id then
             need_label(entry.tooltip_str_id, where .. " tooltip")
         end
+        -- A conversation: its file, its portraits, the labels of its lines and answers, and
+        -- every node a line or an answer leads to.
+        if entry.conversation_file then
+            need_file(entry.conversation_file, where .. " conversation_file")
+            for _, key in ipairs({ "image1_file", "image2_file" }) do
+                if entry[key] and entry[key] ~= "" then
+                    need_file(entry[key], where .. " " .. key)
+                end
+            end
+            local talk = run(entry.conversation_file)
+            local nodes = type(talk.plot) == "table" and talk.plot or {}
+            if not nodes[talk.plot_head or ""] then
+                problem(entry.conversation_file .. ": plot_head names no node")
+            end
+            for node_name, node in pairs(nodes) do
+                local node_where = entry.conversation_file .. " node " .. tostring(node_name)
+                need_label(node.string, node_where)
+                if node.next_node and node.next_node ~= "" and not nodes[node.next_node] then
+                    problem(node_where .. " leads to no node " .. node.next_node)
+                end
+                for key, answer in pairs(node.answers or {}) do
+                    need_label(answer.string, node_where .. " answer " .. tostring(key))
+                    if answer.next_node and answer.next_node ~= "" and not nodes[answer.next_node] then
+                        problem(node_where .. " answer " .. tostring(key) .. " leads to no node")
+                    end
+                end
+            end
+        end
         if entry.story_str_id then
             need_label(entry.story_str_id, where .. " story")
         end

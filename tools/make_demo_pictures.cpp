@@ -89,6 +89,21 @@ const Picture kPictures[] = {
     {"misc/pointers/talk.png", 32, 32, {220, 160, 250, 255}, Shape::kPointer},
     // The description box's background.
     {"misc/description/background.png", 640, 90, {20, 20, 32, 200}, Shape::kFlat},
+    // Conversations: the bubble pieces (top, one per text line, bottom; 300 wide, 20 high) in
+    // their normal and highlighted colours, the portrait frame (drawn under a portrait at the
+    // speaker's position), and the parlour: background, the host's chair (820, 420), the
+    // portraits of the guest (interlocutor 1) and the host (interlocutor 2).
+    {"misc/conversation/talk_top.png", 300, 20, {245, 240, 225, 235}, Shape::kFlat},
+    {"misc/conversation/talk_line.png", 300, 20, {245, 240, 225, 235}, Shape::kFlat},
+    {"misc/conversation/talk_bottom.png", 300, 20, {245, 240, 225, 235}, Shape::kFlat},
+    {"misc/conversation/talk_top_hi.png", 300, 20, {255, 225, 150, 245}, Shape::kFlat},
+    {"misc/conversation/talk_line_hi.png", 300, 20, {255, 225, 150, 245}, Shape::kFlat},
+    {"misc/conversation/talk_bottom_hi.png", 300, 20, {255, 225, 150, 245}, Shape::kFlat},
+    {"misc/conversation/portrait.png", 150, 180, {70, 50, 30, 255}, Shape::kPanel},
+    {"scenes/parlour/parlour_bg.png", 1024, 768, {120, 80, 100, 255}, Shape::kFlat},
+    {"scenes/parlour/host_chair.png", 120, 200, {150, 40, 50, 255}, Shape::kPanel},
+    {"scenes/parlour/guest.png", 130, 160, {90, 120, 170, 255}, Shape::kPanel},
+    {"scenes/parlour/host.png", 130, 160, {170, 110, 90, 255}, Shape::kPanel},
     // The library: background, the letter (300, 430) and the diary shelf (760, 400), the
     // letter's photo, the story pages' alternative photo and the highlight's ring and spark.
     {"scenes/library/library_bg.png", 1024, 768, {120, 96, 72, 255}, Shape::kFlat},

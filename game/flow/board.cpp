@@ -997,6 +997,8 @@ void board_2d::register_script() {
     if (message_mngr* manager = messages()) {
         manager->add(&cur_sprite_message);
         manager->add(&blend_mode_message);
+        manager->add(&change_speaker_image_message);
+        manager->add(&goto_plot_node_message);
     }
 }
 

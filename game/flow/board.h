@@ -25,6 +25,7 @@
 #include "game/flow/state_manager.h"
 #include "game/flow/theora_manager.h"
 #include "game/objects/messages_kinds.h"
+#include "game/objects/messages_speaker.h"
 #include "game/model/allow_click_counter.h"
 #include "game/model/ent_container.h"
 #include "game/model/entity_kinds.h"
@@ -402,10 +403,11 @@ public:
     bool add_to_inventory(entity* object, float x, float y) override;
     std::unique_ptr<sprite_manager> create_sprite_manager() override;
 
-    // The board's own messages of the sprite objects (the speaker's and the conversation's
-    // join with their objects).
+    // The board's own messages of the sprite objects and the conversations.
     msg_cur_sprite cur_sprite_message;
     msg_blend_mode_set blend_mode_message;
+    msg_change_speaker_image change_speaker_image_message;
+    msg_goto_plot_node goto_plot_node_message;
 
 private:
     std::unique_ptr<inventory_manager> own_inventory_;

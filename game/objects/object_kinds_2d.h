@@ -7,6 +7,7 @@
 
 #include "game/model/entity_kinds.h"
 #include "game/objects/obj_break.h"
+#include "game/objects/obj_speaker.h"
 #include "game/objects/obj_story.h"
 #include "game/objects/object.h"
 
@@ -21,7 +22,6 @@ class obj_door_2d : public obj_door {};
 class obj_particles_2d : public obj_particles {};
 class obj_switch_2d : public obj_switch {};
 class obj_grid_2d : public obj_grid {};
-class obj_speaker_2d : public obj_speaker {};
 class obj_button_2d : public obj_button {};
 class obj_presentation_2d : public obj_presentation {};
 
