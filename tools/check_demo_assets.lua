@@ -181,6 +181,8 @@ for scene in pairs(scenes) do
     check_level(scene, "scenes/" .. scene .. "/scene.lua")
 end
 check_level("items", "scenes/items/scene.lua")
+-- The glyphex puzzle's scene, which no level lists yet.
+check_level("glyphex", "scenes/glyphex/scene.lua")
 
 local first = settings.first_scene
 if first and not scenes[first] and not levels[first] then

@@ -89,6 +89,12 @@ const Picture kPictures[] = {
     {"misc/pointers/talk.png", 32, 32, {220, 160, 250, 255}, Shape::kPointer},
     // The description box's background.
     {"misc/description/background.png", 640, 90, {20, 20, 32, 200}, Shape::kFlat},
+    // The glyphex puzzle: the see-through frame (512, 334) and the four parts beside it.
+    {"scenes/glyphex/frame.png", 420, 420, {200, 180, 120, 90}, Shape::kPanel},
+    {"scenes/glyphex/part_1.png", 120, 120, {200, 70, 60, 255}, Shape::kPanel},
+    {"scenes/glyphex/part_2.png", 120, 120, {70, 170, 80, 255}, Shape::kPanel},
+    {"scenes/glyphex/part_3.png", 120, 120, {60, 100, 200, 255}, Shape::kPanel},
+    {"scenes/glyphex/part_4.png", 120, 120, {160, 80, 190, 255}, Shape::kPanel},
 };
 
 Rgba PixelOf(const Picture& picture, int x, int y) {
