@@ -1,5 +1,6 @@
 #include "game/objects/obj_glyphex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -183,6 +184,32 @@ void obj_glyphex::shape_read(ent_2d* part, part_shape& shape) {
     points.clear();
     list->current_mask_points(points);
     to_vectors(points, shape.outline);
+    shape.rect_box.wrap(shape.rect);
+    shape.outline_box.wrap(shape.outline);
+}
+
+void obj_glyphex::box::wrap(const std::vector<KS50::TVec2>& points) {
+    // No points: an empty box, which meets nothing.
+    left = top = 0;
+    right = bottom = -1;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const KS50::TVec2& p = points[i];
+        if (i == 0) {
+            left = right = p.x;
+            top = bottom = p.y;
+            continue;
+        }
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+}
+
+bool obj_glyphex::box::meets(const box& other) const {
+    // Touching counts: edges that only touch still cross.
+    return left <= right && other.left <= other.right && left <= other.right &&
+           other.left <= right && top <= other.bottom && other.top <= bottom;
 }
 
 bool obj_glyphex::shapes_collide(ent_2d* a, const part_shape& shape_a, ent_2d* b,
@@ -194,7 +221,8 @@ bool obj_glyphex::shapes_collide(ent_2d* a, const part_shape& shape_a, ent_2d* b
     a->pos_get(ax, ay);
     b->pos_get(bx, by);
     const bool near = b->hit_test_bounds(ax, ay) || a->hit_test_bounds(bx, by) ||
-                      polygons_intersect(shape_a.rect, shape_b.rect);
+                      (shape_a.rect_box.meets(shape_b.rect_box) &&
+                       polygons_intersect(shape_a.rect, shape_b.rect));
     if (!near) {
         return false;
     }
@@ -203,7 +231,8 @@ bool obj_glyphex::shapes_collide(ent_2d* a, const part_shape& shape_a, ent_2d* b
             return true;
         }
     }
-    return polygons_intersect(shape_a.outline, shape_b.outline);
+    return shape_a.outline_box.meets(shape_b.outline_box) &&
+           polygons_intersect(shape_a.outline, shape_b.outline);
 }
 
 msg_is_colliding::msg_is_colliding()

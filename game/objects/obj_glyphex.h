@@ -60,10 +60,19 @@ public:
     std::unique_ptr<KS50::TLuaFunction> on_solve;
 
 private:
+    // The axis-aligned box around a point list: edges of two lists whose boxes are apart
+    // cannot cross, so most pairs skip the crossing test.
+    struct box {
+        float left = 0, top = 0, right = -1, bottom = -1;
+        void wrap(const std::vector<KS50::TVec2>& points);
+        bool meets(const box& other) const;
+    };
     // A part's screen geometry, read once per pass: its rotated rectangle and its outline.
     struct part_shape {
         std::vector<KS50::TVec2> rect;
         std::vector<KS50::TVec2> outline;
+        box rect_box;
+        box outline_box;
     };
     static void shape_read(ent_2d* part, part_shape& shape);
     static bool shapes_collide(ent_2d* a, const part_shape& shape_a, ent_2d* b,

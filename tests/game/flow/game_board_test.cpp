@@ -25,6 +25,7 @@
 #include "game/flow/profiles.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
+#include "game/model/mouse_state.h"
 #include "services/game_state/game_state.h"
 #include "tests/core/script/scratch_assets.h"
 #include "tests/core/window/fake_platform_services.h"
@@ -216,10 +217,21 @@ TEST_F(GameBoardWorld, TheCornerAreaTakesTheClicksInTheBottomLeftCorner) {
     EXPECT_TRUE(corner.hit_test(185, 705));
     EXPECT_FALSE(corner.hit_test(200, 760));
     EXPECT_FALSE(corner.hit_test(50, 690));
-    // Registering again keeps it once in the layer; the board's end takes it out.
+    // The pointer there finds the corner area above whatever the scene holds.
+    mouse_state& mouse = mouse_state::get();
+    mouse.x = 20;
+    mouse.y = 740;
+    layer.update();
+    EXPECT_EQ(layer.hovered_get(), &corner);
+    // Registered again it is still the one entity there; gone with the board, the layer keeps
+    // no trace of it.
     game->register_script();
+    layer.update();
+    EXPECT_EQ(layer.hovered_get(), &corner);
     game.reset();
     layer.update();
+    EXPECT_EQ(layer.hovered_get(), nullptr);
+    mouse.x = mouse.y = -1;
 }
 
 // The end of a playthrough: the credits unless prerelease or dawnsight, the player finished,
