@@ -216,6 +216,8 @@ for scene in pairs(scenes) do
     check_level(scene, "scenes/" .. scene .. "/scene.lua")
 end
 check_level("items", "scenes/items/scene.lua")
+-- The glyphex puzzle's scene, which no level lists yet.
+check_level("glyphex", "scenes/glyphex/scene.lua")
 
 -- The story pages' settings, their alternative photo and highlight animation.
 local story = run("misc/story/story_settings.lua").obj_story_settings

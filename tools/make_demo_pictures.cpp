@@ -113,6 +113,12 @@ const Picture kPictures[] = {
     {"misc/story/alt_photo.png", 320, 200, {150, 160, 180, 255}, Shape::kPanel},
     {"misc/story/highlight_ring.png", 200, 200, {255, 230, 150, 200}, Shape::kHole},
     {"misc/story/highlight_spark.png", 24, 24, {255, 250, 220, 255}, Shape::kFlat},
+    // The glyphex puzzle: the see-through frame (512, 334) and the four parts beside it.
+    {"scenes/glyphex/frame.png", 420, 420, {200, 180, 120, 90}, Shape::kPanel},
+    {"scenes/glyphex/part_1.png", 120, 120, {200, 70, 60, 255}, Shape::kPanel},
+    {"scenes/glyphex/part_2.png", 120, 120, {70, 170, 80, 255}, Shape::kPanel},
+    {"scenes/glyphex/part_3.png", 120, 120, {60, 100, 200, 255}, Shape::kPanel},
+    {"scenes/glyphex/part_4.png", 120, 120, {160, 80, 190, 255}, Shape::kPanel},
 };
 
 Rgba PixelOf(const Picture& picture, int x, int y) {

@@ -13,6 +13,7 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "game/flow/cursor_manager.h"
+#include "game/flow/game_options.h"
 #include "game/flow/inventory_manager.h"
 #include "game/flow/pers_io_files.h"
 #include "game/flow/profiles.h"
@@ -852,7 +853,12 @@ void board::game_over() {
     pers.enabled = false;
     pers.clear_storage();
     if (KS50::TSoundManager* sounds = KS50::TSoundManager::Get()) {
-        sounds->KillGroup(KS50::TSoundManager::kAllGroups);
+        if (game_over_keeps_music) {
+            sounds->KillGroup(game_options::kEffectsGroup);
+            sounds->KillGroup(game_options::kVoiceGroup);
+        } else {
+            sounds->KillGroup(KS50::TSoundManager::kAllGroups);
+        }
     }
     if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
         windows->PopModalWindow(kGameModal);

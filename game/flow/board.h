@@ -355,6 +355,9 @@ public:
     flow_flags flags;
     scene* loading_scene = nullptr;
     bool metrics_on = false;
+    // At game over the music plays on into the ending (the game board's); otherwise every
+    // sound stops.
+    bool game_over_keeps_music = false;
     // What the inventory's persistence leaves out, the scene's extra drop targets and the
     // sounds of the current scene (stopped when the scene is left).
     std::vector<KS50::TString> unsaved_items;
