@@ -790,7 +790,7 @@ bool board::pick_item(entity* object_picked, float x, float y) {
     if (index != -1) {
         // Uniqueness and use counts join with the item objects; a held item gains a use.
         if (as_item != nullptr) {
-            ++as_item->uses;
+            ++as_item->current_uses;
         }
     }
     item->active_set(true);
@@ -953,7 +953,7 @@ void board::inventory_clear() {
 
 void board::inventory_remove(entity* item) {
     if (inventory != nullptr) {
-        inventory->remove(item);
+        inventory->remove_item(item);
     }
 }
 
@@ -976,7 +976,9 @@ void board::scene_sound_add(object_sound* sound) {
 
 // --- board_2d ---------------------------------------------------------------------------------
 
-board_2d::board_2d() : own_inventory_(std::make_unique<inventory_manager>()) {
+board_2d::board_2d() : board_2d(std::make_unique<inventory_manager>()) {}
+
+board_2d::board_2d(std::unique_ptr<inventory_manager> bar) : own_inventory_(std::move(bar)) {
     inventory = own_inventory_.get();
 }
 

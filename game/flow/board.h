@@ -357,6 +357,9 @@ public:
     std::vector<entity*> drag_receivers;
     std::vector<object_sound*> scene_sounds;
 
+    // The script the board registered on; null before set-up.
+    KS50::TScript* script_get() const { return script_; }
+
 protected:
     // The script the board registered on (the window manager's, or the one given).
     KS50::TScript* script_ = nullptr;
@@ -403,6 +406,10 @@ public:
     // join with their objects).
     msg_cur_sprite cur_sprite_message;
     msg_blend_mode_set blend_mode_message;
+
+protected:
+    // A board with its own kind of inventory bar (the game's sliding one).
+    explicit board_2d(std::unique_ptr<inventory_manager> bar);
 
 private:
     std::unique_ptr<inventory_manager> own_inventory_;

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "game/flow/board.h"
+#include "game/flow/game_inventory.h"
 
 class game_board : public board_2d {
 public:
-    game_board() = default;
+    game_board() : board_2d(std::make_unique<game_inventory>()) {}
 
     // The board's frame, then the pointer follows what it is over.
     void update() override;

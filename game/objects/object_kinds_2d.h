@@ -6,6 +6,7 @@
 #pragma once
 
 #include "game/model/entity_kinds.h"
+#include "game/objects/obj_item.h"
 #include "game/objects/object.h"
 
 class obj_sprite_2d : public obj_sprite {};
