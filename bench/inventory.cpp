@@ -3,9 +3,9 @@
 // that lands is started again at once, so 16 always fly. Beside it the same bar with nothing
 // flying, for the cost of the flights. 1024 x 768, offscreen; frames are cleared, drawn and
 // presented and never waited for. Reported per frame: the bar's update and draw calls (bar_ms,
-// the figure the target is about), the whole frame's wall time, the calling thread's CPU time
-// and device draw calls.
-// Run: SDL_VIDEODRIVER=offscreen build/release/bench/bench_inventory
+// the figure the target is about; bar_update_ms its update alone), the whole frame's wall time, the
+// calling thread's CPU time and device draw calls. Run: SDL_VIDEODRIVER=offscreen
+// build/release/bench/bench_inventory
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -27,11 +27,11 @@ constexpr int kHeld = 10;
 constexpr int kFlying = item_flight_ring::kSize;
 constexpr int kWarmUpFrames = 30;
 constexpr float kFrameSeconds = 1.0f / 60.0f;
-// The demo's trail (misc/inventory/getting_trail.lua) as text: a few sparks a frame.
+// The demo's trail (misc/inventory/getting_trail.lua) as text: two sparks a frame.
 constexpr const char* kTrail =
-    "pAge = Allocate(1)\nSetNumParticles(96)\npPosition:Init(dLocus)\npScale:Init(5)\n"
-    "pAge:Anim(pAge + fAge())\nAnim(fExpire(fGreater(pAge, 330)))\n"
-    "function Update(elapsed) if gActive then CreateParticles(3) end end\n";
+    "pAge = Allocate(1)\nSetNumParticles(48)\npPosition:Init(dLocus)\npScale:Init(5)\n"
+    "pAge:Anim(pAge + fAge())\nAnim(fExpire(fGreater(pAge, 250)))\n"
+    "function Update(elapsed) if gActive then CreateParticles(2) end end\n";
 
 double Seconds(clockid_t clock) {
     timespec t{};
@@ -49,6 +49,7 @@ struct TInventoryScene {
     int next_pick = 0;
     // The bar's own update and draw calls, summed.
     double bar_seconds = 0;
+    double update_seconds = 0;
 
     bool Open() {
         if (!bench.Open(kWidth, kHeight, error)) {
@@ -110,8 +111,11 @@ struct TInventoryScene {
         bench.renderer->Begin2d();
         const double start = Seconds(CLOCK_MONOTONIC);
         bar.update();
+        const double updated = Seconds(CLOCK_MONOTONIC);
         bar.draw();
-        bar_seconds += Seconds(CLOCK_MONOTONIC) - start;
+        const double drawn = Seconds(CLOCK_MONOTONIC);
+        update_seconds += updated - start;
+        bar_seconds += drawn - start;
         bench.renderer->End2d();
         bench.renderer->EndDraw();
         bench.device->Present(nullptr);
@@ -137,6 +141,7 @@ void RunFrames(benchmark::State& state, bool with_flights) {
     }
     std::uint64_t draws = 0, frames = 0;
     scene.bar_seconds = 0;
+    scene.update_seconds = 0;
     const double thread0 = Seconds(CLOCK_THREAD_CPUTIME_ID);
     const double wall0 = Seconds(CLOCK_MONOTONIC);
     for (auto _ : state) {
@@ -147,6 +152,7 @@ void RunFrames(benchmark::State& state, bool with_flights) {
     }
     const double n = double(frames ? frames : 1);
     state.counters["bar_ms"] = scene.bar_seconds * 1e3 / n;
+    state.counters["bar_update_ms"] = scene.update_seconds * 1e3 / n;
     state.counters["wall_ms"] = (Seconds(CLOCK_MONOTONIC) - wall0) * 1e3 / n;
     state.counters["thread_cpu_ms"] = (Seconds(CLOCK_THREAD_CPUTIME_ID) - thread0) * 1e3 / n;
     state.counters["draw_calls"] = double(draws) / n;

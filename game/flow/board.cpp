@@ -683,7 +683,10 @@ TString board::level_of(const TString& scene_name) const {
 // --- Services ---------------------------------------------------------------------------------
 
 void board::save_game(pers_task* task, bool with_marker) {
-    // Letting the inventory finish its item flights joins with the inventory bar.
+    // Items still flying are saved in their slots.
+    if (inventory != nullptr) {
+        inventory->finish_flights();
+    }
     pers.start_save(task, with_marker);
 }
 

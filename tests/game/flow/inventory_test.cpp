@@ -54,6 +54,8 @@ constexpr const char* kConfig =
     "  unhide_area_x1 = 0, unhide_area_y1 = 740, unhide_area_x2 = 1024, unhide_area_y2 = 768,"
     "  no_hide_area_x1 = 0, no_hide_area_y1 = 640, no_hide_area_x2 = 1024,"
     "  no_hide_area_y2 = 768}\n"
+    "inventory.selector_force = 2 inventory.selector_magnet = 5\n"
+    "inventory.selector_alpha_time = 0.5\n"
     "getting_time = 1 item_scale_x = 0.5 item_scale_y = 0.5 item_alpha = 0.75\n"
     "item_mouse_dx = 3 item_mouse_dy = 4 uses_text_size = 20\n";
 
@@ -65,6 +67,8 @@ constexpr const char* kLayout =
     "  {kind = 'button', name = 'right_arrow', x_rational = 920, y_rational = 700, dx = 30, dy = "
     "60,"
     "   clickable = true},"
+    "  {kind = 'texture', name = 'selector', x_rational = 150, y_rational = 700},"
+    "  {kind = 'texture', name = 'selector_shadow', x_rational = 150, y_rational = 700},"
     "  {kind = 'button', name = 'lock', x_rational = 960, y_rational = 700, dx = 30, dy = 30, "
     "clickable = true},"
     "}\n";
@@ -417,6 +421,27 @@ TEST_F(Inventory, ALockedBarStaysAndTheToggleUnlocksInPlace) {
     // The buttons travel with the bar.
     EXPECT_FLOAT_EQ(bar->lock->y, 700);
     EXPECT_FLOAT_EQ(bar->left_arrow->x, 80);
+}
+
+TEST_F(Inventory, TheSelectorGlidesToThePointedSlotAndBrightensAtRest) {
+    Build();
+    ASSERT_NE(bar->selector, nullptr);
+    mouse_state::get().move(330, 700);  // slot 3, whose centre is at 330
+    Frames(1, 0.25f);
+    EXPECT_EQ(bar->selected, 3);
+    EXPECT_FLOAT_EQ(bar->selector->x, 150 + (330 - 150) * 2 * 0.25f);
+    EXPECT_FLOAT_EQ(bar->selector_shadow->x, bar->selector->x);
+    EXPECT_FLOAT_EQ(bar->selector_alpha, 0);  // moving
+    mouse_state::get().move(500, 300);        // off the bar: the selection stays
+    Frames(6, 0.25f);
+    EXPECT_EQ(bar->selected, 3);
+    EXPECT_FLOAT_EQ(bar->selector->x, 330);  // within the magnet distance it snaps
+    Frames(1, 0.25f);                        // the first still frame starts the fade
+    EXPECT_FLOAT_EQ(bar->selector_alpha, 0);
+    Frames(1, 0.25f);
+    EXPECT_FLOAT_EQ(bar->selector_alpha, 0.5f);
+    Frames(2, 0.25f);
+    EXPECT_FLOAT_EQ(bar->selector_alpha, 1);
 }
 
 }  // namespace
