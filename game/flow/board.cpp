@@ -54,6 +54,7 @@ constexpr const char* kInventoryWindow = "inventory";
 constexpr const char* kGamingAreaWindow = "gaming_area";
 constexpr const char* kPauseButton = "game_pause";
 constexpr const char* kInventoryFull = "inventory_full";
+constexpr const char* kItemUniqueEnough = "item_unique_enough";
 constexpr const char* kInventoryFullTitle = "inventory_full_tit";
 constexpr const char* kTutorialOn = "tutorial_on";
 
@@ -790,11 +791,13 @@ bool board::pick_item(entity* object_picked, float x, float y) {
     }
     const int index = inventory != nullptr ? inventory->index_of(item) : -1;
     auto* as_item = dynamic_cast<obj_item*>(item);
-    if (index != -1) {
-        // Uniqueness and use counts join with the item objects; a held item gains a use.
-        if (as_item != nullptr) {
-            ++as_item->current_uses;
+    if (index != -1 && as_item != nullptr) {
+        // Held or flying in already: one of a unique item is enough, another gains a use.
+        if (as_item->unique) {
+            describe(game_string(kItemUniqueEnough));
+            return false;
         }
+        ++as_item->current_uses;
     }
     item->active_set(true);
     const bool ok = add_to_inventory(item, x, y);

@@ -288,8 +288,15 @@ TEST_F(Inventory, APickFliesToItsSlotAndLandsWhole) {
     EXPECT_EQ(bar->item_at(2), key);
     EXPECT_FLOAT_EQ(key->alpha_get(), 1);
 
-    // Picked again while held: it flies to its own slot and stays listed once.
+    // Picked again while held: it gains a use, flies to its own slot and stays listed once;
+    // a unique one is enough once.
+    held[1]->unique = true;
+    EXPECT_FALSE(game->pick_item(held[1], 400, 300));
+    EXPECT_TRUE(game->description_shown);
+    EXPECT_EQ(held[1]->current_uses, 1);
+    const int uses = held[0]->current_uses;
     ASSERT_TRUE(game->pick_item(held[0], 400, 300));
+    EXPECT_EQ(held[0]->current_uses, uses + 1);
     EXPECT_EQ(bar->flights.running(), 1);
     EXPECT_EQ(bar->flights.slot_of(held[0]), 0);
     EXPECT_EQ(bar->item_count(), 3);
@@ -387,6 +394,21 @@ TEST_F(Inventory, DroppingOnTheBar) {
     EXPECT_EQ(bar->drag_begin(slot0, 0, dx, dy), nullptr);  // clicks are blocked
     game->click_gate().allow_click(true);
     EXPECT_EQ(bar->drag_begin(slot0, 0, dx, dy), &own);
+
+    // A cancelled drag puts the item back from the pointer; play goes on.
+    mouse_state::get().move(600, 400);
+    bar->update();
+    bar->drag_leave(&own);
+    EXPECT_EQ(bar->flights.slot_of(&own), 0);
+    EXPECT_EQ(game->states.last_requested, board::kStateGame);
+    // The tooltip is that of the item under the pointer.
+    other.tooltip = "A rope";
+    mouse_state::get().move(210, 700);
+    bar->update();
+    EXPECT_EQ(bar->tooltip_get(), "A rope");
+    mouse_state::get().move(450, 700);
+    bar->update();
+    EXPECT_EQ(bar->tooltip_get(), "");
 }
 
 TEST_F(Inventory, ALockedBarStaysAndTheToggleUnlocksInPlace) {
