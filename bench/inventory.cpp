@@ -2,13 +2,12 @@
 // particle trail, over ten held items whose uses labels show, target under 0.3 ms. A flight
 // that lands is started again at once, so 16 always fly. Beside it the same bar with nothing
 // flying, for the cost of the flights. 1024 x 768, offscreen; frames are cleared, drawn and
-// presented and never waited for. Reported per frame: the bar's update and draw calls (bar_ms,
-// the figure the target is about; bar_update_ms its update alone), the whole frame's wall time, the
-// calling thread's CPU time and device draw calls. Run: SDL_VIDEODRIVER=offscreen
-// build/release/bench/bench_inventory
+// presented and never waited for. Reported per frame: the bar's update and draw calls
+// (bar_ms, the figure the target is about; bar_update_ms its update alone), the whole frame's
+// wall time, the calling thread's and the process's CPU time, and device draw calls.
+// Run: SDL_VIDEODRIVER=offscreen build/release/bench/bench_inventory
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,11 +32,7 @@ constexpr const char* kTrail =
     "pAge:Anim(pAge + fAge())\nAnim(fExpire(fGreater(pAge, 250)))\n"
     "function Update(elapsed) if gActive then CreateParticles(2) end end\n";
 
-double Seconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using bench::Seconds;
 
 struct TInventoryScene {
     ks50_bench::TBenchRenderer bench;
@@ -142,8 +137,7 @@ void RunFrames(benchmark::State& state, bool with_flights) {
     std::uint64_t draws = 0, frames = 0;
     scene.bar_seconds = 0;
     scene.update_seconds = 0;
-    const double thread0 = Seconds(CLOCK_THREAD_CPUTIME_ID);
-    const double wall0 = Seconds(CLOCK_MONOTONIC);
+    const bench::FrameClocks clocks;
     for (auto _ : state) {
         scene.bench.device->ResetStats();
         scene.Frame(with_flights);
@@ -153,8 +147,7 @@ void RunFrames(benchmark::State& state, bool with_flights) {
     const double n = double(frames ? frames : 1);
     state.counters["bar_ms"] = scene.bar_seconds * 1e3 / n;
     state.counters["bar_update_ms"] = scene.update_seconds * 1e3 / n;
-    state.counters["wall_ms"] = (Seconds(CLOCK_MONOTONIC) - wall0) * 1e3 / n;
-    state.counters["thread_cpu_ms"] = (Seconds(CLOCK_THREAD_CPUTIME_ID) - thread0) * 1e3 / n;
+    clocks.Report(state, frames);
     state.counters["draw_calls"] = double(draws) / n;
     state.counters["flying"] = scene.bar.flights.running();
 }
