@@ -237,6 +237,34 @@ else
     end
 end
 
+-- The items demo scene (not yet in a level) and the inventory bar's settings and layout.
+check_level("items_demo", "scenes/items_demo/scene.lua")
+local inventory_conf = run("misc/inventory/inventory.lua")
+if type(inventory_conf.inventory) ~= "table" then
+    problem("misc/inventory/inventory.lua sets no table inventory")
+else
+    need_file(inventory_conf.inventory.layout_file, "inventory.layout_file")
+    need_file(inventory_conf.inventory.appear_sound, "inventory.appear_sound")
+    for _, entry in ipairs(run(inventory_conf.inventory.layout_file or "").layout or {}) do
+        if entry.filename then
+            need_file(entry.filename, "the inventory layout")
+        end
+        if entry.slider_img then
+            need_file(entry.slider_img, "the inventory layout")
+        end
+        if entry.gfx_base then
+            for _, state in ipairs({ "normal", "hi", "press" }) do
+                need_file(entry.gfx_base .. "_" .. state .. "." .. entry.ext_base, "a button")
+            end
+        end
+        if entry.tooltip_str_id then
+            need_label(entry.tooltip_str_id, "the inventory layout")
+        end
+    end
+end
+need_file(inventory_conf.getting_system, "getting_system")
+need_file(inventory_conf.uses_text_font, "uses_text_font")
+
 local first = settings.first_scene
 if first and not scenes[first] and not levels[first] then
     problem("first_scene " .. first .. " is neither a scene nor a level")

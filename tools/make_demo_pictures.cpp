@@ -71,6 +71,30 @@ const Picture kPictures[] = {
     {"scenes/cellar/barrel.png", 120, 160, {120, 70, 40, 255}, Shape::kPanel},
     // The inventory's one item.
     {"scenes/items/key.png", 64, 64, {220, 190, 60, 255}, Shape::kPanel},
+    // Items and the inventory bar. The items demo: background, the lamp that takes the oil
+    // (840, 300) unlit and lit; the three items (picked at 200, 480; 420, 520; 640, 460).
+    {"scenes/items_demo/items_demo_bg.png", 1024, 668, {120, 104, 88, 255}, Shape::kFlat},
+    {"scenes/items_demo/lamp.png", 90, 140, {140, 140, 150, 255}, Shape::kPanel},
+    {"scenes/items_demo/lamp_lit.png", 90, 140, {255, 230, 120, 255}, Shape::kPanel},
+    {"scenes/items/lamp_oil.png", 64, 64, {200, 160, 40, 255}, Shape::kPanel},
+    {"scenes/items/rope.png", 64, 64, {170, 130, 90, 255}, Shape::kPanel},
+    {"scenes/items/amulet.png", 64, 64, {90, 180, 200, 255}, Shape::kPanel},
+    // The bar (centre 512, 718), its arrows (32 and 944) and lock (996) in their three states,
+    // the lock's knob, and the slot selector with its glow and shadow.
+    {"misc/inventory/bar.png", 1024, 100, {52, 40, 32, 230}, Shape::kPanel},
+    {"misc/inventory/arrow_left_normal.png", 48, 64, {150, 120, 80, 255}, Shape::kPanel},
+    {"misc/inventory/arrow_left_hi.png", 48, 64, {200, 170, 110, 255}, Shape::kPanel},
+    {"misc/inventory/arrow_left_press.png", 48, 64, {110, 90, 60, 255}, Shape::kPanel},
+    {"misc/inventory/arrow_right_normal.png", 48, 64, {150, 120, 80, 255}, Shape::kPanel},
+    {"misc/inventory/arrow_right_hi.png", 48, 64, {200, 170, 110, 255}, Shape::kPanel},
+    {"misc/inventory/arrow_right_press.png", 48, 64, {110, 90, 60, 255}, Shape::kPanel},
+    {"misc/inventory/lock_normal.png", 32, 48, {130, 130, 140, 255}, Shape::kPanel},
+    {"misc/inventory/lock_hi.png", 32, 48, {180, 180, 190, 255}, Shape::kPanel},
+    {"misc/inventory/lock_press.png", 32, 48, {90, 90, 100, 255}, Shape::kPanel},
+    {"misc/inventory/lock_knob.png", 12, 12, {230, 80, 60, 255}, Shape::kFlat},
+    {"misc/inventory/selector.png", 84, 96, {250, 220, 140, 255}, Shape::kHole},
+    {"misc/inventory/selector_glow.png", 84, 96, {90, 70, 30, 255}, Shape::kFlat},
+    {"misc/inventory/selector_shadow.png", 84, 96, {0, 0, 0, 120}, Shape::kFlat},
     // Curtains: drawn at 2.5 and 2.0 times their size over the 1024 x 768 screen.
     {"misc/story/story_hole.png", 410, 308, {0, 0, 0, 220}, Shape::kHole},
     {"misc/story/story_plain.png", 512, 384, {0, 0, 0, 255}, Shape::kFlat},

@@ -55,6 +55,7 @@ constexpr const char* kInventoryWindow = "inventory";
 constexpr const char* kGamingAreaWindow = "gaming_area";
 constexpr const char* kPauseButton = "game_pause";
 constexpr const char* kInventoryFull = "inventory_full";
+constexpr const char* kItemUniqueEnough = "item_unique_enough";
 constexpr const char* kInventoryFullTitle = "inventory_full_tit";
 constexpr const char* kTutorialOn = "tutorial_on";
 
@@ -686,7 +687,10 @@ TString board::level_of(const TString& scene_name) const {
 // --- Services ---------------------------------------------------------------------------------
 
 void board::save_game(pers_task* task, bool with_marker) {
-    // Letting the inventory finish its item flights joins with the inventory bar.
+    // Items still flying are saved in their slots.
+    if (inventory != nullptr) {
+        inventory->finish_flights();
+    }
     pers.start_save(task, with_marker);
 }
 
@@ -790,11 +794,13 @@ bool board::pick_item(entity* object_picked, float x, float y) {
     }
     const int index = inventory != nullptr ? inventory->index_of(item) : -1;
     auto* as_item = dynamic_cast<obj_item*>(item);
-    if (index != -1) {
-        // Uniqueness and use counts join with the item objects; a held item gains a use.
-        if (as_item != nullptr) {
-            ++as_item->uses;
+    if (index != -1 && as_item != nullptr) {
+        // Held or flying in already: one of a unique item is enough, another gains a use.
+        if (as_item->unique) {
+            describe(game_string(kItemUniqueEnough));
+            return false;
         }
+        ++as_item->current_uses;
     }
     item->active_set(true);
     const bool ok = add_to_inventory(item, x, y);
@@ -961,7 +967,7 @@ void board::inventory_clear() {
 
 void board::inventory_remove(entity* item) {
     if (inventory != nullptr) {
-        inventory->remove(item);
+        inventory->remove_item(item);
     }
 }
 
@@ -984,7 +990,9 @@ void board::scene_sound_add(object_sound* sound) {
 
 // --- board_2d ---------------------------------------------------------------------------------
 
-board_2d::board_2d() : own_inventory_(std::make_unique<inventory_manager>()) {
+board_2d::board_2d() : board_2d(std::make_unique<inventory_manager>()) {}
+
+board_2d::board_2d(std::unique_ptr<inventory_manager> bar) : own_inventory_(std::move(bar)) {
     inventory = own_inventory_.get();
 }
 

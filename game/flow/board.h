@@ -364,6 +364,9 @@ public:
     std::vector<entity*> drag_receivers;
     std::vector<object_sound*> scene_sounds;
 
+    // The script the board registered on; null before set-up.
+    KS50::TScript* script_get() const { return script_; }
+
 protected:
     // The script the board registered on (the window manager's, or the one given).
     KS50::TScript* script_ = nullptr;
@@ -411,6 +414,10 @@ public:
     msg_blend_mode_set blend_mode_message;
     msg_change_speaker_image change_speaker_image_message;
     msg_goto_plot_node goto_plot_node_message;
+
+protected:
+    // A board with its own kind of inventory bar (the game's sliding one).
+    explicit board_2d(std::unique_ptr<inventory_manager> bar);
 
 private:
     std::unique_ptr<inventory_manager> own_inventory_;

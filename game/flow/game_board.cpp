@@ -101,7 +101,8 @@ void game_difficulty_init() {
     diff_hard_cache() = profiles::get_user_int(kDiffHard, 0);
 }
 
-game_board::game_board() : diary_(diary_link::make()) {
+game_board::game_board()
+    : board_2d(std::make_unique<game_inventory>()), diary_(diary_link::make()) {
     game_over_keeps_music = true;
     corner_area_.size_set(kCornerWidth, kCornerHeight);
     corner_area_.pos_corner_set(kCornerLeft, kCornerTop);

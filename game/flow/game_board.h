@@ -10,6 +10,7 @@
 
 #include "core/script/lua_bindable.h"
 #include "game/flow/board.h"
+#include "game/flow/game_inventory.h"
 #include "game/objects/obj_glyphex.h"
 
 class diary_link;

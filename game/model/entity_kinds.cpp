@@ -1,5 +1,6 @@
 #include "game/model/entity_kinds.h"
 
+#include "game/model/button.h"
 #include "game/model/ent_text.h"
 #include "game/model/ent_text_teletype.h"
 #include "game/model/ent_texture.h"
@@ -16,10 +17,9 @@ std::unique_ptr<ent_2d> make() {
 
 // Layout files name kinds that later classes fill in; an entry joins here with its class.
 const entity_kind_entry kEntityKinds[] = {
-    {"text", &make<ent_text>},
-    {"text_teletype", &make<ent_text_teletype>},
-    {"texture", &make<ent_texture>},
-    {nullptr, nullptr},
+    {"button", &make<button>},       {"button_slide", &make<button_slide>},
+    {"text", &make<ent_text>},       {"text_teletype", &make<ent_text_teletype>},
+    {"texture", &make<ent_texture>}, {nullptr, nullptr},
 };
 
 void register_kind_table(entity_kind_map& kinds, const entity_kind_entry* table) {

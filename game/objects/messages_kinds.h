@@ -10,6 +10,7 @@
 #include "core/text/string.h"
 #include "game/model/obj_ref.h"
 #include "game/objects/message_kind.h"
+#include "game/objects/obj_item.h"
 #include "game/objects/object.h"
 
 class msg_speed_set : public message_kind<obj_animation> {
@@ -116,7 +117,7 @@ public:
 class msg_add_use : public message_kind<obj_item> {
 public:
     msg_add_use();
-    void run(obj_item& target) override { ++target.uses; }
+    void run(obj_item& target) override { ++target.current_uses; }
 };
 
 class msg_restore_uses : public message_kind<obj_item> {
@@ -129,14 +130,14 @@ class msg_set_uses : public message_kind<obj_item> {
 public:
     msg_set_uses();
     int uses = 0;
-    void run(obj_item& target) override { target.uses = uses; }
+    void run(obj_item& target) override { target.current_uses = uses; }
 };
 
 class msg_uses : public message_kind<obj_item> {
 public:
     msg_uses();
     int reply = 0;
-    void run(obj_item& target) override { reply = target.uses; }
+    void run(obj_item& target) override { reply = target.current_uses; }
 };
 
 class msg_make_use : public message_kind<obj_item> {

@@ -302,18 +302,6 @@ public:
     bool different_entity = false;
 };
 
-class obj_item : public obj_sprite {
-public:
-    obj_item() : obj_sprite(kKindObjItem, "obj_item") { type_tag = "item"; }
-    void uses_decrement();
-    void uses_restore() { uses = initial_uses; }
-
-    int uses = 1;
-    int initial_uses = 1;
-    // String ids of the item's own refusal texts.
-    std::vector<KS50::TString> low_priority_rejections;
-};
-
 struct grid_slot {
     float x = 0;
     float y = 0;

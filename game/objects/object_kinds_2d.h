@@ -9,6 +9,7 @@
 #include "game/objects/obj_break.h"
 #include "game/objects/obj_speaker.h"
 #include "game/objects/obj_story.h"
+#include "game/objects/obj_item.h"
 #include "game/objects/object.h"
 
 class obj_sprite_2d : public obj_sprite {};

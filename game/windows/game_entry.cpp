@@ -15,6 +15,7 @@
 #include "core/window/window_manager.h"
 #include "game/flow/cursor_manager.h"
 #include "game/flow/game_profiles.h"
+#include "game/model/button.h"
 #include "game/model/game_string.h"
 #include "game/model/datatype.h"
 #include "game/model/debug_mode.h"
@@ -305,6 +306,7 @@ void playtime_begin(const TString& /*version*/) {
     // The music manager is made here as it joins.
     state.click = LoadButtonSound(kButtonClickSound);
     state.hover = LoadButtonSound(kButtonHoverSound);
+    button_default_sounds_set(state.click.get(), state.hover.get());
     // metrics_setup with the version joins with the play metrics.
     SetGameState("SessionTime", 1);
     SetGameState("GameTime", 1);
@@ -313,6 +315,7 @@ void playtime_begin(const TString& /*version*/) {
 void playtime_end() {
     play_time& state = PlayTime();
     // The music manager is deleted here as it joins.
+    button_default_sounds_set(nullptr, nullptr);
     state.click.reset();
     state.hover.reset();
     SetGameState("SessionTime", 0);

@@ -19,6 +19,7 @@
 #include "game/model/object_registry.h"
 #include "game/objects/message_mngr_realm.h"
 #include "game/objects/msg_registry.h"
+#include "game/objects/obj_item.h"
 #include "game/objects/object.h"
 #include "game/objects/sprite_manager_2d.h"
 #include "tests/core/files/file_roots.h"
@@ -508,7 +509,7 @@ TEST_F(KindMessages, Grid) {
     EXPECT_EQ(grid.slots[0].dx, 5);
     EXPECT_EQ(grid.slots[0].align, "left");
     EXPECT_EQ(grid.slots[1].index, 1);
-    EXPECT_EQ(item.uses, 0);
+    EXPECT_EQ(item.current_uses, 0);
     EXPECT_TRUE(door.in_grid);
     EXPECT_TRUE(grid.slots[1].blocked);
     EXPECT_FALSE(grid.react_allow);
@@ -532,8 +533,8 @@ TEST_F(KindMessages, Grid) {
 }
 
 TEST_F(KindMessages, DoorItemGetSwitchAndUsable) {
+    item.current_uses = 2;
     item.uses = 2;
-    item.initial_uses = 2;
     usable.used_by = "key";
     sw.state_count = 3;
     Run({{"door_set_scene", "door", "{scene = 'hall'}", ""},
@@ -559,7 +560,7 @@ TEST_F(KindMessages, DoorItemGetSwitchAndUsable) {
          {"spin_arrive", "switch", "{}", ""},
          {"angles_set", "switch", "{angles = {4, 5, 6}}", ""}});
     EXPECT_EQ(door.scene, "hall");
-    EXPECT_EQ(item.uses, 7);
+    EXPECT_EQ(item.current_uses, 7);
     ASSERT_EQ(item.low_priority_rejections.size(), 1u);
     EXPECT_TRUE(get.hard_returned);
     EXPECT_TRUE(usable.allow_use);

@@ -13,7 +13,7 @@
 #include "game/windows/debug_tools.h"
 #include "game/windows/key_state.h"
 #include "game/windows/menu_ent.h"
-#include "game/windows/ui_item.h"
+#include "game/model/ui_item.h"
 #include "game/windows/win_base_fx.h"
 
 namespace {
