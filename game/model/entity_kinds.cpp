@@ -1,5 +1,10 @@
 #include "game/model/entity_kinds.h"
 
+#include "game/model/ent_animation.h"
+#include "game/model/ent_clock.h"
+#include "game/model/ent_collection.h"
+#include "game/model/ent_group.h"
+#include "game/model/ent_part.h"
 #include "game/model/ent_text.h"
 #include "game/model/ent_text_teletype.h"
 #include "game/model/ent_texture.h"
@@ -19,6 +24,11 @@ const entity_kind_entry kEntityKinds[] = {
     {"text", &make<ent_text>},
     {"text_teletype", &make<ent_text_teletype>},
     {"texture", &make<ent_texture>},
+    {"animation", &make<ent_animation>},
+    {"group", &make<ent_group>},
+    {"particles", &make<ent_part>},
+    {"clock", &make<ent_clock>},
+    {"collection", &make<ent_collection>},
     {nullptr, nullptr},
 };
 
