@@ -21,8 +21,8 @@ namespace {
 constexpr const char* kChannel = "animation";
 constexpr const char* kCustomGlobal = "custom_anim";
 // A custom entry's step count is a number from a data file: a typo of a few zeros must not
-// make the sequence eat the memory.
-constexpr int kMaxStepsPerEntry = 100000;
+// make the sequence eat the memory. Steps past this many are dropped.
+constexpr double kMaxSteps = 1 << 20;
 
 }  // namespace
 
@@ -93,10 +93,8 @@ bool ent_animation::load_custom_anim(KS50::TScript& script, const TString& confi
         // A missing picture adds no frame, yet its steps still name index i - 1: they show
         // whichever frame ends up there, or nothing.
         const double wanted = entry->GetNumberAt(2, 0);
-        const int repeat =
-            std::isnan(wanted)
-                ? 0
-                : static_cast<int>(std::clamp(wanted, 0.0, double(kMaxStepsPerEntry)));
+        const double room = kMaxSteps - static_cast<double>(sequence.size());
+        const int repeat = std::isnan(wanted) ? 0 : static_cast<int>(std::clamp(wanted, 0.0, room));
         sequence.insert(sequence.end(), repeat, i - 1);
     }
     steps_set(static_cast<int>(sequence.size()));

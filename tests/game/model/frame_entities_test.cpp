@@ -234,6 +234,13 @@ TEST_F(FrameEntities, PlayingAnimationStepsByTheFrameTime) {
     EXPECT_EQ(widths, (std::vector<int>{11, 12, 10}));  // the third step loops to the first
 }
 
+TEST_F(FrameEntities, CustomStepCountsFromTheFileAreBounded) {
+    auto e = Custom("{{'a', -3}, {'c', 0/0}, {'a', 1e300}, {'c', 5}}", 0);
+    EXPECT_EQ(e->steps_get(), 1 << 20);
+    EXPECT_EQ(e->sequence.front(), 2);  // the first two add no steps
+    EXPECT_EQ(e->sequence.back(), 2);   // the last one found no room left
+}
+
 TEST_F(FrameEntities, CustomFileWithoutTableLeavesNoSteps) {
     ent_animation e;
     e.load_frames("user:door", "png");
