@@ -10,15 +10,14 @@
 //
 // Reported per frame: the submission, from the first entity's draw to the end of the 2D section
 // (what the peer times around its draws and the flush of its batch), as the calling thread's
-// CPU time ("submit_cpu_ms") and wall time ("submit_ms"); the calling thread's CPU time and
-// the wall time of the whole frame, present included ("thread_cpu_ms", "wall_ms"); device draw
-// calls ("draw_calls").
+// CPU time ("submit_cpu_ms") and wall time ("submit_ms"); the calling thread's and the
+// process's CPU time and the wall time of the whole frame, present included
+// ("thread_cpu_ms", "process_cpu_ms", "wall_ms"); device draw calls ("draw_calls").
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,12 +44,6 @@ constexpr int kFrames = 4;
 // The frames' colours, as the peer fills its four images.
 constexpr std::uint32_t kColours[kFrames] = {0x80C0FF, 0xFFC080, 0x80FFC0, 0xC080FF};
 constexpr int kWarmUpFrames = 30;
-
-double Seconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 struct TScene {
     std::unique_ptr<port::gfx::gl::SdlGlContext> context;
@@ -122,13 +115,13 @@ struct TScene {
         // Point sampling, as the peer draws.
         if (std::shared_ptr<T2dEffect> effect = renderer->GetDefault2dEffect())
             effect->SetTextureFilter(0);
-        const double start = Seconds(CLOCK_MONOTONIC);
-        const double start_cpu = Seconds(CLOCK_THREAD_CPUTIME_ID);
+        const double start = bench::Seconds(CLOCK_MONOTONIC);
+        const double start_cpu = bench::Seconds(CLOCK_THREAD_CPUTIME_ID);
         for (const auto& animation : animations)
             animation->draw_at(animation->x, animation->y);
         renderer->End2d();
-        submitted += Seconds(CLOCK_MONOTONIC) - start;
-        submitted_cpu += Seconds(CLOCK_THREAD_CPUTIME_ID) - start_cpu;
+        submitted += bench::Seconds(CLOCK_MONOTONIC) - start;
+        submitted_cpu += bench::Seconds(CLOCK_THREAD_CPUTIME_ID) - start_cpu;
         renderer->EndDraw();
         device->Present(nullptr);
     }
@@ -158,19 +151,17 @@ void BM_MixedAnimations(benchmark::State& state) {
     scene.submitted = 0;
     scene.submitted_cpu = 0;
     std::uint64_t draws = 0, frames = 0;
-    const double thread0 = Seconds(CLOCK_THREAD_CPUTIME_ID);
-    const double wall0 = Seconds(CLOCK_MONOTONIC);
+    const bench::FrameClocks clocks;
     for (auto _ : state) {
         scene.device->ResetStats();
         scene.Frame();
         draws += scene.device->GetStats().drawCalls;
         ++frames;
     }
+    clocks.Report(state, frames);
     const double n = double(frames ? frames : 1);
     state.counters["submit_ms"] = scene.submitted * 1e3 / n;
     state.counters["submit_cpu_ms"] = scene.submitted_cpu * 1e3 / n;
-    state.counters["thread_cpu_ms"] = (Seconds(CLOCK_THREAD_CPUTIME_ID) - thread0) * 1e3 / n;
-    state.counters["wall_ms"] = (Seconds(CLOCK_MONOTONIC) - wall0) * 1e3 / n;
     state.counters["draw_calls"] = double(draws) / n;
 }
 
