@@ -192,6 +192,24 @@ local function check_level(name, script)
         if entry.photo and entry.photo ~= "" then
             need_file(entry.photo, where .. " photo")
         end
+        -- Frame animations: the first numbered frame, or every picture of a custom sequence;
+        -- a particle object's script.
+        if entry.kind == "animation" and entry.custom_conf_file then
+            need_file(entry.custom_conf_file, where .. " custom_conf_file")
+            for _, step in ipairs(run(entry.custom_conf_file).custom_anim or {}) do
+                need_file((entry.file_name or "") .. tostring(step[1]) .. "." ..
+                          tostring(entry.file_ext), where .. " custom animation")
+            end
+        elseif entry.kind == "animation" then
+            need_file((entry.file_name or "") .. "0000." .. tostring(entry.file_ext),
+                      where .. " frames")
+        end
+        if entry.kind == "particles" then
+            need_file(entry.conf_file, where .. " conf_file")
+        end
+        if entry.string_str_id then
+            need_label(entry.string_str_id, where .. " string")
+        end
         for _, key in ipairs({ "activating_snd", "deactivating_snd" }) do
             local sound = entry[key]
             if sound and sound ~= "" and not materials[sound] then
@@ -264,6 +282,8 @@ else
 end
 need_file(inventory_conf.getting_system, "getting_system")
 need_file(inventory_conf.uses_text_font, "uses_text_font")
+-- Scenes entered by name rather than through a level.
+check_level("workshop", "scenes/workshop/scene.lua")
 
 local first = settings.first_scene
 if first and not scenes[first] and not levels[first] then

@@ -143,6 +143,18 @@ const Picture kPictures[] = {
     {"scenes/glyphex/part_2.png", 120, 120, {70, 170, 80, 255}, Shape::kPanel},
     {"scenes/glyphex/part_3.png", 120, 120, {60, 100, 200, 255}, Shape::kPanel},
     {"scenes/glyphex/part_4.png", 120, 120, {160, 80, 190, 255}, Shape::kPanel},
+    // The workshop (frame, switch, particle and group objects): background; the door's frames
+    // (700, 380), narrowing as it swings open; the lamp's two pictures (240, 220); the dial
+    // (512, 560); the two crates grouped together (300, 560) and (420, 580).
+    {"scenes/workshop/workshop_bg.png", 1024, 768, {120, 104, 88, 255}, Shape::kFlat},
+    {"scenes/workshop/door0000.png", 140, 260, {110, 62, 30, 255}, Shape::kPanel},
+    {"scenes/workshop/door0001.png", 112, 260, {100, 56, 28, 255}, Shape::kPanel},
+    {"scenes/workshop/door0002.png", 76, 260, {90, 50, 24, 255}, Shape::kPanel},
+    {"scenes/workshop/door0003.png", 36, 260, {80, 44, 20, 255}, Shape::kPanel},
+    {"scenes/workshop/lamp_on.png", 80, 120, {250, 230, 120, 255}, Shape::kPanel},
+    {"scenes/workshop/lamp_off.png", 80, 120, {120, 110, 70, 255}, Shape::kPanel},
+    {"scenes/workshop/dial.png", 120, 40, {180, 180, 190, 255}, Shape::kPanel},
+    {"scenes/workshop/crate.png", 100, 90, {150, 110, 60, 255}, Shape::kPanel},
 };
 
 Rgba PixelOf(const Picture& picture, int x, int y) {

@@ -422,20 +422,6 @@ bool obj_grid::put_item(entity* item, int slot) {
     return false;
 }
 
-bool obj_switch::state_set(int index) {
-    if (index < 0 || index >= state_count) {
-        return false;
-    }
-    state = index;
-    turn_destination = angle_of(index);
-    turn_completed = false;
-    return true;
-}
-
-float obj_switch::angle_of(int index) const {
-    return index >= 0 && index < static_cast<int>(angles.size()) ? angles[index] : 0.0f;
-}
-
 void register_object_kind_parents(message_mngr& manager) {
     const int pairs[][2] = {{10, 2},  {9, 2},   {11, 10}, {12, 10}, {13, 10}, {14, 10}, {18, 14},
                             {15, 14}, {16, 15}, {17, 15}, {20, 14}, {21, 14}, {22, 14}, {19, 14},
