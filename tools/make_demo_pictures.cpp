@@ -89,6 +89,12 @@ const Picture kPictures[] = {
     {"misc/pointers/talk.png", 32, 32, {220, 160, 250, 255}, Shape::kPointer},
     // The description box's background.
     {"misc/description/background.png", 640, 90, {20, 20, 32, 200}, Shape::kFlat},
+    // The idle highlight's sparkle (misc/highlight/highlight_conf.lua): four frames that
+    // brighten and fade.
+    {"misc/highlight/sparkle0000.png", 48, 48, {255, 250, 200, 90}, Shape::kPanel},
+    {"misc/highlight/sparkle0001.png", 48, 48, {255, 250, 210, 170}, Shape::kPanel},
+    {"misc/highlight/sparkle0002.png", 48, 48, {255, 255, 230, 230}, Shape::kPanel},
+    {"misc/highlight/sparkle0003.png", 48, 48, {255, 250, 210, 120}, Shape::kPanel},
 };
 
 Rgba PixelOf(const Picture& picture, int x, int y) {

@@ -14,6 +14,7 @@
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "game/flow/cursor_manager.h"
+#include "game/flow/music_manager.h"
 #include "game/flow/game_profiles.h"
 #include "game/model/game_string.h"
 #include "game/model/datatype.h"
@@ -67,6 +68,7 @@ constexpr closing_modal kClosingModals[] = {
     {"quit_verify_window", "quit_verify"}, {"pause_window", "pause"}, {"ipad", "ipad"}};
 
 struct play_time {
+    std::unique_ptr<music_manager> music;
     std::unique_ptr<object_sound> click;
     std::unique_ptr<object_sound> hover;
 };
@@ -215,7 +217,9 @@ bool game_init(const char* /*command_line*/) {
         cursor_manager::get().load_conf(*script);
     }
     screen_metrics_init();
-    // music_manager::register_script joins here.
+    if (script != nullptr && PlayTime().music) {
+        PlayTime().music->register_script(*script);
+    }
     gFramesLeft = KS50::TSettings::Get("quitafterframe", "0").ToInt();
     if (script != nullptr) {
         KS50::TDisplayModeList modes;
@@ -302,7 +306,7 @@ void quit_confirmation() {
 
 void playtime_begin(const TString& /*version*/) {
     play_time& state = PlayTime();
-    // The music manager is made here as it joins.
+    state.music = std::make_unique<music_manager>();
     state.click = LoadButtonSound(kButtonClickSound);
     state.hover = LoadButtonSound(kButtonHoverSound);
     // metrics_setup with the version joins with the play metrics.
@@ -312,7 +316,7 @@ void playtime_begin(const TString& /*version*/) {
 
 void playtime_end() {
     play_time& state = PlayTime();
-    // The music manager is deleted here as it joins.
+    state.music.reset();
     state.click.reset();
     state.hover.reset();
     SetGameState("SessionTime", 0);
