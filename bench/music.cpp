@@ -1,23 +1,28 @@
-// Music figures: a streamed 3-minute song from its creation to its first buffer (the song's
-// sound opened, a voice started and its first half filled by the sound thread's step), beside
-// vorbisfile's own ov_open_callbacks and first ov_read on the same file; and 1 MB of script
+// Music figures: a streamed 3-minute song to its first buffer (a voice started and its first
+// half filled by the sound thread's step), from the song's creation and from a song whose
+// sound the loader has opened, beside vorbisfile's own ov_open_callbacks and first ov_read on
+// the same file; and 1 MB of script
 // text written to an in-memory sink in 10-byte `fh_write`s, beside Lua's table.concat of the
 // same pieces.
 // Run: build/release/bench/bench_music (targets: under 5 ms and under 20 ms).
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/assets/asset.h"
 #include "core/assets/asset_manager.h"
 #include "core/files/file_index.h"
 #include "core/sound/ogg_data_source.h"
+#include "core/sound/sound.h"
 #include "core/sound/sound_manager.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
@@ -63,35 +68,80 @@ const TBenchSong& Song() {
     return song;
 }
 
-// Each iteration makes a new song in a group of its own, so its sound is opened anew rather
-// than found among the loaded ones.
-void BM_StreamedSongToFirstBuffer(benchmark::State& state) {
-    Song();
-    KS50::TAssetManager assets;
-    assets.FlushReleaseList();
-    std::shared_ptr<port::audio::Mixer> mixer = port::audio::Mixer::Create(kRate, kPeriodFrames);
-    KS50::TSoundManager manager(std::make_unique<KS50::TAudioSoundManagerData>(mixer), false);
-    int group = 1000;
-    for (auto _ : state) {
+// A manager on a mixer the benchmark pulls: its update is the sound thread's step, which
+// fills a new voice's first half.
+struct TSongRun {
+    TSongRun()
+        : mixer(port::audio::Mixer::Create(kRate, kPeriodFrames)),
+          manager(std::make_unique<KS50::TAudioSoundManagerData>(mixer), false) {
+        Song();
+        assets.FlushReleaseList();
+    }
+    ~TSongRun() { assets.StopLoader(); }
+
+    // Each song is in a group of its own, so its sound is opened anew rather than found among
+    // the loaded ones.
+    std::unique_ptr<music_song> Make() {
         music_song_record record;
         record.name = "user:song.ogg";
         record.time = 10;
         record.group = group++;
-        music_song song(record);
-        song.play(true);
-        manager.Update();
-        if (!song.instance) {
+        return std::make_unique<music_song>(record);
+    }
+    bool Loaded(const music_song& song) const {
+        return song.sound && song.sound->GetLoadState() != KS50::kAssetNotLoaded;
+    }
+
+    KS50::TAssetManager assets;
+    std::shared_ptr<port::audio::Mixer> mixer;
+    KS50::TSoundManager manager;
+    int group = 1000;
+};
+
+// From nothing: the song is made (its sound queued for the loader thread), played at once
+// (waiting for that load) and its first half filled.
+void BM_NewStreamedSongToFirstBuffer(benchmark::State& state) {
+    TSongRun run;
+    for (auto _ : state) {
+        std::unique_ptr<music_song> song = run.Make();
+        song->play(true);
+        run.manager.Update();
+        if (!song->instance) {
             state.SkipWithError("the song did not start");
             break;
         }
         state.PauseTiming();
-        song.stop();
-        manager.Update();
+        song.reset();
+        run.manager.Update();
         state.ResumeTiming();
     }
-    assets.StopLoader();
 }
-BENCHMARK(BM_StreamedSongToFirstBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewStreamedSongToFirstBuffer)->Unit(benchmark::kMillisecond);
+
+// As the game plays its music: the songs are made when a program is read and played when a
+// scene is entered, by which time the loader has opened their sound.
+void BM_LoadedStreamedSongToFirstBuffer(benchmark::State& state) {
+    TSongRun run;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<music_song> song = run.Make();
+        while (!run.Loaded(*song)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        state.ResumeTiming();
+        song->play(true);
+        run.manager.Update();
+        if (!song->instance) {
+            state.SkipWithError("the song did not start");
+            break;
+        }
+        state.PauseTiming();
+        song.reset();
+        run.manager.Update();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadedStreamedSongToFirstBuffer)->Unit(benchmark::kMillisecond);
 
 size_t ReadFile(void* destination, size_t size, size_t count, void* file) {
     return std::fread(destination, size, count, static_cast<FILE*>(file));

@@ -14,6 +14,7 @@
 #include "core/sound/sound_manager.h"
 #include "game/model/frame_time.h"
 #include "game/model/game_log.h"
+#include "game/model/path_helper.h"
 #include "platform/sound_manager_data.h"
 #include "tests/core/script/scratch_assets.h"
 #include "tools/vorbis_writer.h"
@@ -24,6 +25,8 @@ struct MusicWorld : ::testing::Test {
     MusicWorld() {
         game_log_console_set(
             [this](const KS50::TString& line, int) { lines.emplace_back(line.CStr()); });
+        // Names are looked up as they are, whatever folders an earlier board left reserved.
+        path_helper::reset();
         KS50::RegisterOggDataSourceBuilder();
         assets.FlushReleaseList();
         KS50::TSoundManager::SetDataFactory(&KS50::TAudioSoundManagerData::Create);
