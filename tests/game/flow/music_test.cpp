@@ -10,7 +10,10 @@
 
 #include "core/script/lua_table.h"
 #include "core/sound/sound_instance.h"
+#include "game/flow/board.h"
 #include "game/flow/music_map.h"
+#include "game/flow/scene.h"
+#include "game/objects/message_mngr_realm.h"
 #include "tests/game/flow/music_world.h"
 
 namespace {
@@ -273,6 +276,44 @@ TEST_F(MusicMapTest, TheLevelProgramCommandLoadsItsOwnArea) {
     map.load_area(*area);
     EXPECT_EQ(map.entries.size(), 1u);
     EXPECT_EQ(map.default_context, map.entries["attic"]);
+}
+
+// The board serves the music commands and steps the music: the cue and song commands reach
+// the current context, the level program command its music map, and the scene road selects,
+// steps and releases the contexts.
+TEST_F(MusicTest, TheBoardCarriesTheCommandsAndTheScenesToTheMusic) {
+    Start("g_music = {cue = {'sounds/music/cue.ogg'}}");
+    board game;
+    game.setup(script, std::make_unique<message_mngr_realm>(&game.registry));
+    script.DoLuaString(
+        "music_level_prog({{scene = 'attic', {load = 'sounds/music/a.ogg', time = 50},"
+        " {load = 'sounds/music/b.ogg'}}})");
+    ASSERT_EQ(game.music.entries.count("attic"), 1u);
+    game.create_scene("attic");
+    game.goto_scene("attic");
+    const int id = game.music.entries["attic"];
+    ASSERT_EQ(music->current_id, id);
+    music_context* attic = music->current;
+    ASSERT_NE(attic->main, nullptr);
+    Run(1, 0.1f, [&game] { game.update(); });
+    EXPECT_NEAR(attic->main->elapsed, 1, 0.01);
+
+    script.DoLuaString("cue_cue()");
+    EXPECT_EQ(attic->interrupt, music->global->song(1));
+    EXPECT_FLOAT_EQ(attic->interrupt->level, 1);  // at once
+    script.DoLuaString("context_start(2, false)");
+    EXPECT_EQ(attic->interrupt, attic->song(2));
+
+    // Leaving for a scene of another level stops the music as the curtain comes down.
+    game.request_scene_change("cellar", true, false, false);
+    game.update();
+    EXPECT_FALSE(attic->running);
+    EXPECT_TRUE(attic->main->stop_after_fade);
+
+    game.delete_scene("attic");
+    EXPECT_EQ(music->context(id), nullptr);
+    EXPECT_TRUE(game.music.entries.empty());
+    EXPECT_EQ(music->current, nullptr);
 }
 
 }  // namespace
