@@ -45,3 +45,14 @@ obj_speaker_settings = {
     text_line_height = 20,
     fade_time = 0.4,
 }
+
+-- Music (read at start-up by the music manager): the default fade and the pause after a song
+-- without an end time, in seconds, and the songs any context can play over its own; each entry
+-- gets the song's number in `idx` (the board's cue plays `g_music.cue`).
+music_settings = {
+    def_fade = 1.5,
+    def_pause = 2,
+}
+g_music = {
+    cue = { "sounds/music/cue.ogg", 0 },
+}

@@ -290,6 +290,37 @@ if first and not scenes[first] and not levels[first] then
     problem("first_scene " .. first .. " is neither a scene nor a level")
 end
 
+-- Music and ambience: every song of the music map and of g_music, each level's patch loop,
+-- each ambient place's loop and the idle highlight's first sparkle frame.
+local function need_program_songs(program, where)
+    for _, step in ipairs(program) do
+        if type(step) == "table" and step.load then
+            need_file(step.load, where)
+        end
+    end
+end
+local music = run("scenes/music_map.lua")
+for area, entries in pairs(music.music_map or {}) do
+    if type(entries) == "table" then
+        for _, entry in ipairs(entries) do
+            need_program_songs(entry, "music_map." .. tostring(area))
+        end
+    end
+end
+for key, entry in pairs(run("settings.lua").g_music or {}) do
+    need_file(entry[1], "g_music." .. tostring(key))
+end
+for level in pairs(levels) do
+    local patch = (music.patch_map or {})[level] or level
+    need_file("sounds/music/musicish/" .. patch .. ".ogg", "the patch loop of " .. level)
+end
+for scene, place in pairs(music.ambient_map or {}) do
+    need_file("sounds/ambient/" .. tostring(place.loc) .. "/loop.ogg", "ambient_map." .. scene)
+end
+local highlight = run("misc/highlight/highlight_conf.lua")
+need_file(tostring(highlight.highlight_anim_dir) .. "/" .. tostring(highlight.highlight_anim_name)
+          .. "0000." .. tostring(highlight.highlight_anim_ext), "the highlight's sparkle")
+
 if problems > 0 then
     os.exit(1)
 end

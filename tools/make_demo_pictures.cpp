@@ -155,6 +155,12 @@ const Picture kPictures[] = {
     {"scenes/workshop/lamp_off.png", 80, 120, {120, 110, 70, 255}, Shape::kPanel},
     {"scenes/workshop/dial.png", 120, 40, {180, 180, 190, 255}, Shape::kPanel},
     {"scenes/workshop/crate.png", 100, 90, {150, 110, 60, 255}, Shape::kPanel},
+    // The idle highlight's sparkle (misc/highlight/highlight_conf.lua): four frames that
+    // brighten and fade.
+    {"misc/highlight/sparkle0000.png", 48, 48, {255, 250, 200, 90}, Shape::kPanel},
+    {"misc/highlight/sparkle0001.png", 48, 48, {255, 250, 210, 170}, Shape::kPanel},
+    {"misc/highlight/sparkle0002.png", 48, 48, {255, 255, 230, 230}, Shape::kPanel},
+    {"misc/highlight/sparkle0003.png", 48, 48, {255, 250, 210, 120}, Shape::kPanel},
 };
 
 Rgba PixelOf(const Picture& picture, int x, int y) {

@@ -15,6 +15,7 @@
 #include "game/flow/cursor_manager.h"
 #include "game/flow/game_options.h"
 #include "game/flow/inventory_manager.h"
+#include "game/flow/music_manager.h"
 #include "game/flow/pers_io_files.h"
 #include "game/flow/profiles.h"
 #include "game/flow/scene.h"
@@ -144,6 +145,7 @@ const char* board::default_sound_file(sound_slot slot) {
 board::board() {
     scene_entity.kind = kKindEntScene;
     scene_entity.kind_name = "scene";
+    patch.level_lookup_set([this](const TString& scene) { return level_of(scene); });
 }
 
 board::~board() {
@@ -202,6 +204,10 @@ void board::setup(KS50::TScript& script, std::unique_ptr<message_mngr> manager) 
     register_states();
     states.request_state(state_manager::kTopLevel, kStateMenu, false, 0);
     flags.do_not_disturb = script.GetGlobalNumber("do_not_disturb") == 1;
+    // The music companions read their tables from the given script, not the window manager's.
+    ambient.script_set(&script);
+    patch.script_set(&script);
+    splash.script_set(&script);
 }
 
 void board::setup(const TString& save_set, const TString& level_table_name) {
@@ -286,7 +292,7 @@ void board::setup(const TString& save_set, const TString& level_table_name) {
     if (inventory != nullptr) {
         inventory->attach(this);
     }
-    music.load();
+    music.load(*script);
     load_default_sounds();
 
     description_box.conf_load(*script);
@@ -412,7 +418,9 @@ void board::update() {
     }
     SetEnabled(pause_button, true);
     splash.update();
-    // The music manager steps here (while music_enabled) as it joins.
+    if (music_enabled && music.manager() != nullptr) {
+        music.manager()->update();
+    }
     ambient.update();
     if (board_window_links::get().video_playing()) {
         return;
@@ -538,6 +546,7 @@ scene* board::create_scene(const TString& name) {
     made->owner = this;
     scene* kept = made.get();
     scenes[name] = std::move(made);
+    ambient.preload(name);
     return kept;
 }
 
@@ -1041,4 +1050,17 @@ bool board_2d::add_to_inventory(entity* item, float x, float y) {
     }
     inventory->start_flight(item, x, y, slot, new_slot);
     return true;
+}
+
+// --- Music ------------------------------------------------------------------------------------
+
+music_context_link* board::music_current() {
+    music_manager* manager = music.manager();
+    return manager != nullptr ? manager->current : nullptr;
+}
+
+music_song* board::music_cue_at(int index) {
+    music_manager* manager = music.manager();
+    return manager != nullptr && manager->global != nullptr ? manager->global->song_at(index)
+                                                            : nullptr;
 }

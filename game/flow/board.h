@@ -17,11 +17,15 @@
 
 #include "core/math/runtime_random.h"
 #include "core/text/string.h"
+#include "game/flow/ambient_sound_map.h"
 #include "game/flow/board_companions.h"
 #include "game/flow/break_mngr.h"
 #include "game/flow/board_links.h"
+#include "game/flow/music_map.h"
+#include "game/flow/patch_music.h"
 #include "game/flow/pers_manager.h"
 #include "game/flow/screen_fader.h"
+#include "game/flow/splash_player.h"
 #include "game/flow/state_manager.h"
 #include "game/flow/theora_manager.h"
 #include "game/objects/messages_kinds.h"
@@ -296,9 +300,9 @@ public:
     KS50::TString scene_display_name(const KS50::TString& scene) override {
         return level_of(scene);
     }
-    void music_map_load(KS50::TLuaTable&) override {}
-    music_context* music_current() override { return nullptr; }
-    music_song* music_cue_at(int) override { return nullptr; }
+    void music_map_load(KS50::TLuaTable& table) override { music.load_area(table); }
+    music_context_link* music_current() override;
+    music_song* music_cue_at(int index) override;
     void fader_set_time(float seconds) override { transition_curtain.set_time(seconds); }
     void fader_set_max_alpha(float alpha) override { transition_curtain.set_max_alpha(alpha); }
     void fader_show(float x, float y) override { transition_curtain.show(x, y); }

@@ -14,6 +14,7 @@
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "game/flow/cursor_manager.h"
+#include "game/flow/music_manager.h"
 #include "game/flow/game_profiles.h"
 #include "game/model/button.h"
 #include "game/model/game_string.h"
@@ -68,6 +69,7 @@ constexpr closing_modal kClosingModals[] = {
     {"quit_verify_window", "quit_verify"}, {"pause_window", "pause"}, {"ipad", "ipad"}};
 
 struct play_time {
+    std::unique_ptr<music_manager> music;
     std::unique_ptr<object_sound> click;
     std::unique_ptr<object_sound> hover;
 };
@@ -216,7 +218,9 @@ bool game_init(const char* /*command_line*/) {
         cursor_manager::get().load_conf(*script);
     }
     screen_metrics_init();
-    // music_manager::register_script joins here.
+    if (script != nullptr && PlayTime().music) {
+        PlayTime().music->register_script(*script);
+    }
     gFramesLeft = KS50::TSettings::Get("quitafterframe", "0").ToInt();
     if (script != nullptr) {
         KS50::TDisplayModeList modes;
@@ -303,7 +307,7 @@ void quit_confirmation() {
 
 void playtime_begin(const TString& /*version*/) {
     play_time& state = PlayTime();
-    // The music manager is made here as it joins.
+    state.music = std::make_unique<music_manager>();
     state.click = LoadButtonSound(kButtonClickSound);
     state.hover = LoadButtonSound(kButtonHoverSound);
     button_default_sounds_set(state.click.get(), state.hover.get());
@@ -314,7 +318,7 @@ void playtime_begin(const TString& /*version*/) {
 
 void playtime_end() {
     play_time& state = PlayTime();
-    // The music manager is deleted here as it joins.
+    state.music.reset();
     button_default_sounds_set(nullptr, nullptr);
     state.click.reset();
     state.hover.reset();

@@ -230,7 +230,7 @@ void win_game::PostDraw() {
 bool win_game::OnTaskAnimate() {
     KS50::InvalidateScreen();
     if (board_ != nullptr) {
-        board_->video.update();
+        board_->video.start_pending();
     }
     return true;
 }
