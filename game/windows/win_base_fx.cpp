@@ -6,6 +6,7 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_style.h"
 #include "game/model/debug_mode.h"
+#include "game/model/debug_switches.h"
 #include "game/model/frame_time.h"
 #include "game/model/game_log.h"
 #include "game/model/mouse_state.h"
@@ -17,6 +18,7 @@
 namespace {
 // With the console's timing, each due time counts from the moment the task last ran.
 constexpr int kAnimateFromLastRun = 1;
+constexpr int kPointerOverlayKey = 'P';
 }  // namespace
 
 win_base_fx::win_base_fx() = default;
@@ -141,6 +143,11 @@ bool win_base_fx::OnKeyDown(int keyCode, int modifiers) {
     if (debug_mode() && (modifiers & (KS50::kModShift | KS50::kModCtrl)) != 0 &&
         keys.key_take(kConsoleKey, console::kKeyLevel)) {
         toggle_console();
+        return true;
+    }
+    // Ctrl+P shows or hides the pointer's coordinates over the game window.
+    if (debug_mode() && (modifiers & KS50::kModCtrl) != 0 && keys.key_take(kPointerOverlayKey, 0)) {
+        debug_switches::get().pointer_overlay = !debug_switches::get().pointer_overlay;
         return true;
     }
     return false;

@@ -44,7 +44,8 @@ public:
     bool OnMouseUp(const KS50::TPoint& point) override;
     bool OnMouseButton(const KS50::TPoint& point, int button) override;
     bool OnMouseMove(const KS50::TPoint& point) override;
-    // True only when the console shortcut fired.
+    // True only when a debug shortcut fired: Shift or Ctrl with C opens or closes the console,
+    // Ctrl+P shows or hides the pointer overlay.
     bool OnKeyDown(int keyCode, int modifiers) override;
     bool OnKeyUp(int keyCode) override;
     // Typed text joins the key state's queue; the event goes on.

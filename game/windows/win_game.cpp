@@ -14,7 +14,11 @@
 #include "game/flow/game_board.h"
 #include "game/flow/game_profiles.h"
 #include "game/flow/profiles.h"
+#include "core/text/format.h"
+#include "core/text/text_graphic.h"
 #include "game/model/debug_mode.h"
+#include "game/model/debug_switches.h"
+#include "game/model/mouse_state.h"
 #include "game/model/ent_container.h"
 #include "game/windows/app_layer.h"
 #include "game/windows/debug_menus.h"
@@ -35,6 +39,22 @@ constexpr const char* kCloseGlobal = "on_close_game";
 constexpr const char* kBackToMenuGlobal = "on_back_to_menu";
 // The two lowest key flags: the debug shortcuts need one of them.
 constexpr int kShortcutFlags = 3;
+// The pointer overlay's text sits this far below and right of the pointer.
+constexpr float kOverlayOffset = 16;
+
+// The pointer's game coordinates beside it, for placing things by hand.
+void pointer_overlay_draw() {
+    KS50::TTextGraphic* label = debug_tools().pointer_label.get();
+    if (label == nullptr) {
+        return;
+    }
+    const mouse_state& mouse = mouse_state::get();
+    label->SetText(KS50::Format("%d, %d", static_cast<int>(mouse.x), static_cast<int>(mouse.y)));
+    const KS50::TRect extents = label->GetExtents(1);
+    label->Draw(KS50::TVec2(mouse.x + kOverlayOffset - static_cast<float>(extents.left),
+                            mouse.y + kOverlayOffset - static_cast<float>(extents.top)),
+                0, 1, 1);
+}
 
 }  // namespace
 
@@ -226,10 +246,13 @@ void win_game::Draw() {
 
 void win_game::PostDraw() {
     win_base_fx::PostDraw();
-    if (board_ == nullptr || app_layer().is_video_playing) {
-        return;
+    if (board_ != nullptr && !app_layer().is_video_playing) {
+        in_2d_section([this] { board_->draw(); });
     }
-    in_2d_section([this] { board_->draw(); });
+    // The console and the menu bar are drawn by the debug overlay over every window.
+    if (debug_mode() && debug_switches::get().pointer_overlay) {
+        in_2d_section([] { pointer_overlay_draw(); });
+    }
 }
 
 bool win_game::OnTaskAnimate() {

@@ -8,6 +8,7 @@
 #include "core/input/key_names.h"
 #include "core/script/script.h"
 #include "game/model/debug_mode.h"
+#include "game/model/debug_switches.h"
 #include "game/model/mouse_state.h"
 #include "game/windows/console.h"
 #include "game/windows/debug_tools.h"
@@ -102,6 +103,14 @@ TEST_F(KeyStateTest, ShiftCTogglesTheConsoleOnlyInDebugRuns) {
     window.OnKeyUp(kConsoleKey);
     EXPECT_TRUE(window.OnKeyDown(kConsoleKey, KS50::kModCtrl));  // heard at the console's level
     EXPECT_FALSE(debug_tools().debug_console->active_get());
+
+    // Ctrl+P flips the pointer overlay, each press once.
+    const bool overlay = debug_switches::get().pointer_overlay;
+    EXPECT_TRUE(window.OnKeyDown('P', KS50::kModCtrl));
+    EXPECT_NE(debug_switches::get().pointer_overlay, overlay);
+    EXPECT_FALSE(window.OnKeyDown('P', 0));
+    EXPECT_TRUE(window.OnKeyDown('P', KS50::kModCtrl));
+    EXPECT_EQ(debug_switches::get().pointer_overlay, overlay);
 
     key_state::get().text_capture_set(true);
     window.OnChar("\xc3\xa9");
