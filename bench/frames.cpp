@@ -64,12 +64,6 @@ using namespace KS50;
 
 constexpr int kWidth = 1024, kHeight = 768, kSprite = 32;
 
-double Seconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 struct TScene {
     std::unique_ptr<port::gfx::gl::SdlGlContext> context;
     std::unique_ptr<port::gfx::gl::GlDevice> device;
@@ -112,14 +106,8 @@ struct TScene {
             error = "no sprite texture";
             return false;
         }
-        // Park-Miller: exact in the doubles a Lua peer computes with.
-        std::uint64_t seed = 12345;
-        auto next = [&seed] { return seed = seed * 16807 % 2147483647; };
-        for (int i = 0; i < count; ++i) {
-            // DrawSprite centres the sprite: the top-left corner lands on whole pixels.
-            positions.push_back(float(next() % (kWidth - kSprite)) + kSprite / 2);
-            positions.push_back(float(next() % (kHeight - kSprite)) + kSprite / 2);
-        }
+        // DrawSprite centres the sprite: the top-left corners land on whole pixels.
+        positions = bench::SpritePositions(count, kWidth, kHeight);
         return true;
     }
 
@@ -183,9 +171,7 @@ void RunFrames(benchmark::State& state, TScene& scene) {
         scene.Frame();
     std::uint64_t draws = 0, frames = 0;
     const std::uint64_t allocationsBefore = gAllocations.load();
-    const double thread0 = Seconds(CLOCK_THREAD_CPUTIME_ID);
-    const double process0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double wall0 = Seconds(CLOCK_MONOTONIC);
+    const bench::FrameClocks clocks;
     const double faults0 = PageFaults();
     for (auto _ : state) {
         scene.device->ResetStats();
@@ -193,10 +179,8 @@ void RunFrames(benchmark::State& state, TScene& scene) {
         draws += scene.device->GetStats().drawCalls;
         ++frames;
     }
+    clocks.Report(state, frames);
     const double n = double(frames ? frames : 1);
-    state.counters["wall_ms"] = (Seconds(CLOCK_MONOTONIC) - wall0) * 1e3 / n;
-    state.counters["thread_cpu_ms"] = (Seconds(CLOCK_THREAD_CPUTIME_ID) - thread0) * 1e3 / n;
-    state.counters["process_cpu_ms"] = (Seconds(CLOCK_PROCESS_CPUTIME_ID) - process0) * 1e3 / n;
     state.counters["draw_calls"] = double(draws) / n;
     state.counters["page_faults"] = (PageFaults() - faults0) / n;
     state.counters["allocations"] = double(gAllocations.load() - allocationsBefore) / n;

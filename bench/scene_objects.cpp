@@ -29,12 +29,6 @@ constexpr int kWarmUpFrames = 30;
 // A 60 Hz game's frame: a cross-fade takes 12 frames.
 constexpr float kFrameSeconds = 1.0f / 60.0f;
 
-double Seconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 struct TObjectScene {
     ks50_bench::TBenchRenderer bench;
     std::shared_ptr<KS50::TTexture> sprite;
@@ -127,20 +121,15 @@ void RunFrames(benchmark::State& state, TObjectScene& scene, Frame frame) {
         frame();
     }
     std::uint64_t draws = 0, frames = 0;
-    const double thread0 = Seconds(CLOCK_THREAD_CPUTIME_ID);
-    const double process0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double wall0 = Seconds(CLOCK_MONOTONIC);
+    const bench::FrameClocks clocks;
     for (auto _ : state) {
         scene.bench.device->ResetStats();
         frame();
         draws += scene.bench.device->GetStats().drawCalls;
         ++frames;
     }
-    const double n = double(frames ? frames : 1);
-    state.counters["wall_ms"] = (Seconds(CLOCK_MONOTONIC) - wall0) * 1e3 / n;
-    state.counters["thread_cpu_ms"] = (Seconds(CLOCK_THREAD_CPUTIME_ID) - thread0) * 1e3 / n;
-    state.counters["process_cpu_ms"] = (Seconds(CLOCK_PROCESS_CPUTIME_ID) - process0) * 1e3 / n;
-    state.counters["draw_calls"] = double(draws) / n;
+    clocks.Report(state, frames);
+    state.counters["draw_calls"] = double(draws) / double(frames ? frames : 1);
 }
 
 void BM_BareSprites(benchmark::State& state) {

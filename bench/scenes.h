@@ -2,8 +2,11 @@
 // figures (and the peer programs in bench/peers) stay comparable.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,5 +62,33 @@ inline std::vector<float> SpritePositions(int count, int width, int height) {
     }
     return positions;
 }
+
+inline double Seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The three clocks a drawing benchmark reports apart: the wall, this thread's CPU (our own
+// work) and the process's CPU (with the software rasterizer's threads). Started when made;
+// `Report` sets the milliseconds per frame as counters.
+class FrameClocks {
+public:
+    FrameClocks()
+        : wall0_(Seconds(CLOCK_MONOTONIC)),
+          thread0_(Seconds(CLOCK_THREAD_CPUTIME_ID)),
+          process0_(Seconds(CLOCK_PROCESS_CPUTIME_ID)) {}
+
+    void Report(benchmark::State& state, std::uint64_t frames) const {
+        const double n = double(frames ? frames : 1);
+        state.counters["wall_ms"] = (Seconds(CLOCK_MONOTONIC) - wall0_) * 1e3 / n;
+        state.counters["thread_cpu_ms"] = (Seconds(CLOCK_THREAD_CPUTIME_ID) - thread0_) * 1e3 / n;
+        state.counters["process_cpu_ms"] =
+            (Seconds(CLOCK_PROCESS_CPUTIME_ID) - process0_) * 1e3 / n;
+    }
+
+private:
+    double wall0_, thread0_, process0_;
+};
 
 }  // namespace bench

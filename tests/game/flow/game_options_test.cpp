@@ -6,12 +6,20 @@
 #include <iterator>
 #include <string>
 
+#include "core/render/texture.h"
+#include "core/render/texture_data.h"
 #include "core/settings/settings.h"
 #include "core/sound/sound_manager.h"
 #include "core/text/string_table.h"
 #include "game/flow/game_options.h"
 #include "game/model/debug_mode.h"
+#include "platform/device_host.h"
+#include "platform/display_modes.h"
+#include "platform/platform.h"
+#include "platform/platform_data.h"
+#include "platform/texture_device.h"
 #include "tests/game/flow/profile_world.h"
+#include "tests/port/window/headless.h"
 
 namespace {
 
@@ -125,6 +133,62 @@ TEST_F(GameOptionsTest, ApplyingSetsTheGroupVolumesAndMuteTheMaster) {
     options.apply();
     EXPECT_FLOAT_EQ(sound.GetVolume(KS50::TSoundManager::kAllGroups), 0.0f);
     EXPECT_FLOAT_EQ(sound.GetVolume(game_options::kMusicGroup), 0.0f);
+}
+
+// The display and the pointer through the real application object on the offscreen video
+// driver.
+struct GameOptionsDisplayTest : GameOptionsTest {
+    void SetUp() override {
+        port_test::UseHeadlessVideo();
+        platform = std::make_unique<KS50::TPlatform>(
+            KS50::CreatePlatformData(nullptr, nullptr, "game", 0, /*allowMultiple=*/true));
+        platform->GetPlatformData()->deviceHost = std::make_unique<KS50::TDeviceHost>();
+        KS50::InstallDeviceTextureData();
+        platform->SetDisplayMode(640, 480, false, false, 0);
+        if (!platform->IsDeviceReady()) {
+            GTEST_SKIP() << "no graphics device on this machine";
+        }
+    }
+    void TearDown() override {
+        platform.reset();
+        KS50::SetTextureDataFactory(nullptr);
+    }
+
+    std::string pointer() const {
+        const auto& image = platform->GetPlatformData()->cursorImage;
+        return image ? image->GetName().CStr() : "";
+    }
+
+    std::unique_ptr<KS50::TPlatform> platform;
+};
+
+TEST_F(GameOptionsDisplayTest, ApplyingSwitchesTheDisplayModeBothWays) {
+    options.full_screen = true;
+    options.apply();
+    EXPECT_TRUE(platform->IsFullScreen());
+    options.full_screen = false;
+    options.apply();
+    // Going windowed needs a desktop larger than the window.
+    EXPECT_EQ(platform->IsFullScreen(), !KS50::CanFitWindow(640, 480));
+}
+
+TEST_F(GameOptionsDisplayTest, ThePointerIsTheGamesOwnOrTheSystemsAndFallsBackToTheArrow) {
+    options.custom_cursor = true;
+    options.apply();
+    EXPECT_EQ(pointer(), game_options::kCustomPointer);
+    options.custom_cursor = false;
+    options.apply_pointer();
+    EXPECT_EQ(pointer(), game_options::kSystemPointer);
+
+    // Without its picture the pointer is the system's arrow (no texture), and the log says so.
+    KS50::TFileSystemRoots roots;
+    roots.working = world.folder.Path().c_str();
+    roots.user = world.folder.Path().c_str();
+    KS50::ClearFileIndex();
+    KS50::SetFileSystemRoots(roots);
+    options.apply_pointer();
+    EXPECT_EQ(pointer(), "");
+    EXPECT_TRUE(world.logged("No pointer picture misc/pointers/windows.png"));
 }
 
 }  // namespace

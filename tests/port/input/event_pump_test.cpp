@@ -7,38 +7,15 @@
 #include <thread>
 
 #include "port/input/key_codes.h"
-#include "port/window/window.h"
-#include "tests/port/window/headless.h"
+#include "tests/port/input/pump_fixture.h"
 
 namespace port {
 namespace {
 
 // A 640 x 480 window showing a 600 x 480 game area (letterbox offset 20, 0), and a pump on it.
-class EventPumpTest : public ::testing::Test {
+class EventPumpTest : public port_test::PumpFixture {
 protected:
-    void SetUp() override {
-        port_test::UseHeadlessVideo();
-        std::string error;
-        WindowOptions options;
-        options.size = {640, 480};
-        window_ = Window::Create(options, &error);
-        ASSERT_NE(window_, nullptr) << error;
-        window_->SetGameSize({600, 480});
-        pump_ = std::make_unique<EventPump>();
-        ASSERT_TRUE(pump_->IsReady());
-        pump_->SetWindow(window_.get());
-        pump_->SetHoverTime(60 * 1000);
-        Drain();
-    }
-
-    // Window creation leaves shown/resized events behind; tests start from an empty queue.
-    void Drain() {
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        InputEvent ignored;
-        while (pump_->Poll(&ignored)) {
-        }
-    }
+    EventPumpTest() { gameSize_ = {600, 480}; }
 
     void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
 
@@ -88,9 +65,6 @@ protected:
         EXPECT_TRUE(pump_->Poll(&event));
         return event;
     }
-
-    std::unique_ptr<Window> window_;
-    std::unique_ptr<EventPump> pump_;
 };
 
 TEST_F(EventPumpTest, MouseEventsCarryGameSpacePositions) {
@@ -253,7 +227,7 @@ TEST_F(EventPumpTest, TimerTicksDoNotPileUp) {
     EXPECT_LE(ticks, 1);
     pump_->StopTimer();
     SDL_Delay(20);
-    Drain();
+    Flush();
     EXPECT_FALSE(pump_->Wait(&got, 50));
 }
 

@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "port/input/event_pump.h"
 #include "port/input/key_codes.h"
-#include "port/window/window.h"
 #include "tests/port/support/temp_folder.h"
-#include "tests/port/window/headless.h"
+#include "tests/port/input/pump_fixture.h"
 
 namespace port {
 namespace {
@@ -141,26 +139,8 @@ TEST(InputScriptFile, AbsentVariableOrUnreadableFilePlaysNothing) {
 
 // A window and the pump that reads its events: what the script pushes must come out of the
 // pump as the game would see it.
-class InputScriptPlayTest : public ::testing::Test {
+class InputScriptPlayTest : public port_test::PumpFixture {
 protected:
-    void SetUp() override {
-        port_test::UseHeadlessVideo();
-        std::string error;
-        WindowOptions options;
-        options.size = {640, 480};
-        window_ = Window::Create(options, &error);
-        ASSERT_NE(window_, nullptr) << error;
-        pump_ = std::make_unique<EventPump>();
-        ASSERT_TRUE(pump_->IsReady());
-        pump_->SetWindow(window_.get());
-        pump_->SetHoverTime(60 * 1000);
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        InputEvent ignored;
-        while (pump_->Poll(&ignored)) {
-        }
-    }
-
     std::unique_ptr<InputScript> Script(const std::string& text) {
         auto script = std::make_unique<InputScript>(
             ParseInputScript(text, "play.txt"),
@@ -191,8 +171,6 @@ protected:
         return events;
     }
 
-    std::unique_ptr<Window> window_;
-    std::unique_ptr<EventPump> pump_;
     std::vector<std::string> reports_;
 };
 
