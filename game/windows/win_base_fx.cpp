@@ -2,6 +2,7 @@
 
 #include "core/input/event.h"
 #include "core/script/lua_table.h"
+#include "core/thread/anim_task.h"
 #include "core/time/app_time.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_style.h"
@@ -16,8 +17,6 @@
 #include "game/windows/win_effect.h"
 
 namespace {
-// With the console's timing, each due time counts from the moment the task last ran.
-constexpr int kAnimateFromLastRun = 1;
 constexpr int kPointerOverlayKey = 'P';
 }  // namespace
 
@@ -32,7 +31,7 @@ void win_base_fx::Init(KS50::TWindowStyle& style) {
     ticked_ = true;
     paused_ = false;
     refresh_time_ = style.GetInt("refresh_time", kDefaultRefreshTime);
-    StartAnimation(refresh_time_, kAnimateFromLastRun);
+    StartAnimation(refresh_time_, KS50::TAnimTask::kModeFromNow);
     effects_make(style);
 }
 
@@ -79,7 +78,11 @@ void win_base_fx::Draw() {
     for (const auto& effect : effects_) {
         effect->fx_draw();
     }
-    container_.update();
+    // A dispatcher nobody registered entities in leaves the pending press alone: a window
+    // drawn before the one whose entities the press is for must not take it.
+    if (container_.layer_count() > 0) {
+        container_.update();
+    }
 }
 
 void win_base_fx::PostDraw() {

@@ -7,6 +7,7 @@
 #include "core/script/lua_bind.h"
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/thread/anim_task.h"
 #include "core/window/modal_window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr const char* kVideoFolder = "videos/";
 constexpr const char* kSkipGlobal = "skip_video";
 constexpr const char* kSkipAnimations = "skip_animations";
-constexpr int kAnimateFromLastRun = 1;
 
 // Windows alive, and those of them that raised the video flag: the flag stays up while any
 // of them stands, so the menu's background videos (made without `Init`) never lower it under
@@ -77,7 +77,8 @@ win_theora_plus::~win_theora_plus() {
 
 void win_theora_plus::Init(KS50::TWindowStyle& style) {
     KS50::TVideoWindow::Init(style);
-    StartAnimation(style.GetInt("refresh_time", kDefaultRefreshTime), kAnimateFromLastRun);
+    StartAnimation(style.GetInt("refresh_time", kDefaultRefreshTime),
+                   KS50::TAnimTask::kModeFromNow);
     loop_ = style.GetBool("loop", false);
     video_file_ = style.GetString("video_file", "");
     if (!raised_flag_) {

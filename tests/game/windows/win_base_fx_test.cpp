@@ -135,6 +135,19 @@ TEST_F(WinBaseFx, APressIsClickedThroughTheContainerAtTheNextDrawUnlessPaused) {
     container.layer_clear(0);
 }
 
+TEST_F(WinBaseFx, AWindowWithoutEntitiesLeavesThePressToTheOneWithThem) {
+    recording_entity entity(200, 150);
+    ent_container& container = window->container_get();
+    container.entity_add(container.layer_add(nullptr), &entity);
+    win_base_fx other;  // an effect window drawn first (a menu under the game, a pause screen)
+    window->OnMouseMove({104, 103});
+    window->OnMouseDown({104, 103});
+    other.Draw();
+    window->Draw();
+    EXPECT_EQ(entity.clicks, std::vector<std::string>{"4,3"});
+    container.layer_clear(0);
+}
+
 }  // namespace
 namespace {
 
