@@ -27,7 +27,8 @@ const char kUsage[] =
     "Writes the demo game's pictures under FOLDER (default: assets), creating folders as\n"
     "needed: each scene's background, its objects and the inventory item (flat colours with a\n"
     "darker rim), the curtains misc/story/story_hole.png and story_plain.png, the loading bar\n"
-    "misc/bar/*, the pointers misc/pointers/* and the description box's background.\n"
+    "misc/bar/*, the pointers misc/pointers/*, the description box's background, the main\n"
+    "menu's buttons, glow and logo frames (windows/menu/*) and the cut-scene's title card.\n"
     "The output is the same on every run.\n"
     "\n"
     "  --list  print each picture: file, width, height and its main colour (red green blue\n"
@@ -161,6 +162,17 @@ const Picture kPictures[] = {
     {"misc/highlight/sparkle0001.png", 48, 48, {255, 250, 210, 170}, Shape::kPanel},
     {"misc/highlight/sparkle0002.png", 48, 48, {255, 255, 230, 230}, Shape::kPanel},
     {"misc/highlight/sparkle0003.png", 48, 48, {255, 250, 210, 120}, Shape::kPanel},
+    // The main menu (windows/menu/menu.lua): the buttons' three looks (normal, down, rollover),
+    // the glow drawn additively behind them, the logo's frames and the cut-scene's title card.
+    {"windows/menu/button.png", 240, 44, {40, 56, 110, 230}, Shape::kPanel},
+    {"windows/menu/button_down.png", 240, 44, {24, 34, 70, 230}, Shape::kPanel},
+    {"windows/menu/button_over.png", 240, 44, {70, 96, 180, 230}, Shape::kPanel},
+    {"windows/menu/buttons_base.png", 300, 420, {30, 30, 60, 110}, Shape::kPanel},
+    {"windows/menu/logo/logo0000.png", 360, 90, {200, 150, 60, 255}, Shape::kPanel},
+    {"windows/menu/logo/logo0001.png", 360, 90, {215, 165, 70, 255}, Shape::kPanel},
+    {"windows/menu/logo/logo0002.png", 360, 90, {230, 180, 80, 255}, Shape::kPanel},
+    {"windows/menu/logo/logo0003.png", 360, 90, {215, 165, 70, 255}, Shape::kPanel},
+    {"videos/cutscene_title.png", 400, 80, {250, 230, 200, 220}, Shape::kPanel},
 };
 
 Rgba PixelOf(const Picture& picture, int x, int y) {
