@@ -4,8 +4,8 @@
 -- 1: the developer tools also write every log line to "user:debug_output.txt".
 debug_file_output = 0
 
--- The scene a new game starts in is the framework setting `first_scene` of settings.xml: the
--- game window reads it when play begins.
+-- The level a new game starts in is the framework setting `first_scene` of settings.xml: the
+-- game window reads it when play begins and the level's first scene is entered.
 
 -- The description box at the bottom of the gaming area: where the text and its background
 -- sit, how long a character stays and how the box fades.

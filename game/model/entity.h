@@ -70,6 +70,11 @@ public:
     virtual bool hit_test(float, float) { return false; }
     virtual void update() {}
     virtual void draw() {}
+    // Whether a name lookup in the scene context (a scene record) means this entity. An entity
+    // that belongs to no scene answers to its name from every scene; scene objects narrow it.
+    virtual bool matches(const void* /*context*/, const KS50::TString& object_name) const {
+        return name == object_name;
+    }
 
     int kind = kKindEntity;
     KS50::TString kind_name = "entity";

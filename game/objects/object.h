@@ -99,7 +99,8 @@ public:
     virtual KS50::TString string_get() { return KS50::TString(); }
     // Refuses the item with a text, which the description box shows; returns it.
     virtual KS50::TString reject(entity* item);
-    virtual bool matches(const void* in_scene, const KS50::TString& object_name) const;
+    // Its own scene only.
+    bool matches(const void* in_scene, const KS50::TString& object_name) const override;
     // Taken into the inventory.
     virtual void take() {}
     // One frame of a simple drag on the object: stored and handed to "on_simple_drag".
