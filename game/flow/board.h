@@ -324,7 +324,6 @@ public:
     void fader_show(float x, float y) override { transition_curtain.show(x, y); }
     void fader_hide() override { transition_curtain.hide(); }
 
-    KS50::TScript* script_get() const { return script_; }
     // Runs "scenes/mats.lua" and lists its materials' sound files.
     void load_materials();
 
@@ -392,9 +391,6 @@ public:
     std::vector<KS50::TString> unsaved_items;
     std::vector<object_sound*> scene_sounds;
     std::map<const object_sound*, const scene*> scene_sound_scenes;
-
-    // The script the board registered on; null before set-up.
-    KS50::TScript* script_get() const { return script_; }
 
 protected:
     // The script the board registered on (the window manager's, or the one given).

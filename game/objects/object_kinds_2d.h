@@ -25,8 +25,6 @@ class obj_item_2d : public obj_item {};
 class obj_animation_2d : public obj_animation {};
 class obj_door_2d : public obj_door {};
 class obj_particles_2d : public obj_particles {};
-class obj_switch_2d : public obj_switch {};
-class obj_story_2d : public obj_story {};
 class obj_grid_2d : public obj_grid {};
 class obj_button_2d : public obj_button {};
 class obj_presentation_2d : public obj_presentation {};
