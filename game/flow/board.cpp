@@ -13,7 +13,9 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "game/flow/cursor_manager.h"
+#include "game/flow/game_options.h"
 #include "game/flow/inventory_manager.h"
+#include "game/flow/music_manager.h"
 #include "game/flow/pers_io_files.h"
 #include "game/flow/profiles.h"
 #include "game/flow/scene.h"
@@ -55,6 +57,7 @@ constexpr const char* kInventoryWindow = "inventory";
 constexpr const char* kGamingAreaWindow = "gaming_area";
 constexpr const char* kPauseButton = "game_pause";
 constexpr const char* kInventoryFull = "inventory_full";
+constexpr const char* kItemUniqueEnough = "item_unique_enough";
 constexpr const char* kInventoryFullTitle = "inventory_full_tit";
 constexpr const char* kTutorialOn = "tutorial_on";
 
@@ -144,6 +147,7 @@ board::board() : scene_items(std::make_unique<scene_item_list>()) {
     scene_entity.owner_board = this;
     scenes_module.owner = this;
     spec_module.scenes_module = &scenes_module;
+    patch.level_lookup_set([this](const TString& scene) { return level_of(scene); });
 }
 
 board::~board() {
@@ -201,6 +205,10 @@ void board::setup(KS50::TScript& script, std::unique_ptr<message_mngr> manager) 
     register_states();
     states.request_state(state_manager::kTopLevel, kStateMenu, false, 0);
     flags.do_not_disturb = script.GetGlobalNumber("do_not_disturb") == 1;
+    // The music companions read their tables from the given script, not the window manager's.
+    ambient.script_set(&script);
+    patch.script_set(&script);
+    splash.script_set(&script);
 }
 
 void board::setup(const TString& save_set, const TString& level_table_name) {
@@ -278,7 +286,7 @@ void board::setup(const TString& save_set, const TString& level_table_name) {
     if (inventory != nullptr) {
         inventory->attach(this);
     }
-    music.load();
+    music.load(*script);
     load_default_sounds();
 
     description_box.conf_load(*script);
@@ -424,7 +432,9 @@ void board::update() {
     }
     SetEnabled(pause_button, true);
     splash.update();
-    // The music manager steps here (while music_enabled) as it joins.
+    if (music_enabled && music.manager() != nullptr) {
+        music.manager()->update();
+    }
     ambient.update();
     if (board_window_links::get().video_playing()) {
         return;
@@ -559,6 +569,7 @@ scene* board::create_scene(const TString& name) {
     made->owner = this;
     scene* kept = made.get();
     scenes[name] = std::move(made);
+    ambient.preload(name);
     return kept;
 }
 
@@ -615,6 +626,8 @@ void board::forget_scene_sounds(const scene* doomed) {
 }
 
 void board::forget_scene_objects(const scene* doomed) {
+    // The break queue keeps no object of a scene that goes.
+    break_manager.scene_forget(doomed);
     // The entity layer lets go of the scene's objects while they are whole: a drag into or out
     // of the scene ends without asking them anything. Entries are compared, never read: the
     // layer may still list entities that are gone.
@@ -733,7 +746,10 @@ TString board::level_of(const TString& scene_name) const {
 // --- Services ---------------------------------------------------------------------------------
 
 void board::save_game(pers_task* task, bool with_marker) {
-    // Letting the inventory finish its item flights joins with the inventory bar.
+    // Items still flying are saved in their slots.
+    if (inventory != nullptr) {
+        inventory->finish_flights();
+    }
     pers.start_save(task, with_marker);
 }
 
@@ -837,11 +853,13 @@ bool board::pick_item(entity* object_picked, float x, float y) {
     }
     const int index = inventory != nullptr ? inventory->index_of(item) : -1;
     auto* as_item = dynamic_cast<obj_item*>(item);
-    if (index != -1) {
-        // Uniqueness and use counts join with the item objects; a held item gains a use.
-        if (as_item != nullptr) {
-            ++as_item->uses;
+    if (index != -1 && as_item != nullptr) {
+        // Held or flying in already: one of a unique item is enough, another gains a use.
+        if (as_item->unique) {
+            describe(game_string(kItemUniqueEnough));
+            return false;
         }
+        ++as_item->current_uses;
     }
     item->active_set(true);
     const bool ok = add_to_inventory(item, x, y);
@@ -900,7 +918,12 @@ void board::game_over() {
     pers.enabled = false;
     pers.clear_storage();
     if (KS50::TSoundManager* sounds = KS50::TSoundManager::Get()) {
-        sounds->KillGroup(KS50::TSoundManager::kAllGroups);
+        if (game_over_keeps_music) {
+            sounds->KillGroup(game_options::kEffectsGroup);
+            sounds->KillGroup(game_options::kVoiceGroup);
+        } else {
+            sounds->KillGroup(KS50::TSoundManager::kAllGroups);
+        }
     }
     if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
         windows->PopModalWindow(kGameModal);
@@ -1003,7 +1026,7 @@ void board::inventory_clear() {
 
 void board::inventory_remove(entity* item) {
     if (inventory != nullptr) {
-        inventory->remove(item);
+        inventory->remove_item(item);
     }
 }
 
@@ -1027,7 +1050,9 @@ void board::scene_sound_add(object_sound* sound) {
 
 // --- board_2d ---------------------------------------------------------------------------------
 
-board_2d::board_2d() : own_inventory_(std::make_unique<inventory_manager>()) {
+board_2d::board_2d() : board_2d(std::make_unique<inventory_manager>()) {}
+
+board_2d::board_2d(std::unique_ptr<inventory_manager> bar) : own_inventory_(std::move(bar)) {
     inventory = own_inventory_.get();
 }
 
@@ -1046,6 +1071,8 @@ void board_2d::register_script() {
     if (message_mngr* manager = messages()) {
         manager->add(&cur_sprite_message);
         manager->add(&blend_mode_message);
+        manager->add(&change_speaker_image_message);
+        manager->add(&goto_plot_node_message);
     }
 }
 
@@ -1074,4 +1101,17 @@ bool board_2d::add_to_inventory(entity* item, float x, float y) {
     }
     inventory->start_flight(item, x, y, slot, new_slot);
     return true;
+}
+
+// --- Music ------------------------------------------------------------------------------------
+
+music_context_link* board::music_current() {
+    music_manager* manager = music.manager();
+    return manager != nullptr ? manager->current : nullptr;
+}
+
+music_song* board::music_cue_at(int index) {
+    music_manager* manager = music.manager();
+    return manager != nullptr && manager->global != nullptr ? manager->global->song_at(index)
+                                                            : nullptr;
 }

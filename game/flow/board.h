@@ -17,18 +17,23 @@
 
 #include "core/math/runtime_random.h"
 #include "core/text/string.h"
-#include "game/flow/board_companions.h"
+#include "game/flow/ambient_sound_map.h"
+#include "game/flow/break_mngr.h"
 #include "game/flow/board_links.h"
 #include "game/flow/ent_scene.h"
 #include "game/flow/loader.h"
 #include "game/flow/mod_scenes.h"
 #include "game/flow/mod_spec.h"
+#include "game/flow/music_map.h"
+#include "game/flow/patch_music.h"
 #include "game/flow/pers_manager.h"
 #include "game/flow/scene_transition.h"
 #include "game/flow/screen_fader.h"
+#include "game/flow/splash_player.h"
 #include "game/flow/state_manager.h"
 #include "game/flow/theora_manager.h"
 #include "game/objects/messages_kinds.h"
+#include "game/objects/messages_speaker.h"
 #include "game/model/allow_click_counter.h"
 #include "game/model/ent_container.h"
 #include "game/model/entity_kinds.h"
@@ -271,6 +276,8 @@ public:
     // The sprite list of a sprite object; none here (the object then makes the 2-D one).
     virtual std::unique_ptr<sprite_manager> create_sprite_manager();
     object_sound& default_sound(sound_slot slot);
+    // The script the board runs its objects' code in; null before set-up.
+    KS50::TScript* script_get() const { return script_; }
 
     // --- Managers -------------------------------------------------------------------------------
     void add_manager(game_manager* manager) override;
@@ -309,15 +316,14 @@ public:
     KS50::TString scene_display_name(const KS50::TString& scene) override {
         return level_of(scene);
     }
-    void music_map_load(KS50::TLuaTable&) override {}
-    music_context* music_current() override { return nullptr; }
-    music_song* music_cue_at(int) override { return nullptr; }
+    void music_map_load(KS50::TLuaTable& table) override { music.load_area(table); }
+    music_context_link* music_current() override;
+    music_song* music_cue_at(int index) override;
     void fader_set_time(float seconds) override { transition_curtain.set_time(seconds); }
     void fader_set_max_alpha(float alpha) override { transition_curtain.set_max_alpha(alpha); }
     void fader_show(float x, float y) override { transition_curtain.show(x, y); }
     void fader_hide() override { transition_curtain.hide(); }
 
-    KS50::TScript* script_get() const { return script_; }
     // Runs "scenes/mats.lua" and lists its materials' sound files.
     void load_materials();
 
@@ -377,6 +383,9 @@ public:
     flow_flags flags;
     scene* loading_scene = nullptr;
     bool metrics_on = false;
+    // At game over the music plays on into the ending (the game board's); otherwise every
+    // sound stops.
+    bool game_over_keeps_music = false;
     // What the inventory's persistence leaves out, and the sounds of the scenes (stopped when
     // a scene is left) with the scene each was registered for.
     std::vector<KS50::TString> unsaved_items;
@@ -425,10 +434,15 @@ public:
     bool add_to_inventory(entity* object, float x, float y) override;
     std::unique_ptr<sprite_manager> create_sprite_manager() override;
 
-    // The board's own messages of the sprite objects (the speaker's and the conversation's
-    // join with their objects).
+    // The board's own messages of the sprite objects and the conversations.
     msg_cur_sprite cur_sprite_message;
     msg_blend_mode_set blend_mode_message;
+    msg_change_speaker_image change_speaker_image_message;
+    msg_goto_plot_node goto_plot_node_message;
+
+protected:
+    // A board with its own kind of inventory bar (the game's sliding one).
+    explicit board_2d(std::unique_ptr<inventory_manager> bar);
 
 private:
     std::unique_ptr<inventory_manager> own_inventory_;

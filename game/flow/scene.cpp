@@ -276,6 +276,7 @@ void scene::draw() {
     if (owner != nullptr) {
         owner->story_curtain.update();
     }
+    // Pages and conversations draw over the curtain.
     for (const std::unique_ptr<object>& item : objects) {
         item->post_draw();
     }

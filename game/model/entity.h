@@ -45,6 +45,14 @@ enum entity_kind {
     kKindObjSwitch = 24,
     kKindObjUsable = 25,
     kKindObjButton = 26,
+    // The puzzle kinds; 29, 30, 31 and 36 belong to no class but keep their parent entries.
+    kKindObjCoded = 32,
+    kKindObjMap = 34,
+    kKindObjJigsaw = 35,
+    kKindObjTele = 37,
+    kKindObjGlyphex = 38,
+    kKindObjGlyphexPart = 39,
+    kKindObjUnconnect = 40,
 };
 
 class entity {

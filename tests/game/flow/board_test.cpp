@@ -259,9 +259,9 @@ TEST_F(BoardWorld, GetItemAndSfxLoadGoThroughTheBoard) {
     key->name = "key";
     hall->add_object(std::move(key));
     game->goto_scene("hall");
-    script->DoLuaString(
-        "got = get_item('key', 5, 6) and 1 or 0 n = get_inv_n() "
-        "first = get_inv_item(1) missing = get_item('none', 0, 0) and 1 or 0");
+    script->DoLuaString("got = get_item('key', 5, 6) and 1 or 0 n = get_inv_n()");
+    game->inventory->finish_flights();  // the item lands in its slot
+    script->DoLuaString("first = get_inv_item(1) missing = get_item('none', 0, 0) and 1 or 0");
     EXPECT_EQ(script->GetGlobalNumber("got"), 1);
     EXPECT_EQ(script->GetGlobalNumber("n"), 1);
     EXPECT_STREQ(script->GetGlobalString("first").CStr(), "key");

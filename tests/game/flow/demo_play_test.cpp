@@ -196,12 +196,12 @@ TEST(DemoPlay, TheDemoPlaysThroughItsScenesAndQuitsCleanly) {
 
     // The loading bar, half full after the house's first scene, over the darkened screen.
     bool bar = false;
-    for (int n = 1; n <= 6 && !bar; ++n) {
+    for (int n = 42; n <= 60 && !bar; ++n) {
         const picture shot = frame("load_" + std::to_string(n));
         bar =
             shot.read() && near(shot.at(400, 500), kBar, 40) && !near(shot.at(640, 500), kBar, 60);
     }
-    EXPECT_TRUE(bar) << "no frame of the first six shows the loading bar";
+    EXPECT_TRUE(bar) << "no frame after Play shows the loading bar";
 
     const picture hall = frame("hall");
     ASSERT_TRUE(hall.read());
@@ -209,7 +209,7 @@ TEST(DemoPlay, TheDemoPlaysThroughItsScenesAndQuitsCleanly) {
 
     // The door's click brings the curtain down over the hall and up over the garden.
     bool mid_fade = false;
-    for (int n = 24; n <= 41 && !mid_fade; ++n) {
+    for (int n = 84; n <= 101 && !mid_fade; ++n) {
         const rgb c = frame("fade_" + std::to_string(n)).at(100, 100);
         mid_fade = c.r >= 0 && c.r < kHall.r - 8 && c.g < kHall.g - 8 && c.b < kHall.b - 8 &&
                    c.r + c.g + c.b > 24;

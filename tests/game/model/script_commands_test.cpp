@@ -188,15 +188,15 @@ TEST_F(CommandsFixture, RequesterAndDescriptionRequests) {
 
 TEST_F(CommandsFixture, MovieAndSaveRequests) {
     script.DoLuaString("play_video_from_board('intro.ogv') game_over()");
-    EXPECT_TRUE(game.video.start);
+    EXPECT_TRUE(game.video.video_pending);
     // The save ends in the next frame, and the game is over.
     game.update();
     EXPECT_FALSE(game.pers.enabled);
-    game.video.update();
-    EXPECT_FALSE(game.video.start);
+    game.video.start_pending();
+    EXPECT_FALSE(game.video.video_pending);
     EXPECT_TRUE(Logged("video: No video player: intro.ogv"));
 
-    profiles::set_user_str("viewed_files", "a.swf b.swf");
+    profiles::set_user_str("viewed_files", "|a.swf|b.swf");
     script.DoLuaString("play_flash('b.swf')");
     EXPECT_STREQ(game.splash.pending.CStr(), "b.swf");
     EXPECT_TRUE(game.splash.already_viewed);

@@ -21,8 +21,8 @@
 #include "game/model/object_sound.h"
 #include "game/model/script_commands.h"
 #include "platform/sound_manager_data.h"
-#include "services/game_state/game_state_handler.h"
 #include "tests/core/sound/sound_files.h"
+#include "tests/services/support/recording_handler.h"
 #include "tests/services/support/running_platform.h"
 
 namespace {
@@ -30,7 +30,7 @@ namespace {
 using KS50::TString;
 
 // The board's neighbours, kept as plain lists and recording what the commands ask.
-class fake_board : public sound_command_board, public music_context {
+class fake_board : public sound_command_board, public music_context_link {
 public:
     entity* object_find(const TString& name) override { return find(objects, name); }
     entity* scene_object_find(const TString& name) override { return find(scene_objects, name); }
@@ -63,7 +63,7 @@ public:
     void music_map_load(KS50::TLuaTable& table) override {
         music_maps.emplace_back(table.GetString("def", "").CStr());
     }
-    music_context* music_current() override { return has_context ? this : nullptr; }
+    music_context_link* music_current() override { return has_context ? this : nullptr; }
     music_song* music_cue_at(int index) override {
         return index >= 0 && index < 3 ? cue(index) : nullptr;
     }
@@ -82,7 +82,7 @@ public:
     music_song* song_at(int index) const override {
         return index >= 0 && index < 2 ? song(index) : nullptr;
     }
-    void switch_to(music_song* song, bool flag) override { switches.push_back({song, flag}); }
+    void play_interrupt(music_song* song, bool flag) override { switches.push_back({song, flag}); }
 
     struct pick {
         entity* object;
@@ -437,25 +437,12 @@ TEST_F(SoundCommandsTest, AnEffectPlaysOutOnTheDevice) {
     assets.StopLoader();
 }
 
-// Records the game-state values offered to it.
-class recording_handler : public KS50::TGameStateHandler {
-public:
-    explicit recording_handler(std::vector<std::string>* log) : log_(log) {}
-    bool OnStateChange(const TString& name, const TString& value) override {
-        log_->push_back(std::string(name.CStr()) + "=" + value.CStr());
-        return false;
-    }
-
-private:
-    std::vector<std::string>* log_;
-};
-
 struct MetricCommandsTest : SoundCommandsTest {
     MetricCommandsTest() {
         KS50::TGameState* state = KS50::TGameState::Get();
         state->SetValue("SceneHintsUsed", "3");
         state->SetValue("DifficultyMode", "casual");
-        KS50::AddGameStateHandler(std::make_unique<recording_handler>(&values));
+        KS50::AddGameStateHandler(std::make_unique<KS50::test::TRecordingHandler>(&values));
     }
 
     KS50::test::TRunningPlatform platform;
