@@ -112,6 +112,7 @@ TEST_F(BreakQueue, TwoQueuedObjectsMakeOneBreakAndOneGameRequest) {
     EXPECT_EQ(Requests(), Strings{"break letter"});
     EXPECT_TRUE(game.flags.in_break);
     second->click(0, 0);
+    second->click(0, 0);
     EXPECT_FALSE(second->showing);
     EXPECT_EQ(game.break_manager.queued(), 2u);
 
