@@ -158,11 +158,57 @@ local function check_level(name, script)
         if entry.tooltip_str_id then
             need_label(entry.tooltip_str_id, where .. " tooltip")
         end
+        -- A conversation: its file, its portraits, the labels of its lines and answers, and
+        -- every node a line or an answer leads to.
+        if entry.conversation_file then
+            need_file(entry.conversation_file, where .. " conversation_file")
+            for _, key in ipairs({ "image1_file", "image2_file" }) do
+                if entry[key] and entry[key] ~= "" then
+                    need_file(entry[key], where .. " " .. key)
+                end
+            end
+            local talk = run(entry.conversation_file)
+            local nodes = type(talk.plot) == "table" and talk.plot or {}
+            if not nodes[talk.plot_head or ""] then
+                problem(entry.conversation_file .. ": plot_head names no node")
+            end
+            for node_name, node in pairs(nodes) do
+                local node_where = entry.conversation_file .. " node " .. tostring(node_name)
+                need_label(node.string, node_where)
+                if node.next_node and node.next_node ~= "" and not nodes[node.next_node] then
+                    problem(node_where .. " leads to no node " .. node.next_node)
+                end
+                for key, answer in pairs(node.answers or {}) do
+                    need_label(answer.string, node_where .. " answer " .. tostring(key))
+                    if answer.next_node and answer.next_node ~= "" and not nodes[answer.next_node] then
+                        problem(node_where .. " answer " .. tostring(key) .. " leads to no node")
+                    end
+                end
+            end
+        end
         if entry.story_str_id then
             need_label(entry.story_str_id, where .. " story")
         end
         if entry.photo and entry.photo ~= "" then
             need_file(entry.photo, where .. " photo")
+        end
+        -- Frame animations: the first numbered frame, or every picture of a custom sequence;
+        -- a particle object's script.
+        if entry.kind == "animation" and entry.custom_conf_file then
+            need_file(entry.custom_conf_file, where .. " custom_conf_file")
+            for _, step in ipairs(run(entry.custom_conf_file).custom_anim or {}) do
+                need_file((entry.file_name or "") .. tostring(step[1]) .. "." ..
+                          tostring(entry.file_ext), where .. " custom animation")
+            end
+        elseif entry.kind == "animation" then
+            need_file((entry.file_name or "") .. "0000." .. tostring(entry.file_ext),
+                      where .. " frames")
+        end
+        if entry.kind == "particles" then
+            need_file(entry.conf_file, where .. " conf_file")
+        end
+        if entry.string_str_id then
+            need_label(entry.string_str_id, where .. " string")
         end
         for _, key in ipairs({ "activating_snd", "deactivating_snd" }) do
             local sound = entry[key]
@@ -188,6 +234,8 @@ for scene in pairs(scenes) do
     check_level(scene, "scenes/" .. scene .. "/scene.lua")
 end
 check_level("items", "scenes/items/scene.lua")
+-- The glyphex puzzle's scene, which no level lists yet.
+check_level("glyphex", "scenes/glyphex/scene.lua")
 
 -- The story pages' settings, their alternative photo and highlight animation.
 local story = run("misc/story/story_settings.lua").obj_story_settings
@@ -207,10 +255,71 @@ else
     end
 end
 
+-- The items demo scene (not yet in a level) and the inventory bar's settings and layout.
+check_level("items_demo", "scenes/items_demo/scene.lua")
+local inventory_conf = run("misc/inventory/inventory.lua")
+if type(inventory_conf.inventory) ~= "table" then
+    problem("misc/inventory/inventory.lua sets no table inventory")
+else
+    need_file(inventory_conf.inventory.layout_file, "inventory.layout_file")
+    need_file(inventory_conf.inventory.appear_sound, "inventory.appear_sound")
+    for _, entry in ipairs(run(inventory_conf.inventory.layout_file or "").layout or {}) do
+        if entry.filename then
+            need_file(entry.filename, "the inventory layout")
+        end
+        if entry.slider_img then
+            need_file(entry.slider_img, "the inventory layout")
+        end
+        if entry.gfx_base then
+            for _, state in ipairs({ "normal", "hi", "press" }) do
+                need_file(entry.gfx_base .. "_" .. state .. "." .. entry.ext_base, "a button")
+            end
+        end
+        if entry.tooltip_str_id then
+            need_label(entry.tooltip_str_id, "the inventory layout")
+        end
+    end
+end
+need_file(inventory_conf.getting_system, "getting_system")
+need_file(inventory_conf.uses_text_font, "uses_text_font")
+-- Scenes entered by name rather than through a level.
+check_level("workshop", "scenes/workshop/scene.lua")
+
 local first = settings.first_scene
 if first and not scenes[first] and not levels[first] then
     problem("first_scene " .. first .. " is neither a scene nor a level")
 end
+
+-- Music and ambience: every song of the music map and of g_music, each level's patch loop,
+-- each ambient place's loop and the idle highlight's first sparkle frame.
+local function need_program_songs(program, where)
+    for _, step in ipairs(program) do
+        if type(step) == "table" and step.load then
+            need_file(step.load, where)
+        end
+    end
+end
+local music = run("scenes/music_map.lua")
+for area, entries in pairs(music.music_map or {}) do
+    if type(entries) == "table" then
+        for _, entry in ipairs(entries) do
+            need_program_songs(entry, "music_map." .. tostring(area))
+        end
+    end
+end
+for key, entry in pairs(run("settings.lua").g_music or {}) do
+    need_file(entry[1], "g_music." .. tostring(key))
+end
+for level in pairs(levels) do
+    local patch = (music.patch_map or {})[level] or level
+    need_file("sounds/music/musicish/" .. patch .. ".ogg", "the patch loop of " .. level)
+end
+for scene, place in pairs(music.ambient_map or {}) do
+    need_file("sounds/ambient/" .. tostring(place.loc) .. "/loop.ogg", "ambient_map." .. scene)
+end
+local highlight = run("misc/highlight/highlight_conf.lua")
+need_file(tostring(highlight.highlight_anim_dir) .. "/" .. tostring(highlight.highlight_anim_name)
+          .. "0000." .. tostring(highlight.highlight_anim_ext), "the highlight's sparkle")
 
 if problems > 0 then
     os.exit(1)

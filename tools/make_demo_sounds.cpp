@@ -3,7 +3,9 @@
 //
 //   make_demo_sounds [FOLDER]   writes FOLDER/click.ogg, FOLDER/hum_loop.ogg, the board's and
 //                               buttons' sounds in FOLDER/general/ and the material sounds in
-//                               FOLDER/mats/ (FOLDER defaults to assets/sounds)
+//                               FOLDER/mats/, the music (the menu song among it) in
+//                               FOLDER/music/ and the ambient sounds in FOLDER/ambient/
+//                               (FOLDER defaults to assets/sounds)
 //   make_demo_sounds --help
 #include <sys/stat.h>
 
@@ -32,6 +34,9 @@ const char kUsage[] =
     "                buttons' press and hover sounds and the debug click: short chimes, mono\n"
     "  mats/*.ogg    the materials' sounds of scenes/mats.lua\n"
     "  stories/library/*.ogg  the library's spoken story pages\n"
+    "  music/*.ogg   2 s songs and a cue; music/musicish/*.ogg the levels' patch loops\n"
+    "  music/menu.ogg the main menu's song, 8 s, mono\n"
+    "  ambient/*/    each place's loop.ogg and a folder of three one-shots\n"
     "The output is the same on every run.\n"
     "\n"
     "  --help  show this text\n"
@@ -112,6 +117,24 @@ std::vector<int16_t> Chime(double hertz, int milliseconds) {
     return samples;
 }
 
+// The main menu's song: a slow arpeggio of soft chimes over the hum's chord, 8 s, mono.
+std::vector<int16_t> MenuTune() {
+    const double notes[] = {220.0, 277.2, 329.6, 440.0, 329.6, 277.2, 246.9, 293.7};
+    const int step = kRate;  // one note a second
+    std::vector<int16_t> samples(size_t(step) * std::size(notes), 0);
+    for (size_t n = 0; n < std::size(notes); ++n) {
+        for (int i = 0; i < step; ++i) {
+            const double t = double(i) / kRate;
+            const double envelope = std::exp(-t * 3.0) * std::min(1.0, i / 200.0);
+            const double wave = 0.6 * std::sin(2.0 * M_PI * notes[n] * t) +
+                                0.25 * std::sin(2.0 * M_PI * 2.0 * notes[n] * t) +
+                                0.15 * std::sin(2.0 * M_PI * 110.0 * (t + double(n)));
+            samples[n * size_t(step) + size_t(i)] = int16_t(std::lround(14000.0 * envelope * wave));
+        }
+    }
+    return samples;
+}
+
 struct ChimeFile {
     const char* name;
     double hertz;
@@ -172,6 +195,92 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
     return true;
 }
 
+// --- Music and ambience ---------------------------------------------------------------------
+// The music programs' songs and cue (sounds/music/), a patch loop per level
+// (sounds/music/musicish/) and two ambient places, each a loop and a folder of three one-shots
+// (sounds/ambient/<place>/).
+
+// A short tune: one note after another, each with a soft attack and release.
+std::vector<int16_t> Tune(const std::vector<double>& notes, int note_ms, double level) {
+    const int per_note = kRate * note_ms / 1000;
+    std::vector<int16_t> samples;
+    samples.reserve(notes.size() * size_t(per_note));
+    for (double hertz : notes) {
+        for (int i = 0; i < per_note; ++i) {
+            const double t = double(i) / kRate;
+            const double edge = std::min({1.0, i / 400.0, (per_note - i) / 400.0});
+            const double wave = 0.8 * std::sin(2.0 * M_PI * hertz * t) +
+                                0.2 * std::sin(2.0 * M_PI * 3.0 * hertz * t);
+            samples.push_back(int16_t(std::lround(32767.0 * level * edge * wave)));
+        }
+    }
+    return samples;
+}
+
+// A loop of whole-cycle partials (so its end meets its start) under a slow swell.
+std::vector<int16_t> Bed(const std::vector<double>& partials, double swell_hz, double level) {
+    const int frames = kRate * 2;
+    std::vector<int16_t> samples(size_t(frames), 0);
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / kRate;
+        double wave = 0.0;
+        for (double hertz : partials) {
+            wave += std::sin(2.0 * M_PI * hertz * t) / double(partials.size());
+        }
+        const double swell = 0.75 + 0.25 * std::sin(2.0 * M_PI * swell_hz * t);
+        samples[size_t(i)] = int16_t(std::lround(32767.0 * level * swell * wave));
+    }
+    return samples;
+}
+
+// A tune (notes of `step` milliseconds) or a bed (partials under a swell of `step` hertz).
+struct MusicFile {
+    const char* name;
+    bool bed;
+    std::vector<double> hertz;
+    double step;
+    double level;
+};
+
+const MusicFile kMusicSounds[] = {
+    {"music/calm.ogg", false, {262, 330, 392, 330, 294, 349, 440, 349}, 250, 0.25},
+    {"music/deep.ogg", false, {131, 156, 196, 156, 147, 175, 220, 175}, 250, 0.25},
+    {"music/cue.ogg", false, {523, 659, 784, 1047}, 150, 0.3},
+    {"music/musicish/house.ogg", true, {110, 165, 220}, 0.5, 0.2},
+    {"music/musicish/cellar.ogg", true, {55, 82.5, 110}, 1.0, 0.25},
+    {"ambient/garden/loop.ogg", true, {300, 450, 600, 750}, 2.0, 0.08},
+    {"ambient/garden/birds/chirp.ogg", false, {2637, 3136}, 60, 0.2},
+    {"ambient/garden/birds/trill.ogg", false, {2349, 2637, 2349, 2637}, 40, 0.2},
+    {"ambient/garden/birds/warble.ogg", false, {1976, 2349, 2093}, 90, 0.2},
+    {"ambient/cellar/loop.ogg", true, {40, 60, 80}, 0.5, 0.15},
+    {"ambient/cellar/drips/drip.ogg", false, {1568}, 50, 0.25},
+    {"ambient/cellar/drips/plink.ogg", false, {2093, 1568}, 40, 0.2},
+    {"ambient/cellar/drips/trickle.ogg", false, {1319, 1397, 1319, 1175}, 50, 0.15},
+};
+
+const char* const kMusicFolders[] = {"/music",
+                                     "/music/musicish",
+                                     "/ambient",
+                                     "/ambient/garden",
+                                     "/ambient/garden/birds",
+                                     "/ambient/cellar",
+                                     "/ambient/cellar/drips"};
+
+bool WriteMusic(const std::string& folder) {
+    for (const char* sub : kMusicFolders) {
+        mkdir((folder + sub).c_str(), 0755);
+    }
+    bool ok = true;
+    for (const MusicFile& sound : kMusicSounds) {
+        const std::vector<int16_t> samples = sound.bed
+                                                 ? Bed(sound.hertz, sound.step, sound.level)
+                                                 : Tune(sound.hertz, int(sound.step), sound.level);
+        ok = WriteFile(folder + "/" + sound.name, vorbis_writer::Encode(samples, 1, kRate)) && ok;
+    }
+    return ok;
+}
+// --- End of music and ambience ----------------------------------------------------------------
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,5 +322,8 @@ int main(int argc, char** argv) {
                      chimes;
         }
     }
-    return click && hum && chimes ? 0 : 1;
+    const bool music = WriteMusic(folder);
+    const bool menu =
+        WriteFile(folder + "/music/menu.ogg", vorbis_writer::Encode(MenuTune(), 1, kRate));
+    return click && hum && chimes && music && menu ? 0 : 1;
 }

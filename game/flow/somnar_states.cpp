@@ -7,6 +7,7 @@
 #include "game/flow/board.h"
 #include "game/flow/cursor_manager.h"
 #include "game/flow/inventory_manager.h"
+#include "game/flow/music_manager.h"
 #include "game/model/debug_mode.h"
 #include "game/model/frame_time.h"
 #include "game/model/mouse_state.h"
@@ -61,7 +62,12 @@ void end_state::enter() {
     KS50::TSoundManager* sounds = KS50::TSoundManager::Get();
     volume = sounds != nullptr ? sounds->GetVolume(kEffectsGroup) : 1;
     volume_factor = 1;
-    // Stopping the music of a level being left joins with the music manager.
+    // A level being left takes its music with it.
+    music_manager* music = game.music.manager();
+    if (!game.target_loaded() && game.flags.next_scene_unload && music != nullptr &&
+        music->current != nullptr) {
+        music->current->stop(false);
+    }
 }
 
 void end_state::update() {

@@ -3,14 +3,14 @@
 #include "game/model/math_functions.h"
 
 void theora_manager::request(const KS50::TString& name) {
-    movie = name;
-    start = true;
+    video_name = name;
+    video_pending = true;
 }
 
-void theora_manager::update() {
-    if (!start) {
+void theora_manager::start_pending() {
+    if (!video_pending) {
         return;
     }
-    start = false;
-    play_video(movie);
+    video_pending = false;
+    play_video(video_name);
 }

@@ -1,5 +1,6 @@
-// The pending movie of the board: a script asks for a movie, and the next update of this
-// manager plays it, outside the script that asked.
+// The pending movie of the board: a script asks for a movie, and the game window's next
+// animation step starts it, outside the script that asked. It holds one name; a second request
+// before the start replaces the first.
 #pragma once
 
 #include "core/text/string.h"
@@ -7,10 +8,10 @@
 
 class theora_manager : public game_manager {
 public:
-    void request(const KS50::TString& movie);
-    // Plays a requested movie (once) with the game's video player.
-    void update() override;
+    void request(const KS50::TString& name);
+    // Starts the requested movie (once) with the game's video player.
+    void start_pending();
 
-    KS50::TString movie;
-    bool start = false;
+    KS50::TString video_name;
+    bool video_pending = false;
 };

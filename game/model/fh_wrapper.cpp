@@ -115,6 +115,17 @@ bool fh_wrapper_string::open(const TString& name) {
 }
 
 void fh_wrapper_string::write_bytes(const char* bytes, int length) {
+    if (length <= 0) {
+        return;
+    }
+    if (limit_ > 0 && length > limit_ - used_) {
+        if (!overflow_logged_) {
+            overflow_logged_ = true;
+            game_log("script", "The text '%s' is full at %d bytes: further writes are dropped",
+                     name_.CStr(), used_);
+        }
+        return;
+    }
     reserve(length);
     std::memcpy(buffer_.get() + used_, bytes, length);
     advance(length);

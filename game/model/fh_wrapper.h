@@ -78,6 +78,10 @@ public:
     void reserve(int n);
     void advance(int n);
 
+    // At most this many bytes are kept (0: no bound); a write that does not fit is dropped,
+    // and the first one dropped is logged.
+    void limit_set(int bytes) { limit_ = bytes; }
+
     const char* buffer() const { return buffer_.get(); }
     int used() const { return used_; }
     int capacity() const { return capacity_; }
@@ -87,6 +91,8 @@ private:
     KS50::TString name_;
     int capacity_ = 0;
     int used_ = 0;
+    int limit_ = 0;
+    bool overflow_logged_ = false;
     std::unique_ptr<char[]> buffer_;  // always NUL-terminated after the used bytes
 };
 

@@ -168,12 +168,12 @@ void sound_commands::fade_out(float seconds) {
 }
 
 void sound_commands::cue_cue() {
-    music_context* context = board_ != nullptr ? board_->music_current() : nullptr;
+    music_context_link* context = board_ != nullptr ? board_->music_current() : nullptr;
     if (context == nullptr) {
         return;
     }
     const int number = host_ != nullptr ? host_->cue_index() : 0;
-    context->switch_to(number >= 1 ? board_->music_cue_at(number - 1) : nullptr, true);
+    context->play_interrupt(number >= 1 ? board_->music_cue_at(number - 1) : nullptr, true);
 }
 
 void sound_commands::music_level_prog(KS50::TLuaTable* table) {
@@ -183,12 +183,12 @@ void sound_commands::music_level_prog(KS50::TLuaTable* table) {
 }
 
 void sound_commands::context_start(int song, bool flag) {
-    music_context* context = board_ != nullptr ? board_->music_current() : nullptr;
+    music_context_link* context = board_ != nullptr ? board_->music_current() : nullptr;
     if (context == nullptr) {
         return;
     }
     const bool listed = song >= 1 && song <= context->song_count();
-    context->switch_to(listed ? context->song_at(song - 1) : nullptr, flag);
+    context->play_interrupt(listed ? context->song_at(song - 1) : nullptr, flag);
 }
 
 void sound_commands::cue_sting() {

@@ -29,15 +29,16 @@ class TLuaTable;
 // One song of the music manager; only the manager looks inside.
 class music_song;
 
-// A music context of the board's music manager: its songs, in order, and the switch.
-class music_context {
+// What the commands see of a music context of the board's music manager (the context itself
+// lives with the music, above this layer): its songs, in order, and the interrupt.
+class music_context_link {
 public:
-    virtual ~music_context() = default;
+    virtual ~music_context_link() = default;
     virtual int song_count() const = 0;
     // Index from 0.
     virtual music_song* song_at(int index) const = 0;
-    // Stops the song playing and starts this one (null: no song).
-    virtual void switch_to(music_song* song, bool flag) = 0;
+    // Plays the song over the program, which fades out until it ends (null: no song).
+    virtual void play_interrupt(music_song* song, bool immediate) = 0;
 };
 
 // What the commands ask of the board and its neighbours.
@@ -71,8 +72,9 @@ public:
 
     virtual void music_map_load(KS50::TLuaTable& table) = 0;
     // Null when there is none.
-    virtual music_context* music_current() = 0;
-    // The cue list's song at an index from 0; null beyond it.
+    virtual music_context_link* music_current() = 0;
+    // The song at an index from 0 of the context that holds the cues (`g_music`); null beyond
+    // it.
     virtual music_song* music_cue_at(int index) = 0;
 
     // The screen curtain: a negative time selects 0.5 s; an alpha outside 0..1 selects 0.9

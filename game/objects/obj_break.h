@@ -30,9 +30,3 @@ public:
     // Read by the board's break state: the music pauses while this object shows.
     bool pauses_music = true;
 };
-
-// The conversation object's least form, until it has its own file.
-class obj_speaker : public obj_break {
-public:
-    obj_speaker() : obj_break(kKindObjSpeaker, "obj_speaker") {}
-};

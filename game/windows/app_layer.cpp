@@ -11,6 +11,7 @@
 #include "game/flow/game_profiles.h"
 #include "game/model/game_string.h"
 #include "game/model/debug_mode.h"
+#include "game/model/file_commands.h"
 #include "game/model/math_functions.h"
 #include "game/model/path_helper.h"
 #include "game/model/random_helpers.h"
@@ -71,8 +72,8 @@ void Init(void (*exit_hook)(), KS50::TScript* script) {
     game_string_table_set(layer.string_table);
     if (script != nullptr) {
         register_math_functions(*script);
+        register_file_commands(*script);
     }
-    // register_file_commands joins with the script file commands.
     SeedGameRandom();
     if (script == nullptr) {
         return;
@@ -112,5 +113,7 @@ void app_layer_shutdown() {
     game_string_table_set(nullptr);
     layer.string_table = nullptr;
     game_profiles_shutdown();
+    // The files scripts left open are closed while the file layer still stands.
+    file_commands_close_all();
     // The cursor manager is deleted here as it joins.
 }

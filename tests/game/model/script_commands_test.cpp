@@ -110,6 +110,7 @@ TEST_F(CommandsFixture, SceneChangesKeepTheirFlags) {
         {"goto_scene('cave', false, false)", false, false},
         {"goto_scene('cave', true, true)", true, true},
     };
+    game.create_scene("cave");  // a target the board knows
     for (const Case& c : cases) {
         game.flags = board::flow_flags();
         script.DoLuaString(c.call);
@@ -187,15 +188,15 @@ TEST_F(CommandsFixture, RequesterAndDescriptionRequests) {
 
 TEST_F(CommandsFixture, MovieAndSaveRequests) {
     script.DoLuaString("play_video_from_board('intro.ogv') game_over()");
-    EXPECT_TRUE(game.video.start);
+    EXPECT_TRUE(game.video.video_pending);
     // The save ends in the next frame, and the game is over.
     game.update();
     EXPECT_FALSE(game.pers.enabled);
-    game.video.update();
-    EXPECT_FALSE(game.video.start);
+    game.video.start_pending();
+    EXPECT_FALSE(game.video.video_pending);
     EXPECT_TRUE(Logged("video: No video player: intro.ogv"));
 
-    profiles::set_user_str("viewed_files", "a.swf b.swf");
+    profiles::set_user_str("viewed_files", "|a.swf|b.swf");
     script.DoLuaString("play_flash('b.swf')");
     EXPECT_STREQ(game.splash.pending.CStr(), "b.swf");
     EXPECT_TRUE(game.splash.already_viewed);

@@ -30,7 +30,7 @@ namespace {
 using KS50::TString;
 
 // The board's neighbours, kept as plain lists and recording what the commands ask.
-class fake_board : public sound_command_board, public music_context {
+class fake_board : public sound_command_board, public music_context_link {
 public:
     entity* object_find(const TString& name) override { return find(objects, name); }
     entity* scene_object_find(const TString& name) override { return find(scene_objects, name); }
@@ -63,7 +63,7 @@ public:
     void music_map_load(KS50::TLuaTable& table) override {
         music_maps.emplace_back(table.GetString("def", "").CStr());
     }
-    music_context* music_current() override { return has_context ? this : nullptr; }
+    music_context_link* music_current() override { return has_context ? this : nullptr; }
     music_song* music_cue_at(int index) override {
         return index >= 0 && index < 3 ? cue(index) : nullptr;
     }
@@ -82,7 +82,7 @@ public:
     music_song* song_at(int index) const override {
         return index >= 0 && index < 2 ? song(index) : nullptr;
     }
-    void switch_to(music_song* song, bool flag) override { switches.push_back({song, flag}); }
+    void play_interrupt(music_song* song, bool flag) override { switches.push_back({song, flag}); }
 
     struct pick {
         entity* object;
