@@ -20,7 +20,8 @@ void ent_break_mngr::setup(board* owner, ent_container* layer, enth_validator* f
 }
 
 void ent_break_mngr::push(obj_break* object) {
-    if (object == nullptr) {
+    // An object waits in the queue once, however often a script clicks it.
+    if (object == nullptr || std::find(queue.begin(), queue.end(), object) != queue.end()) {
         return;
     }
     queue.push_back(object);

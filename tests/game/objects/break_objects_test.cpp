@@ -112,6 +112,7 @@ TEST_F(BreakQueue, TwoQueuedObjectsMakeOneBreakAndOneGameRequest) {
     EXPECT_EQ(Requests(), Strings{"break letter"});
     EXPECT_TRUE(game.flags.in_break);
     second->click(0, 0);
+    second->click(0, 0);
     EXPECT_FALSE(second->showing);
     EXPECT_EQ(game.break_manager.queued(), 2u);
 
@@ -345,8 +346,6 @@ TEST_F(StoryPage, TheVoiceIsAskedForOnlyWithTheVoiceOverOnAndOnlyInsideItsFolder
     obj_story* spoken = Story("note", 700, 300);
     EXPECT_TRUE(spoken->voice_wanted);
     EXPECT_TRUE(Logged("story: Voice not found: sounds/stories/hall/note.ogg"));
-    for (auto& l : lines)
-        printf("LINE %s\n", l.c_str());
     // A missing voice is silent when the page opens.
     spoken->click(0, 0);
     EXPECT_EQ(spoken->voice.variant_count(), 0u);
