@@ -45,7 +45,8 @@ local function run(name)
         problem("cannot load " .. name .. ": " .. tostring(failure))
         return {}
     end
-    local globals = {}
+    -- Scene scripts may run the shared settings of their objects' kinds.
+    local globals = { script_execute = function() end }
     setfenv(chunk, globals)
     local ok, err = pcall(chunk)
     if not ok then
@@ -157,6 +158,58 @@ local function check_level(name, script)
         if entry.tooltip_str_id then
             need_label(entry.tooltip_str_id, where .. " tooltip")
         end
+        -- A conversation: its file, its portraits, the labels of its lines and answers, and
+        -- every node a line or an answer leads to.
+        if entry.conversation_file then
+            need_file(entry.conversation_file, where .. " conversation_file")
+            for _, key in ipairs({ "image1_file", "image2_file" }) do
+                if entry[key] and entry[key] ~= "" then
+                    need_file(entry[key], where .. " " .. key)
+                end
+            end
+            local talk = run(entry.conversation_file)
+            local nodes = type(talk.plot) == "table" and talk.plot or {}
+            if not nodes[talk.plot_head or ""] then
+                problem(entry.conversation_file .. ": plot_head names no node")
+            end
+            for node_name, node in pairs(nodes) do
+                local node_where = entry.conversation_file .. " node " .. tostring(node_name)
+                need_label(node.string, node_where)
+                if node.next_node and node.next_node ~= "" and not nodes[node.next_node] then
+                    problem(node_where .. " leads to no node " .. node.next_node)
+                end
+                for key, answer in pairs(node.answers or {}) do
+                    need_label(answer.string, node_where .. " answer " .. tostring(key))
+                    if answer.next_node and answer.next_node ~= "" and not nodes[answer.next_node] then
+                        problem(node_where .. " answer " .. tostring(key) .. " leads to no node")
+                    end
+                end
+            end
+        end
+        if entry.story_str_id then
+            need_label(entry.story_str_id, where .. " story")
+        end
+        if entry.photo and entry.photo ~= "" then
+            need_file(entry.photo, where .. " photo")
+        end
+        -- Frame animations: the first numbered frame, or every picture of a custom sequence;
+        -- a particle object's script.
+        if entry.kind == "animation" and entry.custom_conf_file then
+            need_file(entry.custom_conf_file, where .. " custom_conf_file")
+            for _, step in ipairs(run(entry.custom_conf_file).custom_anim or {}) do
+                need_file((entry.file_name or "") .. tostring(step[1]) .. "." ..
+                          tostring(entry.file_ext), where .. " custom animation")
+            end
+        elseif entry.kind == "animation" then
+            need_file((entry.file_name or "") .. "0000." .. tostring(entry.file_ext),
+                      where .. " frames")
+        end
+        if entry.kind == "particles" then
+            need_file(entry.conf_file, where .. " conf_file")
+        end
+        if entry.string_str_id then
+            need_label(entry.string_str_id, where .. " string")
+        end
         for _, key in ipairs({ "activating_snd", "deactivating_snd" }) do
             local sound = entry[key]
             if sound and sound ~= "" and not materials[sound] then
@@ -181,6 +234,56 @@ for scene in pairs(scenes) do
     check_level(scene, "scenes/" .. scene .. "/scene.lua")
 end
 check_level("items", "scenes/items/scene.lua")
+-- The glyphex puzzle's scene, which no level lists yet.
+check_level("glyphex", "scenes/glyphex/scene.lua")
+
+-- The story pages' settings, their alternative photo and highlight animation.
+local story = run("misc/story/story_settings.lua").obj_story_settings
+if type(story) ~= "table" then
+    problem("misc/story/story_settings.lua sets no obj_story_settings")
+else
+    need_file(story.text_font, "obj_story_settings.text_font")
+    need_file(story.alt_photo_file, "obj_story_settings.alt_photo_file")
+    need_file(story.animation_file, "obj_story_settings.animation_file")
+    local tracks = exists(story.animation_file or "") and run(story.animation_file).history_obj
+    for i, track in ipairs(tracks or {}) do
+        if track.gfx and track.gfx ~= "" then
+            need_file(track.gfx, "highlight track " .. i)
+        elseif track.txt and track.txt ~= "" then
+            need_label(track.txt, "highlight track " .. i)
+        end
+    end
+end
+
+-- The items demo scene (not yet in a level) and the inventory bar's settings and layout.
+check_level("items_demo", "scenes/items_demo/scene.lua")
+local inventory_conf = run("misc/inventory/inventory.lua")
+if type(inventory_conf.inventory) ~= "table" then
+    problem("misc/inventory/inventory.lua sets no table inventory")
+else
+    need_file(inventory_conf.inventory.layout_file, "inventory.layout_file")
+    need_file(inventory_conf.inventory.appear_sound, "inventory.appear_sound")
+    for _, entry in ipairs(run(inventory_conf.inventory.layout_file or "").layout or {}) do
+        if entry.filename then
+            need_file(entry.filename, "the inventory layout")
+        end
+        if entry.slider_img then
+            need_file(entry.slider_img, "the inventory layout")
+        end
+        if entry.gfx_base then
+            for _, state in ipairs({ "normal", "hi", "press" }) do
+                need_file(entry.gfx_base .. "_" .. state .. "." .. entry.ext_base, "a button")
+            end
+        end
+        if entry.tooltip_str_id then
+            need_label(entry.tooltip_str_id, "the inventory layout")
+        end
+    end
+end
+need_file(inventory_conf.getting_system, "getting_system")
+need_file(inventory_conf.uses_text_font, "uses_text_font")
+-- Scenes entered by name rather than through a level.
+check_level("workshop", "scenes/workshop/scene.lua")
 
 local first = settings.first_scene
 if first and not scenes[first] and not levels[first] then

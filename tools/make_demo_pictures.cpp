@@ -27,7 +27,8 @@ const char kUsage[] =
     "Writes the demo game's pictures under FOLDER (default: assets), creating folders as\n"
     "needed: each scene's background, its objects and the inventory item (flat colours with a\n"
     "darker rim), the curtains misc/story/story_hole.png and story_plain.png, the loading bar\n"
-    "misc/bar/*, the pointers misc/pointers/* and the description box's background.\n"
+    "misc/bar/*, the pointers misc/pointers/*, the description box's background, the main\n"
+    "menu's buttons, glow and logo frames (windows/menu/*) and the cut-scene's title card.\n"
     "The output is the same on every run.\n"
     "\n"
     "  --list  print each picture: file, width, height and its main colour (red green blue\n"
@@ -71,6 +72,30 @@ const Picture kPictures[] = {
     {"scenes/cellar/barrel.png", 120, 160, {120, 70, 40, 255}, Shape::kPanel},
     // The inventory's one item.
     {"scenes/items/key.png", 64, 64, {220, 190, 60, 255}, Shape::kPanel},
+    // Items and the inventory bar. The items demo: background, the lamp that takes the oil
+    // (840, 300) unlit and lit; the three items (picked at 200, 480; 420, 520; 640, 460).
+    {"scenes/items_demo/items_demo_bg.png", 1024, 668, {120, 104, 88, 255}, Shape::kFlat},
+    {"scenes/items_demo/lamp.png", 90, 140, {140, 140, 150, 255}, Shape::kPanel},
+    {"scenes/items_demo/lamp_lit.png", 90, 140, {255, 230, 120, 255}, Shape::kPanel},
+    {"scenes/items/lamp_oil.png", 64, 64, {200, 160, 40, 255}, Shape::kPanel},
+    {"scenes/items/rope.png", 64, 64, {170, 130, 90, 255}, Shape::kPanel},
+    {"scenes/items/amulet.png", 64, 64, {90, 180, 200, 255}, Shape::kPanel},
+    // The bar (centre 512, 718), its arrows (32 and 944) and lock (996) in their three states,
+    // the lock's knob, and the slot selector with its glow and shadow.
+    {"misc/inventory/bar.png", 1024, 100, {52, 40, 32, 230}, Shape::kPanel},
+    {"misc/inventory/arrow_left_normal.png", 48, 64, {150, 120, 80, 255}, Shape::kPanel},
+    {"misc/inventory/arrow_left_hi.png", 48, 64, {200, 170, 110, 255}, Shape::kPanel},
+    {"misc/inventory/arrow_left_press.png", 48, 64, {110, 90, 60, 255}, Shape::kPanel},
+    {"misc/inventory/arrow_right_normal.png", 48, 64, {150, 120, 80, 255}, Shape::kPanel},
+    {"misc/inventory/arrow_right_hi.png", 48, 64, {200, 170, 110, 255}, Shape::kPanel},
+    {"misc/inventory/arrow_right_press.png", 48, 64, {110, 90, 60, 255}, Shape::kPanel},
+    {"misc/inventory/lock_normal.png", 32, 48, {130, 130, 140, 255}, Shape::kPanel},
+    {"misc/inventory/lock_hi.png", 32, 48, {180, 180, 190, 255}, Shape::kPanel},
+    {"misc/inventory/lock_press.png", 32, 48, {90, 90, 100, 255}, Shape::kPanel},
+    {"misc/inventory/lock_knob.png", 12, 12, {230, 80, 60, 255}, Shape::kFlat},
+    {"misc/inventory/selector.png", 84, 96, {250, 220, 140, 255}, Shape::kHole},
+    {"misc/inventory/selector_glow.png", 84, 96, {90, 70, 30, 255}, Shape::kFlat},
+    {"misc/inventory/selector_shadow.png", 84, 96, {0, 0, 0, 120}, Shape::kFlat},
     // Curtains: drawn at 2.5 and 2.0 times their size over the 1024 x 768 screen.
     {"misc/story/story_hole.png", 410, 308, {0, 0, 0, 220}, Shape::kHole},
     {"misc/story/story_plain.png", 512, 384, {0, 0, 0, 255}, Shape::kFlat},
@@ -89,12 +114,65 @@ const Picture kPictures[] = {
     {"misc/pointers/talk.png", 32, 32, {220, 160, 250, 255}, Shape::kPointer},
     // The description box's background.
     {"misc/description/background.png", 640, 90, {20, 20, 32, 200}, Shape::kFlat},
+    // Conversations: the bubble pieces (top, one per text line, bottom; 300 wide, 20 high) in
+    // their normal and highlighted colours, the portrait frame (drawn under a portrait at the
+    // speaker's position), and the parlour: background, the host's chair (820, 420), the
+    // portraits of the guest (interlocutor 1) and the host (interlocutor 2).
+    {"misc/conversation/talk_top.png", 300, 20, {245, 240, 225, 235}, Shape::kFlat},
+    {"misc/conversation/talk_line.png", 300, 20, {245, 240, 225, 235}, Shape::kFlat},
+    {"misc/conversation/talk_bottom.png", 300, 20, {245, 240, 225, 235}, Shape::kFlat},
+    {"misc/conversation/talk_top_hi.png", 300, 20, {255, 225, 150, 245}, Shape::kFlat},
+    {"misc/conversation/talk_line_hi.png", 300, 20, {255, 225, 150, 245}, Shape::kFlat},
+    {"misc/conversation/talk_bottom_hi.png", 300, 20, {255, 225, 150, 245}, Shape::kFlat},
+    {"misc/conversation/portrait.png", 150, 180, {70, 50, 30, 255}, Shape::kPanel},
+    {"scenes/parlour/parlour_bg.png", 1024, 768, {120, 80, 100, 255}, Shape::kFlat},
+    {"scenes/parlour/host_chair.png", 120, 200, {150, 40, 50, 255}, Shape::kPanel},
+    {"scenes/parlour/guest.png", 130, 160, {90, 120, 170, 255}, Shape::kPanel},
+    {"scenes/parlour/host.png", 130, 160, {170, 110, 90, 255}, Shape::kPanel},
+    // The library: background, the letter (300, 430) and the diary shelf (760, 400), the
+    // letter's photo, the story pages' alternative photo and the highlight's ring and spark.
+    {"scenes/library/library_bg.png", 1024, 768, {120, 96, 72, 255}, Shape::kFlat},
+    {"scenes/library/letter.png", 90, 60, {240, 232, 200, 255}, Shape::kPanel},
+    {"scenes/library/diary.png", 110, 150, {140, 40, 40, 255}, Shape::kPanel},
+    {"scenes/library/letter_photo.png", 240, 180, {180, 170, 150, 255}, Shape::kPanel},
+    {"misc/story/alt_photo.png", 320, 200, {150, 160, 180, 255}, Shape::kPanel},
+    {"misc/story/highlight_ring.png", 200, 200, {255, 230, 150, 200}, Shape::kHole},
+    {"misc/story/highlight_spark.png", 24, 24, {255, 250, 220, 255}, Shape::kFlat},
+    // The glyphex puzzle: the see-through frame (512, 334) and the four parts beside it.
+    {"scenes/glyphex/frame.png", 420, 420, {200, 180, 120, 90}, Shape::kPanel},
+    {"scenes/glyphex/part_1.png", 120, 120, {200, 70, 60, 255}, Shape::kPanel},
+    {"scenes/glyphex/part_2.png", 120, 120, {70, 170, 80, 255}, Shape::kPanel},
+    {"scenes/glyphex/part_3.png", 120, 120, {60, 100, 200, 255}, Shape::kPanel},
+    {"scenes/glyphex/part_4.png", 120, 120, {160, 80, 190, 255}, Shape::kPanel},
+    // The workshop (frame, switch, particle and group objects): background; the door's frames
+    // (700, 380), narrowing as it swings open; the lamp's two pictures (240, 220); the dial
+    // (512, 560); the two crates grouped together (300, 560) and (420, 580).
+    {"scenes/workshop/workshop_bg.png", 1024, 768, {120, 104, 88, 255}, Shape::kFlat},
+    {"scenes/workshop/door0000.png", 140, 260, {110, 62, 30, 255}, Shape::kPanel},
+    {"scenes/workshop/door0001.png", 112, 260, {100, 56, 28, 255}, Shape::kPanel},
+    {"scenes/workshop/door0002.png", 76, 260, {90, 50, 24, 255}, Shape::kPanel},
+    {"scenes/workshop/door0003.png", 36, 260, {80, 44, 20, 255}, Shape::kPanel},
+    {"scenes/workshop/lamp_on.png", 80, 120, {250, 230, 120, 255}, Shape::kPanel},
+    {"scenes/workshop/lamp_off.png", 80, 120, {120, 110, 70, 255}, Shape::kPanel},
+    {"scenes/workshop/dial.png", 120, 40, {180, 180, 190, 255}, Shape::kPanel},
+    {"scenes/workshop/crate.png", 100, 90, {150, 110, 60, 255}, Shape::kPanel},
     // The idle highlight's sparkle (misc/highlight/highlight_conf.lua): four frames that
     // brighten and fade.
     {"misc/highlight/sparkle0000.png", 48, 48, {255, 250, 200, 90}, Shape::kPanel},
     {"misc/highlight/sparkle0001.png", 48, 48, {255, 250, 210, 170}, Shape::kPanel},
     {"misc/highlight/sparkle0002.png", 48, 48, {255, 255, 230, 230}, Shape::kPanel},
     {"misc/highlight/sparkle0003.png", 48, 48, {255, 250, 210, 120}, Shape::kPanel},
+    // The main menu (windows/menu/menu.lua): the buttons' three looks (normal, down, rollover),
+    // the glow drawn additively behind them, the logo's frames and the cut-scene's title card.
+    {"windows/menu/button.png", 240, 44, {40, 56, 110, 230}, Shape::kPanel},
+    {"windows/menu/button_down.png", 240, 44, {24, 34, 70, 230}, Shape::kPanel},
+    {"windows/menu/button_over.png", 240, 44, {70, 96, 180, 230}, Shape::kPanel},
+    {"windows/menu/buttons_base.png", 300, 420, {30, 30, 60, 110}, Shape::kPanel},
+    {"windows/menu/logo/logo0000.png", 360, 90, {200, 150, 60, 255}, Shape::kPanel},
+    {"windows/menu/logo/logo0001.png", 360, 90, {215, 165, 70, 255}, Shape::kPanel},
+    {"windows/menu/logo/logo0002.png", 360, 90, {230, 180, 80, 255}, Shape::kPanel},
+    {"windows/menu/logo/logo0003.png", 360, 90, {215, 165, 70, 255}, Shape::kPanel},
+    {"videos/cutscene_title.png", 400, 80, {250, 230, 200, 220}, Shape::kPanel},
 };
 
 Rgba PixelOf(const Picture& picture, int x, int y) {

@@ -3,8 +3,9 @@
 //
 //   make_demo_sounds [FOLDER]   writes FOLDER/click.ogg, FOLDER/hum_loop.ogg, the board's and
 //                               buttons' sounds in FOLDER/general/ and the material sounds in
-//                               FOLDER/mats/, the music in FOLDER/music/ and the ambient
-//                               sounds in FOLDER/ambient/ (FOLDER defaults to assets/sounds)
+//                               FOLDER/mats/, the music (the menu song among it) in
+//                               FOLDER/music/ and the ambient sounds in FOLDER/ambient/
+//                               (FOLDER defaults to assets/sounds)
 //   make_demo_sounds --help
 #include <sys/stat.h>
 
@@ -32,7 +33,9 @@ const char kUsage[] =
     "  general/*.ogg the game board's default sounds (def_click, def_reject, sting ...), the\n"
     "                buttons' press and hover sounds and the debug click: short chimes, mono\n"
     "  mats/*.ogg    the materials' sounds of scenes/mats.lua\n"
+    "  stories/library/*.ogg  the library's spoken story pages\n"
     "  music/*.ogg   2 s songs and a cue; music/musicish/*.ogg the levels' patch loops\n"
+    "  music/menu.ogg the main menu's song, 8 s, mono\n"
     "  ambient/*/    each place's loop.ogg and a folder of three one-shots\n"
     "The output is the same on every run.\n"
     "\n"
@@ -114,6 +117,24 @@ std::vector<int16_t> Chime(double hertz, int milliseconds) {
     return samples;
 }
 
+// The main menu's song: a slow arpeggio of soft chimes over the hum's chord, 8 s, mono.
+std::vector<int16_t> MenuTune() {
+    const double notes[] = {220.0, 277.2, 329.6, 440.0, 329.6, 277.2, 246.9, 293.7};
+    const int step = kRate;  // one note a second
+    std::vector<int16_t> samples(size_t(step) * std::size(notes), 0);
+    for (size_t n = 0; n < std::size(notes); ++n) {
+        for (int i = 0; i < step; ++i) {
+            const double t = double(i) / kRate;
+            const double envelope = std::exp(-t * 3.0) * std::min(1.0, i / 200.0);
+            const double wave = 0.6 * std::sin(2.0 * M_PI * notes[n] * t) +
+                                0.25 * std::sin(2.0 * M_PI * 2.0 * notes[n] * t) +
+                                0.15 * std::sin(2.0 * M_PI * 110.0 * (t + double(n)));
+            samples[n * size_t(step) + size_t(i)] = int16_t(std::lround(14000.0 * envelope * wave));
+        }
+    }
+    return samples;
+}
+
 struct ChimeFile {
     const char* name;
     double hertz;
@@ -146,6 +167,12 @@ const ChimeFile kGeneralSounds[] = {
 
 const ChimeFile kMaterialSounds[] = {
     {"wood", 180.0, 150},
+};
+
+// The library's spoken story pages (sounds/stories/<scene>/<object>.ogg): a low, long tone
+// stands in for a voice.
+const ChimeFile kLibraryVoices[] = {
+    {"letter", 220.0, 1500},
 };
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -282,6 +309,8 @@ int main(int argc, char** argv) {
     } groups[] = {
         {"/general", std::begin(kGeneralSounds), std::end(kGeneralSounds)},
         {"/mats", std::begin(kMaterialSounds), std::end(kMaterialSounds)},
+        {"/stories", nullptr, nullptr},
+        {"/stories/library", std::begin(kLibraryVoices), std::end(kLibraryVoices)},
     };
     for (const auto& group : groups) {
         const std::string sub = folder + group.folder;
@@ -294,5 +323,7 @@ int main(int argc, char** argv) {
         }
     }
     const bool music = WriteMusic(folder);
-    return click && hum && chimes && music ? 0 : 1;
+    const bool menu =
+        WriteFile(folder + "/music/menu.ogg", vorbis_writer::Encode(MenuTune(), 1, kRate));
+    return click && hum && chimes && music && menu ? 0 : 1;
 }

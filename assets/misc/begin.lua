@@ -1,4 +1,15 @@
--- The first script of a run on a display of at least 1024 x 768: opens the game screen. The
--- demo has no menus: play starts in the hall at once.
+-- The first script of a run on a display of at least 1024 x 768: opens the main menu, whose
+-- Play opens the game screen.
 
-ReadFile("windows/game/game.lua")
+-- The inventory bar's settings, read when the game screen sets its board up.
+script_execute("misc/inventory/inventory.lua")
+
+ReadFile("windows/menu/menu.lua")
+
+-- Button commands run in the script's message loop, so the rest of the run is that loop: the
+-- function returned here becomes the script's coroutine.
+return function()
+    while true do
+        WaitForMessage()
+    end
+end

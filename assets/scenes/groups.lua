@@ -3,4 +3,6 @@
 levels = {
     house = { "hall", "garden" },
     cellar = { "cellar" },
+    parlour = { "parlour" },
+    library = { "library" },
 }

@@ -13,6 +13,7 @@
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "game/flow/cursor_manager.h"
+#include "game/flow/game_options.h"
 #include "game/flow/inventory_manager.h"
 #include "game/flow/music_manager.h"
 #include "game/flow/pers_io_files.h"
@@ -26,6 +27,7 @@
 #include "game/model/game_string.h"
 #include "game/model/mouse_state.h"
 #include "game/model/path_helper.h"
+#include "game/model/string_helpers.h"
 #include "game/model/var_bind.h"
 #include "game/objects/fx_commands.h"
 #include "game/objects/sprite_manager_2d.h"
@@ -55,6 +57,7 @@ constexpr const char* kInventoryWindow = "inventory";
 constexpr const char* kGamingAreaWindow = "gaming_area";
 constexpr const char* kPauseButton = "game_pause";
 constexpr const char* kInventoryFull = "inventory_full";
+constexpr const char* kItemUniqueEnough = "item_unique_enough";
 constexpr const char* kInventoryFullTitle = "inventory_full_tit";
 constexpr const char* kTutorialOn = "tutorial_on";
 
@@ -140,9 +143,10 @@ const char* board::default_sound_file(sound_slot slot) {
     return slot >= 0 && slot < kSoundSlotCount ? kDefaultSoundFiles[slot] : nullptr;
 }
 
-board::board() {
-    scene_entity.kind = kKindEntScene;
-    scene_entity.kind_name = "scene";
+board::board() : scene_items(std::make_unique<scene_item_list>()) {
+    scene_entity.owner_board = this;
+    scenes_module.owner = this;
+    spec_module.scenes_module = &scenes_module;
     patch.level_lookup_set([this](const TString& scene) { return level_of(scene); });
 }
 
@@ -156,10 +160,9 @@ board::~board() {
     if (ui_layer != nullptr && somnar_cursor::get().container_get() == ui_layer) {
         somnar_cursor::get().container_set(nullptr);
     }
-    for (const auto& entry : scenes) {
-        forget_scene_objects(entry.second.get());
-    }
+    // Each scene lets go of its objects in the entity layer, the drag and the registry.
     scenes.clear();
+    scene_items.reset();
     if (ui_layer != nullptr) {
         const ent_2d* area = &scene_entity;
         const ent_2d* breaks = &break_manager;
@@ -232,24 +235,17 @@ void board::setup(const TString& save_set, const TString& level_table_name) {
     path_helper::folder_set(common_folder, kCommonFolder);
     path_helper::folder_set(common_sound_folder, kCommonSoundFolder);
 
-    script->DoFile(kMaterialsFile);
-    if (std::unique_ptr<KS50::TLuaTable> mats = script->GetGlobalTable("mats")) {
-        std::unique_ptr<KS50::TLuaObjectWrapper> key;
-        while (std::unique_ptr<KS50::TLuaObjectWrapper> value = mats->Next(&key)) {
-            if (key != nullptr) {
-                materials[key->ToString()] = TString(kMaterialSoundFolder) + value->ToString();
-            }
-        }
-    }
+    load_materials();
     path_helper::folder_set(scene_folder, TString(kSceneFolderBase) + kItemsFolder);
     path_helper::folder_set(scene_sound_folder, TString(kSoundFolderBase) + kItemsFolder);
-    // The scene item list of "scenes/items/scene.lua" joins with scene loading.
+    scene_items->load(*this);
 
     if (ui_layer != nullptr) {
         scene_layer = ui_layer->layer_add(&gate_filter_);
         overlay_layer = ui_layer->layer_add(&gate_filter_);
     }
     count_reject_texts();
+    progress_bar.load();
     progress_bar.set_visible(true);
     load_levels(levels, *script, TString(kSceneFolderBase) + kLevelsFile);
 
@@ -319,6 +315,26 @@ void board::setup(const TString& save_set, const TString& level_table_name) {
         metrics_set("FullScreenMode", profiles::get_user_int("fullscreen", 0) != 0 ? 1 : 0);
         metrics_set("SessionPlayTime", 1);
     }
+}
+
+void board::load_materials() {
+    materials.clear();
+    if (script_ == nullptr || !script_->DoFile(kMaterialsFile)) {
+        return;
+    }
+    if (std::unique_ptr<KS50::TLuaTable> mats = script_->GetGlobalTable("mats")) {
+        std::unique_ptr<KS50::TLuaObjectWrapper> key;
+        while (std::unique_ptr<KS50::TLuaObjectWrapper> value = mats->Next(&key)) {
+            if (key != nullptr) {
+                materials[key->ToString()] = TString(kMaterialSoundFolder) + value->ToString();
+            }
+        }
+    }
+}
+
+void board::register_pers_modules() {
+    pers.add_module(&spec_module);
+    pers.add_module(&scenes_module);
 }
 
 void board::register_states() {
@@ -515,7 +531,7 @@ void board::goto_scene(const TString& scene_name, bool run_on_enter) {
     current_scene_name_ = scene_name;
 }
 
-void board::set_current_scene(scene* target, bool /*keep_level*/) {
+void board::set_current_scene(scene* target, bool keep_level) {
     current_scene = loading_scene = target;
     if (ui_layer != nullptr) {
         ui_layer->lock_set(false);
@@ -527,7 +543,10 @@ void board::set_current_scene(scene* target, bool /*keep_level*/) {
     }
     // Names resolve among the objects of the scene shown (and the scene items).
     registry.context = target;
-    // Switching the Lua level table with the scene joins with the scenes module.
+    scene_entity.show(target);
+    if (target != nullptr && flags.script_callbacks && !keep_level) {
+        scenes_module.switch_level(target->name);
+    }
 }
 
 void board::restore_current_scene(const TString& name) {
@@ -540,6 +559,12 @@ scene* board::find_scene(const TString& name) const {
 }
 
 scene* board::create_scene(const TString& name) {
+    auto found = scenes.find(name);
+    if (found != scenes.end()) {
+        game_log(kChannel, "Scene %s is made again: the loaded one goes", name.CStr());
+        drop_scene(found->second.get());
+        scenes.erase(found);
+    }
     auto made = std::make_unique<scene>(name);
     made->owner = this;
     scene* kept = made.get();
@@ -566,23 +591,43 @@ void board::delete_scene(const TString& name) {
         return;
     }
     game_log(kChannel, "Deleting scene %s.", name.CStr());
-    if (current_scene == found->second.get()) {
+    scenes_module.forget_scene(name);
+    drop_scene(found->second.get());
+    scenes.erase(found);
+}
+
+void board::drop_scene(const scene* doomed) {
+    if (current_scene == doomed) {
         current_scene = nullptr;
         if (ui_layer != nullptr && scene_layer >= 0) {
             ui_layer->layer_clear(scene_layer);
         }
     }
-    if (loading_scene == found->second.get()) {
+    if (loading_scene == doomed) {
         loading_scene = nullptr;
     }
-    if (registry.context == found->second.get()) {
+    if (registry.context == doomed) {
         registry.context = nullptr;
     }
-    forget_scene_objects(found->second.get());
-    scenes.erase(found);
+}
+
+void board::forget_scene_sounds(const scene* doomed) {
+    for (auto it = scene_sound_scenes.begin(); it != scene_sound_scenes.end();) {
+        auto listed = std::find(scene_sounds.begin(), scene_sounds.end(), it->first);
+        if (listed == scene_sounds.end()) {
+            it = scene_sound_scenes.erase(it);  // its owner took it out already
+        } else if (it->second == doomed) {
+            scene_sounds.erase(listed);
+            it = scene_sound_scenes.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void board::forget_scene_objects(const scene* doomed) {
+    // The break queue keeps no object of a scene that goes.
+    break_manager.scene_forget(doomed);
     // The entity layer lets go of the scene's objects while they are whole: a drag into or out
     // of the scene ends without asking them anything. Entries are compared, never read: the
     // layer may still list entities that are gone.
@@ -618,7 +663,36 @@ void board::after_save() {
     }
 }
 
+bool board::scene_target_valid(const TString& target, bool resume) const {
+    if (find_scene(target) != nullptr ||
+        (levels.groups_table && levels.groups_table->GetTable(target))) {
+        return true;
+    }
+    bool any = false;
+    int position = 0;
+    while (position >= 0) {
+        const TString word = next_word(target, position);
+        if (position >= 0) {
+            ++position;
+        }
+        if (word.IsEmpty()) {
+            continue;
+        }
+        if (!scene_name_safe(word) ||
+            (find_scene(word) == nullptr && levels.group_of_scene.count(word) == 0)) {
+            return false;
+        }
+        any = true;
+    }
+    // Nothing named: only the reload of the saved game, where the saved scenes take over.
+    return any || resume;
+}
+
 void board::request_scene_change(const TString& target, bool unload, bool discard, bool resume) {
+    if (!scene_target_valid(target, resume)) {
+        game_log(kChannel, "Scene change to \"%s\" refused: no such scene or level", target.CStr());
+        return;
+    }
     flags.next_scene = target;
     flags.next_scene_unload = unload;
     flags.next_scene_discard = discard;
@@ -627,38 +701,16 @@ void board::request_scene_change(const TString& target, bool unload, bool discar
     states.request_state(state_manager::kTopLevel, kStateEnd, false, 0);
 }
 
-bool board::target_loaded() const {
-    return find_scene(flags.next_scene) != nullptr;
-}
-
-void board::leave_scene() {
-    if (current_scene != nullptr) {
-        current_scene->run_on_exit();
-    }
-    if (ui_layer != nullptr) {
-        ui_layer->lock_set(true);
-    }
-    on_scene_left(flags.next_scene);
-    if (flags.next_scene_unload && !flags.next_scene_discard) {
-        save_for_level_change();
-    }
-}
-
-void board::enter_scene() {
-    if (target_loaded()) {
-        goto_scene(flags.next_scene, true);
-    } else {
-        // Keeping the inventory out of a load within the level joins with the items module.
-        start_session(flags.next_scene, false, flags.next_scene_restore, false);
-    }
-    flags.scene_change_pending = false;
-}
-
 bool board::start_session(const TString& level, bool restart, bool resume, bool sync) {
     flags.next_scene_restore = resume;
     levels.select(level);
     if (levels.scene_list.empty()) {
         game_log(kChannel, "Level %s names no scene", level.CStr());
+    }
+    scenes_module.scene_names = levels.scene_list;
+    if (!restart && !resume) {
+        spec_module.current_scene =
+            levels.scene_list.empty() ? TString() : levels.scene_list.front();
     }
     if (sync) {
         pers.load_now(restart, resume);
@@ -669,13 +721,15 @@ bool board::start_session(const TString& level, bool restart, bool resume, bool 
 }
 
 void board::enter_saved_scene() {
-    if (levels.scene_list.empty()) {
+    // The saved current scene, else (nothing saved, or nothing of it read) the level's first.
+    TString target = pers.has_saved_data ? spec_module.current_scene : TString();
+    if (target.IsEmpty() && !levels.scene_list.empty()) {
+        target = levels.scene_list.front();
+    }
+    if (target.IsEmpty()) {
         game_log(kChannel, "No first scene to enter");
         return;
     }
-    // The saved current scene takes over here (when saved data exists) as the module that stores
-    // the current scene joins.
-    const TString target = levels.scene_list.front();
     goto_scene(target, !(flags.next_scene_restore && pers.has_saved_data));
     if (metrics_on) {
         const TString level = level_of(target);
@@ -692,7 +746,10 @@ TString board::level_of(const TString& scene_name) const {
 // --- Services ---------------------------------------------------------------------------------
 
 void board::save_game(pers_task* task, bool with_marker) {
-    // Letting the inventory finish its item flights joins with the inventory bar.
+    // Items still flying are saved in their slots.
+    if (inventory != nullptr) {
+        inventory->finish_flights();
+    }
     pers.start_save(task, with_marker);
 }
 
@@ -796,11 +853,13 @@ bool board::pick_item(entity* object_picked, float x, float y) {
     }
     const int index = inventory != nullptr ? inventory->index_of(item) : -1;
     auto* as_item = dynamic_cast<obj_item*>(item);
-    if (index != -1) {
-        // Uniqueness and use counts join with the item objects; a held item gains a use.
-        if (as_item != nullptr) {
-            ++as_item->uses;
+    if (index != -1 && as_item != nullptr) {
+        // Held or flying in already: one of a unique item is enough, another gains a use.
+        if (as_item->unique) {
+            describe(game_string(kItemUniqueEnough));
+            return false;
         }
+        ++as_item->current_uses;
     }
     item->active_set(true);
     const bool ok = add_to_inventory(item, x, y);
@@ -859,7 +918,12 @@ void board::game_over() {
     pers.enabled = false;
     pers.clear_storage();
     if (KS50::TSoundManager* sounds = KS50::TSoundManager::Get()) {
-        sounds->KillGroup(KS50::TSoundManager::kAllGroups);
+        if (game_over_keeps_music) {
+            sounds->KillGroup(game_options::kEffectsGroup);
+            sounds->KillGroup(game_options::kVoiceGroup);
+        } else {
+            sounds->KillGroup(KS50::TSoundManager::kAllGroups);
+        }
     }
     if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
         windows->PopModalWindow(kGameModal);
@@ -962,7 +1026,7 @@ void board::inventory_clear() {
 
 void board::inventory_remove(entity* item) {
     if (inventory != nullptr) {
-        inventory->remove(item);
+        inventory->remove_item(item);
     }
 }
 
@@ -980,12 +1044,15 @@ void board::scene_sound_add(object_sound* sound) {
     if (sound != nullptr &&
         std::find(scene_sounds.begin(), scene_sounds.end(), sound) == scene_sounds.end()) {
         scene_sounds.push_back(sound);
+        scene_sound_scenes[sound] = loading_scene != nullptr ? loading_scene : current_scene;
     }
 }
 
 // --- board_2d ---------------------------------------------------------------------------------
 
-board_2d::board_2d() : own_inventory_(std::make_unique<inventory_manager>()) {
+board_2d::board_2d() : board_2d(std::make_unique<inventory_manager>()) {}
+
+board_2d::board_2d(std::unique_ptr<inventory_manager> bar) : own_inventory_(std::move(bar)) {
     inventory = own_inventory_.get();
 }
 
@@ -1004,6 +1071,8 @@ void board_2d::register_script() {
     if (message_mngr* manager = messages()) {
         manager->add(&cur_sprite_message);
         manager->add(&blend_mode_message);
+        manager->add(&change_speaker_image_message);
+        manager->add(&goto_plot_node_message);
     }
 }
 

@@ -18,16 +18,22 @@
 #include "core/math/runtime_random.h"
 #include "core/text/string.h"
 #include "game/flow/ambient_sound_map.h"
-#include "game/flow/board_companions.h"
+#include "game/flow/break_mngr.h"
 #include "game/flow/board_links.h"
+#include "game/flow/ent_scene.h"
+#include "game/flow/loader.h"
+#include "game/flow/mod_scenes.h"
+#include "game/flow/mod_spec.h"
 #include "game/flow/music_map.h"
 #include "game/flow/patch_music.h"
 #include "game/flow/pers_manager.h"
+#include "game/flow/scene_transition.h"
 #include "game/flow/screen_fader.h"
 #include "game/flow/splash_player.h"
 #include "game/flow/state_manager.h"
 #include "game/flow/theora_manager.h"
 #include "game/objects/messages_kinds.h"
+#include "game/objects/messages_speaker.h"
 #include "game/model/allow_click_counter.h"
 #include "game/model/ent_container.h"
 #include "game/model/entity_kinds.h"
@@ -48,6 +54,7 @@ class inventory_manager;
 class msg_registry;
 class object;
 class scene;
+class scene_item_list;
 class somnar_state;
 class var_bind_callback;
 
@@ -177,7 +184,9 @@ public:
     virtual void save_game(pers_task* task, bool with_marker);
     virtual void register_script() {}
     virtual void unregister_script() {}
-    virtual void register_pers_modules() {}
+    // The modules, in the order mod_spec, mod_lv, mod_scenes, mod_sounds, mod_items, mod_state
+    // (those built so far).
+    virtual void register_pers_modules();
     virtual void update();
     virtual void pre_draw();
     virtual void draw();
@@ -209,12 +218,17 @@ public:
     void add_state(std::unique_ptr<somnar_state> added, const char* name, int index);
 
     // --- Scenes -------------------------------------------------------------------------------
+    // A target that is neither a loaded scene, nor a level, nor a list of scene names the
+    // levels know (each a plain name that stays inside the scenes folder) is logged and
+    // refused: the player stays. An empty target is taken only to resume the saved game.
     void request_scene_change(const KS50::TString& target, bool unload, bool discard,
                               bool resume) override;
+    bool scene_target_valid(const KS50::TString& target, bool resume) const;
     bool start_session(const KS50::TString& level, bool restart, bool resume, bool sync);
     void enter_saved_scene();
     void restore_current_scene(const KS50::TString& name);
     scene* find_scene(const KS50::TString& name) const;
+    // A scene of that name already loaded is dropped first.
     scene* create_scene(const KS50::TString& name);
     scene* scene_at(int n) const;
     int scene_count() const { return static_cast<int>(scenes.size()); }
@@ -223,11 +237,15 @@ public:
     void unload_all_scenes();
     // The entity layer and its drag let go of the scene's objects before they go.
     void forget_scene_objects(const scene* doomed);
+    // The scene sounds registered while the scene was loading or current leave the list.
+    void forget_scene_sounds(const scene* doomed);
     void after_save();
-    // The two halves of a scene change, run by the states "end" and "start".
-    void leave_scene();
-    void enter_scene();
-    bool target_loaded() const;
+    // Clears the board's pointers to a scene record about to go.
+    void drop_scene(const scene* doomed);
+    // The two halves of a scene change, run by the states "end" and "start" (`transition`).
+    void leave_scene() { transition.leave_scene(); }
+    void enter_scene() { transition.enter_scene(); }
+    bool target_loaded() const { return transition.target_loaded(); }
     scene* current_scene_get() const { return current_scene; }
     // The level that lists the scene, or the scene's own name.
     KS50::TString level_of(const KS50::TString& scene_name) const;
@@ -258,6 +276,8 @@ public:
     // The sprite list of a sprite object; none here (the object then makes the 2-D one).
     virtual std::unique_ptr<sprite_manager> create_sprite_manager();
     object_sound& default_sound(sound_slot slot);
+    // The script the board runs its objects' code in; null before set-up.
+    KS50::TScript* script_get() const { return script_; }
 
     // --- Managers -------------------------------------------------------------------------------
     void add_manager(game_manager* manager) override;
@@ -291,7 +311,7 @@ public:
     entity* dragged_get() override;
     void drag_cancel() override;
     void unsaved_item_add(const KS50::TString& name) override { unsaved_items.push_back(name); }
-    void drag_receiver_add(entity* object) override { drag_receivers.push_back(object); }
+    void drag_receiver_add(entity* object) override { scene_entity.drag_target_add(object); }
     void scene_sound_add(object_sound* sound) override;
     KS50::TString scene_display_name(const KS50::TString& scene) override {
         return level_of(scene);
@@ -304,12 +324,17 @@ public:
     void fader_show(float x, float y) override { transition_curtain.show(x, y); }
     void fader_hide() override { transition_curtain.hide(); }
 
+    // Runs "scenes/mats.lua" and lists its materials' sound files.
+    void load_materials();
+
     // --- Members ------------------------------------------------------------------------------
     KS50::TString set_name;  // the persistence save set
     entity_kind_map object_kinds;
     int generic_reject_count = 0;
     int pers_status = pers_manager::kIdle;
     loader progress_bar;
+    // The inventory's item definitions of "scenes/items/scene.lua".
+    std::unique_ptr<scene_item_list> scene_items;
     // The description box, and the text it was last asked to show.
     description_popup description_box;
     KS50::TString description;
@@ -335,12 +360,15 @@ public:
     inventory_manager* inventory = nullptr;
     std::unique_ptr<board_tooltip> tooltip;
     pers_manager pers;
+    mod_spec spec_module;
+    mod_scenes scenes_module;
     pers_task_board_load task_load{*this};
     pers_task_board_save task_save{*this};
     pers_task_board_close task_close{*this};
     pers_task_board_menu task_menu{*this};
     pers_task_game_over task_game_over{*this};
     script_commands commands;
+    scene_transition transition{*this};
     screen_fader story_curtain;
     screen_fader transition_curtain;
     ent_break_mngr break_manager;
@@ -348,18 +376,21 @@ public:
     splash_player splash;
     theora_manager video;
     // The gaming area: the scene's drag target, sized to the window "gaming_area".
-    ent_2d scene_entity;
+    ent_scene scene_entity;
     state_manager states;
     requester_record requester;
     object_registry registry;
     flow_flags flags;
     scene* loading_scene = nullptr;
     bool metrics_on = false;
-    // What the inventory's persistence leaves out, the scene's extra drop targets and the
-    // sounds of the current scene (stopped when the scene is left).
+    // At game over the music plays on into the ending (the game board's); otherwise every
+    // sound stops.
+    bool game_over_keeps_music = false;
+    // What the inventory's persistence leaves out, and the sounds of the scenes (stopped when
+    // a scene is left) with the scene each was registered for.
     std::vector<KS50::TString> unsaved_items;
-    std::vector<entity*> drag_receivers;
     std::vector<object_sound*> scene_sounds;
+    std::map<const object_sound*, const scene*> scene_sound_scenes;
 
 protected:
     // The script the board registered on (the window manager's, or the one given).
@@ -403,10 +434,15 @@ public:
     bool add_to_inventory(entity* object, float x, float y) override;
     std::unique_ptr<sprite_manager> create_sprite_manager() override;
 
-    // The board's own messages of the sprite objects (the speaker's and the conversation's
-    // join with their objects).
+    // The board's own messages of the sprite objects and the conversations.
     msg_cur_sprite cur_sprite_message;
     msg_blend_mode_set blend_mode_message;
+    msg_change_speaker_image change_speaker_image_message;
+    msg_goto_plot_node goto_plot_node_message;
+
+protected:
+    // A board with its own kind of inventory bar (the game's sliding one).
+    explicit board_2d(std::unique_ptr<inventory_manager> bar);
 
 private:
     std::unique_ptr<inventory_manager> own_inventory_;

@@ -1,15 +1,94 @@
-// The game's own board. In its least form it adds the pointer images to `board_2d`: the credits,
-// the difficulty, the diary and the puzzle kinds join with their parts of the game.
+// The board the game runs: `board_2d` with what belongs to this game rather than to boards in
+// general. It registers the puzzle kinds and their messages, the Lua functions through which
+// scenes record the glyphex parts and the visited places, the diary's functions and the
+// difficulty's; it applies the difficulty to the board's helpers and ends a playthrough with
+// the credits. The hint and skip buttons and the idle highlight join with their parts of the
+// game; the difficulty's decisions for them wait in `difficulty_switches` until then.
 #pragma once
 
+#include <memory>
+
+#include "core/script/lua_bindable.h"
 #include "game/flow/board.h"
+#include "game/flow/game_inventory.h"
+#include "game/objects/obj_glyphex.h"
 
-class game_board : public board_2d {
+class diary_link;
+
+// The process-wide difficulty: the current player's "diff_hard" (0 casual, 1 the challenge
+// mode, 2 and above harder), read at the board's set-up and by `game_difficulty_init`.
+int get_diff_hard();
+// Reloads the difficulty from the current player (a missing value counts as 0).
+void game_difficulty_init();
+
+class game_board : public board_2d, public KS50::TLuaBindable {
 public:
-    game_board() = default;
+    // The corner area: the bottom-left corner of the 1024 x 768 screen takes the pointer's
+    // clicks there, so nothing of the scene under it reacts.
+    static constexpr int kCornerWidth = 186;
+    static constexpr int kCornerHeight = 64;
+    static constexpr float kCornerLeft = 0;
+    static constexpr float kCornerTop = 704;
+    static constexpr const char* kCreditsFile = "windows/credits/credits.lua";
+    static constexpr const char* kDiaryModal = "ipad";
 
+    // What the difficulty decided for the board's helpers.
+    struct difficulty_switches {
+        bool tooltips = true;
+        bool highlight_hard = false;
+        bool skip_button = true;
+        bool hint_button = true;
+    };
+
+    game_board();
+    // Lets go of its diary manager and its corner area while they are whole: the board's own
+    // tear-down and the entity layer never reach them after this.
+    ~game_board() override;
+
+    // The 2-D board's kinds and messages, then this game's Lua functions, corner area, diary,
+    // difficulty, puzzle kinds and puzzle messages.
+    void register_script() override;
+    // The board-bound Lua functions go; the difficulty's two plain ones stay. Sounds stop (at
+    // game over all but the music) and the diary closes.
+    void unregister_script() override;
     // The board's frame, then the pointer follows what it is over.
     void update() override;
     // The board, then the pointer image over everything it drew.
     void draw() override;
+    // The end of the story: play time, the board's own game over, the credits (unless this is
+    // a prerelease or dawnsight build), the player's playthrough finished and reset. A
+    // prerelease build quits.
+    void game_over() override;
+
+    // The difficulty's decisions reach the tooltip, the tutorial and (as they join) the
+    // helpers.
+    void game_difficulty_apply();
+    const difficulty_switches& difficulty_get() const { return difficulty_; }
+    bool game_over_get() const { return game_over_flag_; }
+    diary_link& diary() { return *diary_; }
+    ent_2d& corner_area() { return corner_area_; }
+
+    msg_is_colliding is_colliding_message;
+
+private:
+    // The Lua side of the functions above; the game variables live in their own store.
+    void glyphex_enable_part(int part);
+    bool glyphex_is_enabled_part(int part);
+    void glyphex_solve_part(int part);
+    bool glyphex_is_solved_part(int part);
+    void visit_place(KS50::TString place);
+    bool place_is_enabled(KS50::TString place);
+    KS50::TString get_scene_name();
+    void diary_effect();
+    void diary_enable(bool on);
+    void diary_message(KS50::TString text, bool casual_only);
+    void register_puzzle_messages();
+    void credits_show();
+    void difficulty_metric();
+    void corner_area_place();
+
+    bool game_over_flag_ = false;
+    std::unique_ptr<diary_link> diary_;
+    ent_2d corner_area_;
+    difficulty_switches difficulty_;
 };

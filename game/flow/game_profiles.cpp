@@ -7,6 +7,7 @@
 #include "core/script/script.h"
 #include "core/settings/settings_flag.h"
 #include "game/flow/game_options.h"
+#include "game/flow/game_vars.h"
 #include "game/model/debug_mode.h"
 
 using KS50::TString;
@@ -125,6 +126,7 @@ void game_profiles_startup(KS50::TScript* script) {
     profiles::install(nullptr);
     made = std::make_unique<game_profiles>();
     made->init(1, script);
+    made->set_vars_hook(&game_vars::get());
     profiles::install(made.get());
     game_options& options = game_options::get();
     options.load(script);

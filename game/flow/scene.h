@@ -1,7 +1,10 @@
-// A scene record: a named set of scene objects with its four script hooks. The board keeps
-// every loaded scene; one of them is current. This is the record's least form: the board's
-// scene management and the hooks work; creating the objects from the scene's script and its
-// saved values join with scene loading.
+// A scene record: a named set of scene objects described by a Lua table, with four script
+// hooks. The board keeps every loaded scene; one of them is current. The scenes module decides
+// when a scene is created, filled from its table (`create_objects`), given its properties and
+// saved values (`load_objects`) and started (`start`).
+//
+// The scene item list holds the inventory's item definitions of "scenes/items/scene.lua":
+// objects outside every scene, found by name from any of them.
 #pragma once
 
 #include <memory>
@@ -9,28 +12,51 @@
 
 #include "core/script/lua_function.h"
 #include "core/text/string.h"
+#include "game/model/dragging.h"
 
 class board;
+class dt_table;
 class object;
+class var_bind_callback;
+class var_bind_callback_table;
 
 class scene {
 public:
     explicit scene(const KS50::TString& scene_name);
+    // Forgets the scene's sounds, ends a drag into it, lets go of its drag targets and of the
+    // current object, then deletes its objects.
     ~scene();
     scene(const scene&) = delete;
     scene& operator=(const scene&) = delete;
 
-    // Adds the object unless one of the same non-empty name is there (then it is deleted);
-    // registers it with this scene as context. Returns the object kept, or null.
-    object* add_object(std::unique_ptr<object> added);
+    // One object per entry 1, 2, ... of the binder's table, by its "kind" and "name"; an entry
+    // of an unknown kind is logged and skipped.
+    void create_objects(var_bind_callback& binder);
+    // A new object of the kind from the board's kind map, named, in this scene and registered;
+    // null (logged) for an unknown kind or a name already taken (that object is deleted).
+    object* create_object(const KS50::TString& kind, const KS50::TString& object_name);
+    // Adds the object unless one of the same non-empty name is there (then it is deleted and
+    // logged); registers it with this scene as context. Returns the object kept, or null.
+    object* add_object(std::unique_ptr<object> added, int entry = 0);
+    // Makes the scene current for the level, declares every object's properties from its
+    // entry into the new saved-values table "diff", then the scene's hooks.
+    void load_objects(var_bind_callback_table& binder);
+    // Every object's init and on_init, the scene current with its level, on_load, then the
+    // objects' effects bind their saved state.
+    void start(var_bind_callback& binder);
     // Empties the board's scene layer and appends every object to it in order.
     void enter_layer();
     void run_on_enter();
     void run_on_exit();
-    // Object updates, then the per-frame hook with message tracing off.
+    // The simple-drag gesture, object updates, simple drags (while clicks are allowed) and the
+    // per-frame hook with message tracing off.
     void pointer_step();
-    // Every object, then the board's story curtain.
+    // Every object (with its outline in the debug view), the board's story curtain, then every
+    // object's post-draw.
     void draw();
+    void register_objects();
+    void attach_saved_values();
+    void finish_effects();
 
     std::unique_ptr<KS50::TLuaFunction> on_load;
     std::unique_ptr<KS50::TLuaFunction> on_enter;
@@ -38,5 +64,35 @@ public:
     std::unique_ptr<KS50::TLuaFunction> on_print;
     KS50::TString name;
     board* owner = nullptr;
+    std::unique_ptr<dt_table> diff;
+    dragging gesture;
+    object* simple_drag_target = nullptr;
+    std::vector<std::unique_ptr<object>> objects;
+
+private:
+    void declare_hooks(var_bind_callback& binder);
+
+    // The table entry (from 1) each object was made from, in object order.
+    std::vector<int> entries_;
+    bool menu_added_ = false;
+};
+
+// The objects of "scenes/items/scene.lua": every item the inventory can hold, made at the
+// board's set-up. Their saved values live in the table "items".
+class scene_item_list {
+public:
+    static constexpr const char* kItemsFile = "scenes/items/scene.lua";
+
+    scene_item_list();
+    ~scene_item_list();
+    scene_item_list(const scene_item_list&) = delete;
+    scene_item_list& operator=(const scene_item_list&) = delete;
+
+    // Runs the file and makes one item per entry of its table "level", registered without a
+    // context; a duplicate name is logged and left out.
+    void load(board& owner);
+    object* find(const KS50::TString& item_name) const;
+
+    std::unique_ptr<dt_table> items;
     std::vector<std::unique_ptr<object>> objects;
 };

@@ -4,6 +4,7 @@
 
 #include "core/script/script.h"
 #include "game/model/frame_time.h"
+#include "game/model/var_bind.h"
 
 bool ent_part::load(const KS50::TString& file) {
     active = false;
@@ -14,6 +15,7 @@ bool ent_part::load(const KS50::TString& file) {
         lent_ = true;
     }
     system_file = file;
+    loaded_file_ = file;
     const bool loaded = system.LoadScript(file);
     locus_value.value = KS50::TVec2(x, y);
     return loaded;
@@ -55,4 +57,12 @@ void ent_part::draw_at(float px, float py) {
     }
     const KS50::TVec3 offset(0, 0, 0);
     system.Draw(&offset);
+}
+
+void ent_part::declare_layout_properties(var_bind_callback& binder) {
+    ent_2d::declare_layout_properties(binder);
+    declare_property(binder, "system", &system_file, kVarString, "System file.", "");
+    if (system_file != loaded_file_ && system_file.IsNotEmpty()) {
+        load(system_file);
+    }
 }

@@ -55,6 +55,9 @@ public:
     void alpha_set(float a) override;
     void rotation_set(float r) override;
     void draw_at(float px, float py) override;
+    // The 2D entity's layout properties, then "system": a new file name loads its script
+    // (binding the same name again, as every saved-state pass does, loads nothing).
+    void declare_layout_properties(var_bind_callback& binder) override;
 
     // The system reads these through raw pointers: they are declared before it, so they are
     // destroyed after it.
@@ -66,4 +69,6 @@ public:
 
 private:
     bool lent_ = false;
+    // The file whose script runs now.
+    KS50::TString loaded_file_;
 };

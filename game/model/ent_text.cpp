@@ -117,6 +117,10 @@ void ent_text::font_size_set(int size) {
     }
 }
 
+KS50::TRect ent_text::extents_get() const {
+    return graphic ? graphic->GetExtents(1.0f) : KS50::TRect();
+}
+
 void ent_text::size_set(int w, int h) {
     ent_2d::size_set(w, h);
     if (graphic) {

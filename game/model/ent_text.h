@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "core/render/rect.h"
 #include "core/text/string.h"
 #include "game/model/entity.h"
 
@@ -63,6 +64,9 @@ public:
     // Lays the text out again at the new size; nothing before a graphic is built.
     void font_size_set(int size);
     KS50::TTextGraphic* graphic_get() const { return graphic.get(); }
+    // The rectangle the visible lines cover at scale 1, in the box's own pixels (the top of
+    // the box is 0); an all-zero rectangle before a graphic is built.
+    KS50::TRect extents_get() const;
 
     std::unique_ptr<KS50::TTextGraphic> graphic;
     float half_width = 0;

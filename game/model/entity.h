@@ -45,6 +45,14 @@ enum entity_kind {
     kKindObjSwitch = 24,
     kKindObjUsable = 25,
     kKindObjButton = 26,
+    // The puzzle kinds; 29, 30, 31 and 36 belong to no class but keep their parent entries.
+    kKindObjCoded = 32,
+    kKindObjMap = 34,
+    kKindObjJigsaw = 35,
+    kKindObjTele = 37,
+    kKindObjGlyphex = 38,
+    kKindObjGlyphexPart = 39,
+    kKindObjUnconnect = 40,
 };
 
 class entity {
@@ -62,6 +70,11 @@ public:
     virtual bool hit_test(float, float) { return false; }
     virtual void update() {}
     virtual void draw() {}
+    // Whether a name lookup in the scene context (a scene record) means this entity. An entity
+    // that belongs to no scene answers to its name from every scene; scene objects narrow it.
+    virtual bool matches(const void* /*context*/, const KS50::TString& object_name) const {
+        return name == object_name;
+    }
 
     int kind = kKindEntity;
     KS50::TString kind_name = "entity";

@@ -1,5 +1,11 @@
 #include "game/model/entity_kinds.h"
 
+#include "game/model/button.h"
+#include "game/model/ent_animation.h"
+#include "game/model/ent_clock.h"
+#include "game/model/ent_collection.h"
+#include "game/model/ent_group.h"
+#include "game/model/ent_part.h"
 #include "game/model/ent_text.h"
 #include "game/model/ent_text_teletype.h"
 #include "game/model/ent_texture.h"
@@ -16,9 +22,16 @@ std::unique_ptr<ent_2d> make() {
 
 // Layout files name kinds that later classes fill in; an entry joins here with its class.
 const entity_kind_entry kEntityKinds[] = {
+    {"button", &make<button>},
+    {"button_slide", &make<button_slide>},
     {"text", &make<ent_text>},
     {"text_teletype", &make<ent_text_teletype>},
     {"texture", &make<ent_texture>},
+    {"animation", &make<ent_animation>},
+    {"group", &make<ent_group>},
+    {"particles", &make<ent_part>},
+    {"clock", &make<ent_clock>},
+    {"collection", &make<ent_collection>},
     {nullptr, nullptr},
 };
 

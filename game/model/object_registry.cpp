@@ -14,7 +14,31 @@ bool object_registry::add(const void* ctx, entity* object) {
     return true;
 }
 
-void object_registry::remove_object(entity* object) {
+void object_registry::remove(const void* ctx, const KS50::TString& name) {
+    auto range = entries_.equal_range(name);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (ctx == nullptr || it->second.object->matches(ctx, name)) {
+            entries_.erase(it);
+            return;
+        }
+    }
+}
+
+void object_registry::remove_object(const entity* object) {
+    // Under its name first; an object renamed since it was registered is looked for everywhere.
+    bool erased = false;
+    auto range = entries_.equal_range(object->name);
+    for (auto it = range.first; it != range.second;) {
+        if (it->second.object == object) {
+            it = entries_.erase(it);
+            erased = true;
+        } else {
+            ++it;
+        }
+    }
+    if (erased) {
+        return;
+    }
     for (auto it = entries_.begin(); it != entries_.end();) {
         it = it->second.object == object ? entries_.erase(it) : std::next(it);
     }
@@ -27,7 +51,7 @@ entity* object_map_find(const object_registry* registry, const void* context,
     }
     auto range = registry->entries_.equal_range(name);
     for (auto it = range.first; it != range.second; ++it) {
-        if (context == nullptr || it->second.context == context) {
+        if (context == nullptr || it->second.object->matches(context, name)) {
             return it->second.object;
         }
     }

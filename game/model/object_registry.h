@@ -1,6 +1,8 @@
 // The board's registry of scene objects by name. An entry is unique per (name, context); the
-// context is the scene record the object belongs to (null for the scene item list). Lookups
-// take the registry's current context, so two scenes may hold objects of the same name.
+// context is the scene record the object belongs to (null for the scene item list). A lookup
+// asks each object registered under the name whether it answers for the context
+// (`entity::matches`): a scene object answers for its own scene, an item for every scene, so
+// two scenes may hold objects of the same name.
 #pragma once
 
 #include <map>
@@ -13,9 +15,13 @@ class entity;
 class object_registry {
 public:
     // Registers the object under its own name and the given context; a second object for the
-    // same (name, context) is refused.
+    // same (name, context) is refused (false), the first keeps the entry.
     bool add(const void* context, entity* object);
-    void remove_object(entity* object);
+    // Erases the first entry under the name whose object answers for the context.
+    void remove(const void* context, const KS50::TString& name);
+    // Erases every entry of this very object (never another one of its name).
+    void remove_object(const entity* object);
+    size_t size() const { return entries_.size(); }
 
     const void* context = nullptr;  // the current scene's record
 
@@ -28,8 +34,8 @@ private:
     std::multimap<KS50::TString, entry> entries_;
 };
 
-// The first object registered under the name whose context matches (a null context matches
-// every entry); null when there is none or no registry.
+// The first object registered under the name that answers for the context (no context: any
+// object of the name); null when there is none or no registry.
 entity* object_map_find(const object_registry* registry, const void* context,
                         const KS50::TString& name);
 

@@ -2,6 +2,7 @@
 // how a value runs between two of them.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 class sp_interpolator {
@@ -18,7 +19,20 @@ public:
     // The value shown at a key itself.
     virtual float key_value(const key& k) const = 0;
 
+    // The value at time t, kept in `value`: between two keys their blend; from the last key
+    // on, and before the first, that key's own value; with equal key times the later key
+    // wins. Without keys 0, and `value` stays as it was. The search is bounded whatever
+    // order the keys came in.
+    float eval(float t);
+
     std::vector<key> keys;
+    // The key that begins the segment in use: consecutive times search no further.
+    size_t current = 0;
+    float value = 0;
+
+private:
+    // Whether t lies in the segment from key i: at or after it and before the next key.
+    bool in_segment(size_t i, float t) const;
 };
 
 class sp_int_linear : public sp_interpolator {

@@ -1,13 +1,8 @@
 #include "game/objects/messages_kinds.h"
 
-#include <cmath>
-
 #include "game/model/path_helper.h"
 
 namespace {
-
-// 2 pi as the switch's angles are kept: a float.
-constexpr float kTwoPi = 6.2831855f;
 
 void SetPoint(KS50::TLuaTable& info, float x, float y) {
     info.SetNumber("x", x);
@@ -23,7 +18,7 @@ msg_speed_set::msg_speed_set()
 
 void msg_speed_set::run(obj_animation& target) {
     target.speed = speed;
-    target.player.speed_set(speed);
+    target.frames.anim.speed_set(speed);
 }
 
 msg_play_set::msg_play_set()
@@ -52,9 +47,7 @@ msg_load_anim_gfx::msg_load_anim_gfx()
 }
 
 void msg_load_anim_gfx::run(obj_animation& target) {
-    target.file_name = file;
-    target.file_ext = ext;
-    target.reload_frames();
+    target.load_anim_gfx(file, ext);
 }
 
 msg_frame_get::msg_frame_get()
@@ -289,8 +282,7 @@ msg_spin_arrive::msg_spin_arrive()
 }
 
 void msg_spin_arrive::run(obj_switch& target) {
-    target.turn_completed = true;
-    target.rotation_set(target.turn_destination);
+    target.spin_arrive();
 }
 
 msg_angles_set::msg_angles_set()
@@ -300,11 +292,7 @@ msg_angles_set::msg_angles_set()
 }
 
 void msg_angles_set::run(obj_switch& target) {
-    for (int i = 1; i <= target.state_count; ++i) {
-        const double angle = angles ? angles->GetNumberAt(i, 0) : 0;
-        target.angles.push_back(std::fmod(static_cast<float>(angle), kTwoPi));
-    }
-    target.rotation_set(target.angle_of(target.state));
+    target.angles_set(angles.get());
 }
 
 msg_grid_add_pair::msg_grid_add_pair()

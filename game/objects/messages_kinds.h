@@ -10,6 +10,9 @@
 #include "core/text/string.h"
 #include "game/model/obj_ref.h"
 #include "game/objects/message_kind.h"
+#include "game/objects/obj_item.h"
+#include "game/objects/obj_animation.h"
+#include "game/objects/obj_switch.h"
 #include "game/objects/object.h"
 
 class msg_speed_set : public message_kind<obj_animation> {
@@ -23,26 +26,28 @@ class msg_play_set : public message_kind<obj_animation> {
 public:
     msg_play_set();
     bool play = false;
-    void run(obj_animation& target) override { target.player.play_set(play); }
+    void run(obj_animation& target) override { target.frames.anim.play_set(play); }
 };
 
 class msg_backward_set : public message_kind<obj_animation> {
 public:
     msg_backward_set();
     bool backward = false;
-    void run(obj_animation& target) override { target.player.backward = backward; }
+    void run(obj_animation& target) override { target.frames.anim.backward = backward; }
 };
 
 class msg_backward_switch : public message_kind<obj_animation> {
 public:
     msg_backward_switch();
-    void run(obj_animation& target) override { target.player.backward = !target.player.backward; }
+    void run(obj_animation& target) override {
+        target.frames.anim.backward = !target.frames.anim.backward;
+    }
 };
 
 class msg_rewind : public message_kind<obj_animation> {
 public:
     msg_rewind();
-    void run(obj_animation& target) override { target.player.rewind(); }
+    void run(obj_animation& target) override { target.frames.anim.rewind(); }
 };
 
 class msg_load_anim_gfx : public message_kind<obj_animation> {
@@ -56,28 +61,28 @@ class msg_frame_get : public message_kind<obj_animation> {
 public:
     msg_frame_get();
     float reply = 0;
-    void run(obj_animation& target) override { reply = target.player.position; }
+    void run(obj_animation& target) override { reply = target.frames.anim.position; }
 };
 
 class msg_frame_set : public message_kind<obj_animation> {
 public:
     msg_frame_set();
     float frame = 0;
-    void run(obj_animation& target) override { target.player.position = frame; }
+    void run(obj_animation& target) override { target.frames.anim.position = frame; }
 };
 
 class msg_num_frames_get : public message_kind<obj_animation> {
 public:
     msg_num_frames_get();
     int reply = 0;
-    void run(obj_animation& target) override { reply = target.player.frames; }
+    void run(obj_animation& target) override { reply = target.frames.count_get(); }
 };
 
 class msg_is_complete : public message_kind<obj_animation> {
 public:
     msg_is_complete();
     bool reply = false;
-    void run(obj_animation& target) override { reply = target.player.completed; }
+    void run(obj_animation& target) override { reply = target.frames.anim.completed; }
 };
 
 class msg_hard_return : public message_kind<obj_get> {
@@ -116,7 +121,7 @@ public:
 class msg_add_use : public message_kind<obj_item> {
 public:
     msg_add_use();
-    void run(obj_item& target) override { ++target.uses; }
+    void run(obj_item& target) override { ++target.current_uses; }
 };
 
 class msg_restore_uses : public message_kind<obj_item> {
@@ -129,14 +134,14 @@ class msg_set_uses : public message_kind<obj_item> {
 public:
     msg_set_uses();
     int uses = 0;
-    void run(obj_item& target) override { target.uses = uses; }
+    void run(obj_item& target) override { target.current_uses = uses; }
 };
 
 class msg_uses : public message_kind<obj_item> {
 public:
     msg_uses();
     int reply = 0;
-    void run(obj_item& target) override { reply = target.uses; }
+    void run(obj_item& target) override { reply = target.current_uses; }
 };
 
 class msg_make_use : public message_kind<obj_item> {
@@ -249,7 +254,7 @@ class msg_state : public message_kind<obj_switch> {
 public:
     msg_state();
     int reply = 0;
-    void run(obj_switch& target) override { reply = target.state; }
+    void run(obj_switch& target) override { reply = target.state_idx; }
 };
 
 class msg_spin_arrive : public message_kind<obj_switch> {

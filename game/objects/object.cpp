@@ -11,6 +11,7 @@
 #include "game/model/random_helpers.h"
 #include "game/model/script_commands.h"
 #include "game/model/var_bind.h"
+#include "game/objects/obj_item.h"
 
 using KS50::TString;
 
@@ -385,12 +386,6 @@ fx* object::fx_find(const TString& effect_name) const {
     return nullptr;
 }
 
-void obj_item::uses_decrement() {
-    if (uses > 0) {
-        --uses;
-    }
-}
-
 grid_slot* obj_grid::slot_at(int index) {
     return index >= 0 && index < static_cast<int>(slots.size()) ? &slots[index] : nullptr;
 }
@@ -398,7 +393,7 @@ grid_slot* obj_grid::slot_at(int index) {
 bool obj_grid::put_item(entity* item, int slot) {
     auto* usable = dynamic_cast<obj_item*>(item);
     grid_slot* target = slot_at(slot);
-    if (usable == nullptr || target == nullptr || usable->uses <= 0) {
+    if (usable == nullptr || target == nullptr || usable->current_uses <= 0) {
         return false;
     }
     for (auto& [pair_object, pair_item] : pairs) {
@@ -425,20 +420,6 @@ bool obj_grid::put_item(entity* item, int slot) {
         return true;
     }
     return false;
-}
-
-bool obj_switch::state_set(int index) {
-    if (index < 0 || index >= state_count) {
-        return false;
-    }
-    state = index;
-    turn_destination = angle_of(index);
-    turn_completed = false;
-    return true;
-}
-
-float obj_switch::angle_of(int index) const {
-    return index >= 0 && index < static_cast<int>(angles.size()) ? angles[index] : 0.0f;
 }
 
 void register_object_kind_parents(message_mngr& manager) {

@@ -15,7 +15,6 @@
 #include "game/model/entity.h"
 #include "game/model/fx.h"
 #include "game/model/fx_kinds.h"
-#include "game/model/generic_animation.h"
 #include "game/model/obj_ref.h"
 
 class board;
@@ -100,7 +99,8 @@ public:
     virtual KS50::TString string_get() { return KS50::TString(); }
     // Refuses the item with a text, which the description box shows; returns it.
     virtual KS50::TString reject(entity* item);
-    virtual bool matches(const void* in_scene, const KS50::TString& object_name) const;
+    // Its own scene only.
+    bool matches(const void* in_scene, const KS50::TString& object_name) const override;
     // Taken into the inventory.
     virtual void take() {}
     // One frame of a simple drag on the object: stored and handed to "on_simple_drag".
@@ -184,24 +184,6 @@ private:
     object_sound_slot reject_sound_;
     object_sound_slot activating_sound_;
     object_sound_slot deactivating_sound_;
-};
-
-class obj_animation : public object {
-public:
-    obj_animation() : object(kKindObjAnimation, "obj_animation") {}
-    // Loads the frames again from file_name and file_ext.
-    virtual void reload_frames() { ++reloads; }
-
-    float speed = 0;
-    KS50::TString file_name;
-    KS50::TString file_ext;
-    generic_animation player;
-    int reloads = 0;
-};
-
-class obj_particles : public object {
-public:
-    obj_particles() : object(kKindObjParticles, "obj_particles") {}
 };
 
 class obj_presentation : public object {
@@ -302,18 +284,6 @@ public:
     bool different_entity = false;
 };
 
-class obj_item : public obj_sprite {
-public:
-    obj_item() : obj_sprite(kKindObjItem, "obj_item") { type_tag = "item"; }
-    void uses_decrement();
-    void uses_restore() { uses = initial_uses; }
-
-    int uses = 1;
-    int initial_uses = 1;
-    // String ids of the item's own refusal texts.
-    std::vector<KS50::TString> low_priority_rejections;
-};
-
 struct grid_slot {
     float x = 0;
     float y = 0;
@@ -359,13 +329,28 @@ public:
     KS50::TString scene;
 };
 
+// A sprite object whose click shows a line in the board's description box. It stays here, not
+// in a file of its own, because the kinds below derive from it.
 class obj_text : public obj_sprite {
 public:
     obj_text() : obj_text(kKindObjText, "obj_text") {}
 
 protected:
     obj_text(int kind_id, const char* kind_text) : obj_sprite(kind_id, kind_text) {}
+
+public:
+    // "string" (a string-table id), then the sprite object's properties.
+    void declare_properties(var_bind_callback& binder) override;
+    // Shows the text, counts a useful click, then the object's click.
+    void click(float px, float py) override;
+    KS50::TString string_get() override { return string; }
+
+    // The text shown on a click.
+    KS50::TString string;
 };
+
+// Counts a useful click in the game state, which the play metrics read.
+void useful_click_count();
 
 class obj_get : public obj_text {
 public:
@@ -373,20 +358,6 @@ public:
     // Makes the next return of the object immediate.
     void hard_return() { hard_returned = true; }
     bool hard_returned = false;
-};
-
-class obj_switch : public obj_text {
-public:
-    obj_switch() : obj_text(kKindObjSwitch, "obj_switch") {}
-    // Turns towards the angle of the state (from 0); false for a state it does not have.
-    virtual bool state_set(int index);
-    float angle_of(int index) const;
-
-    int state = 0;
-    int state_count = 1;
-    std::vector<float> angles;
-    float turn_destination = 0;
-    bool turn_completed = true;
 };
 
 class obj_usable : public obj_text {
@@ -402,38 +373,6 @@ public:
 class obj_button : public obj_text {
 public:
     obj_button() : obj_text(kKindObjButton, "obj_button") {}
-};
-
-// A sprite object with a drawn text; it keeps the kind of the sprite object.
-class obj_graphic_text : public obj_sprite {
-public:
-    void string_set(const KS50::TString& text) override { this->text = text; }
-    KS50::TString string_get() override { return text; }
-
-    KS50::TString text;
-    bool enable_shadow = true;
-};
-
-// Holds other scene objects and switches them together; the kind of the sprite object.
-class obj_group : public obj_sprite {};
-
-// The objects that stop play while they run (story pages, conversations).
-class obj_break : public obj_sprite {
-public:
-    obj_break() : obj_break(kKindObjBreak, "obj_break") {}
-
-protected:
-    obj_break(int kind_id, const char* kind_text) : obj_sprite(kind_id, kind_text) {}
-};
-
-class obj_story : public obj_break {
-public:
-    obj_story() : obj_break(kKindObjStory, "obj_story") {}
-};
-
-class obj_speaker : public obj_break {
-public:
-    obj_speaker() : obj_break(kKindObjSpeaker, "obj_speaker") {}
 };
 
 // The parents of the scene-object kinds, in the order the board registers them.

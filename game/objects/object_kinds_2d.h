@@ -6,21 +6,26 @@
 #pragma once
 
 #include "game/model/entity_kinds.h"
+#include "game/objects/obj_break.h"
+#include "game/objects/obj_speaker.h"
+#include "game/objects/obj_story.h"
+#include "game/objects/obj_item.h"
+#include "game/objects/obj_animation.h"
+#include "game/objects/obj_graphic_text.h"
+#include "game/objects/obj_group.h"
+#include "game/objects/obj_particles.h"
+#include "game/objects/obj_switch.h"
 #include "game/objects/object.h"
 
 class obj_sprite_2d : public obj_sprite {};
 class obj_text_2d : public obj_text {};
 class obj_usable_2d : public obj_usable {};
-class obj_graphic_text_2d : public obj_graphic_text {};
 class obj_get_2d : public obj_get {};
 class obj_item_2d : public obj_item {};
 class obj_animation_2d : public obj_animation {};
 class obj_door_2d : public obj_door {};
 class obj_particles_2d : public obj_particles {};
-class obj_switch_2d : public obj_switch {};
-class obj_story_2d : public obj_story {};
 class obj_grid_2d : public obj_grid {};
-class obj_speaker_2d : public obj_speaker {};
 class obj_button_2d : public obj_button {};
 class obj_presentation_2d : public obj_presentation {};
 

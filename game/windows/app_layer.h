@@ -28,7 +28,6 @@ struct app_layer_state {
     int open_game_windows = 0;
     // When set, closing the last game window runs `app_layer_shutdown`; nothing sets it.
     bool quit_on_last_window = false;
-    // The window-effect dispenser (`somnar_win_effects`) joins here with the window effects.
 };
 
 app_layer_state& app_layer();

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "game/model/roll_printer.h"
-#include "game/windows/ui_item.h"
+#include "game/model/ui_item.h"
 
 class edit;
 

@@ -33,7 +33,7 @@ void debug_tools_init(KS50::TScript& script) {
     tools.debug_console->place_at_bottom();
     debug_switches::get().console_visible = false;
     tools.debug_console->active_set(false);
-    tools.menu_bar->visible_set(false);
+    tools.menu_bar->init();
     debug_switches::get().pointer_overlay = false;
     tools.pointer_label.reset(KS50::TTextGraphic::Create(KS50::TString(), kLabelWidth, kLabelHeight,
                                                          0, KS50::TString(), kLabelFontSize,
@@ -65,6 +65,6 @@ void toggle_console() {
         tools.debug_console->active_set(switches.console_visible);
     }
     if (tools.menu_bar != nullptr) {
-        tools.menu_bar->visible_set(switches.console_visible);
+        tools.menu_bar->show_set(switches.console_visible);
     }
 }

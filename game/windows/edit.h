@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/text/string.h"
-#include "game/windows/ui_item.h"
+#include "game/model/ui_item.h"
 
 namespace KS50 {
 class TTexture;

@@ -16,6 +16,7 @@
 #include "game/flow/cursor_manager.h"
 #include "game/flow/music_manager.h"
 #include "game/flow/game_profiles.h"
+#include "game/model/button.h"
 #include "game/model/game_string.h"
 #include "game/model/datatype.h"
 #include "game/model/debug_mode.h"
@@ -29,7 +30,11 @@
 #include "game/windows/debug_tools.h"
 #include "game/windows/key_state.h"
 #include "game/windows/win_base_fx.h"
+#include "game/windows/game_button.h"
+#include "game/windows/win_effect.h"
 #include "game/windows/win_game.h"
+#include "game/windows/win_main_menu.h"
+#include "game/windows/win_theora_plus.h"
 #include "platform/display_modes.h"
 #include "platform/framework_main.h"
 #include "platform/platform.h"
@@ -138,17 +143,14 @@ void RegisterGlobals(KS50::TScript& script) {
     lua_setglobal(state, "keyb_flags");
 }
 
-// The game's window types, registered in this order: "GameButton", "GameButtonSlide",
-// "win_fx", "win_main_menu", "win_game", "win_ipad", "win_ipad_places", "win_ipad_progress",
-// "win_ipad_glyphex", "win_pause", "win_req_tutorial", "win_instructions", "win_credits",
-// "win_summary", "win_debug_map", "win_theora_plus". Each joins as its class does.
 void RegisterWindowTypes() {
     KS50::TWindowManager* windows = KS50::TWindowManager::Get();
     if (windows == nullptr) {
         return;
     }
-    windows->RegisterWindowType(win_base_fx::kTypeName, win_base_fx::ClassId());
-    windows->RegisterWindowType(win_game::kTypeName, win_game::ClassId());
+    for (const game_window_type& type : game_window_types()) {
+        windows->RegisterWindowType(type.type_name, type.class_id);
+    }
 }
 
 }  // namespace
@@ -203,9 +205,10 @@ bool game_init(const char* /*command_line*/) {
     if (script != nullptr) {
         script->DoFile("settings.lua");
     }
-    // The game variables (game_vars, init) and the window-effect dispenser
-    // (somnar_win_effects) are made here as they join.
+    // The game variables (game_vars, init) are made here as they join.
+    win_fx_dispenser_set(std::make_unique<somnar_win_effects>());
     RegisterWindowTypes();
+    win_theora_plus::player_install();
     win_game_links_install();
     if (script != nullptr) {
         RegisterGlobals(*script);
@@ -280,7 +283,8 @@ void game_on_exit() {
 }
 
 void game_shutdown() {
-    // The window-effect dispenser and the score system are deleted here as they join.
+    win_fx_dispenser_set(nullptr);
+    // The score system is deleted here as it joins.
     playtime_end();
 }
 
@@ -298,7 +302,7 @@ void quit_confirmation() {
     // at once.
     KS50::TWindow* game = FindUnderRoot("game_window");
     if (game != nullptr && game->IsKindOf(win_game::ClassId())) {
-        static_cast<win_game*>(game)->close_game();
+        static_cast<win_game*>(game)->on_close_game();
         return;
     }
     PostQuit(0);
@@ -309,6 +313,7 @@ void playtime_begin(const TString& /*version*/) {
     state.music = std::make_unique<music_manager>();
     state.click = LoadButtonSound(kButtonClickSound);
     state.hover = LoadButtonSound(kButtonHoverSound);
+    button_default_sounds_set(state.click.get(), state.hover.get());
     // metrics_setup with the version joins with the play metrics.
     SetGameState("SessionTime", 1);
     SetGameState("GameTime", 1);
@@ -317,6 +322,7 @@ void playtime_begin(const TString& /*version*/) {
 void playtime_end() {
     play_time& state = PlayTime();
     state.music.reset();
+    button_default_sounds_set(nullptr, nullptr);
     state.click.reset();
     state.hover.reset();
     SetGameState("SessionTime", 0);
@@ -334,6 +340,20 @@ void screen_metrics_init() {
         debug_tools_init(*app_layer().script);
         debug_overlay_add();
     }
+}
+
+const std::vector<game_window_type>& game_window_types() {
+    // In registration order; the pause, summary, credits, instructions, diary and debug-map
+    // windows join at their places as their classes do.
+    static const std::vector<game_window_type> types = {
+        {GameButton::kTypeName, GameButton::ClassId()},
+        {GameButtonSlide::kTypeName, GameButtonSlide::ClassId()},
+        {win_base_fx::kTypeName, win_base_fx::ClassId()},
+        {win_main_menu::kTypeName, win_main_menu::ClassId()},
+        {win_game::kTypeName, win_game::ClassId()},
+        {win_theora_plus::kTypeName, win_theora_plus::ClassId()},
+    };
+    return types;
 }
 
 const char* begin_script_for(const KS50::TDisplayModeList& modes) {

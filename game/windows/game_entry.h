@@ -5,7 +5,10 @@
 // tears the layer down in reverse.
 #pragma once
 
+#include <vector>
+
 #include "core/text/string.h"
+#include "core/window/window.h"
 
 namespace KS50 {
 class TDisplayModeList;
@@ -50,6 +53,13 @@ void playtime_begin(const KS50::TString& version);
 void playtime_end();
 // The screen metrics from the display, and in developer runs the debug tools.
 void screen_metrics_init();
+// A game window class by its window type name, as start-up registers it.
+struct game_window_type {
+    const char* type_name;
+    KS50::TWindowClassId class_id;
+};
+// The game's window types in registration order.
+const std::vector<game_window_type>& game_window_types();
 // Which start script the display modes call for.
 const char* begin_script_for(const KS50::TDisplayModeList& modes);
 

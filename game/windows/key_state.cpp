@@ -44,14 +44,14 @@ bool key_state::level_pop() {
     return false;
 }
 
-bool key_state::key_pressed(int key, int level) {
+bool key_state::key_take(int key, int level) {
     if (level < level_) {
         return false;
     }
     return pressed_.erase(key) != 0;
 }
 
-KS50::TString key_state::text_pop(int level) {
+KS50::TString key_state::text_take(int level) {
     if (level < level_ || typed_.empty()) {
         return KS50::TString();
     }

@@ -32,10 +32,13 @@ public:
 
     // Whether the key went down since the last test that saw it; the test clears the flag, so
     // each press is seen once. A test below the present level sees nothing and leaves the flag.
-    bool key_pressed(int key, int level);
+    bool key_take(int key, int level);
     // The oldest queued text, removed; empty when none is queued or `level` is below the
     // present level.
-    KS50::TString text_pop(int level);
+    KS50::TString text_take(int level);
+    // The edit field's names for the same two reads, until it takes the ones above.
+    bool key_pressed(int key, int level) { return key_take(key, level); }
+    KS50::TString text_pop(int level) { return text_take(level); }
 
     // The modifier flags of the last key-down (0 before any), what the Lua global `keyb_flags`
     // answers.

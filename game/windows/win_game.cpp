@@ -2,9 +2,6 @@
 
 #include <lua.hpp>
 
-#include <functional>
-
-#include "core/render/renderer.h"
 #include "core/script/lua_bind.h"
 #include "core/script/lua_bindable.h"
 #include "core/script/script.h"
@@ -15,14 +12,21 @@
 #include "core/window/window_script.h"
 #include "game/flow/board_links.h"
 #include "game/flow/game_board.h"
+#include "game/flow/game_profiles.h"
 #include "game/flow/profiles.h"
+#include "core/text/format.h"
+#include "core/text/text_graphic.h"
 #include "game/model/debug_mode.h"
+#include "game/model/debug_switches.h"
+#include "game/model/mouse_state.h"
 #include "game/model/ent_container.h"
 #include "game/windows/app_layer.h"
 #include "game/windows/debug_menus.h"
 #include "game/windows/debug_tools.h"
 #include "game/windows/key_state.h"
 #include "game/windows/menu_ent.h"
+#include "game/windows/section_2d.h"
+#include "platform/platform.h"
 #include "services/game_state/game_state.h"
 
 using KS50::TString;
@@ -33,9 +37,24 @@ constexpr const char* kGameWindow = "game_window";
 constexpr const char* kPauseWindow = "pause";
 constexpr const char* kCloseGlobal = "on_close_game";
 constexpr const char* kBackToMenuGlobal = "on_back_to_menu";
-constexpr const char* kFirstSceneSetting = "first_scene";
 // The two lowest key flags: the debug shortcuts need one of them.
 constexpr int kShortcutFlags = 3;
+// The pointer overlay's text sits this far below and right of the pointer.
+constexpr float kOverlayOffset = 16;
+
+// The pointer's game coordinates beside it, for placing things by hand.
+void pointer_overlay_draw() {
+    KS50::TTextGraphic* label = debug_tools().pointer_label.get();
+    if (label == nullptr) {
+        return;
+    }
+    const mouse_state& mouse = mouse_state::get();
+    label->SetText(KS50::Format("%d, %d", static_cast<int>(mouse.x), static_cast<int>(mouse.y)));
+    const KS50::TRect extents = label->GetExtents(1);
+    label->Draw(KS50::TVec2(mouse.x + kOverlayOffset - static_cast<float>(extents.left),
+                            mouse.y + kOverlayOffset - static_cast<float>(extents.top)),
+                0, 1, 1);
+}
 
 }  // namespace
 
@@ -44,7 +63,7 @@ constexpr int kShortcutFlags = 3;
 class win_game_globals : public KS50::TLuaBindable {
 public:
     explicit win_game_globals(win_game& window) : window_(window) {}
-    void close_game() { window_.close_game(); }
+    void close_game() { window_.on_close_game(); }
     void back_to_menu() { window_.on_back_to_menu(); }
 
 private:
@@ -56,16 +75,6 @@ namespace {
 KS50::TScript* GameScript() {
     KS50::TWindowManager* windows = KS50::TWindowManager::Get();
     return windows != nullptr ? windows->GetScript() : nullptr;
-}
-
-bool InRenderer2d(const std::function<void()>& body) {
-    KS50::TRenderer* renderer = KS50::TRenderer::Get();
-    const bool began = renderer != nullptr && renderer->Begin2d();
-    body();
-    if (began) {
-        renderer->End2d();
-    }
-    return began;
 }
 
 // The window layer's answers to the board.
@@ -112,14 +121,14 @@ public:
     }
     void menu_bar_attach(ent_container& layer) override {
         if (menu_ent* bar = debug_tools().menu_bar.get()) {
-            layer.entity_add(layer.layer_add(nullptr), bar);
+            bar->attach(layer);
         }
     }
     bool video_playing() override { return app_layer().is_video_playing; }
     bool debug_key_down(int key_code) override {
         key_state& keys = key_state::get();
         return (keys.last_flags() & kShortcutFlags) != 0 &&
-               keys.key_pressed(key_code, keys.level_get());
+               keys.key_take(key_code, keys.level_get());
     }
 
 private:
@@ -133,16 +142,29 @@ void win_game_links_install() {
     board_window_links::set(&links);
 }
 
-void* win_game::Create() {
-    return new win_game;
+win_game::win_game() {
+    if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
+        if (KS50::TModalWindow* top = windows->GetTopModal()) {
+            top->SetFocusChild(this);
+        }
+    }
+    register_globals();
 }
 
-win_game::win_game() = default;
-
 win_game::~win_game() {
+    if (board_ != nullptr) {
+        if (game_profiles* players = game_profiles_get()) {
+            players->add_time_played();
+        }
+    }
     unregister_globals();
     // The board's Lua handles go here, while the window script still stands.
     board_.reset();
+}
+
+TString win_game::first_scene() {
+    const TString scene = KS50::TSettings::Get(kFirstSceneSetting, kDefaultFirstScene);
+    return scene.IsEmpty() ? TString(kDefaultFirstScene) : scene;
 }
 
 void win_game::register_globals() {
@@ -170,39 +192,42 @@ void win_game::unregister_globals() {
     globals_.reset();
 }
 
-void win_game::PostChildrenInit(KS50::TWindowStyle& style) {
-    win_base_fx::PostChildrenInit(style);
+void win_game::after_post_children_init() {
     // The score system's play clock restarts here as it joins.
     board_ = std::make_unique<game_board>();
+    board_->metrics_on = true;
     board_->ui_layer = &container_get();
     board_->setup("game", "lv");
-    register_globals();
 
     KS50::TScript* script = GameScript();
-    const bool restart_gameplay =
+    const bool restart =
         script != nullptr && static_cast<int>(script->GetGlobalNumber("restart_gameplay")) != 0;
-    if (restart_gameplay) {
-        // Resetting the player's progress joins with the profiles.
+    if (restart) {
+        if (game_profiles* players = game_profiles_get()) {
+            players->reset_progress();
+        }
         board_->pers.set_saved_flag(false);
         profiles::set_user_int("difficulty_chosen", 1);
     }
     board_->flags.random_sprites = profiles::get_user_int("finished", 0) == 1;
     profiles::set_user_int("playthrough_on", 1);
 
-    TString target = KS50::TSettings::Get(kFirstSceneSetting, kDefaultFirstScene);
-    if (target.IsEmpty()) {
-        target = kDefaultFirstScene;
-    }
-    bool restart = restart_gameplay;
-    if (debug_mode() && !restart_gameplay && script != nullptr) {
+    TString scene = first_scene();
+    bool load = false;
+    if (debug_mode() && script != nullptr) {
         const TString chosen = script->GetGlobalString("scene_to_load");
         if (chosen.IsNotEmpty()) {
-            target = chosen;
-            restart = true;
+            scene = chosen;
             profiles::set_user_str("last_scene", chosen);
+            profiles::commit();
+            load = true;
         }
     }
-    board_->start_session(target, restart, true, false);
+    if (restart) {
+        scene = first_scene();
+        load = true;
+    }
+    board_->start_session(scene, load, true, false);
     KS50::TSettings::Set("lh_context", profiles::get_user_str("lh_context", ""));
 }
 
@@ -211,7 +236,7 @@ void win_game::Draw() {
     if (board_ == nullptr || app_layer().is_video_playing) {
         return;
     }
-    InRenderer2d([this] {
+    in_2d_section([this] {
         if (!paused()) {
             board_->update();
         }
@@ -221,17 +246,28 @@ void win_game::Draw() {
 
 void win_game::PostDraw() {
     win_base_fx::PostDraw();
-    if (board_ == nullptr || app_layer().is_video_playing) {
-        return;
+    if (board_ != nullptr && !app_layer().is_video_playing) {
+        in_2d_section([this] { board_->draw(); });
     }
-    InRenderer2d([this] { board_->draw(); });
+    // The console and the menu bar are drawn by the debug overlay over every window.
+    if (debug_mode() && debug_switches::get().pointer_overlay) {
+        in_2d_section([] { pointer_overlay_draw(); });
+    }
 }
 
 bool win_game::OnTaskAnimate() {
-    KS50::InvalidateScreen();
-    if (board_ != nullptr) {
-        board_->video.start_pending();
+    win_base_fx::OnTaskAnimate();
+    if (board_ == nullptr) {
+        return true;
     }
+    // A save started by quitting keeps running while the program is in the background, where
+    // no frame is drawn.
+    KS50::TPlatform* platform = KS50::TPlatform::Get();
+    if (closing_ && platform != nullptr && !platform->IsForeground()) {
+        board_->update();
+    }
+    // A movie a scene asked for starts here, outside the script that asked.
+    board_->video.start_pending();
     return true;
 }
 
@@ -243,20 +279,19 @@ bool win_game::OnMouseDown(const KS50::TPoint& point) {
 }
 
 bool win_game::OnMessage(KS50::TMessage* message) {
-    if (message == nullptr || message->GetKind() != kActivationKind) {
+    if (message == nullptr || message->GetKind() != kActivationKind ||
+        app_layer().is_video_playing || closing_ || board_ == nullptr) {
         return win_base_fx::OnMessage(message);
     }
-    if (app_layer().is_video_playing || closing_ || board_ == nullptr) {
-        return true;
-    }
-    const int last = board_->last_requested_state();
-    if (last != board::kStateGame && last != board::kStateBreak && last != board::kStateDragging) {
-        return true;
+    const int state = board_->last_requested_state();
+    if (state != board::kStateGame && state != board::kStateBreak &&
+        state != board::kStateDragging) {
+        return win_base_fx::OnMessage(message);
     }
     KS50::TWindowManager* windows = KS50::TWindowManager::Get();
     KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
     if (root == nullptr || root->FindChild(kPauseWindow, -1) != nullptr) {
-        return true;
+        return win_base_fx::OnMessage(message);
     }
     auto* modal = new KS50::TModalWindow;
     windows->PushModal(modal);
@@ -264,7 +299,7 @@ bool win_game::OnMessage(KS50::TMessage* message) {
     return true;
 }
 
-void win_game::close_game() {
+void win_game::on_close_game() {
     closing_ = true;
     pause_set(false);
     if (board_ != nullptr) {

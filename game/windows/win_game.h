@@ -1,10 +1,8 @@
-// win_game: the game window (window type "win_game"). It creates the board, sets it up over
-// its entity container and starts the session, then drives it every frame: the board's update
-// and scene pass in its draw step, the board's overlay in its post-draw step. Closing the
-// window saves and quits (or returns to the menu); activation changes open the pause screen.
-//
-// This is the window's least form: the score clock, the progress reset of a forced restart and
-// the remaining start-up values join with their parts of the game.
+// win_game: the game window (window type "win_game"). It creates the board once its children
+// exist, lends it its pointer dispatcher and starts play; every frame it steps the board in
+// its draw step and draws it in two layers, under and over its children. Deactivating the
+// program during play opens the pause screen; the Lua globals `on_close_game` and
+// `on_back_to_menu` save and then quit or go back to the menu.
 #pragma once
 
 #include <memory>
@@ -14,36 +12,34 @@
 class game_board;
 class win_game_globals;
 
-class win_game : public win_base_fx {
+class win_game : public win_class<win_game, win_base_fx> {
 public:
     static constexpr const char* kTypeName = "win_game";
-    // The scene play starts in when the settings name none.
+    static constexpr const char* kClassName = "win_game";
+    // The scene play starts in when the setting `first_scene` names none.
     static constexpr const char* kDefaultFirstScene = "motel_room";
+    static constexpr const char* kFirstSceneSetting = "first_scene";
     static constexpr const char* kPauseScript = "windows/pause/pause.lua";
     static constexpr int kActivationKind = 1000;
 
-    static void* Create();
-    static KS50::TWindowClassId ClassId() { return &win_game::Create; }
-
+    // Takes the focus of the top modal window and registers the two Lua globals.
     win_game();
+    // Adds the play time to the player's, clears the globals, deletes the board.
     ~win_game() override;
 
-    const char* GetClassName() const override { return "win_game"; }
-    bool IsKindOf(KS50::TWindowClassId classId) const override {
-        return classId == ClassId() || win_base_fx::IsKindOf(classId);
-    }
-    bool IsA(KS50::TWindowClassId classId) const override { return classId == ClassId(); }
+    // The first scene the game starts in (and a restart starts over in).
+    static KS50::TString first_scene();
 
-    // Creates and sets up the board, then starts the session.
-    void PostChildrenInit(KS50::TWindowStyle& style) override;
+    // Start of play: creates and sets up the board, then starts the session.
+    void after_post_children_init() override;
     void Draw() override;
     void PostDraw() override;
     bool OnTaskAnimate() override;
     bool OnMouseDown(const KS50::TPoint& point) override;
     bool OnMessage(KS50::TMessage* message) override;
 
-    // The close path: saves, then quits. Also the Lua global `on_close_game`.
-    void close_game();
+    // The close path: unpauses, saves, then quits. Also the Lua global `on_close_game`.
+    void on_close_game();
     // Saves, then goes back to the menu. Also the Lua global `on_back_to_menu`.
     void on_back_to_menu();
 

@@ -1,6 +1,8 @@
--- The frames of bench/frames.cpp drawn by LÖVE: "empty", "sprites N" or "text N", run for the
--- given seconds after 30 warm-up frames. Prints one JSON line: wall, main-thread CPU and
--- process CPU time per frame in milliseconds, and draw calls per frame.
+-- The frames of bench/frames.cpp drawn by LÖVE: "empty", "sprites N" or "text N", and those of
+-- bench/frame_entities.cpp: "animations N", run for the given seconds after 30 warm-up frames.
+-- Prints one JSON line: wall, main-thread CPU and process CPU time per frame in milliseconds,
+-- the submission (the draws and the flush of their batch: wall time and the main thread's CPU
+-- time) per frame, and draw calls per frame.
 local kind, count, seconds
 
 local function paragraph(length)
@@ -23,6 +25,17 @@ local function threadCpu()
     return (tonumber(fields[12]) + tonumber(fields[13])) / 100
 end
 
+-- The main thread's CPU seconds at nanosecond resolution (its schedstat's run time), for spans
+-- shorter than a clock tick.
+local function threadRun()
+    local stat = io.open("/proc/self/stat"):read("*a")
+    local pid = stat:match("^(%d+)")
+    local file = io.open("/proc/self/task/" .. pid .. "/schedstat")
+    local run = tonumber(file:read("*a"):match("^(%d+)"))
+    file:close()
+    return run / 1e9
+end
+
 -- The process's minor page faults so far (field 10 of /proc/self/stat).
 local function pageFaults()
     local stat = io.open("/proc/self/stat"):read("*a")
@@ -31,30 +44,70 @@ local function pageFaults()
     return tonumber(fields[8])
 end
 
+-- The 32 x 32 sprite whose alpha falls off from the centre (bench/scenes.h), in one colour,
+-- sampled without filtering.
+local function softImage(r, g, b)
+    local data = love.image.newImageData(32, 32)
+    for y = 0, 31 do
+        for x = 0, 31 do
+            local dx, dy = x - 16, y - 16
+            local a = math.max(0, 255 - (dx * dx + dy * dy))
+            data:setPixel(x, y, r / 255, g / 255, b / 255, a / 255)
+        end
+    end
+    local image = love.graphics.newImage(data)
+    image:setFilter("nearest", "nearest")
+    return image
+end
+
+-- The top-left corners of `count` sprites: Park-Miller, as bench/scenes.h computes it.
+local function positions()
+    local seed, xs, ys = 12345, {}, {}
+    for i = 1, count do
+        seed = seed * 16807 % 2147483647
+        xs[i] = seed % (1024 - 32)
+        seed = seed * 16807 % 2147483647
+        ys[i] = seed % (768 - 32)
+    end
+    return xs, ys
+end
+
 local draw
 
 local function setUp()
     if kind == "sprites" then
-        local data = love.image.newImageData(32, 32)
-        for y = 0, 31 do
-            for x = 0, 31 do
-                local dx, dy = x - 16, y - 16
-                local a = math.max(0, 255 - (dx * dx + dy * dy))
-                data:setPixel(x, y, 0x80 / 255, 0xC0 / 255, 0xFF / 255, a / 255)
-            end
-        end
-        local image = love.graphics.newImage(data)
-        image:setFilter("nearest", "nearest")
-        -- Park-Miller, as bench/frames.cpp computes it.
-        local seed, xs, ys = 12345, {}, {}
-        for i = 1, count do
-            seed = seed * 16807 % 2147483647
-            xs[i] = seed % (1024 - 32)
-            seed = seed * 16807 % 2147483647
-            ys[i] = seed % (768 - 32)
-        end
+        local image = softImage(0x80, 0xC0, 0xFF)
+        local xs, ys = positions()
         draw = function()
             for i = 1, count do love.graphics.draw(image, xs[i], ys[i]) end
+        end
+    elseif kind == "animations" then
+        -- N animations of four frames (the soft round alpha in four colours), each mixing two
+        -- consecutive frames as bench/frame_entities.cpp's entities do: entity i (from 0)
+        -- stands at step p = 1 + (i mod 200) div 100 with fraction f = (i mod 100) / 100, and
+        -- draws the previous frame fading out under the current one (f <= 0.5) or the current
+        -- one under the next fading in.
+        local images = { softImage(0x80, 0xC0, 0xFF), softImage(0xFF, 0xC0, 0x80),
+                         softImage(0x80, 0xFF, 0xC0), softImage(0xC0, 0x80, 0xFF) }
+        local xs, ys = positions()
+        draw = function()
+            local setColor, drawImage = love.graphics.setColor, love.graphics.draw
+            for i = 0, count - 1 do
+                local p = 1 + math.floor((i % 200) / 100)
+                local f = (i % 100) / 100
+                local x, y = xs[i + 1], ys[i + 1]
+                if f <= 0.5 then
+                    setColor(1, 1, 1, 1 - (f + 0.5))
+                    drawImage(images[p], x, y)
+                    setColor(1, 1, 1, 1)
+                    drawImage(images[p + 1], x, y)
+                else
+                    setColor(1, 1, 1, 1)
+                    drawImage(images[p + 1], x, y)
+                    setColor(1, 1, 1, f - 0.5)
+                    drawImage(images[p + 2], x, y)
+                end
+            end
         end
     elseif kind == "text" then
         -- LÖVE's own file system sees only the game's folder: the font comes in as data.
@@ -83,7 +136,7 @@ function love.run()
     kind, count, seconds = args[1] or "empty", tonumber(args[2]) or 0, tonumber(args[3]) or 2
     setUp()
     love.graphics.setBlendMode("alpha")
-    local frames, warm, calls = 0, 30, 0
+    local frames, warm, calls, submit, submitCpu = 0, 30, 0, 0, 0
     local wall0, process0, thread0, faults0
     return function()
         love.event.pump()
@@ -93,19 +146,25 @@ function love.run()
         love.graphics.origin()
         love.graphics.clear(0, 0, 0, 1)
         love.graphics.setColor(1, 1, 1, 1)
+        local drawing, drawingCpu = love.timer.getTime(), threadRun()
         draw()
+        love.graphics.flushBatch()
+        if frames >= warm then
+            submit = submit + love.timer.getTime() - drawing
+            submitCpu = submitCpu + threadRun() - drawingCpu
+        end
         if frames >= warm then calls = calls + love.graphics.getStats().drawcalls end
         love.graphics.present()
         frames = frames + 1
         if frames == warm then
             wall0, process0, thread0, faults0 = love.timer.getTime(), os.clock(), threadCpu(), pageFaults()
-            calls = 0
+            calls, submit, submitCpu = 0, 0, 0
         elseif frames > warm and love.timer.getTime() - wall0 >= seconds then
             local n = frames - warm
             io.write(string.format(
-                '{"wall_ms": %.4f, "thread_cpu_ms": %.4f, "process_cpu_ms": %.4f, "draw_calls": %.1f, "page_faults": %.1f, "frames": %d}\n',
+                '{"wall_ms": %.4f, "thread_cpu_ms": %.4f, "process_cpu_ms": %.4f, "submit_ms": %.4f, "submit_cpu_ms": %.4f, "draw_calls": %.1f, "page_faults": %.1f, "frames": %d}\n',
                 (love.timer.getTime() - wall0) * 1e3 / n, (threadCpu() - thread0) * 1e3 / n,
-                (os.clock() - process0) * 1e3 / n, calls / n, (pageFaults() - faults0) / n, n))
+                (os.clock() - process0) * 1e3 / n, submit * 1e3 / n, submitCpu * 1e3 / n, calls / n, (pageFaults() - faults0) / n, n))
             io.flush()
             return 0
         end

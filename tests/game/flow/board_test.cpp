@@ -28,6 +28,7 @@
 #include "game/objects/msg_registry.h"
 #include "game/objects/object.h"
 #include "tests/core/script/scratch_assets.h"
+#include "tests/game/flow/board_stage.h"
 #include "tests/core/window/fake_platform_services.h"
 #include "tests/core/window/scripted_screen.h"
 
@@ -90,17 +91,14 @@ public:
 
 // Made in this order and torn down in reverse: the board (and its Lua handles) goes before the
 // window script.
-struct BoardWorld : ::testing::Test {
+struct BoardWorld : ::testing::Test, board_test::board_stage {
     BoardWorld() {
-        game_log_console_set([this](const TString& line, int) { lines.emplace_back(line.CStr()); });
         board_window_links::set(&links);
         cursor_manager::get().set_cursor(cursor_manager::kSystemPointer);
-        script = scripted.script;
     }
     ~BoardWorld() override {
         game.reset();
         board_window_links::set(nullptr);
-        game_log_console_set(nullptr);
         profiles::clear();
         debug_mode_set(false);
         game_frame_time_set(0);
@@ -126,19 +124,8 @@ struct BoardWorld : ::testing::Test {
         made->on_print = hooks->GetFunction("print");
         return made;
     }
-    std::string Said() {
-        const std::string said = script->GetGlobalString("said").CStr();
-        script->DoLuaString("said = ''");
-        return said;
-    }
-    bool Logged(const std::string& line) const {
-        for (const std::string& l : lines) {
-            if (l == line) {
-                return true;
-            }
-        }
-        return false;
-    }
+    std::string Said() { return board_test::take_said(*script); }
+    bool Logged(const std::string& line) const { return journal.logged(line); }
     // Frames until the state machine has taken the state "game".
     void ToGame() {
         game->update();
@@ -147,13 +134,7 @@ struct BoardWorld : ::testing::Test {
     }
     bool PauseEnabled() const { return links.pause_button->HasFlags(KS50::kWindowEnabled); }
 
-    std::vector<std::string> lines;
     test_links links;
-    KS50::FakePlatformServices platform;
-    KS50::test::TScratchAssets assets;
-    KS50::test::TScriptedScreen scripted;
-    KS50::TScript* script = nullptr;
-    ent_container layer;
     std::unique_ptr<game_board> game;
 };
 
@@ -278,9 +259,9 @@ TEST_F(BoardWorld, GetItemAndSfxLoadGoThroughTheBoard) {
     key->name = "key";
     hall->add_object(std::move(key));
     game->goto_scene("hall");
-    script->DoLuaString(
-        "got = get_item('key', 5, 6) and 1 or 0 n = get_inv_n() "
-        "first = get_inv_item(1) missing = get_item('none', 0, 0) and 1 or 0");
+    script->DoLuaString("got = get_item('key', 5, 6) and 1 or 0 n = get_inv_n()");
+    game->inventory->finish_flights();  // the item lands in its slot
+    script->DoLuaString("first = get_inv_item(1) missing = get_item('none', 0, 0) and 1 or 0");
     EXPECT_EQ(script->GetGlobalNumber("got"), 1);
     EXPECT_EQ(script->GetGlobalNumber("n"), 1);
     EXPECT_STREQ(script->GetGlobalString("first").CStr(), "key");
@@ -323,6 +304,7 @@ TEST_F(BoardWorld, PausesNestAndOnlyTheOutermostPairActs) {
 
 TEST_F(BoardWorld, ResumeDuringASceneChangeLeavesTheCurtainUp) {
     Build();
+    Scene("cave");
     game->transition_curtain.show(512, 384);
     game->pause(true);
     game->request_scene_change("cave", false, false, false);
@@ -454,11 +436,13 @@ TEST_F(BoardWorld, DebugModeAddsTheMessagesMenuAndTheDestructorRemovesIt) {
 
 TEST_F(BoardWorld, StartingASessionLoadsAndEntersTheLevelsFirstScene) {
     assets.Write("scenes/groups.lua", "levels = { motel = { 'motel_room', 'motel_hall' } }\n");
+    assets.Write("scenes/motel_room/scene.lua",
+                 "level = { on_enter_fnc = function() said = 'enter motel_room;' end }\n");
     Build();
-    Scene("motel_room");
     EXPECT_TRUE(game->start_session("motel", false, false, false));
     EXPECT_EQ(game->session_scenes().size(), 2u);
-    game->update();  // the load ends and its task enters the scene
+    game->update();  // the first scene loads
+    game->update();  // the second, then the load's task enters the first
     EXPECT_STREQ(game->current_scene_name().CStr(), "motel_room");
     EXPECT_EQ(Said(), "enter motel_room;");
     EXPECT_STREQ(game->level_of("motel_hall").CStr(), "motel");
@@ -498,17 +482,16 @@ TEST_F(BoardWorld, AJumpSavesDropsTheLevelsScenesAndLoadsTheNextLevel) {
     ToGame();
     game_frame_time_set(0.1f);
     script->DoLuaString("jump('caves')");
-    for (int frame = 0; frame < 30 && !Logged("board: No first scene to enter") &&
-                        !Logged("board: Cannot go to scene cave: it is not loaded");
+    for (int frame = 0; frame < 30 && !Logged("board: Going to scene cave (executing on_enter)");
          ++frame) {
         game->update();
         game->pre_draw();
     }
-    // Nothing loads the new level's scene records yet: the board says so and enters none.
+    // The new level's scenes load (empty: they have no scripts here) and the first is entered.
     EXPECT_TRUE(Logged("board: Deleting scene hall."));
-    EXPECT_TRUE(Logged("board: Cannot go to scene cave: it is not loaded"));
+    EXPECT_TRUE(Logged("board: Going to scene cave (executing on_enter)"));
     EXPECT_EQ(game->find_scene("hall"), nullptr);
-    EXPECT_EQ(game->current_scene_get(), nullptr);
+    EXPECT_EQ(game->current_scene_get(), game->find_scene("cave"));
     EXPECT_EQ(game->session_scenes(), (std::vector<TString>{"cave", "pit"}));
     EXPECT_EQ(game->states.last_requested_get(), board::kStateStart);
 }

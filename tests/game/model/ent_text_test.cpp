@@ -136,6 +136,29 @@ TEST(EntText, ZeroWidthSpecFitsTheBoxToTheText) {
     EXPECT_EQ(text.graphic_get()->GetHeight(), 50);
 }
 
+TEST(EntText, ExtentsCoverTheVisibleLinesAtScaleOne) {
+    ent_text text;
+    EXPECT_EQ(text.extents_get(), KS50::TRect());  // nothing laid out yet
+    text_spec layout;
+    layout.text = "one";
+    layout.width = 80;
+    layout.height = 400;
+    layout.align = kAlignLeft;
+    text.graphic_build(layout);
+    const KS50::TRect one_line = text.extents_get();
+    EXPECT_GT(one_line.Width(), 0);
+    EXPECT_GT(one_line.Height(), 0);
+    // A text that wraps in the narrow box covers more lines; the entity's own scale does not
+    // reach the measure.
+    text.text_set("one two three four five six seven eight nine ten");
+    text.scale_set(3);
+    const KS50::TRect wrapped = text.extents_get();
+    EXPECT_GT(text.graphic_get()->GetLineCount(), 2);
+    EXPECT_GE(wrapped.Height(), one_line.Height() * text.graphic_get()->GetLineCount());
+    EXPECT_LE(wrapped.right, 80);
+    EXPECT_EQ(wrapped, text.graphic_get()->GetExtents(1.0f));
+}
+
 TEST(EntText, DrawsCentredOnThePoint) {
     ent_text text;
     auto graphic = std::make_unique<recording_graphic>("x");

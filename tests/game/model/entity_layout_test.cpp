@@ -176,16 +176,16 @@ TEST_F(LayoutFile, AGroupThatHoldsItselfStopsAtTheDepthLimit) {
 }
 
 TEST_F(LayoutFile, AKindNoTableRegistersIsSkippedWithItsChildren) {
-    // No group kind is registered by default: the group and all it holds are left out.
+    // A kind no table registers is left out with all its entry holds.
     const TString file = Write("plain.lua", R"(
         layout = {
-            {kind = "group", name = "box", entities = {{kind = "dummy", name = "inner"}}},
+            {kind = "shelf", name = "box", entities = {{kind = "dummy", name = "inner"}}},
             {kind = "dummy", name = "after"},
         })");
     entity_layout layout;
     ASSERT_TRUE(layout.load(script, file));
     EXPECT_EQ(Names(layout), std::vector<std::string>{"after"});
-    EXPECT_TRUE(Logged("layout: user:plain.lua: entry 1 of kind 'group' skipped"));
+    EXPECT_TRUE(Logged("layout: user:plain.lua: entry 1 of kind 'shelf' skipped"));
 }
 
 TEST_F(LayoutFile, AFileThatFailsOrHasNoTableMakesNothing) {

@@ -7,13 +7,24 @@
 
 namespace {
 
+// An entity of one scene, as scene objects answer for their own scene only.
+class scene_entity : public ent_2d {
+public:
+    scene_entity(const char* entity_name, const void* in_scene) : scene_(in_scene) {
+        name = entity_name;
+    }
+    bool matches(const void* context, const KS50::TString& object_name) const override {
+        return context == scene_ && name == object_name;
+    }
+
+private:
+    const void* scene_;
+};
+
 TEST(ResolveNameList, FindsEveryWordInTheCurrentScene) {
     object_registry registry;
     int hall = 0, cave = 0;
-    ent_2d door, lamp, other_lamp;
-    door.name = "door";
-    lamp.name = "lamp";
-    other_lamp.name = "lamp";
+    scene_entity door("door", &hall), lamp("lamp", &hall), other_lamp("lamp", &cave);
     registry.add(&hall, &door);
     registry.add(&hall, &lamp);
     registry.add(&cave, &other_lamp);
@@ -31,6 +42,19 @@ TEST(ResolveNameList, FindsEveryWordInTheCurrentScene) {
     EXPECT_TRUE(resolve_name_list("", found, &registry));
     EXPECT_TRUE(found.empty());
     EXPECT_FALSE(resolve_name_list("door", found, nullptr));
+}
+
+TEST(ObjectRegistry, OneEntryPerNameAndContextAndRemovalByIdentity) {
+    object_registry registry;
+    int hall = 0;
+    scene_entity door("door", &hall), twin("door", &hall);
+    EXPECT_TRUE(registry.add(&hall, &door));
+    EXPECT_FALSE(registry.add(&hall, &twin));
+    registry.remove_object(&twin);  // never registered: the first keeps its entry
+    EXPECT_EQ(object_map_find(&registry, &hall, "door"), &door);
+    door.name = "renamed";
+    registry.remove_object(&door);  // found by identity though its name changed
+    EXPECT_EQ(registry.size(), 0u);
 }
 
 }  // namespace

@@ -110,6 +110,7 @@ TEST_F(CommandsFixture, SceneChangesKeepTheirFlags) {
         {"goto_scene('cave', false, false)", false, false},
         {"goto_scene('cave', true, true)", true, true},
     };
+    game.create_scene("cave");  // a target the board knows
     for (const Case& c : cases) {
         game.flags = board::flow_flags();
         script.DoLuaString(c.call);

@@ -21,8 +21,8 @@
 #include "game/model/object_sound.h"
 #include "game/model/script_commands.h"
 #include "platform/sound_manager_data.h"
-#include "services/game_state/game_state_handler.h"
 #include "tests/core/sound/sound_files.h"
+#include "tests/services/support/recording_handler.h"
 #include "tests/services/support/running_platform.h"
 
 namespace {
@@ -437,25 +437,12 @@ TEST_F(SoundCommandsTest, AnEffectPlaysOutOnTheDevice) {
     assets.StopLoader();
 }
 
-// Records the game-state values offered to it.
-class recording_handler : public KS50::TGameStateHandler {
-public:
-    explicit recording_handler(std::vector<std::string>* log) : log_(log) {}
-    bool OnStateChange(const TString& name, const TString& value) override {
-        log_->push_back(std::string(name.CStr()) + "=" + value.CStr());
-        return false;
-    }
-
-private:
-    std::vector<std::string>* log_;
-};
-
 struct MetricCommandsTest : SoundCommandsTest {
     MetricCommandsTest() {
         KS50::TGameState* state = KS50::TGameState::Get();
         state->SetValue("SceneHintsUsed", "3");
         state->SetValue("DifficultyMode", "casual");
-        KS50::AddGameStateHandler(std::make_unique<recording_handler>(&values));
+        KS50::AddGameStateHandler(std::make_unique<KS50::test::TRecordingHandler>(&values));
     }
 
     KS50::test::TRunningPlatform platform;

@@ -19,6 +19,9 @@
 #include "game/model/object_registry.h"
 #include "game/objects/message_mngr_realm.h"
 #include "game/objects/msg_registry.h"
+#include "game/objects/obj_item.h"
+#include "game/objects/obj_animation.h"
+#include "game/objects/obj_switch.h"
 #include "game/objects/object.h"
 #include "game/objects/sprite_manager_2d.h"
 #include "tests/core/files/file_roots.h"
@@ -407,7 +410,9 @@ struct KindMessages : MessageFixture {
 };
 
 TEST_F(KindMessages, Animation) {
-    anim.player.frames = 10;
+    for (int i = 0; i < 10; ++i) {
+        anim.frames.add_frame(std::make_unique<ent_2d>());
+    }
     Run({{"speed_set", "anim", "{speed = 12}", ""},
          {"play_set", "anim", "{play = true}", ""},
          {"frame_set", "anim", "{frame = 4}", ""},
@@ -420,12 +425,13 @@ TEST_F(KindMessages, Animation) {
          {"backward_switch", "anim", "{}", ""},
          {"load_anim_gfx", "anim", "{file = 'walk', ext = 'png'}", ""}});
     EXPECT_EQ(anim.speed, 12);
-    EXPECT_EQ(anim.player.speed, 12);
-    EXPECT_FALSE(anim.player.playing);
-    EXPECT_FALSE(anim.player.backward);
+    EXPECT_EQ(anim.frames.anim.speed, 12);
+    EXPECT_FALSE(anim.frames.anim.playing);
+    EXPECT_FALSE(anim.frames.anim.backward);
     EXPECT_EQ(anim.file_name, "walk");
     EXPECT_EQ(anim.file_ext, "png");
-    EXPECT_EQ(anim.reloads, 1);
+    // No walk0000.png anywhere: the reload leaves no frames.
+    EXPECT_EQ(anim.frames.count_get(), 0);
 }
 
 TEST_F(KindMessages, SpriteObjectsCheckTheirSlots) {
@@ -508,7 +514,7 @@ TEST_F(KindMessages, Grid) {
     EXPECT_EQ(grid.slots[0].dx, 5);
     EXPECT_EQ(grid.slots[0].align, "left");
     EXPECT_EQ(grid.slots[1].index, 1);
-    EXPECT_EQ(item.uses, 0);
+    EXPECT_EQ(item.current_uses, 0);
     EXPECT_TRUE(door.in_grid);
     EXPECT_TRUE(grid.slots[1].blocked);
     EXPECT_FALSE(grid.react_allow);
@@ -532,10 +538,11 @@ TEST_F(KindMessages, Grid) {
 }
 
 TEST_F(KindMessages, DoorItemGetSwitchAndUsable) {
+    item.current_uses = 2;
     item.uses = 2;
-    item.initial_uses = 2;
     usable.used_by = "key";
-    sw.state_count = 3;
+    sw.rot_divisions = 3;
+    sw.states = 3;
     Run({{"door_set_scene", "door", "{scene = 'hall'}", ""},
          {"make_use", "key", "{}", ""},
          {"uses?", "key", "{}", "1"},
@@ -559,7 +566,7 @@ TEST_F(KindMessages, DoorItemGetSwitchAndUsable) {
          {"spin_arrive", "switch", "{}", ""},
          {"angles_set", "switch", "{angles = {4, 5, 6}}", ""}});
     EXPECT_EQ(door.scene, "hall");
-    EXPECT_EQ(item.uses, 7);
+    EXPECT_EQ(item.current_uses, 7);
     ASSERT_EQ(item.low_priority_rejections.size(), 1u);
     EXPECT_TRUE(get.hard_returned);
     EXPECT_TRUE(usable.allow_use);
@@ -568,8 +575,11 @@ TEST_F(KindMessages, DoorItemGetSwitchAndUsable) {
     ASSERT_EQ(sw.angles.size(), 6u);  // a second list appends
     EXPECT_EQ(sw.angles[1], 0);
     EXPECT_NEAR(sw.angles[2], 0.7168f, 1e-4);
-    EXPECT_TRUE(sw.turn_completed);
     EXPECT_NEAR(sw.rotation, 0.7168f, 1e-4);  // the states keep the first list
+    EXPECT_TRUE(sw.turning);                  // spin_arrive's turn ends at the next frame
+    sw.update();
+    EXPECT_FALSE(sw.turning);
+    EXPECT_NEAR(sw.rotation, 0.7168f, 1e-4);
     EXPECT_TRUE(Logged("messages: Message 'state_set' to 'switch': no state 3; nothing done."));
 }
 

@@ -9,6 +9,7 @@
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
 #include "game/model/object_registry.h"
+#include "game/objects/obj_item.h"
 #include "game/objects/object.h"
 
 namespace {
@@ -54,7 +55,7 @@ struct GridHooks : ::testing::Test {
             pair.second.name_set("key");
             grid.pairs.push_back(pair);
         }
-        key.uses = 2;
+        key.current_uses = 2;
         lua_register(script.GetState(), "refuse", &Refuse);
         lua_register(script.GetState(), "choose", &Choose);
     }
@@ -87,11 +88,11 @@ TEST_F(GridHooks, FirstPairLeftAllowedIsPut) {
     };
     for (const TCase& c : cases) {
         Hook(c.hook);
-        key.uses = 1;
+        key.current_uses = 1;
         grid.slots[0].object.reset();
         EXPECT_EQ(grid.put_item(&key, 0), c.put) << c.hook;
         EXPECT_EQ(grid.slots[0].object.name, c.placed) << c.hook;
-        EXPECT_EQ(key.uses, c.put ? 0 : 1) << c.hook;
+        EXPECT_EQ(key.current_uses, c.put ? 0 : 1) << c.hook;
     }
     // The hook saw the slot and the pair it was asked about last.
     EXPECT_EQ(grid.react_slot, 0);

@@ -109,12 +109,12 @@ TEST_F(ConsoleTest, OpenConsoleTakesTheKeyboardAtLevelTen) {
     key_state& keys = key_state::get();
     keys.key_down('W', 0);
     list.active_set(true);
-    EXPECT_FALSE(keys.key_pressed('W', 0));  // below the console's level: kept for later
+    EXPECT_FALSE(keys.key_take('W', 0));  // below the console's level: kept for later
     EXPECT_TRUE(keys.text_capture());
     list.active_set(true);  // a second opening does not stack the level
     list.active_set(false);
     EXPECT_EQ(keys.level_get(), 0);
-    EXPECT_TRUE(keys.key_pressed('W', 0));
+    EXPECT_TRUE(keys.key_take('W', 0));
     EXPECT_FALSE(keys.text_capture());
 }
 
@@ -210,14 +210,14 @@ TEST_F(DebugToolsTest, ToggleConsoleShowsTheBarWithIt) {
     app_layer_init(nullptr, script);
     screen_metrics_init();
     menu_ent& bar = *debug_tools().menu_bar;
-    EXPECT_FALSE(bar.visible_get());
+    EXPECT_FALSE(bar.shown_get());
     EXPECT_FALSE(debug_tools().debug_console->active_get());
     toggle_console();
-    EXPECT_TRUE(bar.visible_get());
+    EXPECT_TRUE(bar.shown_get());
     EXPECT_TRUE(debug_tools().debug_console->active_get());
     EXPECT_EQ(key_state::get().level_get(), console::kKeyLevel);
     toggle_console();
-    EXPECT_FALSE(bar.visible_get());
+    EXPECT_FALSE(bar.shown_get());
     EXPECT_EQ(key_state::get().level_get(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/window/button.h"
 #include "core/input/event.h"
 #include "core/script/script.h"
 #include "core/settings/settings.h"
@@ -251,30 +252,45 @@ TEST_F(StartupRun, RunsTheFirstScriptsInOrderAndGoesOnPastABrokenOne) {
     EXPECT_EQ(Seen().flags, 0);
 }
 
-// The program's own assets: "misc/begin.lua" opens the game screen with the three windows its
-// board looks for.
+// The program's own assets: "misc/begin.lua" opens the main menu, whose Play opens the game
+// screen with the three windows its board looks for.
 using ShippedAssetsRun = wiring_test::FrameworkRun;
 
-bool& WindowSeen() {
-    static bool seen = false;
+struct shipped_run {
+    bool menu_seen = false;
+    bool game_seen = false;
+};
+shipped_run& Shipped() {
+    static shipped_run seen;
     return seen;
 }
-void DrawAndKeep() {
+void DrawAndPlay() {
     game_draw();
     KS50::TWindow* root = KS50::TWindowManager::Get()->GetRootWindow();
     KS50::TWindow* window = root != nullptr ? root->FindChild("game_window", -1) : nullptr;
-    WindowSeen() = window != nullptr && window->FindChild("gaming_area", -1) != nullptr &&
-                   window->FindChild("inventory", -1) != nullptr &&
-                   window->FindChild("game_pause", -1) != nullptr;
+    if (window != nullptr) {
+        Shipped().game_seen = window->FindChild("gaming_area", -1) != nullptr &&
+                              window->FindChild("inventory", -1) != nullptr &&
+                              window->FindChild("game_pause", -1) != nullptr;
+        return;
+    }
+    KS50::TWindow* menu = root != nullptr ? root->FindChild("menu_window", -1) : nullptr;
+    KS50::TButton* play =
+        menu != nullptr ? KS50::CastToButton(menu->FindChild("main_menu_play", -1)) : nullptr;
+    if (play != nullptr && !Shipped().menu_seen) {
+        Shipped().menu_seen = true;
+        play->RunCommand();  // what a press runs, without waiting for the introduction
+    }
 }
 
-TEST_F(ShippedAssetsRun, TheFirstWindowIsTheGameScreen) {
-    WindowSeen() = false;
+TEST_F(ShippedAssetsRun, TheMenuComesFirstAndPlayOpensTheGameScreen) {
+    Shipped() = shipped_run();
     EXPECT_EQ(
-        KS50::FrameworkMain(nullptr, nullptr, "--multiple options=quitafterframe=3", 1, &game_init,
-                            &game_on_event, &DrawAndKeep, &game_update, &game_on_exit, false),
+        KS50::FrameworkMain(nullptr, nullptr, "--multiple options=quitafterframe=4", 1, &game_init,
+                            &game_on_event, &DrawAndPlay, &game_update, &game_on_exit, false),
         0);
-    EXPECT_TRUE(WindowSeen());
+    EXPECT_TRUE(Shipped().menu_seen);
+    EXPECT_TRUE(Shipped().game_seen);
     KS50::TSettings::Clear();
 }
 

@@ -84,27 +84,37 @@ TEST_F(WinBaseFx, HandlersKeepThePointerInGameCoordinates) {
     EXPECT_FALSE(mouse.button_down(mouse_state::kLeft));
     EXPECT_TRUE(window->OnMouseButton({1, 2}, KS50::kButtonRightDown));
     EXPECT_TRUE(mouse.button_down(mouse_state::kRight));
-    EXPECT_TRUE(window->OnMouseButton({1, 2}, KS50::kButtonRightUp));
+    EXPECT_TRUE(window->OnMouseButton({7, 8}, KS50::kButtonRightUp));
     EXPECT_FALSE(mouse.button_down(mouse_state::kRight));
-    EXPECT_FALSE(window->OnMouseButton({1, 2}, KS50::kWheelForward));
+    // The release keeps the press: its place and that it waits to be taken.
+    EXPECT_TRUE(mouse.press_pos_get(mouse_state::kRight, &px, &py));
+    EXPECT_EQ(px, 101);
+    EXPECT_EQ(py, 52);
+    // Every pointer event stops at the window, the wheel's too.
+    EXPECT_TRUE(window->OnMouseButton({1, 2}, KS50::kWheelForward));
 }
 
 TEST_F(WinBaseFx, FrameClockCountsFromThePreviousDrawClampedAndStopsWhilePaused) {
     window->Draw();
     EXPECT_EQ(game_frame_time(), 0);  // no previous draw
-    Clock() += 50;
-    window->Draw();
-    EXPECT_FLOAT_EQ(game_frame_time(), 0.05f);
-    EXPECT_FLOAT_EQ(game_raw_frame_time(), 0.05f);
-    Clock() += 1000;
-    window->Draw();
-    EXPECT_FLOAT_EQ(game_frame_time(), kMaxFrameTime);
-    EXPECT_FLOAT_EQ(game_raw_frame_time(), 1.0f);
-    window->pause_set(true);
-    Clock() += 40;
-    window->Draw();
-    EXPECT_EQ(game_frame_time(), 0);
-    EXPECT_EQ(game_raw_frame_time(), 0);
+    struct step {
+        int ms;
+        bool paused;
+        float frame;
+        float raw;
+    };
+    const step steps[] = {
+        {50, false, 0.05f, 0.05f},       {0, false, 0, 0},  // the same millisecond
+        {2000, false, kMaxFrameTime, 2}, {40, true, 0, 0}, {40, true, 0, 0},
+        {30, false, 0.03f, 0.03f},  // only the frame after
+    };
+    for (const step& s : steps) {
+        Clock() += s.ms;
+        window->pause_set(s.paused);
+        window->Draw();
+        EXPECT_FLOAT_EQ(game_frame_time(), s.frame) << s.ms;
+        EXPECT_FLOAT_EQ(game_raw_frame_time(), s.raw) << s.ms;
+    }
 }
 
 TEST_F(WinBaseFx, APressIsClickedThroughTheContainerAtTheNextDrawUnlessPaused) {
@@ -122,6 +132,19 @@ TEST_F(WinBaseFx, APressIsClickedThroughTheContainerAtTheNextDrawUnlessPaused) {
     EXPECT_EQ(entity.clicks, std::vector<std::string>{"4,3"});
     window->Draw();
     EXPECT_EQ(entity.clicks.size(), 1u);  // one press, one click
+    container.layer_clear(0);
+}
+
+TEST_F(WinBaseFx, AWindowWithoutEntitiesLeavesThePressToTheOneWithThem) {
+    recording_entity entity(200, 150);
+    ent_container& container = window->container_get();
+    container.entity_add(container.layer_add(nullptr), &entity);
+    win_base_fx other;  // an effect window drawn first (a menu under the game, a pause screen)
+    window->OnMouseMove({104, 103});
+    window->OnMouseDown({104, 103});
+    other.Draw();
+    window->Draw();
+    EXPECT_EQ(entity.clicks, std::vector<std::string>{"4,3"});
     container.layer_clear(0);
 }
 

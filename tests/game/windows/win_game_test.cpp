@@ -16,11 +16,14 @@
 #include "game/flow/inventory_manager.h"
 #include "game/flow/profiles.h"
 #include "game/flow/scene.h"
+#include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
+#include "services/game_state/game_state.h"
 #include "game/windows/win_game.h"
 #include "tests/core/script/scratch_assets.h"
 #include "tests/core/window/fake_platform_services.h"
 #include "tests/core/window/scripted_screen.h"
+#include "tests/services/support/running_platform.h"
 
 namespace {
 
@@ -116,7 +119,8 @@ TEST_F(GameWindow, AGamePauseSurvivesDeactivateAndActivate) {
     EXPECT_TRUE(window->paused());
     for (const char* name : {"deactivate", "activate"}) {
         KS50::TMessage message(win_game::kActivationKind, name, nullptr);
-        EXPECT_TRUE(window->OnMessage(&message));
+        // The second finds the pause screen open and is left to the window's base.
+        EXPECT_EQ(window->OnMessage(&message), std::string(name) == "deactivate");
     }
     EXPECT_TRUE(window->paused());
     EXPECT_EQ(game->pause_count, 1);
@@ -137,6 +141,63 @@ TEST_F(GameWindow, TheLuaCloseGlobalSavesAndQuitsTheMenuGlobalPopsTheGame) {
     scripted.script->DoLuaString("on_back_to_menu()");
     window->Draw();
     EXPECT_NE(scripted.manager.GetTopModal()->GetName(), "game");
+}
+
+TEST_F(GameWindow, DeactivationOpensOnePauseScreenOnlyDuringPlay) {
+    win_game* window = Open();
+    game_board* game = window->board_get();
+    struct state_case {
+        int state;
+        bool pauses;
+    };
+    const state_case cases[] = {{board::kStateMenu, false}, {board::kStateGame, true},
+                                {board::kStateEnd, false},  {board::kStateStart, false},
+                                {board::kStateBreak, true}, {board::kStateDragging, true}};
+    int shown = 0;
+    for (const state_case& c : cases) {
+        game->states.request_state(state_manager::kTopLevel, c.state, false, 0);
+        for (int twice = 0; twice < 2; ++twice) {
+            KS50::TMessage message(win_game::kActivationKind, "deactivate", nullptr);
+            EXPECT_EQ(window->OnMessage(&message), c.pauses && twice == 0) << c.state;
+        }
+        shown += c.pauses ? 1 : 0;
+        EXPECT_EQ(scripted.script->GetGlobalNumber("pause_shown"), shown) << c.state;
+        if (c.pauses) {
+            scripted.manager.PopModal();
+            scripted.manager.FlushPendingDestroys();
+        }
+    }
+    // Once the player leaves, no pause screen opens and the window runs unpaused.
+    game->states.request_state(state_manager::kTopLevel, board::kStateGame, false, 0);
+    window->pause_set(true);
+    scripted.script->DoLuaString("on_close_game()");
+    EXPECT_FALSE(window->paused());
+    KS50::TMessage message(win_game::kActivationKind, "deactivate", nullptr);
+    EXPECT_FALSE(window->OnMessage(&message));
+    EXPECT_EQ(scripted.script->GetGlobalNumber("pause_shown"), shown);
+}
+
+TEST_F(GameWindow, RestartGameplayStartsOverAtTheFirstSceneWhateverWasChosen) {
+    profiles::get().add_user("Ann");
+    profiles::set_user_int("difficulty_chosen", 3);
+    debug_mode_set(true);
+    scripted.script->DoLuaString("restart_gameplay = 1 scene_to_load = 'cellar'");
+    win_game* window = Open();
+    debug_mode_set(false);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->board_get()->session_scenes(), std::vector<TString>{"motel_room"});
+    EXPECT_EQ(profiles::get_user_int("difficulty_chosen", 0), 1);
+    EXPECT_STREQ(profiles::get_user_str("last_scene", "").CStr(), "cellar");
+}
+
+TEST(GameWindowClicks, EachLeftPressCountsOneClick) {
+    KS50::test::TRunningPlatform platform;
+    win_game window;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(window.OnMouseDown({5, 5}));  // on no scene object
+        window.OnMouseUp({5, 5});
+    }
+    EXPECT_STREQ(KS50::TGameState::Get()->GetValue("SceneTotalClicks").CStr(), "3");
 }
 
 }  // namespace

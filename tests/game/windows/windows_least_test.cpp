@@ -8,12 +8,13 @@
 #include "core/input/key_names.h"
 #include "core/script/script.h"
 #include "game/model/debug_mode.h"
+#include "game/model/debug_switches.h"
 #include "game/model/mouse_state.h"
 #include "game/windows/console.h"
 #include "game/windows/debug_tools.h"
 #include "game/windows/key_state.h"
+#include "game/model/ui_item.h"
 #include "game/windows/menu_ent.h"
-#include "game/windows/ui_item.h"
 #include "game/windows/win_base_fx.h"
 
 namespace {
@@ -31,12 +32,12 @@ TEST_F(KeyStateTest, EachPressIsSeenOnceAndNotBelowTheLevel) {
     keys.key_down('A', KS50::kModShift);
     EXPECT_EQ(keys.last_flags(), KS50::kModShift);
     keys.level_push(10);
-    EXPECT_FALSE(keys.key_pressed('A', 9));  // below the level: unseen and kept
-    EXPECT_TRUE(keys.key_pressed('A', 10));
-    EXPECT_FALSE(keys.key_pressed('A', 10));  // seen once per key-down
+    EXPECT_FALSE(keys.key_take('A', 9));  // below the level: unseen and kept
+    EXPECT_TRUE(keys.key_take('A', 10));
+    EXPECT_FALSE(keys.key_take('A', 10));  // seen once per key-down
     keys.key_down('A', 0);
     keys.key_up('A');
-    EXPECT_FALSE(keys.key_pressed('A', 10));  // released before anyone looked
+    EXPECT_FALSE(keys.key_take('A', 10));  // released before anyone looked
     keys.level_push(20);
     EXPECT_FALSE(keys.level_pop());
     EXPECT_EQ(keys.level_get(), 10);
@@ -54,11 +55,11 @@ TEST_F(KeyStateTest, KeysWithTheSameLowByteKeepTheirOwnFlags) {
     for (const pair& p : {pair{KS50::kKeyF12, 167}, pair{-95, 161}, pair{0x20AC, 0xAC}}) {
         key_state& keys = key_state::get();
         keys.key_down(p.key, 0);
-        EXPECT_FALSE(keys.key_pressed(p.other, 0)) << p.key;
+        EXPECT_FALSE(keys.key_take(p.other, 0)) << p.key;
         keys.key_down(p.other, 0);
         keys.key_up(p.key);
-        EXPECT_FALSE(keys.key_pressed(p.key, 0)) << p.key;
-        EXPECT_TRUE(keys.key_pressed(p.other, 0)) << p.key;
+        EXPECT_FALSE(keys.key_take(p.key, 0)) << p.key;
+        EXPECT_TRUE(keys.key_take(p.other, 0)) << p.key;
     }
 }
 
@@ -69,10 +70,10 @@ TEST_F(KeyStateTest, TypedTextIsQueuedOnlyWhileCaptureIsOn) {
     keys.text_add("x = ");
     keys.text_add("1");
     keys.level_push(10);
-    EXPECT_TRUE(keys.text_pop(0).IsEmpty());  // below the level
-    EXPECT_STREQ(keys.text_pop(10).CStr(), "x = ");
-    EXPECT_STREQ(keys.text_pop(10).CStr(), "1");
-    EXPECT_TRUE(keys.text_pop(10).IsEmpty());
+    EXPECT_TRUE(keys.text_take(0).IsEmpty());  // below the level
+    EXPECT_STREQ(keys.text_take(10).CStr(), "x = ");
+    EXPECT_STREQ(keys.text_take(10).CStr(), "1");
+    EXPECT_TRUE(keys.text_take(10).IsEmpty());
 }
 
 TEST(UiItem, MarksTheSwitchFromOffToOn) {
@@ -85,65 +86,6 @@ TEST(UiItem, MarksTheSwitchFromOffToOn) {
     item.active_set(false);
     item.active_set(true);
     EXPECT_TRUE(item.just_activated_take());
-}
-
-// A column of fixed items that records what was chosen.
-class recording_menu : public menu_callback {
-public:
-    recording_menu(std::vector<std::string> items, std::vector<int>* chosen)
-        : items_(std::move(items)), chosen_(chosen) {}
-    void select(int index) override { chosen_->push_back(index); }
-    TString item_text(int index) override {
-        return index < static_cast<int>(items_.size()) ? TString(items_[index].c_str()) : "";
-    }
-
-private:
-    std::vector<std::string> items_;
-    std::vector<int>* chosen_;
-};
-
-TEST(MenuEnt, ClicksOpenColumnsAndChooseItemsAtTheNextDraw) {
-    menu_ent bar;
-    std::vector<int> first, second;
-    bar.menu_add("Utils",
-                 std::make_unique<recording_menu>(std::vector<std::string>{"toggle_bbox"}, &first));
-    bar.menu_add("Macros", std::make_unique<recording_menu>(std::vector<std::string>{"a", "b", "c"},
-                                                            &second));
-    EXPECT_EQ(bar.column_at(1)->item_count(), 3);
-
-    bar.click(menu_ent::kColumnWidth + 5, 5);  // the second title
-    EXPECT_FALSE(bar.column_at(1)->open);      // handled at the draw
-    bar.draw();
-    EXPECT_FALSE(bar.column_at(0)->open);
-    EXPECT_TRUE(bar.column_at(1)->open);
-
-    bar.click(menu_ent::kColumnWidth + 5,
-              menu_ent::kBarHeight + menu_ent::kItemHeight * 2 + 2);  // its item 2
-    bar.draw();
-    EXPECT_EQ(second, std::vector<int>{2});
-    EXPECT_TRUE(first.empty());
-    EXPECT_FALSE(bar.column_at(1)->open);  // a point on no title closes them all
-
-    bar.click(5, menu_ent::kBarHeight + 2);  // under a closed column: nothing chosen
-    bar.draw();
-    EXPECT_TRUE(first.empty());
-}
-
-TEST(MenuEnt, HiddenBarIsNotClickableAndRemovesColumnsByTitle) {
-    menu_ent bar;
-    std::vector<int> chosen;
-    bar.menu_add("Utils", std::make_unique<recording_menu>(std::vector<std::string>{"x"}, &chosen));
-    bar.visible_set(false);
-    EXPECT_FALSE(bar.clickable);
-    bar.click(5, 5);
-    bar.draw();
-    EXPECT_FALSE(bar.column_at(0)->open);
-    bar.visible_set(true);
-    bar.draw();  // the click kept waiting for a shown bar
-    EXPECT_TRUE(bar.column_at(0)->open);
-    bar.menu_remove("Utils");
-    EXPECT_EQ(bar.column_count(), 0);
-    bar.menu_remove("Utils");
 }
 
 }  // namespace
@@ -163,9 +105,17 @@ TEST_F(KeyStateTest, ShiftCTogglesTheConsoleOnlyInDebugRuns) {
     EXPECT_TRUE(window.OnKeyDown(kConsoleKey, KS50::kModCtrl));  // heard at the console's level
     EXPECT_FALSE(debug_tools().debug_console->active_get());
 
+    // Ctrl+P flips the pointer overlay, each press once.
+    const bool overlay = debug_switches::get().pointer_overlay;
+    EXPECT_TRUE(window.OnKeyDown('P', KS50::kModCtrl));
+    EXPECT_NE(debug_switches::get().pointer_overlay, overlay);
+    EXPECT_FALSE(window.OnKeyDown('P', 0));
+    EXPECT_TRUE(window.OnKeyDown('P', KS50::kModCtrl));
+    EXPECT_EQ(debug_switches::get().pointer_overlay, overlay);
+
     key_state::get().text_capture_set(true);
     window.OnChar("\xc3\xa9");
-    EXPECT_STREQ(key_state::get().text_pop(0).CStr(), "\xc3\xa9");
+    EXPECT_STREQ(key_state::get().text_take(0).CStr(), "\xc3\xa9");
     debug_mode_set(false);
     debug_tools_shutdown();
 }

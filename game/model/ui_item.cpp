@@ -1,4 +1,4 @@
-#include "game/windows/ui_item.h"
+#include "game/model/ui_item.h"
 
 void ui_item::active_set(bool on) {
     if (on && !active) {

@@ -8,6 +8,7 @@
 class ui_item : public ent_2d {
 public:
     ui_item() : ent_2d(kKindEnt2d, "ui_item") {}
+    ui_item(int kind_id, const char* kind_text) : ent_2d(kind_id, kind_text) {}
 
     virtual void active_set(bool on);
     bool active_get() const { return active; }

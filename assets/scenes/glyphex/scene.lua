@@ -1,0 +1,55 @@
+-- The glyphex puzzle: four glyph parts to arrange inside the frame without overlaps. The parts
+-- start beside the frame (dimmed: outside); each follows a simple drag. Places inside the frame
+-- that solve it: part_1 (412, 234), part_2 (612, 234), part_3 (412, 434), part_4 (612, 434).
+-- Dropping part_4 at (452, 434) overlaps part_3: both read back dimmed until one moves on.
+--
+-- The parts come first: a drag goes to the first object under its start, and the frame, drawn
+-- over them, is see-through.
+
+-- Moves the dragged part by the gesture's offset from where the part was when it began.
+glyphex_drag_start = {}
+function glyphex_drag_part()
+    local me = whoami()
+    local info = {}
+    msg_send("simple_drag_nfo", me, { tab = info })
+    local start = glyphex_drag_start[me]
+    if not start then
+        start = { x = tonumber(msg_send("x?", me, {})), y = tonumber(msg_send("y?", me, {})) }
+        glyphex_drag_start[me] = start
+    end
+    msg_send("pos_set", me, { x = start.x + (info.dx or 0), y = start.y + (info.dy or 0) })
+    if info.finished then
+        glyphex_drag_start[me] = nil
+    end
+end
+
+local function part(number, x, y, poly)
+    return {
+        kind = "glyphex_part", name = "part_" .. number, active = true, pointer_id = 6,
+        sprites = { {
+            filename = "scenes/glyphex/part_" .. number .. ".png", x_rational = x, y_rational = y,
+            poly = poly,
+        } },
+        on_simple_drag_fnc = glyphex_drag_part,
+    }
+end
+
+local function point(x, y)
+    return { x_rational = x, y_rational = y }
+end
+
+level = {
+    part(1, 130, 160, { point(-60, -60), point(60, -60), point(-60, 60) }),
+    part(2, 130, 400, { point(60, -60), point(60, 60), point(-60, 60) }),
+    part(3, 894, 160, { point(-60, -60), point(60, -60), point(60, 60), point(-60, 60) }),
+    part(4, 894, 400, { point(0, -60), point(60, 0), point(0, 60), point(-60, 0) }),
+    {
+        kind = "glyphex", name = "glyphex_frame", active = true, pointer_id = 2,
+        part_objects_objlst = "part_1 part_2 part_3 part_4",
+        colliding_alpha_rational = 0.4,
+        sprites = { { filename = "scenes/glyphex/frame.png", x_rational = 512, y_rational = 334 } },
+        on_solve_fnc = function()
+            glyphex_solve_part(1)
+        end,
+    },
+}

@@ -1,0 +1,39 @@
+-- The library: two story pages. The letter on the desk opens with a darkened screen that
+-- leaves a hole around it, types its text beside it, shows its photo with a highlight and
+-- speaks (sounds/stories/library/letter.ogg); the diary shelf opens in the alternative layout
+-- on a plain curtain. Reading the letter opens the diary's shelf.
+--
+-- The story pages' layout is shared by every scene with pages.
+script_execute("misc/story/story_settings.lua")
+
+level = {
+    {
+        kind = "sprite", name = "library_bg", active = true, pointer_id = 2,
+        sprites = { { filename = "scenes/library/library_bg.png", x_rational = 512, y_rational = 384 } },
+    },
+    {
+        kind = "story", name = "letter", active = true, pointer_id = 4,
+        tooltip_str_id = "library_letter_tip",
+        story_str_id = "library_letter_story",
+        darkener_kind = 0,
+        photo = "scenes/library/letter_photo.png",
+        photo_scale_rational = 0.8,
+        highlight = true,
+        sprites = { { filename = "scenes/library/letter.png", x_rational = 300, y_rational = 430 } },
+        on_story_read_fnc = function()
+            if lv then
+                lv.letter_read = true
+            end
+            msg_send("activate", "diary", { activate = true })
+        end,
+    },
+    {
+        kind = "story", name = "diary", active = false, pointer_id = 4,
+        tooltip_str_id = "library_diary_tip",
+        story_str_id = "library_diary_story",
+        darkener_kind = 1,
+        alternative = true,
+        pauses_music = false,
+        sprites = { { filename = "scenes/library/diary.png", x_rational = 760, y_rational = 400 } },
+    },
+}

@@ -1,0 +1,20 @@
+#include "game/flow/diary_link.h"
+
+namespace {
+
+diary_link::maker& installed_maker() {
+    static diary_link::maker made = nullptr;
+    return made;
+}
+
+}  // namespace
+
+std::unique_ptr<diary_link> diary_link::make() {
+    const maker made = installed_maker();
+    std::unique_ptr<diary_link> manager = made != nullptr ? made() : nullptr;
+    return manager != nullptr ? std::move(manager) : std::make_unique<diary_link>();
+}
+
+void diary_link::maker_set(maker made) {
+    installed_maker() = made;
+}

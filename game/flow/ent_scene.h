@@ -1,0 +1,42 @@
+// The gaming area: the entity through which the game window's drags reach the current scene.
+// The board owns one, sized to the window "gaming_area" and registered as a drag target after
+// the inventory. A drag begins on a scene object named by `add_drag_on`; a dropped inventory
+// item becomes the target object's `item_use`; a cancelled item drag returns the item to the
+// inventory. Drags are routed only while the state "game" is active.
+#pragma once
+
+#include <vector>
+
+#include "game/model/entity.h"
+
+class board;
+class object;
+class scene;
+
+class ent_scene : public ent_2d {
+public:
+    ent_scene();
+
+    ent_2d* drag_begin(float px, float py, float& grab_x, float& grab_y) override;
+    bool drag_end(ent_2d* dragged, float px, float py) override;
+    void drag_end_return(ent_2d* dragged, bool accepted, bool elsewhere) override;
+    void drag_leave(ent_2d* dragged) override;
+
+    // Shows the scene (or none): its drag targets and the drag target are forgotten.
+    void show(scene* shown);
+    // Adds an object of the shown scene to the drag targets; false for anything else.
+    bool drag_target_add(entity* candidate);
+    bool is_drag_target(const object* candidate) const;
+    // Forgets the scene's objects: the drag targets and the drag target among them.
+    void forget(const scene* doomed);
+
+    scene* shown_scene = nullptr;
+    std::vector<object*> drag_targets;
+    object* drag_target = nullptr;
+    board* owner_board = nullptr;
+
+private:
+    // The hovered entity of the entity layer as an object of the shown scene, or null.
+    object* candidate() const;
+    bool game_active() const;
+};

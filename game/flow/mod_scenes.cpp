@@ -1,0 +1,152 @@
+#include "game/flow/mod_scenes.h"
+
+#include "core/script/lua_table.h"
+#include "core/script/script.h"
+#include "game/flow/board.h"
+#include "game/flow/scene.h"
+#include "game/model/game_log.h"
+
+using KS50::TString;
+
+namespace {
+
+constexpr const char* kChannel = "mod_scenes";
+constexpr const char* kLevelTable = "level";
+constexpr const char* kDiffTable = "diff";
+
+}  // namespace
+
+bool scene_name_safe(const TString& name) {
+    if (name.IsEmpty() || name == "." || name == "..") {
+        return false;
+    }
+    const char* text = name.CStr();
+    for (int i = 0; i < name.ByteLength(); ++i) {
+        const char c = text[i];
+        if (c == '/' || c == '\\' || c == ':' || c == '\0') {
+            return false;
+        }
+    }
+    return true;
+}
+
+void mod_scenes::run(const TString& text) {
+    if (manager != nullptr && manager->script != nullptr) {
+        manager->script->DoLuaString(text);
+    }
+}
+
+TString mod_scenes::scene_script_path(const TString& scene_name) const {
+    if (!scene_name_safe(scene_name)) {
+        return TString();
+    }
+    return TString(board::kSceneFolderBase) + scene_name + "/" + kScriptFile;
+}
+
+void mod_scenes::load_scene_script(const TString& scene_name) {
+    // Saved values of the scene are not read yet: every scene loads as its script declares it.
+    run(TString(kDiffTable) + " = nil");
+    run(TString(kLevelTable) + " = nil");
+    const TString path = scene_script_path(scene_name);
+    KS50::TScript* script = manager != nullptr ? manager->script : nullptr;
+    if (path.IsEmpty()) {
+        game_log(kChannel, "Scene name \"%s\" refused: it names no scene folder",
+                 scene_name.CStr());
+    } else if (script == nullptr || !script->DoFile(path)) {
+        game_log(kChannel, "Scene script %s did not run; the scene loads empty", path.CStr());
+    } else {
+        game_log(kChannel, "Loading script %s from game.", scene_name.CStr());
+    }
+    if (script != nullptr && !script->GetGlobalTable(kLevelTable)) {
+        run(TString(kLevelTable) + " = {}");
+    }
+}
+
+void mod_scenes::bind_tables(var_bind_callback_table& binder, scene* target) {
+    KS50::TScript* script = manager != nullptr ? manager->script : nullptr;
+    // The binder keeps plain pointers: the tables live in the module until the next bind.
+    level_table_ = script != nullptr ? script->GetGlobalTable(kLevelTable) : nullptr;
+    diff_table_ = script != nullptr ? script->GetGlobalTable(kDiffTable) : nullptr;
+    binder.current = level_table_.get();
+    binder.override_table = diff_table_.get();
+    binder.override_on = diff_table_ != nullptr;
+    binder.node = target != nullptr ? target->diff.get() : nullptr;
+}
+
+void mod_scenes::declare_all() {
+    for (const TString& scene_name : scene_names) {
+        load_scene_script(scene_name);
+        scene* made = owner->create_scene(scene_name);
+        bind_tables(binding, made);
+        made->create_objects(binding);
+        ++manager->total_count;
+    }
+    // The music map's area follows the first scene's level as the music joins.
+    next_name = 0;
+}
+
+void mod_scenes::switch_level(const TString& scene_name) {
+    if (owner == nullptr) {
+        return;
+    }
+    const TString level = owner->level_of(scene_name);
+    if (level == current_level) {
+        return;
+    }
+    // Stored level tables are not read yet: a level starts with an empty table.
+    if (manager != nullptr && manager->lv_name.IsNotEmpty()) {
+        run(manager->lv_name + " = {}");
+    }
+    game_log(kChannel, "Loading %s lv", level.CStr());
+    current_level = level;
+}
+
+void mod_scenes::load_scene_state(scene* target) {
+    game_log(kChannel, "Loading %s", target->name.CStr());
+    target->load_objects(binding);
+    target->start(binding);
+}
+
+int mod_scenes::load() {
+    if (owner == nullptr || manager == nullptr) {
+        return 0;
+    }
+    if (scene_names.empty()) {
+        game_log(kChannel, "No scene to load");
+        scene_index = 0;
+        return 0;
+    }
+    if (scene_index == 0) {
+        declare_all();
+    }
+    const TString scene_name = scene_names[next_name];
+    switch_level(scene_name);
+    load_scene_script(scene_name);
+    if (scene* target = owner->find_scene(scene_name)) {
+        bind_tables(binding, target);
+        load_scene_state(target);
+    }
+    binding.current = binding.override_table = nullptr;
+    binding.node = nullptr;
+    ++next_name;
+    ++scene_index;
+    ++manager->done_count;
+    if (static_cast<size_t>(scene_index) >= scene_names.size()) {
+        scene_index = 0;
+        next_name = 0;
+        return 0;
+    }
+    return 1;
+}
+
+int mod_scenes::save_step() {
+    // Scene values are not stored yet.
+    scene_index = 0;
+    return 0;
+}
+
+void mod_scenes::forget_scene(const TString& scene_name) {
+    for (auto it = scene_names.begin(); it != scene_names.end();) {
+        it = *it == scene_name ? scene_names.erase(it) : std::next(it);
+    }
+}

@@ -1,0 +1,228 @@
+#include "game/windows/win_main_menu.h"
+
+#include <lua.hpp>
+
+#include "core/files/file_index.h"
+#include "core/script/lua_bind.h"
+#include "core/script/lua_bindable.h"
+#include "core/script/script.h"
+#include "core/settings/settings_flag.h"
+#include "core/window/message.h"
+#include "core/window/platform_services.h"
+#include "core/window/screen.h"
+#include "core/window/text_control.h"
+#include "core/window/window_manager.h"
+#include "core/window/window_script.h"
+#include "core/window/window_style.h"
+#include "game/flow/game_options.h"
+#include "game/flow/game_profiles.h"
+#include "game/model/debug_mode.h"
+#include "game/model/game_string.h"
+#include "game/windows/section_2d.h"
+#include "game/windows/win_theora_plus.h"
+#include "platform/platform.h"
+
+using KS50::TString;
+
+namespace {
+
+constexpr const char* kCreateFirstUser = "create_first_user";
+constexpr const char* kSetWelcomeName = "set_welcome_name";
+constexpr const char* kXsellFile = "xsell/xsell.xml";
+constexpr const char* kUpsellFile = "upsell/upsell.xml";
+constexpr const char* kXsellButton = "main_menu_xsell";
+constexpr const char* kUpsellButton = "main_menu_upsell";
+constexpr const char* kCollectorsButton = "main_menu_collectors";
+// Hidden in builds that offer no collector's content.
+constexpr const char* kCollectorsOnly[] = {"main_menu_collectors_exclusive", kCollectorsButton,
+                                           "main_menu_hiscores"};
+constexpr int kActivationKind = 1000;
+// The button picture adds its light to what lies under it.
+constexpr int kAdditiveBlend = 2;
+
+menu_music*& MenuMusic() {
+    static menu_music* music = nullptr;
+    return music;
+}
+
+KS50::TScript* WindowScript() {
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    return windows != nullptr ? windows->GetScript() : nullptr;
+}
+
+bool IsCollectorsEdition() {
+    KS50::TScript* script = WindowScript();
+    return debug_mode() && script != nullptr && script->GetGlobalNumber("collector") == 1;
+}
+
+}  // namespace
+
+menu_music* menu_music::get() {
+    return MenuMusic();
+}
+
+void menu_music::set(menu_music* music) {
+    MenuMusic() = music;
+}
+
+// The Lua globals call the menu through this bindable stand-in, so a closure that outlives
+// the menu raises instead of reaching a deleted window.
+class win_main_menu_globals : public KS50::TLuaBindable {
+public:
+    explicit win_main_menu_globals(win_main_menu& menu) : menu_(menu) {}
+    void create_first_user(TString name) { menu_.create_first_user(name); }
+    void set_welcome_name() { menu_.set_welcome_name(); }
+
+private:
+    win_main_menu& menu_;
+};
+
+win_main_menu::win_main_menu() : globals_(std::make_unique<win_main_menu_globals>(*this)) {
+    if (KS50::TScript* script = WindowScript()) {
+        lua_State* state = script->GetState();
+        KS50::PushMemberClosure(state, globals_.get(), &win_main_menu_globals::create_first_user);
+        lua_setglobal(state, kCreateFirstUser);
+        KS50::PushMemberClosure(state, globals_.get(), &win_main_menu_globals::set_welcome_name);
+        lua_setglobal(state, kSetWelcomeName);
+    }
+}
+
+win_main_menu::~win_main_menu() {
+    if (KS50::TScript* script = WindowScript()) {
+        lua_State* state = script->GetState();
+        for (const char* name : {kCreateFirstUser, kSetWelcomeName}) {
+            lua_pushnil(state);
+            lua_setglobal(state, name);
+        }
+    }
+    globals_.reset();
+    if (menu_music* music = menu_music::get(); music != nullptr && music_context_ != 0) {
+        music->stop(music_context_);
+    }
+}
+
+void win_main_menu::PostChildrenInit(KS50::TWindowStyle& style) {
+    win_base_fx::PostChildrenInit(style);
+    if (!KS50::FileExists(kXsellFile)) {
+        show_child(kXsellButton, false);
+    }
+    if (!KS50::FileExists(kUpsellFile)) {
+        show_child(kUpsellButton, false);
+    }
+    if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
+        platform->ShowCursor(true);
+    }
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
+    if (root != nullptr && root->IsKindOf(KS50::TScreen::ClassId())) {
+        static_cast<KS50::TScreen*>(root)->SetClearAlways(true);
+    }
+    set_welcome_name();
+
+    buttons_base_.load_image(style.GetString("buttons_base_img", ""));
+    buttons_base_.pos_set(static_cast<float>(style.GetNumber("buttons_base_x", 0)),
+                          static_cast<float>(style.GetNumber("buttons_base_y", 0)));
+    buttons_base_.blend_mode_set(kAdditiveBlend);
+
+    logo_.load_frames(style.GetString("logo_anim_path", ""), style.GetString("logo_anim_ext", ""));
+    logo_x_ = static_cast<float>(style.GetNumber("logo_anim_x", 0));
+    logo_y_ = static_cast<float>(style.GetNumber("logo_anim_y", 0));
+    logo_.loop = true;
+    logo_.speed_set(static_cast<float>(style.GetNumber("logo_anim_speed", 0)));
+    logo_.play_set(true);
+
+    first_video_ = style.GetString("video_1", "");
+    second_video_ = style.GetString("video_2", "");
+    next_is_first_ = true;
+
+    if (KS50::settings_flag("dawnsight") || game_profiles::is_pre_release()) {
+        for (const char* name : kCollectorsOnly) {
+            show_child(name, false);
+        }
+    }
+    if (menu_music* music = menu_music::get()) {
+        music_context_ = music->start(kSong);
+    }
+    buttons_enable(false);
+}
+
+void win_main_menu::buttons_enable(bool on) {
+    for (const char* name : kButtons) {
+        enable_child(name, on);
+    }
+}
+
+void win_main_menu::set_welcome_name() {
+    KS50::TText* line = find_child_as<KS50::TText>(kWelcome);
+    if (profiles::num_users() > 0) {
+        if (line != nullptr) {
+            line->SetText(game_string("main_menu_welcome_user", profiles::current_user_name()));
+        }
+        if (IsCollectorsEdition()) {
+            show_child(kCollectorsButton, false);
+        }
+    } else if (line != nullptr) {
+        line->SetText(game_string("main_menu_welcome"));
+    }
+}
+
+void win_main_menu::create_first_user(const TString& name) {
+    profiles::get().add_user(name);
+    set_welcome_name();
+    game_options& options = game_options::get();
+    options.player_name = profiles::current_user_name();
+    options.save();
+}
+
+void win_main_menu::Draw() {
+    win_base_fx::Draw();
+    auto* front = find_child_as<win_theora_plus>(GetParent(), kFrontVideo);
+    if (front != nullptr && front->IsMovieEnded()) {
+        buttons_enable(true);
+    }
+}
+
+void win_main_menu::PostDraw() {
+    win_base_fx::PostDraw();
+    in_2d_section([this] {
+        buttons_base_.draw();
+        logo_.draw_at(logo_x_, logo_y_);
+    });
+}
+
+bool win_main_menu::OnTaskAnimate() {
+    win_base_fx::OnTaskAnimate();
+    if (back_video_ == nullptr || back_video_->IsMovieEnded()) {
+        KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+        if (back_video_ != nullptr) {
+            OrphanChild(back_video_);
+            if (windows != nullptr) {
+                windows->SafeDestroyWindow(back_video_);
+            }
+        }
+        back_video_ = new win_theora_plus;
+        back_video_->SetName(kBackVideo);
+        AdoptChild(back_video_, true);
+        back_video_->SetPosition(0, 0);
+        int width = 0;
+        int height = 0;
+        KS50::TPlatformServices::GetDisplaySize(width, height);
+        back_video_->SetSize(width, height);
+        back_video_->Reorder(0);
+        back_video_name_ = next_is_first_ ? first_video_ : second_video_;
+        back_video_->video_open(back_video_name_, true);
+        next_is_first_ = !next_is_first_;
+    }
+    if (menu_music* music = menu_music::get()) {
+        music->update();
+    }
+    return true;
+}
+
+bool win_main_menu::OnMessage(KS50::TMessage* message) {
+    if (message != nullptr && message->GetKind() == kActivationKind) {
+        pause_set(message->GetName() != "activate");
+        return true;
+    }
+    return win_base_fx::OnMessage(message);
+}
