@@ -41,6 +41,7 @@ void music_map::select_area(const TString& area_name) {
     entries.clear();
     default_context = -1;
     current = -1;
+    area_fresh_ = true;
 }
 
 void music_map::load_area(const KS50::TLuaTable& area_table) {
@@ -67,14 +68,16 @@ void music_map::load_area(const KS50::TLuaTable& area_table) {
         }
     }
     current = -1;
+    area_fresh_ = true;
 }
 
 void music_map::scene_entered(const TString& scene, bool immediate) {
     auto found = entries.find(scene);
     const int number = found != entries.end() ? found->second : default_context;
-    if (number == current || number == 0) {
+    if ((number == current && !area_fresh_) || number == 0) {
         return;
     }
+    area_fresh_ = false;
     current = number;
     if (music_manager* music = manager()) {
         music->select_context(number);

@@ -52,4 +52,7 @@ public:
 
 private:
     music_manager* manager_ = nullptr;
+    // A freshly read area has started nothing: its first scene selects its number even when
+    // that is -1 (no music), so the music of the area before does not play on.
+    bool area_fresh_ = false;
 };

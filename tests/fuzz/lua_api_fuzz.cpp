@@ -111,7 +111,7 @@ int FakeNow() {
 
 // The sound commands' view of the board: the scene objects are the board's, everything else
 // is empty.
-class TSoundBoard : public sound_command_board, public music_context {
+class TSoundBoard : public sound_command_board, public music_context_link {
 public:
     explicit TSoundBoard(board& game) : game_(game) {}
 
@@ -142,7 +142,7 @@ public:
     TString current_scene_name() const override { return game_.current_scene_name(); }
     TString scene_display_name(const TString& scene) override { return scene; }
     void music_map_load(TLuaTable&) override {}
-    music_context* music_current() override { return this; }
+    music_context_link* music_current() override { return this; }
     music_song* music_cue_at(int index) override {
         return index >= 0 && index < 2 ? Song(index) : nullptr;
     }
@@ -155,7 +155,7 @@ public:
     music_song* song_at(int index) const override {
         return index >= 0 && index < 2 ? Song(index) : nullptr;
     }
-    void switch_to(music_song*, bool) override {}
+    void play_interrupt(music_song*, bool) override {}
 
 private:
     // Songs are opaque to the commands: marks stand for them.

@@ -245,10 +245,14 @@ TEST_F(MusicMapTest, AreasMakeAContextPerProgramAndAliasesShareThem) {
     map.scene_entered("unlisted", false);
     EXPECT_EQ(music->current_id, map.default_context);
 
-    // An area of aliases only has no default.
+    // An area of aliases only has no default: a scene without an entry fades the music out.
     map.select_area("echoes");
     EXPECT_EQ(map.default_context, -1);
     EXPECT_EQ(map.entries["cave"], 0);
+    music_context* glade = music->current;
+    map.scene_entered("elsewhere", false);
+    EXPECT_EQ(music->current, nullptr);
+    EXPECT_FALSE(glade->running);
 
     map.select_area("unknown");  // the default area
     EXPECT_EQ(map.entries.count("any"), 1u);
