@@ -115,6 +115,8 @@ game_board::~game_board() {
     // with the hint and skip buttons leave the board's manager here too (`remove_module`).
     remove_manager(diary_.get());
     diary_->detach();
+    remove_manager(&highlight_);
+    highlight_.detach();
     if (ui_layer != nullptr) {
         ui_layer->entity_forget(&corner_area_);
     }
@@ -148,7 +150,9 @@ void game_board::register_script() {
     if (profiles::get_user_int(kDiaryEnabled, 0) != 0 || show_book) {
         diary_enable(true);
     }
-    // The highlight, the skip button and the hint button's configuration join here.
+    highlight_.script_set(script_);
+    highlight_.attach(this);
+    // The skip button and the hint button's configuration join here.
 
     game_over_flag_ = false;
     game_difficulty_init();
@@ -207,6 +211,8 @@ void game_board::game_difficulty_apply() {
         tooltip->enabled_set(difficulty_.tooltips);
     }
     difficulty_.highlight_hard = d != 0;
+    highlight_.hard_set(difficulty_.highlight_hard);
+    highlight_.set_active(false);
     difficulty_.skip_button = d < 2;
     difficulty_.hint_button = d < 1;
     if (d != 0) {

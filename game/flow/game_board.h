@@ -2,8 +2,9 @@
 // general. It registers the puzzle kinds and their messages, the Lua functions through which
 // scenes record the glyphex parts and the visited places, the diary's functions and the
 // difficulty's; it applies the difficulty to the board's helpers and ends a playthrough with
-// the credits. The hint and skip buttons and the idle highlight join with their parts of the
-// game; the difficulty's decisions for them wait in `difficulty_switches` until then.
+// the credits, and runs the idle highlight of scene objects. The hint and skip buttons join with
+// their parts of the game; the difficulty's decisions for them wait in `difficulty_switches`
+// until then.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "core/script/lua_bindable.h"
 #include "game/flow/board.h"
 #include "game/flow/game_inventory.h"
+#include "game/flow/highlight_manager.h"
 #include "game/objects/obj_glyphex.h"
 
 class diary_link;
@@ -66,6 +68,7 @@ public:
     const difficulty_switches& difficulty_get() const { return difficulty_; }
     bool game_over_get() const { return game_over_flag_; }
     diary_link& diary() { return *diary_; }
+    highlight_manager& highlight() { return highlight_; }
     ent_2d& corner_area() { return corner_area_; }
 
     msg_is_colliding is_colliding_message;
@@ -89,6 +92,8 @@ private:
 
     bool game_over_flag_ = false;
     std::unique_ptr<diary_link> diary_;
+    // The idle highlight of scene objects.
+    highlight_manager highlight_;
     ent_2d corner_area_;
     difficulty_switches difficulty_;
 };

@@ -90,7 +90,10 @@ void mod_scenes::declare_all() {
         made->create_objects(binding);
         ++manager->total_count;
     }
-    // The music map's area follows the first scene's level as the music joins.
+    // The music map's area follows the first scene's level.
+    if (!scene_names.empty()) {
+        owner->music.select_area(owner->level_of(scene_names.front()));
+    }
     next_name = 0;
 }
 

@@ -11,6 +11,7 @@
 #include "game/model/debug_mode.h"
 #include "game/model/frame_time.h"
 #include "game/model/mouse_state.h"
+#include "game/objects/obj_break.h"
 
 namespace {
 
@@ -118,6 +119,17 @@ void start_state::leave() {
     owner_board->click_gate().allow_click(true);
 }
 
+namespace {
+
+// The music's current context when the breaking object pauses the music; null otherwise.
+music_context* paused_music(obj_ref& breaking) {
+    const auto* page = dynamic_cast<const obj_break*>(breaking.get());
+    music_manager* music = music_manager::get();
+    return page != nullptr && page->pauses_music && music != nullptr ? music->current : nullptr;
+}
+
+}  // namespace
+
 void break_state::enter() {
     board& game = *owner_board;
     game.flags.in_break = true;
@@ -131,12 +143,21 @@ void break_state::enter() {
     if (value_text.IsNotEmpty()) {
         breaking.name_set(value_text);
     }
-    // Pausing the music of an object that pauses it joins with the music manager.
-    music_was_paused = false;
+    music_context* music = paused_music(breaking);
+    music_was_paused = music != nullptr && music->running;
+    if (music_was_paused) {
+        music->pause(true, false);
+    }
 }
 
 void break_state::leave() {
     board& game = *owner_board;
+    if (music_was_paused) {
+        if (music_context* music = paused_music(breaking)) {
+            music->pause(false, false);
+        }
+        music_was_paused = false;
+    }
     game.hide_description();
     if (game.tooltip) {
         game.tooltip->hide();

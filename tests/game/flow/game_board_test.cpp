@@ -185,6 +185,12 @@ TEST_F(GameBoardWorld, TheDifficultySetsTooltipsButtonsTutorialAndItsMetric) {
         EXPECT_EQ(d.skip_button, c.skip_button) << c.diff_hard;
         EXPECT_EQ(d.hint_button, c.hint_button) << c.diff_hard;
         EXPECT_EQ(d.highlight_hard, c.highlight_hard) << c.diff_hard;
+        // The highlight runs among the board's managers, in the difficulty's mode, asleep
+        // until a scene wakes it.
+        const std::vector<game_manager*>& managers = game->managers_get();
+        EXPECT_NE(std::find(managers.begin(), managers.end(), &game->highlight()), managers.end());
+        EXPECT_EQ(game->highlight().hard, c.highlight_hard) << c.diff_hard;
+        EXPECT_FALSE(game->highlight().active) << c.diff_hard;
         EXPECT_EQ(profiles::get_user_int("tutorial_on", -1), c.tutorial_on) << c.diff_hard;
         EXPECT_EQ(Number("game_difficulty()"), c.diff_hard);
         EXPECT_STREQ(KS50::TGameState::Get()->GetValue("DifficultyMode").CStr(), c.metric);

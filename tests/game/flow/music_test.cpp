@@ -13,7 +13,9 @@
 #include "game/flow/board.h"
 #include "game/flow/music_map.h"
 #include "game/flow/scene.h"
+#include "game/flow/somnar_states.h"
 #include "game/objects/message_mngr_realm.h"
+#include "game/objects/obj_break.h"
 #include "tests/game/flow/music_world.h"
 
 namespace {
@@ -319,6 +321,33 @@ TEST_F(MusicTest, TheBoardCarriesTheCommandsAndTheScenesToTheMusic) {
     EXPECT_EQ(music->context(id), nullptr);
     EXPECT_TRUE(game.music.entries.empty());
     EXPECT_EQ(music->current, nullptr);
+}
+
+// A break whose object pauses the music pauses the running context until the break ends; an
+// object that does not leaves the music playing.
+TEST_F(MusicTest, ABreakPausesTheMusicOnlyForObjectsThatAskIt) {
+    Start("");
+    board game;
+    game.setup(script, std::make_unique<message_mngr_realm>(&game.registry));
+    const int id = Number("music_load_program_conf({{load = 'sounds/music/a.ogg', time = 50}})");
+    music->select_context(id);
+    script.DoLuaString("music_play(0, false)");
+    music_context* context = music->current;
+    ASSERT_TRUE(context->running);
+    for (bool pauses : {true, false}) {
+        obj_break page;
+        page.name = "page";
+        page.pauses_music = pauses;
+        game.registry.add(nullptr, &page);
+        break_state state;
+        state.owner_board = &game;
+        state.value_text = "page";
+        state.enter();
+        EXPECT_EQ(context->running, !pauses) << pauses;
+        state.leave();
+        EXPECT_TRUE(context->running) << pauses;
+        game.registry.remove_object(&page);
+    }
 }
 
 }  // namespace

@@ -253,6 +253,7 @@ TEST_F(SceneWorld, AJumpDropsTheOldLevelAndEntersTheNewOnesFirstScene) {
     EXPECT_EQ(Said(), "exit hall;load cave;load pit;enter cave;");
     EXPECT_TRUE(Logged("board: Going to scene cave (executing on_enter)"));
     EXPECT_TRUE(Logged("mod_scenes: Loading caves lv"));
+    EXPECT_STREQ(game->music.area.CStr(), "caves");  // the music follows the new level
     for (int frame = 0; frame < 20; ++frame) {
         Frame();
     }
