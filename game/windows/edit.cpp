@@ -56,11 +56,11 @@ void edit::update() {
     if (!active || keys.level_get() > key_level) {
         return;
     }
-    for (TString typed = keys.text_pop(key_level); typed.IsNotEmpty();
-         typed = keys.text_pop(key_level)) {
+    for (TString typed = keys.text_take(key_level); typed.IsNotEmpty();
+         typed = keys.text_take(key_level)) {
         AddTyped(typed);
     }
-    if (keys.key_pressed(KS50::kKeyEnter, key_level)) {
+    if (keys.key_take(KS50::kKeyEnter, key_level)) {
         enter_ = true;
     }
     if (graphic_ != nullptr) {

@@ -36,9 +36,6 @@ public:
     // The oldest queued text, removed; empty when none is queued or `level` is below the
     // present level.
     KS50::TString text_take(int level);
-    // The edit field's names for the same two reads, until it takes the ones above.
-    bool key_pressed(int key, int level) { return key_take(key, level); }
-    KS50::TString text_pop(int level) { return text_take(level); }
 
     // The modifier flags of the last key-down (0 before any), what the Lua global `keyb_flags`
     // answers.
