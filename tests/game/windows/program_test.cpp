@@ -75,9 +75,7 @@ TEST(Program, RunsBeginAndEndsWithCodeZeroOnAClose) {
         }
     }
     environment.push_back("XDG_DATA_HOME=" + data.string());
-    // The desktop layer's driver libraries, unloaded before the exit, leave two small blocks
-    // the leak checker cannot name (the framework's own runs in the test programs check leaks).
-    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    environment.push_back("ASAN_OPTIONS=detect_leaks=1");
     environment.push_back("SDL_VIDEODRIVER=offscreen");
     environment.push_back("SDL_AUDIODRIVER=dummy");
     std::vector<char*> env;
