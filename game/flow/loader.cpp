@@ -30,15 +30,15 @@ void loader::load() {
     LoadIfPresent(darkener, kDarkenerImage);
     holder.pos_set(kBarX, kBarY);
     bar.pos_set(kBarX, kBarY);
-    text_spec spec;
-    spec.text = text;
-    spec.width = kCaptionWidth;
-    spec.height = kCaptionHeight;
-    spec.align = kCaptionAlign;
-    spec.font = KS50::FileExists(kCaptionFont) ? KS50::TString(kCaptionFont) : KS50::TString();
-    spec.font_size = kCaptionSize;
-    spec.color = kCaptionColor;
-    caption.graphic_build(spec);
+    text_spec look;
+    look.text = text;
+    look.width = kCaptionWidth;
+    look.height = kCaptionHeight;
+    look.align = kCaptionAlign;
+    look.font = KS50::FileExists(kCaptionFont) ? KS50::TString(kCaptionFont) : KS50::TString();
+    look.font_size = kCaptionSize;
+    look.color = kCaptionColor;
+    caption.graphic_build(look);
 }
 
 void loader::set_text(const KS50::TString& label) {

@@ -1,6 +1,7 @@
-// The spec module of the board's persistence manager: the scene the player is in and the list
-// of loaded scenes. This is its fresh-start form: `current_scene` is where a new session begins
-// (the first scene of the chosen level) and nothing is read from or written to storage yet.
+// `mod_spec`, the persistence manager's module of the game's outline: the scene the player is
+// in and the list of loaded scenes. This is its fresh-start form: `current_scene` is where a
+// new session begins (the first scene of the chosen level) and nothing is read from or written
+// to storage yet.
 #pragma once
 
 #include "core/text/string.h"

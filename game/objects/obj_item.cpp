@@ -27,19 +27,19 @@ KS50::TScript* main_script() {
 
 obj_item::obj_item() : obj_sprite(kKindObjItem, "obj_item") {
     type_tag = "item";
-    text_spec spec;
-    spec.text = uses_text;
-    spec.align = kLabelAlign;
-    spec.color = kWhite;
+    text_spec look;
+    look.text = uses_text;
+    look.align = kLabelAlign;
+    look.color = kWhite;
     if (KS50::TScript* script = main_script()) {
-        spec.width = static_cast<int>(script->GetGlobalNumber("uses_text_dx"));
-        spec.height = static_cast<int>(script->GetGlobalNumber("uses_text_dy"));
-        spec.font = script->GetGlobalString("uses_text_font");
+        look.width = static_cast<int>(script->GetGlobalNumber("uses_text_dx"));
+        look.height = static_cast<int>(script->GetGlobalNumber("uses_text_dy"));
+        look.font = script->GetGlobalString("uses_text_font");
         uses_text_size = static_cast<int>(script->GetGlobalNumber("uses_text_size"));
     }
-    spec.font_size = uses_text_size;
+    look.font_size = uses_text_size;
     label_font_size = uses_text_size;
-    uses_label.graphic_build(spec);
+    uses_label.graphic_build(look);
 }
 
 obj_item::~obj_item() = default;
