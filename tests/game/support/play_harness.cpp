@@ -1,0 +1,149 @@
+#include "tests/game/support/play_harness.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+extern char** environ;
+
+namespace play_test {
+
+picture::picture(const fs::path& file) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) {
+        return;
+    }
+    image.format = PNG_FORMAT_RGB;
+    pixels_.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels_.data(), 0, nullptr)) {
+        pixels_.clear();
+        return;
+    }
+    width_ = static_cast<int>(image.width);
+    height_ = static_cast<int>(image.height);
+}
+
+rgb picture::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+        return rgb{};
+    }
+    const size_t i = (static_cast<size_t>(y) * width_ + x) * 3;
+    return rgb{pixels_[i], pixels_[i + 1], pixels_[i + 2]};
+}
+
+bool near(const rgb& seen, const rgb& wanted, int tolerance) {
+    return std::abs(seen.r - wanted.r) <= tolerance && std::abs(seen.g - wanted.g) <= tolerance &&
+           std::abs(seen.b - wanted.b) <= tolerance;
+}
+
+std::string text(const rgb& c) {
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
+           ")";
+}
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool HasLine(const std::string& log, const std::string& line) {
+    return ("\n" + log).find("\n" + line + "\n") != std::string::npos;
+}
+
+play_run Play(const fs::path& scratch, const play_options& options) {
+    const std::string program = KS50_TEST_BINARY_DIR "/quennary";
+    const fs::path data = scratch / "data";
+    const fs::path output = scratch / "output.txt";
+    // The source tree holds tests/data and tools/.
+    const std::string script =
+        (fs::path(KS50_TEST_DATA).parent_path().parent_path() / options.script).string();
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string line = *entry;
+        bool replaced = false;
+        for (const char* name :
+             {"XDG_DATA_HOME=", "ASAN_OPTIONS=", "KS50_INPUT_SCRIPT=", "SDL_VIDEODRIVER=",
+              "SDL_AUDIODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="}) {
+            replaced = replaced || line.rfind(name, 0) == 0;
+        }
+        if (!replaced) {
+            environment.push_back(line);
+        }
+    }
+    for (const std::string& line :
+         {"XDG_DATA_HOME=" + data.string(), std::string("SDL_VIDEODRIVER=offscreen"),
+          std::string("SDL_AUDIODRIVER=dummy"), std::string("LP_NUM_THREADS=0"),
+          std::string("MESA_SHADER_CACHE_DISABLE=true"), "KS50_INPUT_SCRIPT=" + script,
+          std::string("ASAN_OPTIONS=detect_leaks=1")}) {
+        environment.push_back(line);
+    }
+    std::vector<char*> env;
+    for (std::string& line : environment) {
+        env.push_back(line.data());
+    }
+    env.push_back(nullptr);
+    // A developer run writes the game's log lines to "user:debug_output.txt".
+    std::string multiple = "--multiple";
+    std::string settings = "options=cheatmode=1&debug_file_output=1";
+    if (!options.first_scene.empty()) {
+        settings += "&first_scene=" + options.first_scene;
+    }
+    for (const std::string& setting : options.settings) {
+        settings += "&" + setting;
+    }
+    char* argv[] = {const_cast<char*>(program.c_str()), multiple.data(), settings.data(), nullptr};
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    play_run run;
+    run.folder = data / "Fenwright" / "Quennary";
+    pid_t child = 0;
+    const auto began = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&child, program.c_str(), &files, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) {
+        run.output = "the program did not start";
+        return run;
+    }
+    while (std::chrono::steady_clock::now() - began < options.limit) {
+        if (waitpid(child, &run.status, WNOHANG) == child) {
+            run.ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    if (!run.ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &run.status, 0);
+    }
+    run.output = ReadAll(output);
+    return run;
+}
+
+void ExpectCleanExit(const play_run& run) {
+    ASSERT_TRUE(run.ended) << "still running after " << run.seconds << " s\n"
+                           << run.output << ReadAll(run.folder / "logfile.txt");
+    testing::Test::RecordProperty("seconds", std::to_string(run.seconds));
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    for (const char* report :
+         {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "SUMMARY: "}) {
+        EXPECT_EQ(run.output.find(report), std::string::npos) << run.output;
+    }
+}
+
+}  // namespace play_test

@@ -1,0 +1,71 @@
+// The real program played headless: started as a child process on the offscreen video and
+// dummy audio drivers, the demo assets beside it and a fresh player folder, with an input
+// script pushing its events through SDL's queue and capturing frames into the player's folder.
+// The play tests share this harness, each with its own script and starting level.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace play_test {
+
+namespace fs = std::filesystem;
+
+struct rgb {
+    int r = -1;
+    int g = -1;
+    int b = -1;
+};
+
+// A captured frame, read as 8-bit RGB; a missing or unreadable file reads as no picture.
+class picture {
+public:
+    explicit picture(const fs::path& file);
+    bool read() const { return !pixels_.empty(); }
+    // Outside the picture: rgb{} (every channel -1).
+    rgb at(int x, int y) const;
+
+private:
+    std::vector<std::uint8_t> pixels_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+bool near(const rgb& seen, const rgb& wanted, int tolerance);
+std::string text(const rgb& c);
+std::string ReadAll(const fs::path& file);
+// True when `log` holds `line` as a whole line.
+bool HasLine(const std::string& log, const std::string& line);
+
+struct play_options {
+    // The input script, relative to the source tree (tools/demo_play.txt).
+    std::string script = "tools/demo_play.txt";
+    // The level a new game starts in; empty keeps the settings' own.
+    std::string first_scene;
+    // More "name=value" settings joined to the command line's options.
+    std::vector<std::string> settings;
+    // The run is killed after this long (a busy machine runs a sanitizer build slowly).
+    std::chrono::seconds limit{120};
+};
+
+struct play_run {
+    int status = 0;
+    bool ended = false;
+    double seconds = 0;
+    // What the program wrote on its standard output and error.
+    std::string output;
+    // The player's folder: captured frames, "debug_output.txt", "logfile.txt", saved games.
+    fs::path folder;
+};
+
+// Starts the built program with the options under `scratch` (its player data goes to
+// scratch/data) and waits for its end. The program runs with cheats and the developer log on.
+play_run Play(const fs::path& scratch, const play_options& options);
+
+// The program ended by itself with code 0 and no sanitizer report (gtest expectations).
+void ExpectCleanExit(const play_run& run);
+
+}  // namespace play_test
