@@ -234,8 +234,6 @@ for scene in pairs(scenes) do
     check_level(scene, "scenes/" .. scene .. "/scene.lua")
 end
 check_level("items", "scenes/items/scene.lua")
--- The glyphex puzzle's scene, which no level lists yet.
-check_level("glyphex", "scenes/glyphex/scene.lua")
 
 -- The story pages' settings, their alternative photo and highlight animation.
 local story = run("misc/story/story_settings.lua").obj_story_settings
@@ -255,8 +253,7 @@ else
     end
 end
 
--- The items demo scene (not yet in a level) and the inventory bar's settings and layout.
-check_level("items_demo", "scenes/items_demo/scene.lua")
+-- The inventory bar's settings and layout.
 local inventory_conf = run("misc/inventory/inventory.lua")
 if type(inventory_conf.inventory) ~= "table" then
     problem("misc/inventory/inventory.lua sets no table inventory")

@@ -144,6 +144,11 @@ const Picture kPictures[] = {
     {"scenes/glyphex/part_2.png", 120, 120, {70, 170, 80, 255}, Shape::kPanel},
     {"scenes/glyphex/part_3.png", 120, 120, {60, 100, 200, 255}, Shape::kPanel},
     {"scenes/glyphex/part_4.png", 120, 120, {160, 80, 190, 255}, Shape::kPanel},
+    // The puzzles level (the items demo, then the glyphex puzzle): the items demo's way to the
+    // puzzle (950, 110), the puzzle's ground (512, 334) and its frame lit once it is solved.
+    {"scenes/items_demo/way_on.png", 100, 160, {90, 60, 40, 255}, Shape::kPanel},
+    {"scenes/glyphex/ground.png", 1024, 668, {48, 44, 60, 255}, Shape::kFlat},
+    {"scenes/glyphex/frame_solved.png", 420, 420, {120, 230, 120, 90}, Shape::kPanel},
     // The workshop (frame, switch, particle and group objects): background; the door's frames
     // (700, 380), narrowing as it swings open; the lamp's two pictures (240, 220); the dial
     // (512, 560); the two crates grouped together (300, 560) and (420, 580).

@@ -5,4 +5,6 @@ levels = {
     cellar = { "cellar" },
     parlour = { "parlour" },
     library = { "library" },
+    -- The items demo, whose way on leads to the glyphex puzzle.
+    puzzles = { "items_demo", "glyphex" },
 }

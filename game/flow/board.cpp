@@ -1099,7 +1099,14 @@ bool board_2d::add_to_inventory(entity* item, float x, float y) {
         slot = count;
         new_slot = true;
     }
-    inventory->start_flight(item, x, y, slot, new_slot);
+    const int flight = inventory->start_flight(item, x, y, slot, new_slot);
+    if (flight < 0) {
+        return false;
+    }
+    // The item knows its flight until it lands (`take` clears it).
+    if (auto* as_item = dynamic_cast<obj_item*>(item)) {
+        as_item->slot = flight;
+    }
     return true;
 }
 

@@ -209,6 +209,8 @@ bool game_init(const char* /*command_line*/) {
     win_fx_dispenser_set(std::make_unique<somnar_win_effects>());
     RegisterWindowTypes();
     win_theora_plus::player_install();
+    win_theora_plus::timeline_maker_set(sp_video_timeline::maker());
+    menu_music_player::install();
     win_game_links_install();
     if (script != nullptr) {
         RegisterGlobals(*script);
@@ -284,6 +286,8 @@ void game_on_exit() {
 
 void game_shutdown() {
     win_fx_dispenser_set(nullptr);
+    win_theora_plus::timeline_maker_set(nullptr);
+    menu_music::set(nullptr);
     // The score system is deleted here as it joins.
     playtime_end();
 }

@@ -16,6 +16,7 @@
 #include "core/window/window_style.h"
 #include "game/flow/game_options.h"
 #include "game/flow/game_profiles.h"
+#include "game/flow/music_manager.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_string.h"
 #include "game/windows/section_2d.h"
@@ -63,6 +64,39 @@ menu_music* menu_music::get() {
 
 void menu_music::set(menu_music* music) {
     MenuMusic() = music;
+}
+
+int menu_music_player::start(const TString& song) {
+    music_manager* music = music_manager::get();
+    if (music == nullptr) {
+        return 0;
+    }
+    const int context = music->create_context();
+    music->select_context(context);
+    // The song's own length: the program plays it, then starts it again.
+    const int index = music->load(song, 0);
+    if (index != 0) {
+        music->program_add_song(index);
+        music->play(0, false);
+    }
+    return context;
+}
+
+void menu_music_player::stop(int context) {
+    if (music_manager* music = music_manager::get()) {
+        music->delete_context(context);
+    }
+}
+
+void menu_music_player::update() {
+    if (music_manager* music = music_manager::get()) {
+        music->update();
+    }
+}
+
+void menu_music_player::install() {
+    static menu_music_player player;
+    menu_music::set(&player);
 }
 
 // The Lua globals call the menu through this bindable stand-in, so a closure that outlives

@@ -32,6 +32,20 @@ public:
     static void set(menu_music* music);
 };
 
+// The game's music player behind the menu: contexts of the process's `music_manager`, looked
+// up at every call, so the menu stays silent before the player is made and after it is gone.
+class menu_music_player : public menu_music {
+public:
+    // A new context, current, whose program plays the song once at its own length.
+    int start(const KS50::TString& song) override;
+    void stop(int context) override;
+    void update() override;
+
+    // Makes the one player of the process the menu's (start-up); `menu_music::set` (null)
+    // takes it away again.
+    static void install();
+};
+
 class win_main_menu : public win_class<win_main_menu, win_base_fx> {
 public:
     static constexpr const char* kTypeName = "win_main_menu";

@@ -212,3 +212,9 @@ void win_theora_plus::player_install() {
 void win_theora_plus::timeline_maker_set(video_timeline_maker maker) {
     TimelineMaker() = std::move(maker);
 }
+
+video_timeline_maker sp_video_timeline::maker() {
+    return [](KS50::TLuaTable& description) -> std::unique_ptr<video_timeline> {
+        return std::make_unique<sp_video_timeline>(description);
+    };
+}

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/window/video_window.h"
+#include "game/model/sp_timeline.h"
 #include "game/windows/win_base.h"
 
 namespace KS50 {
@@ -32,6 +33,20 @@ public:
 
 // Builds a timeline from the table a timeline script defines; null when it cannot.
 using video_timeline_maker = std::function<std::unique_ptr<video_timeline>(KS50::TLuaTable&)>;
+
+// The game's cut-scene timelines: the key-framed tracks of the presentation timeline, stepped
+// by the game's frame time and drawn at the screen's origin.
+class sp_video_timeline : public video_timeline {
+public:
+    explicit sp_video_timeline(const KS50::TLuaTable& description) { timeline.load(description); }
+    void update() override { timeline.update(); }
+    void draw() override { timeline.draw(); }
+    bool finished() const override { return timeline.finished; }
+    // What the start-up installs with `win_theora_plus::timeline_maker_set`.
+    static video_timeline_maker maker();
+
+    sp_timeline timeline;
+};
 
 class win_theora_plus : public win_class<win_theora_plus, KS50::TVideoWindow> {
 public:

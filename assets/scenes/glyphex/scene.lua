@@ -2,9 +2,10 @@
 -- start beside the frame (dimmed: outside); each follows a simple drag. Places inside the frame
 -- that solve it: part_1 (412, 234), part_2 (612, 234), part_3 (412, 434), part_4 (612, 434).
 -- Dropping part_4 at (452, 434) overlaps part_3: both read back dimmed until one moves on.
+-- Solved, the frame lights up (its second picture).
 --
--- The parts come first: a drag goes to the first object under its start, and the frame, drawn
--- over them, is see-through.
+-- The parts come first after the ground: a drag goes to the first object under its start, and
+-- the frame, drawn over them, is see-through.
 
 -- Moves the dragged part by the gesture's offset from where the part was when it began.
 glyphex_drag_start = {}
@@ -39,6 +40,14 @@ local function point(x, y)
 end
 
 level = {
+    -- The ground under the puzzle. Its outline is a single point, so no drag begins on it.
+    {
+        kind = "sprite", name = "glyphex_ground", active = true, pointer_id = 2,
+        sprites = { {
+            filename = "scenes/glyphex/ground.png", x_rational = 512, y_rational = 334,
+            poly = { point(0, 0), point(0, 0), point(0, 0) },
+        } },
+    },
     part(1, 130, 160, { point(-60, -60), point(60, -60), point(-60, 60) }),
     part(2, 130, 400, { point(60, -60), point(60, 60), point(-60, 60) }),
     part(3, 894, 160, { point(-60, -60), point(60, -60), point(60, 60), point(-60, 60) }),
@@ -47,9 +56,13 @@ level = {
         kind = "glyphex", name = "glyphex_frame", active = true, pointer_id = 2,
         part_objects_objlst = "part_1 part_2 part_3 part_4",
         colliding_alpha_rational = 0.4,
-        sprites = { { filename = "scenes/glyphex/frame.png", x_rational = 512, y_rational = 334 } },
+        sprites = { { filename = "scenes/glyphex/frame.png", x_rational = 512, y_rational = 334 },
+                    { filename = "scenes/glyphex/frame_solved.png",
+                      x_rational = 512, y_rational = 334 } },
         on_solve_fnc = function()
             glyphex_solve_part(1)
+            msg_send("set_sprite", "glyphex_frame", { n = 2 })
+            debug_message("glyphex: solved")
         end,
     },
 }

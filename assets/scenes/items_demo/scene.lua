@@ -1,7 +1,8 @@
 -- The items demo: three things to pick up (the oil flask, the rope with two uses, the amulet
 -- that the player can hold only once) and the lamp that takes the oil. A click on a thing puts
 -- its item into the inventory bar (it flies there from where it lay); the oil dragged from the
--- bar onto the lamp lights it; anything else used on the lamp is refused.
+-- bar onto the lamp lights it; anything else used on the lamp is refused. The way on, top
+-- right, leads to the glyphex puzzle (the level "puzzles").
 --
 -- The items themselves are declared in "scenes/items/scene.lua": they live outside the scenes.
 local function pick(spot, item, x, y)
@@ -45,8 +46,17 @@ level = {
                     { filename = "scenes/items_demo/lamp_lit.png",
                       x_rational = 840, y_rational = 300 } },
         on_use_fnc = function()
-            msg_send("set_sprite", "items_demo_lamp", { n = 1 })
+            -- The lit lamp stays.
+            msg_send("usable_no_deactivate", "items_demo_lamp", {})
+            msg_send("set_sprite", "items_demo_lamp", { n = 2 })
             description("items_demo_lamp_lit")
+            debug_message("items_demo: the lamp is lit")
         end,
+    },
+    {
+        kind = "sprite", name = "items_demo_way_on", active = true, pointer_id = 5,
+        tooltip_str_id = "items_demo_way_on_tip",
+        sprites = { { filename = "scenes/items_demo/way_on.png", x_rational = 950, y_rational = 110 } },
+        on_click_fnc = function() move("glyphex") end,
     },
 }

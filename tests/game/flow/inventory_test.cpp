@@ -351,9 +351,14 @@ TEST_F(Inventory, SixteenFlightsRunAndTheSeventeenthFinishesTheOldest) {
     ASSERT_EQ(bar->items.size(), 1u);
     EXPECT_EQ(bar->item_at(0), picked[0]);
     EXPECT_EQ(bar->flights.slot_of(picked[16]), 16);
+    // Each item keeps the index of its flight (the ring's first entry again for the 17th)
+    // until it lands.
+    EXPECT_EQ(picked[15]->slot, 15);
+    EXPECT_EQ(picked[16]->slot, 0);
     bar->finish_flights();
     EXPECT_EQ(bar->items.size(), 17u);
     EXPECT_EQ(bar->item_at(16), picked[16]);
+    EXPECT_EQ(picked[16]->slot, -1);
 }
 
 TEST_F(Inventory, DroppingOnTheBar) {

@@ -9,6 +9,7 @@
 
 #include "core/script/lua_table.h"
 #include "core/window/modal_window.h"
+#include "game/model/frame_time.h"
 #include "game/model/game_log.h"
 #include "game/model/math_functions.h"
 #include "game/windows/app_layer.h"
@@ -93,6 +94,35 @@ TEST_F(VideoWindow, ATimelineAlonePlaysToItsEndThenTheWindowCloses) {
         EXPECT_TRUE(video->OnTaskAnimate());
         video->Draw();
     }
+    EXPECT_FALSE(video->OnTaskAnimate());
+    EXPECT_FALSE(TheoraOpen());
+}
+
+// The game's own timelines, as the start-up installs them: the presentation tracks, stepped by
+// the game's frame time at each drawing.
+TEST_F(VideoWindow, APresentationTimelinePlaysOverTheVideoByTheFrameTime) {
+    win_theora_plus::timeline_maker_set(sp_video_timeline::maker());
+    assets.Write(
+        "videos/title.lua",
+        "title = { { show = { { 0.2, 0.6 } },\n"
+        "            params = { { t = 0.2, x = 100, a = 0 }, { t = 0.6, x = 200, a = 1 } } } }");
+    scripted.script->DoLuaString("play_video('title')");
+    win_theora_plus* video = Video();
+    ASSERT_NE(video, nullptr);
+    auto* timeline = dynamic_cast<sp_video_timeline*>(video->timeline_get());
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_EQ(timeline->timeline.tracks.size(), 1u);
+    EXPECT_FLOAT_EQ(timeline->timeline.length, 0.6f);
+
+    game_frame_time_set(0.25f);
+    video->Draw();
+    EXPECT_TRUE(timeline->timeline.tracks[0]->active);
+    EXPECT_TRUE(video->OnTaskAnimate());
+    video->Draw();
+    EXPECT_TRUE(video->OnTaskAnimate());  // 0.5 s of 0.6
+    video->Draw();
+    game_frame_time_set(0);
+    EXPECT_TRUE(timeline->finished());
     EXPECT_FALSE(video->OnTaskAnimate());
     EXPECT_FALSE(TheoraOpen());
 }
