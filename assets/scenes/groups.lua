@@ -5,4 +5,6 @@ levels = {
     cellar = { "cellar" },
     parlour = { "parlour" },
     library = { "library" },
+    -- The hint and skip buttons' demo: the glyphex puzzle with a skip armed.
+    glyphex = { "glyphex" },
 }
