@@ -3,7 +3,8 @@
 // (serialised, enciphered and committed to the preferences database) and loads the new
 // player's (read, deciphered, run apart and copied into the game's script). Target: under
 // 10 ms a switch, reported beside raw SQLite writing and reading the same enciphered bytes
-// (BM_RawSqliteSwitchBytes).
+// (BM_RawSqliteSwitchBytes). A switch also commits the new current player's index
+// (BM_ProfileSwitch holds that second commit; BM_SwitchVariablesOnly leaves it out).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -82,6 +83,29 @@ void BM_ProfileSwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_ProfileSwitch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The variables' part of the switch alone: the old player's save and the new player's load,
+// without the profiles' own commit of the current player's index (not timed).
+void BM_SwitchVariablesOnly(benchmark::State& state) {
+    switch_world world;
+    if (!world.ready()) {
+        state.SkipWithError("no folder or no assets/misc/utils.lua");
+        return;
+    }
+    int next = 0;
+    for (auto _ : state) {
+        world.vars.save();
+        state.PauseTiming();
+        world.players.profiles::select_user(next);
+        state.ResumeTiming();
+        world.vars.select_user();
+        next = 1 - next;
+    }
+    if (world.vars.active_places.size() != size_t(kEntries)) {
+        state.SkipWithError("a switch lost variables");
+    }
+}
+BENCHMARK(BM_SwitchVariablesOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Raw SQLite on the same storage settings: the old player's enciphered text written in one
 // transaction, the new player's read back and deciphered.
 void BM_RawSqliteSwitchBytes(benchmark::State& state) {
@@ -137,3 +161,5 @@ void BM_RawSqliteSwitchBytes(benchmark::State& state) {
 BENCHMARK(BM_RawSqliteSwitchBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+BENCHMARK_MAIN();
