@@ -29,6 +29,7 @@
 #include "game/flow/pers_io.h"
 #include "game/flow/pers_manager.h"
 #include "game/flow/saved_chunk.h"
+#include "bench/player_folder.h"
 
 namespace {
 
@@ -37,51 +38,22 @@ constexpr int kSceneBytes = 4 * 1024;
 constexpr int kChunkBytes = 100 * 1024;
 constexpr const char* kKey = "QmVuY2hLZXkx";
 
-// The source tree's assets folder, found upwards from the program (for "misc/utils.lua").
-std::string find_assets() {
-    std::error_code error;
-    std::filesystem::path at = std::filesystem::canonical("/proc/self/exe", error);
-    for (; !at.empty() && at != at.root_path(); at = at.parent_path()) {
-        if (std::filesystem::exists(at / "assets" / "misc" / "utils.lua")) {
-            return (at / "assets").string();
-        }
-    }
-    return std::string();
-}
-
 // A scratch "user:" folder, the game's assets, a player, a script and a manager of the set
 // "game" over the real database.
 class save_world {
 public:
-    save_world() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "ks50_saves_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
+    save_world() : folder_("ks50_saves_XXXXXX", kKey) {
+        if (!folder_.made()) {
             return;
         }
-        folder_ = pattern;
-        assets_ = find_assets();
-        KS50::TFileSystemRoots roots;
-        roots.user = roots.working = folder_.c_str();
-        roots.assets = assets_.c_str();
-        KS50::SetFileSystemRoots(roots);
-        KS50::IndexFolder(assets_.c_str(), "");
-        KS50::TSettings::Set("encryptionkey", kKey);
         players_.init(1, nullptr);
         profiles::install(&players_);
         players_.add_user("Bench");
         manager.init("game", "lv", &script);
     }
-    ~save_world() {
-        profiles::install(nullptr);
-        KS50::SetFileSystemRoots(KS50::TFileSystemRoots());
-        KS50::ClearFileIndex();
-        if (!folder_.empty()) {
-            std::filesystem::remove_all(folder_);
-        }
-    }
-    bool ready() const { return !folder_.empty() && !assets_.empty() && manager.save_table_fn; }
-    const std::string& folder() const { return folder_; }
+    ~save_world() { profiles::install(nullptr); }
+    bool ready() const { return folder_.made() && folder_.has_assets() && manager.save_table_fn; }
+    const std::string& folder() const { return folder_.path(); }
 
     // Makes the global `name` a table whose saved text is about `bytes` long.
     void make_table(const char* name, int bytes) {
@@ -103,8 +75,8 @@ public:
     pers_manager manager;
 
 private:
-    std::string folder_;
-    std::string assets_;
+    // The scratch folder the profiles and the manager stand on.
+    bench_saves::player_folder folder_;
     game_profiles players_;
 };
 
@@ -173,19 +145,11 @@ void BM_RawSqliteCommit(benchmark::State& state) {
         state.SkipWithError("no folder");
         return;
     }
-    const std::string path = world.folder() + "/raw.db";
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+    sqlite3* db = bench_saves::open_raw_prefs(world.folder() + "/raw.db");
+    if (db == nullptr) {
         state.SkipWithError("no database");
-        sqlite3_close(db);
         return;
     }
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                 "CREATE TABLE user(install INTEGER NOT NULL, idx INTEGER NOT NULL,"
-                 " key TEXT NOT NULL, value BLOB NOT NULL,"
-                 " PRIMARY KEY(install, idx, key)) WITHOUT ROWID",
-                 nullptr, nullptr, nullptr);
     KS50::TCipher cipher(kKey);
     const std::string text(kSceneBytes, 'x');
     const std::vector<uint8_t> enciphered = cipher.EncryptBinary(text.data(), int(text.size()));

@@ -163,6 +163,9 @@ const ChimeFile kGeneralSounds[] = {
     {"button_click", 1000.0, 70},
     {"button_hover", 1500.0, 40},
     {"debug_click", 2000.0, 40},
+    // The hint and skip buttons: a skip armed, a charge come full.
+    {"button_skip_set", 659.3, 120},
+    {"cooldown_complete", 1568.0, 180},
 };
 
 const ChimeFile kMaterialSounds[] = {
@@ -250,8 +253,10 @@ const MusicFile kMusicSounds[] = {
     {"music/musicish/cellar.ogg", true, {55, 82.5, 110}, 1.0, 0.25},
     {"music/musicish/parlour.ogg", true, {98, 147, 196}, 0.75, 0.2},
     {"music/musicish/library.ogg", true, {73.4, 110, 146.8}, 1.0, 0.2},
-    // The puzzles level's patch loop (the items demo and the glyphex puzzle).
+    // The puzzles level's patch loop (the items demo).
     {"music/musicish/puzzles.ogg", true, {87.3, 130.8, 174.6}, 0.75, 0.2},
+    // The level of the hint and skip buttons' demo.
+    {"music/musicish/glyphex.ogg", true, {87.3, 130.8, 174.6}, 0.75, 0.2},
     {"ambient/garden/loop.ogg", true, {300, 450, 600, 750}, 2.0, 0.08},
     {"ambient/garden/birds/chirp.ogg", false, {2637, 3136}, 60, 0.2},
     {"ambient/garden/birds/trill.ogg", false, {2349, 2637, 2349, 2637}, 40, 0.2},

@@ -3,6 +3,9 @@
 
 -- The inventory bar's settings, read when the game screen sets its board up.
 script_execute("misc/inventory/inventory.lua")
+-- The hint and skip buttons' settings, read there too.
+script_execute("misc/powerhelp/powerhelp_conf.lua")
+script_execute("misc/skip/skip_conf.lua")
 
 ReadFile("windows/menu/menu.lua")
 

@@ -5,6 +5,8 @@ levels = {
     cellar = { "cellar" },
     parlour = { "parlour" },
     library = { "library" },
-    -- The items demo, whose way on leads to the glyphex puzzle.
-    puzzles = { "items_demo", "glyphex" },
+    -- The items demo, whose way on leads to the level of the glyphex puzzle (where the hint
+    -- and skip buttons are shown with a skip armed).
+    puzzles = { "items_demo" },
+    glyphex = { "glyphex" },
 }

@@ -16,6 +16,7 @@
 #include "game/flow/game_options.h"
 #include "game/flow/inventory_manager.h"
 #include "game/flow/music_manager.h"
+#include "game/flow/metrics.h"
 #include "game/flow/pers_io_files.h"
 #include "game/flow/profiles.h"
 #include "game/flow/scene.h"
@@ -526,7 +527,8 @@ void board::goto_scene(const TString& scene_name, bool run_on_enter) {
         metrics_set("Area", level_of(current_scene_name_));
         metrics_set("SceneLeft", current_scene_name_);
         metrics_set("WentTo", scene_name);
-        // The scene-change metrics record joins with the play metrics.
+        metrics_scene_change_record();
+        metrics_scene_pieces(current_scene);
     }
     current_scene_name_ = scene_name;
 }
@@ -736,6 +738,7 @@ void board::enter_saved_scene() {
         metrics_set("Area", level);
         metrics_set("Scene", level);
         play_timers_set(1);
+        metrics_scene_pieces(current_scene);
     }
 }
 
@@ -959,6 +962,8 @@ void board::record_scene_left() {
     }
     metrics_set("SceneLeft", current_scene_name_);
     metrics_set("WentTo", TString());
+    metrics_scene_pieces(current_scene);
+    metrics_scene_change_record();
 }
 
 // --- Managers ---------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/settings/settings.h"
 #include "core/settings/settings_flag.h"
 #include "core/sound/sound_manager.h"
+#include "core/window/clock.h"
 #include "core/window/modal_window.h"
 #include "core/window/platform_services.h"
 #include "core/window/window_manager.h"
@@ -16,6 +17,7 @@
 #include "game/flow/game_profiles.h"
 #include "game/flow/game_vars.h"
 #include "game/flow/profiles.h"
+#include "game/flow/score_system.h"
 #include "game/flow/somnar_cursor.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
@@ -117,6 +119,15 @@ game_board::~game_board() {
     diary_->detach();
     remove_manager(&highlight_);
     highlight_.detach();
+    // The hint and skip buttons' modules leave the board's persistence manager before the
+    // buttons go.
+    pers.remove_module(&hint_button_.tasks.hints_module);
+    pers.remove_module(&skip_button_.pers_module);
+    for (game_manager* button :
+         {static_cast<game_manager*>(&hint_button_), static_cast<game_manager*>(&skip_button_)}) {
+        remove_manager(button);
+        button->detach();
+    }
     if (ui_layer != nullptr) {
         ui_layer->entity_forget(&corner_area_);
     }
@@ -152,7 +163,9 @@ void game_board::register_script() {
     }
     highlight_.script_set(script_);
     highlight_.attach(this);
-    // The skip button and the hint button's configuration join here.
+    skip_button_.attach(this);
+    hint_button_.load_conf(
+        *this, [this](const TString& key, bool casual_only) { diary_message(key, casual_only); });
 
     game_over_flag_ = false;
     game_difficulty_init();
@@ -215,6 +228,8 @@ void game_board::game_difficulty_apply() {
     highlight_.set_active(false);
     difficulty_.skip_button = d < 2;
     difficulty_.hint_button = d < 1;
+    skip_button_.set_active(difficulty_.skip_button);
+    hint_button_.set_active(difficulty_.hint_button);
     if (d != 0) {
         profiles::set_user_int(kTutorialOn, 0);
     }
@@ -230,11 +245,16 @@ void game_board::unregister_script() {
     }
     profiles::set_user_str(kHintContext, KS50::TSettings::Get(kHintContext, TString()));
     KS50::TSettings::Set(kHintContext, TString());
+    skip_button_.unregister_script();
     kill_sounds(game_over_flag_);
     if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
         windows->PopModalWindow(kDiaryModal);
     }
     board_2d::unregister_script();
+}
+
+void game_board::on_scene_left(const TString& /*target*/) {
+    skip_button_.scene_left();
 }
 
 void game_board::update() {
@@ -252,7 +272,9 @@ void game_board::game_over() {
     if (auto* players = dynamic_cast<game_profiles*>(&profiles::get())) {
         players->add_time_played();
     }
-    // Stopping the score's play clock joins with the score system.
+    if (game_score_system* score = game_score_system_get(); score != nullptr && score->play_clock) {
+        score->play_clock->Stop();
+    }
     unregister_script();
     board_2d::game_over();
     const bool prerelease = KS50::settings_flag("prerelease");

@@ -1,10 +1,9 @@
 // The board the game runs: `board_2d` with what belongs to this game rather than to boards in
 // general. It registers the puzzle kinds and their messages, the Lua functions through which
 // scenes record the glyphex parts and the visited places, the diary's functions and the
-// difficulty's; it applies the difficulty to the board's helpers and ends a playthrough with
-// the credits, and runs the idle highlight of scene objects. The hint and skip buttons join with
-// their parts of the game; the difficulty's decisions for them wait in `difficulty_switches`
-// until then.
+// difficulty's; it applies the difficulty to the board's helpers (the hint and skip buttons
+// among them) and ends a playthrough with the credits, and runs the idle highlight of scene
+// objects.
 #pragma once
 
 #include <memory>
@@ -13,6 +12,8 @@
 #include "game/flow/board.h"
 #include "game/flow/game_inventory.h"
 #include "game/flow/highlight_manager.h"
+#include "game/flow/powerhelp.h"
+#include "game/flow/skip_button_manager.h"
 #include "game/objects/obj_glyphex.h"
 
 class diary_link;
@@ -61,6 +62,8 @@ public:
     // a prerelease or dawnsight build), the player's playthrough finished and reset. A
     // prerelease build quits.
     void game_over() override;
+    // An armed skip does not outlive its scene.
+    void on_scene_left(const KS50::TString& target) override;
 
     // The difficulty's decisions reach the tooltip, the tutorial and (as they join) the
     // helpers.
@@ -70,6 +73,8 @@ public:
     diary_link& diary() { return *diary_; }
     highlight_manager& highlight() { return highlight_; }
     ent_2d& corner_area() { return corner_area_; }
+    powerhelp& hint_button() { return hint_button_; }
+    skip_button_manager& skip_button() { return skip_button_; }
 
     msg_is_colliding is_colliding_message;
 
@@ -90,8 +95,11 @@ private:
     void difficulty_metric();
     void corner_area_place();
 
+    // The hint button (its task list among it).
+    powerhelp hint_button_;
     bool game_over_flag_ = false;
     std::unique_ptr<diary_link> diary_;
+    skip_button_manager skip_button_;
     // The idle highlight of scene objects.
     highlight_manager highlight_;
     ent_2d corner_area_;

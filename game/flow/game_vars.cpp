@@ -1,7 +1,13 @@
 #include "game/flow/game_vars.h"
 
+#include <lua.hpp>
+
 #include <algorithm>
 #include <cstring>
+
+#include "core/script/lua_table.h"
+#include "core/script/script.h"
+#include "game/model/debug_mode.h"
 
 using KS50::TString;
 
@@ -23,11 +29,122 @@ bool same_bytes(const TString& a, const TString& b) {
            std::memcmp(a.CStr(), b.CStr(), static_cast<size_t>(a.ByteLength())) == 0;
 }
 
+// A list is stored as its own table, made as an empty global of the list's name, hung into
+// the module's table and the global dropped again.
+std::unique_ptr<KS50::TLuaTable> list_table(KS50::TScript& script, KS50::TLuaTable& table,
+                                            const char* name) {
+    set_empty_table(script, name);
+    if (std::unique_ptr<KS50::TLuaTable> made = script.GetGlobalTable(name)) {
+        table.SetTable(name, made.get());
+    }
+    lua_State* state = script.GetState();
+    lua_pushnil(state);
+    KS50::SetGlobalRaw(state, name);
+    return table.GetTable(name);
+}
+
+void store_numbers(KS50::TScript& script, KS50::TLuaTable& table, const char* name,
+                   const std::vector<int>& list) {
+    if (std::unique_ptr<KS50::TLuaTable> stored = list_table(script, table, name)) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            stored->SetNumberAt(double(i + 1), list[i]);
+        }
+    }
+}
+
+void read_numbers(KS50::TLuaTable& table, const char* name, std::vector<int>& list) {
+    list.clear();
+    std::unique_ptr<KS50::TLuaTable> stored = table.GetTable(name);
+    if (!stored) {
+        return;
+    }
+    for (int i = 1;; ++i) {
+        const int value = int(stored->GetNumberAt(i, 0));
+        if (value <= 0) {
+            return;
+        }
+        list.push_back(value);
+    }
+}
+
 }  // namespace
+
+void game_vars_pers_mod::fill_table(KS50::TLuaTable& table) {
+    KS50::TScript* script = manager != nullptr ? manager->script : nullptr;
+    if (script == nullptr) {
+        return;
+    }
+    table.SetString("incoming_message", vars.incoming_message);
+    store_numbers(*script, table, "active_glyphex_parts", vars.active_glyphex_parts);
+    store_numbers(*script, table, "solved_glyphex_parts", vars.solved_glyphex_parts);
+    if (std::unique_ptr<KS50::TLuaTable> places = list_table(*script, table, "active_places")) {
+        for (size_t i = 0; i < vars.active_places.size(); ++i) {
+            places->SetStringAt(double(i + 1), vars.active_places[i]);
+        }
+    }
+    table.SetString("last_place_visited", vars.last_place_visited);
+}
+
+void game_vars_pers_mod::read_table(KS50::TLuaTable& table) {
+    vars.incoming_message = table.GetString("incoming_message", TString());
+    read_numbers(table, "active_glyphex_parts", vars.active_glyphex_parts);
+    read_numbers(table, "solved_glyphex_parts", vars.solved_glyphex_parts);
+    vars.active_places.clear();
+    if (std::unique_ptr<KS50::TLuaTable> places = table.GetTable("active_places")) {
+        for (int i = 1;; ++i) {
+            TString place = places->GetStringAt(i, TString());
+            if (place.IsEmpty()) {
+                break;
+            }
+            vars.active_places.push_back(place);
+        }
+    }
+    vars.last_place_visited = table.GetString("last_place_visited", TString());
+}
+
+void game_vars_pers_mod::on_no_saved_data() {
+    vars.clear();
+}
+
+game_vars::game_vars() = default;
+
+game_vars::~game_vars() {
+    shutdown();
+}
 
 game_vars& game_vars::get() {
     static game_vars store;
     return store;
+}
+
+void game_vars::init(KS50::TScript* script) {
+    manager = std::make_unique<pers_manager>();
+    manager->init(kSetName, TString(), script);
+    manager->add_module(&vars_module);
+    if (debug_mode() && manager->script != nullptr) {
+        manager->plain_copies = manager->script->GetGlobalNumber("persistence_files") == 1;
+    }
+}
+
+void game_vars::shutdown() {
+    if (manager && user_name.IsNotEmpty()) {
+        manager->save_now(false);
+    }
+    if (manager) {
+        manager->remove_module(&vars_module);
+        manager.reset();
+    }
+    user_name = TString();
+}
+
+void game_vars::save() {
+    if (user_name.IsEmpty() || !profiles::is_name_in_use(user_name)) {
+        user_name = TString();
+        return;
+    }
+    if (manager) {
+        manager->save_now(false);
+    }
 }
 
 void game_vars::clear() {
@@ -41,6 +158,10 @@ void game_vars::clear() {
 void game_vars::select_user() {
     clear();
     user_name = profiles::current_user_name();
+    if (manager) {
+        manager->set_user_dir();
+        manager->load_now(false, true);
+    }
 }
 
 void game_vars::glyphex_enable_part(int part) {

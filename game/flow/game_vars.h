@@ -1,27 +1,64 @@
 // The player's game variables that are not scenes: the message waiting on the in-game
 // device, the glyphex parts enabled and solved, the places that can be visited and the last
 // one visited. One store per process; the game board's script functions and the device's
-// windows read and write it. In this form the values live in memory for the current player:
-// a change of player starts the next one empty, and a new playthrough clears them. Saving
-// them with the player joins with the store's persistence module.
+// windows read and write it. The store has its own persistence manager (save set "vars"),
+// apart from the board's: its one module keeps the values as the table vars_globals in the
+// current player's profile, saved and loaded at once whenever the player changes and at exit.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/text/string.h"
 #include "game/flow/game_profiles.h"
+#include "game/flow/pers_table_mod.h"
+
+namespace KS50 {
+class TScript;
+}  // namespace KS50
+
+class game_vars;
+
+// The store's module: the table "globals" (vars_globals) with the message, the three lists
+// (entries at 1, 2, 3 ...) and the last place.
+class game_vars_pers_mod : public pers_table_mod {
+public:
+    explicit game_vars_pers_mod(game_vars& owner) : pers_table_mod("globals"), vars(owner) {}
+
+    void fill_table(KS50::TLuaTable& table) override;
+    // A list ends at its first missing entry, a number at its first one not above 0, a name
+    // at its first empty one.
+    void read_table(KS50::TLuaTable& table) override;
+    void on_no_saved_data() override;
+
+    game_vars& vars;
+};
 
 class game_vars : public profile_vars_hook {
 public:
+    static constexpr const char* kSetName = "vars";
+
+    game_vars();
+    ~game_vars() override;
+    game_vars(const game_vars&) = delete;
+    game_vars& operator=(const game_vars&) = delete;
+
     // The process's store.
     static game_vars& get();
 
+    // Makes the manager over the script (the window manager's when none is given) with the
+    // module; in debug mode the Lua global "persistence_files" = 1 asks for plain copies.
+    void init(KS50::TScript* script = nullptr);
+    // The exit: the current player's values are saved, then the manager goes. The store is
+    // empty and without a player afterwards; `init` may make it again.
+    void shutdown();
+
     // Every value empty.
     void clear() override;
-    // The values of the player who was current stay with the store's persistence, which is
-    // still to come; nothing is written here.
-    void save() override {}
-    // The player who has just become current starts from empty values.
+    // Saves into the player whose values are loaded, only while that name is still a player
+    // (a deleted player is forgotten, not written back).
+    void save() override;
+    // Empty values, then the values stored for the player who is now current.
     void select_user() override;
 
     // The list operations keep each entry once.
@@ -33,6 +70,8 @@ public:
     void visit_place(const KS50::TString& place);
     bool place_is_enabled(const KS50::TString& place) const;
 
+    std::unique_ptr<pers_manager> manager;
+    game_vars_pers_mod vars_module{*this};
     KS50::TString user_name;
     KS50::TString incoming_message;
     std::vector<int> active_glyphex_parts;

@@ -16,6 +16,9 @@
 #include "game/flow/cursor_manager.h"
 #include "game/flow/music_manager.h"
 #include "game/flow/game_profiles.h"
+#include "game/flow/game_vars.h"
+#include "game/flow/metrics.h"
+#include "game/flow/score_system.h"
 #include "game/model/button.h"
 #include "game/model/game_string.h"
 #include "game/model/datatype.h"
@@ -199,13 +202,12 @@ bool game_init(const char* /*command_line*/) {
     }
     KS50::TScript* script = app_layer().script;
     game_profiles_startup(script);
-    // The score system (game_score_system, load_conf with the game modes) is made here, between
-    // the profiles and the options, as it joins.
+    game_score_system_startup(kGameModes, script);
     playtime_begin(KS50::TSettings::Get("version", ""));
     if (script != nullptr) {
         script->DoFile("settings.lua");
     }
-    // The game variables (game_vars, init) are made here as they join.
+    game_vars::get().init(script);
     win_fx_dispenser_set(std::make_unique<somnar_win_effects>());
     RegisterWindowTypes();
     win_theora_plus::player_install();
@@ -215,9 +217,11 @@ bool game_init(const char* /*command_line*/) {
     if (script != nullptr) {
         RegisterGlobals(*script);
     }
-    // The current profile is selected again here (profiles::select_user with
-    // profiles::current_user), so that the player's data is applied over what
-    // "settings.lua" set.
+    // The current profile is selected again, so that the player's data (the game variables
+    // among it) is applied over what "settings.lua" set.
+    if (profiles::current_user() >= 0) {
+        profiles::get().select_user(profiles::current_user());
+    }
     if (script != nullptr) {
         cursor_manager::get().load_conf(*script);
     }
@@ -280,7 +284,7 @@ void game_on_exit() {
     object_sound::release_all();
     // The pointer images are textures: they go before the renderer.
     cursor_manager::get().unload();
-    // The game variables are deleted here as they join.
+    game_vars::get().shutdown();
     app_layer_shutdown();
 }
 
@@ -288,7 +292,7 @@ void game_shutdown() {
     win_fx_dispenser_set(nullptr);
     win_theora_plus::timeline_maker_set(nullptr);
     menu_music::set(nullptr);
-    // The score system is deleted here as it joins.
+    game_score_system_shutdown();
     playtime_end();
 }
 
@@ -312,13 +316,13 @@ void quit_confirmation() {
     PostQuit(0);
 }
 
-void playtime_begin(const TString& /*version*/) {
+void playtime_begin(const TString& version) {
     play_time& state = PlayTime();
     state.music = std::make_unique<music_manager>();
     state.click = LoadButtonSound(kButtonClickSound);
     state.hover = LoadButtonSound(kButtonHoverSound);
     button_default_sounds_set(state.click.get(), state.hover.get());
-    // metrics_setup with the version joins with the play metrics.
+    metrics_setup(version, app_layer().script);
     SetGameState("SessionTime", 1);
     SetGameState("GameTime", 1);
 }
@@ -330,7 +334,7 @@ void playtime_end() {
     state.click.reset();
     state.hover.reset();
     SetGameState("SessionTime", 0);
-    // metrics_session_record joins with the play metrics.
+    metrics_session_record();
 }
 
 void screen_metrics_init() {

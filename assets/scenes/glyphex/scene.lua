@@ -66,3 +66,20 @@ level = {
         end,
     },
 }
+
+-- The game variables, the hint tasks and the skip button (kept apart from the puzzle above).
+-- Entering marks the house explored and arms the skip; skipping solves the puzzle's part.
+function glyphex_skip()
+    glyphex_solve_part(1)
+    hint_done("solve_glyphex")
+    debug_message("glyphex skipped")
+    if debug_score_record then
+        debug_score_record()
+    end
+end
+level.on_enter_fnc = function()
+    visit_place("glyphex")
+    glyphex_enable_part(1)
+    hint_done("explore_house")
+    skip_set_w_table({ f = "glyphex_skip", t = 1 })
+end

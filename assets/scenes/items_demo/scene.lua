@@ -2,7 +2,7 @@
 -- that the player can hold only once) and the lamp that takes the oil. A click on a thing puts
 -- its item into the inventory bar (it flies there from where it lay); the oil dragged from the
 -- bar onto the lamp lights it; anything else used on the lamp is refused. The way on, top
--- right, leads to the glyphex puzzle (the level "puzzles").
+-- right, leads to the glyphex puzzle (the level "glyphex").
 --
 -- The items themselves are declared in "scenes/items/scene.lua": they live outside the scenes.
 local function pick(spot, item, x, y)

@@ -1,0 +1,1 @@
+fuzz_table = {cur_task = 9, 1, 0, 1, 1, 1}

@@ -1,0 +1,1 @@
+fuzz_table = {skip_on = true, f = "\"}; os.exit() --", t = 2}

@@ -1,0 +1,261 @@
+// The hint and skip buttons: the recharging button's fill (a crossing of 1, a landing on
+// exactly 1, a time of 0, a paused frame, the dots), the hint button on the game board giving
+// the current task's hint and then its refilling text, the skip button armed, used and
+// disarmed on the board, and its state saved and restored over the real database, where a
+// stored action name stays a name.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "core/script/script.h"
+#include "game/flow/game_board.h"
+#include "game/flow/game_vars.h"
+#include "game/flow/pers_manager.h"
+#include "game/flow/profiles.h"
+#include "game/flow/skip_button_manager.h"
+#include "game/model/frame_time.h"
+#include "game/model/game_string.h"
+#include "tests/core/script/scratch_assets.h"
+#include "tests/core/window/fake_platform_services.h"
+#include "tests/core/window/scripted_screen.h"
+#include "tests/game/flow/profile_world.h"
+
+namespace {
+
+using KS50::TString;
+
+struct counting_cooldown : puntitos_cooldown {
+    bool use() override {
+        ++uses;
+        return true;
+    }
+    int uses = 0;
+};
+
+// Steps the button `frames` times by `seconds` each.
+void run(cooldown& button, float seconds, int frames, bool paused = false) {
+    game_frame_time_set(seconds, paused);
+    for (int i = 0; i < frames; ++i) {
+        button.update();
+    }
+}
+
+TEST(Cooldown, TheFillChargesOnceAtOneWhateverTheTimeOrFrame) {
+    struct Case {
+        const char* what;
+        float time;
+        float frame;
+        int frames;
+        bool paused;
+        float fill;
+        bool charged;
+    } cases[] = {
+        {"crosses 1", 1, 0.3f, 4, false, 1, true},
+        {"lands on exactly 1", 1, 0.25f, 4, false, 1, true},
+        {"short of 1", 1, 0.25f, 3, false, 0.75f, false},
+        {"time 0 fills at once", 0, 0.1f, 1, false, 1, true},
+        {"a negative time fills at once", -3, 0.1f, 1, false, 1, true},
+        {"time 0 on a paused frame", 0, 0.1f, 1, true, 1, true},
+        {"a paused frame adds nothing", 2, 0.1f, 5, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        counting_cooldown button;
+        button.set_active(true);
+        button.time_set(c.time);
+        run(button, c.frame, c.frames, c.paused);
+        EXPECT_FALSE(std::isnan(button.fill)) << c.what;
+        EXPECT_FLOAT_EQ(button.fill, c.fill) << c.what;
+        EXPECT_EQ(button.charged, c.charged) << c.what;
+        EXPECT_EQ(button.ready, c.charged) << c.what;
+        EXPECT_EQ(button.completions, c.charged ? 1 : 0) << c.what;
+        // Full stays full: later frames add nothing and the complete sound does not repeat.
+        run(button, 0.3f, 3);
+        if (c.charged) {
+            EXPECT_FLOAT_EQ(button.fill, 1) << c.what;
+            EXPECT_EQ(button.completions, 1) << c.what;
+        }
+    }
+}
+
+TEST(Cooldown, AUseSpendsItsCostAndTheDotsFollowTheFill) {
+    counting_cooldown button;
+    button.set_active(true);
+    button.time_set(1);
+    button.cost = 0.5f;
+    button.num = 5;
+    button.fill_update(1);
+    button.press();
+    EXPECT_EQ(button.uses, 1);
+    EXPECT_FLOAT_EQ(button.fill, 0.5f);
+    EXPECT_FALSE(button.charged);
+    EXPECT_EQ(button.dot_count(), 2);
+    // Not full: a second press runs nothing.
+    button.press();
+    EXPECT_EQ(button.uses, 1);
+    // A use that costs nothing leaves the button full and usable.
+    button.cost = 0;
+    button.fill_update(1);
+    button.press();
+    button.press();
+    EXPECT_EQ(button.uses, 3);
+    EXPECT_TRUE(button.charged);
+    // Inactive, nothing fills.
+    button.reset();
+    button.set_active(false);
+    run(button, 0.3f, 10);
+    EXPECT_FLOAT_EQ(button.fill, 0);
+}
+
+// The game's board over a scratch folder with a task file and the buttons' tables.
+struct ButtonsOnTheBoard : ::testing::Test {
+    ButtonsOnTheBoard() {
+        assets.Write("scenes/tasks.lua", "tasks = { 'find_key', 'open_gate' }");
+        script = scripted.script;
+        script->DoLuaString(
+            "powerhelp_conf = { time = 1, use_val = 0.5, text_refilling = 'hint_wait' }"
+            " skip_conf = { use_val = 1, text_refilling = 'skip_wait', travel_dist = 40,"
+            " travel_time = 0.5 }"
+            " function skip_me() skipped = (skipped or 0) + 1 end");
+        game = std::make_unique<game_board>();
+        game->ui_layer = &layer;
+        game->setup("game", "lv");
+    }
+    ~ButtonsOnTheBoard() override {
+        game.reset();
+        profiles::clear();
+        game_vars::get().clear();
+    }
+    double number(const char* name) { return script->GetGlobalNumber(name); }
+
+    KS50::FakePlatformServices platform;
+    KS50::test::TScratchAssets assets;
+    KS50::test::TScriptedScreen scripted;
+    KS50::TScript* script = nullptr;
+    ent_container layer;
+    std::unique_ptr<game_board> game;
+};
+
+TEST_F(ButtonsOnTheBoard, AFullHintButtonGivesTheCurrentHintThenAsksToWait) {
+    powerhelp& hint = game->hint_button();
+    ASSERT_TRUE(hint.active);
+    ASSERT_EQ(hint.tasks.task_count(), 2);
+    run(hint, 0.3f, 2);
+    hint.press();
+    EXPECT_TRUE(game_vars::get().incoming_message.IsEmpty());
+    EXPECT_STREQ(game->description.CStr(), game_string("hint_wait").CStr());
+
+    script->DoLuaString("hint_done('find_key')");
+    run(hint, 0.3f, 3);
+    ASSERT_TRUE(hint.charged);
+    game->description = TString();
+    hint.press();
+    EXPECT_STREQ(game_vars::get().incoming_message.CStr(), "t_open_gate");
+    EXPECT_FLOAT_EQ(hint.fill, 0.5f);
+    EXPECT_TRUE(game->description.IsEmpty());
+    hint.press();
+    EXPECT_STREQ(game->description.CStr(), game_string("hint_wait").CStr());
+}
+
+TEST_F(ButtonsOnTheBoard, AnArmedSkipChargesForItsTimeRunsOnceAndLeavesWithTheScene) {
+    skip_button_manager& skip = game->skip_button();
+    ASSERT_TRUE(skip.active);
+    EXPECT_FALSE(skip.skipping);
+    EXPECT_FALSE(skip.charging);
+    // Unarmed, a full button does nothing.
+    skip.fill_update(1);
+    skip.press();
+    EXPECT_EQ(number("skipped"), 0);
+
+    script->DoLuaString("skip_set_w_table({ f = 'skip_me', t = 1 })");
+    EXPECT_TRUE(skip.skipping);
+    EXPECT_STREQ(skip.action_name.CStr(), "skip_me");
+    EXPECT_FLOAT_EQ(skip.fill, 0);
+    run(skip, 0.3f, 2);
+    skip.press();
+    EXPECT_EQ(number("skipped"), 0);
+    EXPECT_STREQ(game->description.CStr(), game_string("skip_wait").CStr());
+    run(skip, 0.3f, 2);
+    ASSERT_TRUE(skip.charged);
+    skip.press();
+    EXPECT_EQ(number("skipped"), 1);
+    EXPECT_FALSE(skip.skipping);
+    EXPECT_FALSE(skip.action);
+    EXPECT_FLOAT_EQ(skip.fill, 0);
+
+    script->DoLuaString("skip_set_w_table({ f = 'skip_me', t = 1 })");
+    game->on_scene_left("hall");
+    EXPECT_FALSE(skip.skipping);
+    EXPECT_FALSE(skip.action);
+    EXPECT_FALSE(skip.charging);
+    // A name that is no function arms nothing usable.
+    script->DoLuaString("not_a_function = 3 skip_set_w_table({ f = 'not_a_function', t = 0 })");
+    run(skip, 0.1f, 1);
+    ASSERT_TRUE(skip.charged);
+    skip.press();
+    EXPECT_TRUE(skip.charged);
+}
+
+// The skip's module over the real database and serialiser.
+struct SkipSaved : ::testing::Test {
+    SkipSaved() {
+        world.players->add_user("Bob");
+        pers.init("game", "lv", world.script.get());
+        world.script->DoLuaString("function skip_me() end");
+    }
+    std::unique_ptr<skip_button_manager> made() {
+        auto skip = std::make_unique<skip_button_manager>();
+        skip->script_set(world.script.get());
+        skip->set_active(true);
+        pers.add_module(&skip->pers_module);
+        return skip;
+    }
+
+    test_flow::profile_world world;
+    pers_manager pers;
+};
+
+TEST_F(SkipSaved, AnArmedSkipComesBackArmedAndEmptyAndALeftOneUnarmed) {
+    {
+        std::unique_ptr<skip_button_manager> skip = made();
+        skip->arm("skip_me", 4);
+        skip->fill_update(1);
+        pers.save_now(false);
+    }
+    {
+        std::unique_ptr<skip_button_manager> skip = made();
+        pers.load_now(false, true);
+        EXPECT_TRUE(skip->skipping);
+        EXPECT_STREQ(skip->action_name.CStr(), "skip_me");
+        EXPECT_TRUE(skip->action);
+        EXPECT_FLOAT_EQ(skip->skip_time, 4);
+        EXPECT_FLOAT_EQ(skip->fill, 0);
+        EXPECT_TRUE(skip->charging);
+        skip->scene_left();
+        pers.save_now(false);
+    }
+    world.script->DoLuaString("r = game_skip.skip_on == false and 1 or 0");
+    EXPECT_EQ(world.script->GetGlobalNumber("r"), 1);
+    std::unique_ptr<skip_button_manager> skip = made();
+    pers.load_now(false, true);
+    EXPECT_FALSE(skip->skipping);
+    EXPECT_FALSE(skip->action);
+}
+
+TEST_F(SkipSaved, AStoredActionNameIsNeverRunAsScript) {
+    const TString hostile = "\"}; sentinel = 1; os.exit() --";
+    {
+        std::unique_ptr<skip_button_manager> skip = made();
+        skip->arm(hostile, 2);
+        pers.save_now(false);
+    }
+    std::unique_ptr<skip_button_manager> skip = made();
+    pers.load_now(false, true);
+    EXPECT_TRUE(skip->skipping);
+    EXPECT_STREQ(skip->action_name.CStr(), hostile.CStr());
+    EXPECT_FALSE(skip->action);
+    EXPECT_EQ(world.script->GetGlobalNumber("sentinel"), 0);
+}
+
+}  // namespace

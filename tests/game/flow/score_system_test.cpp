@@ -1,0 +1,118 @@
+// The final score and rank from the player's values, the configuration of the demo's score
+// file, the local store of scores and medals through the high-score client, and the medal
+// and mode indices that do nothing.
+#include "game/flow/score_system.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "core/script/script.h"
+#include "game/flow/profiles.h"
+#include "tests/game/flow/profile_world.h"
+
+namespace {
+
+using KS50::TString;
+
+const char* const kModes[] = {score_system::kMedalName, nullptr};
+
+struct ScoreTest : ::testing::Test {
+    ScoreTest() {
+        world.players->add_user("Bob");
+        score = std::make_unique<game_score_system>();
+        score->load_conf(kModes, *world.script);
+        score->set_player("Bob");
+    }
+    double number(const char* expression) {
+        world.script->DoLuaString((std::string("r = ") + expression).c_str());
+        return world.script->GetGlobalNumber("r");
+    }
+
+    test_flow::profile_world world;
+    std::unique_ptr<game_score_system> score;
+};
+
+TEST_F(ScoreTest, TheDemoConfigurationIsRead) {
+    EXPECT_EQ(score->per_second_round, 1000);
+    EXPECT_EQ(score->max_per_time, 3000);
+    EXPECT_EQ(score->penalty_per_second, 1);
+    EXPECT_EQ(score->per_piece, 100);
+    EXPECT_EQ(score->penalty_per_help, 50);
+    EXPECT_EQ(score->ranks, (std::vector<int>{1000, 2000, 3000}));
+    EXPECT_EQ(score->mode_get(), 0);
+}
+
+TEST_F(ScoreTest, TheFinalScoreAddsTheTermsAndClampsThePenaltyBeforeTheFinishedBonus) {
+    struct Case {
+        const char* what;
+        int pieces, diff_hard, skips, tips, seconds, finished;
+        int score, rank;
+    } cases[] = {
+        // skips 500 + hints 500 + time 3000.
+        {"every value 0", 0, 0, 0, 0, 0, 0, 4000, 3},
+        {"pieces", 5, 0, 0, 0, 0, 0, 4500, 3},
+        {"the challenge mode", 0, 1, 0, 0, 0, 0, 4500, 3},
+        {"a harder mode has no bonus", 0, 2, 0, 0, 0, 0, 4000, 3},
+        {"skips and hints past their bonus", 0, 0, 9, 20, 0, 0, 3000, 2},
+        {"time penalty clamped to 0, then finished", 2, 0, 9, 20, 100000, 1, 1000, 0},
+        {"finished", 0, 0, 0, 0, 2500, 1, 2500, 2},
+    };
+    for (const Case& c : cases) {
+        profiles::set_user_int("somnar_pieces", c.pieces);
+        profiles::set_user_int("diff_hard", c.diff_hard);
+        profiles::set_user_int("puzzle_skips", c.skips);
+        profiles::set_user_int("help_tips", c.tips);
+        profiles::set_user_int("time_played", c.seconds);
+        profiles::set_user_int("finished", c.finished);
+        int s = -1;
+        int rank = -1;
+        score->compute(s, rank);
+        EXPECT_EQ(s, c.score) << c.what;
+        EXPECT_EQ(rank, c.rank) << c.what;
+    }
+}
+
+TEST_F(ScoreTest, ARankNeedsAScoreAboveItsThresholdAndAZeroEndsTheList) {
+    score->max_per_time = 0;
+    score->per_second_round = 0;
+    for (const auto& c :
+         {std::pair<int, int>{999, 0}, {1000, 0}, {2000, 1}, {2001, 2}, {3001, 3}}) {
+        int s = c.first;
+        int rank = -1;
+        score->score_system::compute(s, rank);
+        EXPECT_EQ(rank, c.second) << c.first;
+    }
+    std::ofstream(world.path("ranks.lua")) << "score = { ranks = { 1000, 0, 3000 } }";
+    score->conf_file = "user:ranks.lua";
+    score->load_conf(kModes, *world.script);
+    EXPECT_EQ(score->ranks, std::vector<int>{1000});
+}
+
+TEST_F(ScoreTest, ScoresAndTheMedalReachTheLocalStoreOfThePlayer) {
+    score->add_local_score(2345);
+    EXPECT_EQ(number("num_medals_earned()"), 0);
+    score->keep_medal(1);
+    EXPECT_EQ(score->GetUserMedalCount(), 0);
+    world.script->DoLuaString("keep_medal(0) keep_medal(0)");
+    EXPECT_EQ(number("num_medals_earned()"), 1);
+    EXPECT_EQ(number("num_medals_to_submit()"), 1);
+    score->select_mode(1);
+    EXPECT_EQ(score->mode_get(), 0);
+
+    // Another client reads them back from "user:hiscore.dat".
+    score.reset();
+    game_score_system reader;
+    reader.SetRequestField(KS50::kHiscoreFieldGameMode, score_system::kMedalName);
+    reader.set_player("Bob");
+    ASSERT_EQ(reader.GetScoreCount(true), 1);
+    int stored = 0;
+    TString name;
+    ASSERT_TRUE(reader.GetScoreEntry(true, 0, nullptr, &name, nullptr, &stored, nullptr));
+    EXPECT_EQ(stored, 2345);
+    EXPECT_STREQ(name.CStr(), "Bob");
+    EXPECT_EQ(reader.GetUserMedalCount(), 1);
+}
+
+}  // namespace
