@@ -5,4 +5,6 @@ levels = {
     cellar = { "cellar" },
     parlour = { "parlour" },
     library = { "library" },
+    -- The interactive objects: presentation, door, giver, usable, grid, button, draggable.
+    annex = { "annex" },
 }
