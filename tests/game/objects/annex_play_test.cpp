@@ -1,8 +1,8 @@
 // The annex played headless by the real program (tests/game/support/play_harness.h) with the
 // input script tools/play_annex.txt, starting in the level "annex": the chest gives its gem,
-// the bell button runs its hook, the gem dropped on the statue is used there and lights it,
-// the gem dropped on the tray fills the first slot, and the door leads to the hall. The scene's
-// hooks log each step; the pictures show the results.
+// the presentation shows its sign, the bell button runs its hook, the gem dropped on the statue is
+// used there and lights it, the gem dropped on the tray fills the first slot, and the door leads to
+// the hall. The scene's hooks log each step; the pictures show the results.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +17,7 @@ using namespace play_test;
 
 // The demo's colours (tools/make_demo_pictures.cpp).
 constexpr rgb kAnnex{150, 120, 170};
+constexpr rgb kSign{90, 70, 110};
 constexpr rgb kStatueLit{240, 230, 150};
 constexpr rgb kGemInSlot{60, 220, 120};
 constexpr rgb kHall{196, 148, 92};
@@ -47,6 +48,8 @@ TEST(AnnexPlay, GiverUsableGridAndDoorWorkInTheRunningGame) {
     const picture annex = frame("annex");
     ASSERT_TRUE(annex.read());
     EXPECT_TRUE(near(annex.at(100, 100), kAnnex, 4)) << text(annex.at(100, 100));
+    // The presentation's sign, below the spark's path and beside the title.
+    EXPECT_TRUE(near(annex.at(345, 100), kSign, 8)) << text(annex.at(345, 100));
     const picture statue = frame("statue");
     ASSERT_TRUE(statue.read());
     EXPECT_TRUE(near(statue.at(380, 330), kStatueLit, 8)) << text(statue.at(380, 330));
