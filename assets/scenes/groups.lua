@@ -9,4 +9,6 @@ levels = {
     -- and skip buttons are shown with a skip armed).
     puzzles = { "items_demo" },
     glyphex = { "glyphex" },
+    -- The interactive objects: presentation, door, giver, usable, grid, button, draggable.
+    annex = { "annex" },
 }
