@@ -5,4 +5,6 @@ levels = {
     cellar = { "cellar" },
     parlour = { "parlour" },
     library = { "library" },
+    -- The jigsaw and the untangle puzzle.
+    atelier = { "atelier" },
 }
