@@ -206,6 +206,13 @@ local function check_level(name, script)
             need_file((entry.file_name or "") .. "0000." .. tostring(entry.file_ext),
                       where .. " frames")
         end
+        -- A jigsaw's pieces: its piece base and two digits from 00, row by row.
+        if entry.kind == "jigsaw" then
+            for k = 0, (entry.num_x or 0) * (entry.num_y or 0) - 1 do
+                need_file(string.format("%s%02d.png", tostring(entry.piece_base), k),
+                          where .. " piece")
+            end
+        end
         if entry.kind == "particles" then
             need_file(entry.conf_file, where .. " conf_file")
         end

@@ -11,4 +11,6 @@ levels = {
     glyphex = { "glyphex" },
     -- The interactive objects: presentation, door, giver, usable, grid, button, draggable.
     annex = { "annex" },
+    -- The jigsaw and the untangle puzzle.
+    atelier = { "atelier" },
 }

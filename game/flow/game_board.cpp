@@ -199,9 +199,15 @@ void game_board::register_puzzle_messages() {
     if (manager == nullptr) {
         return;
     }
-    // The other puzzles' messages join here in the order of their puzzles: the jigsaw's, the
-    // coded message's, the telescope's, the map's, then this one, then the untangle's.
+    // In the order of their puzzles: the jigsaw's, the coded message's, the telescope's, the
+    // map's, the glyphex's, the untangle's; the puzzles still to come join in their places.
+    manager->add(&jigsaw_set_piece_message);
+    manager->add(&print_jigsaw_piece_message);
     manager->add(&is_colliding_message);
+    manager->add(&unc_point_add_message);
+    manager->add(&unc_point_set_message);
+    manager->add(&unc_connect_message);
+    manager->add(&unc_is_intersecting_message);
     for (const auto& entry : kPuzzleKindParents) {
         manager->set_kind_parent(entry[0], entry[1]);
     }

@@ -15,6 +15,8 @@
 #include "game/flow/powerhelp.h"
 #include "game/flow/skip_button_manager.h"
 #include "game/objects/obj_glyphex.h"
+#include "game/objects/obj_jigsaw.h"
+#include "game/objects/obj_unconnect.h"
 
 class diary_link;
 
@@ -77,6 +79,13 @@ public:
     skip_button_manager& skip_button() { return skip_button_; }
 
     msg_is_colliding is_colliding_message;
+    // The jigsaw's and the untangle puzzle's messages.
+    msg_jigsaw_set_piece jigsaw_set_piece_message;
+    msg_print_jigsaw_piece print_jigsaw_piece_message;
+    msg_unc_point_add unc_point_add_message;
+    msg_unc_point_set unc_point_set_message;
+    msg_unc_connect unc_connect_message;
+    msg_unc_is_intersecting unc_is_intersecting_message;
 
 private:
     // The Lua side of the functions above; the game variables live in their own store.

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "game/objects/obj_glyphex.h"
+#include "game/objects/obj_jigsaw.h"
+#include "game/objects/obj_unconnect.h"
 
 namespace {
 
@@ -14,7 +16,7 @@ std::unique_ptr<ent_2d> make() {
 }  // namespace
 
 const entity_kind_entry puzzle_kind_table[] = {
-    {"glyphex", &make<obj_glyphex>},
-    {"glyphex_part", &make<obj_glyphex_part>},
-    {nullptr, nullptr},
+    {"jigsaw", &make<obj_jigsaw>},       {"jigsaw_piece", &make<obj_jigsaw_piece>},
+    {"glyphex", &make<obj_glyphex>},     {"glyphex_part", &make<obj_glyphex_part>},
+    {"unconnect", &make<obj_unconnect>}, {nullptr, nullptr},
 };

@@ -266,9 +266,14 @@ TEST_F(Glyphex, ThePuzzleKindsMakeFreshObjectsOfTheirKinds) {
         const char* name;
         int kind;
         const char* kind_name;
+        bool sprite = true;
     } cases[] = {
+        {"jigsaw", kKindObjJigsaw, "obj_jigsaw"},
+        // The piece stands for a dragged piece and draws only through its jigsaw.
+        {"jigsaw_piece", kKindObject, "object", false},
         {"glyphex", kKindObjGlyphex, "obj_glyphex"},
         {"glyphex_part", kKindObjGlyphexPart, "obj_glyphex_part"},
+        {"unconnect", kKindObjUnconnect, "obj_unconnect"},
     };
     entity_kind_map kinds;
     register_kind_table(kinds, puzzle_kind_table);
@@ -280,7 +285,8 @@ TEST_F(Glyphex, ThePuzzleKindsMakeFreshObjectsOfTheirKinds) {
         EXPECT_NE(first.get(), second.get()) << c.name;
         EXPECT_EQ(first->kind, c.kind) << c.name;
         EXPECT_EQ(first->kind_name, c.kind_name) << c.name;
-        EXPECT_NE(dynamic_cast<obj_sprite*>(first.get()), nullptr) << c.name;
+        EXPECT_EQ(dynamic_cast<obj_sprite*>(first.get()) != nullptr, c.sprite) << c.name;
+        EXPECT_NE(dynamic_cast<object*>(first.get()), nullptr) << c.name;
     }
     EXPECT_EQ(create_entity_by_kind(kinds, "telescope"), nullptr);
 }

@@ -1,0 +1,248 @@
+-- The atelier: a jigsaw of 4 x 3 pieces on the left, an untangle puzzle of five knots on the
+-- right. Both puzzles' rules are here; the objects only draw and report.
+--
+-- The jigsaw: the picture's place is the board (480 x 360, top left at 60, 70; cells of 120,
+-- piece n of row r and column c, n = 4r + c + 1, belongs at 120 + 120c, 130 + 120r). The
+-- pieces wait on the tray below at half size, in the slots of `atelier_tray` (six a row, the
+-- first at 67, 510, the next 93 px on; the second row at 610). A drag that begins on a waiting
+-- piece carries it full size (the piece object shows it under the pointer); dropped in its own
+-- cell it stays, anywhere else it goes back to the tray. The last piece placed shows the sign
+-- at 300, 30.
+--
+-- The untangle puzzle: five knots joined by seven threads (a ring 1-2-3-4-5 and the chords
+-- 1-3, 1-4), drawn red where they cross; each knot follows a simple drag inside the paper.
+-- The knots start on a pentagram, so the ring crosses itself five times. One solution: knot 1
+-- at (800, 180), then 2 to 5 round a circle at (952, 291), (894, 469), (706, 469), (648, 291).
+-- When nothing crosses the sign at 800, 30 shows.
+
+atelier = atelier or {}
+atelier.placed = atelier.placed or {}
+
+-- The game's Lua has no math library.
+local function floor(x)
+    return x - x % 1
+end
+local function abs(x)
+    return x < 0 and -x or x
+end
+local function clamp(x, low, high)
+    return x < low and low or (x > high and high or x)
+end
+
+-- Piece numbers in the order of the tray's slots.
+atelier_tray = { 7, 2, 11, 5, 9, 1, 12, 4, 8, 3, 10, 6 }
+
+local jigsaw = "atelier_jigsaw"
+local piece_count = 12
+
+local function tray_slot(slot)
+    return 20 + 560 / 6 * ((slot - 1) % 6 + 0.5), 510 + 100 * floor((slot - 1) / 6)
+end
+
+local function cell_centre(piece)
+    local column = (piece - 1) % 4
+    local row = floor((piece - 1) / 4)
+    return 120 + 120 * column, 130 + 120 * row
+end
+
+-- The piece whose cell holds the point; none off the board.
+local function cell_at(x, y)
+    local column = floor((x - 60) / 120)
+    local row = floor((y - 70) / 120)
+    if column < 0 or column > 3 or row < 0 or row > 2 then
+        return nil
+    end
+    return row * 4 + column + 1
+end
+
+-- The waiting piece under the point.
+local function tray_piece_at(x, y)
+    for slot, piece in ipairs(atelier_tray) do
+        local sx, sy = tray_slot(slot)
+        if not atelier.placed[piece] and abs(x - sx) <= 45 and abs(y - sy) <= 45 then
+            return piece
+        end
+    end
+    return nil
+end
+
+local function print_piece(piece, x, y, scale)
+    msg_send("print_jigsaw_piece", jigsaw, { piece = piece, x = x, y = y, s = scale, a = 1 })
+end
+
+-- Every frame, under the board's lines: the placed pieces in their cells, the others on the
+-- tray, but for the one being carried.
+function atelier_jigsaw_print()
+    for piece = 1, piece_count do
+        if atelier.placed[piece] then
+            local x, y = cell_centre(piece)
+            print_piece(piece, x, y, 1)
+        end
+    end
+    for slot, piece in ipairs(atelier_tray) do
+        if not atelier.placed[piece] and atelier.held ~= piece then
+            local x, y = tray_slot(slot)
+            print_piece(piece, x, y, 0.5)
+        end
+    end
+end
+
+function atelier_jigsaw_begin()
+    local info = {}
+    msg_send("on_drag_begin_info", jigsaw, { info = info })
+    local piece = tray_piece_at(info.x or -1, info.y or -1)
+    if piece then
+        atelier.held = piece
+        msg_send("jigsaw_set_piece", jigsaw, { piece = piece })
+        msg_send("on_drag_begin_return_obj", jigsaw, { obj = "atelier_piece" })
+    end
+end
+
+local function jigsaw_whole()
+    for piece = 1, piece_count do
+        if not atelier.placed[piece] then
+            return false
+        end
+    end
+    return true
+end
+
+function atelier_jigsaw_end()
+    local info = {}
+    msg_send("on_drag_end_info", jigsaw, { info = info })
+    local piece = atelier.held
+    atelier.held = nil
+    if not piece or cell_at(info.x or -1, info.y or -1) ~= piece then
+        msg_send("on_drag_end_return_obj", jigsaw, { obj = false })
+        return
+    end
+    atelier.placed[piece] = true
+    if not jigsaw_whole() then
+        return
+    end
+    msg_send("activate", "atelier_jigsaw_done", { activate = true })
+    description("atelier_jigsaw_done")
+end
+
+function atelier_jigsaw_leave()
+    atelier.held = nil
+end
+
+-- The untangle puzzle.
+local graph = "atelier_graph"
+atelier_knots = { { 800, 180 }, { 894, 469 }, { 648, 291 }, { 952, 291 }, { 706, 469 } }
+atelier_threads = { { 1, 2 }, { 2, 3 }, { 3, 4 }, { 4, 5 }, { 5, 1 }, { 1, 3 }, { 1, 4 } }
+
+-- The knots' points in the puzzle, from where the knots stand (a restored game moved them).
+local function graph_build()
+    atelier.points = {}
+    for knot = 1, #atelier_knots do
+        local name = "atelier_knot_" .. knot
+        local x = tonumber(msg_send("x?", name, {}))
+        local y = tonumber(msg_send("y?", name, {}))
+        atelier.points[knot] = tonumber(msg_send("unc_point_add?", graph, { x = x, y = y }))
+    end
+    for _, thread in ipairs(atelier_threads) do
+        msg_send("unc_connect?", graph,
+                 { p1 = atelier.points[thread[1]], p2 = atelier.points[thread[2]] })
+    end
+end
+
+-- A knot follows the drag from where it stood when the drag began, inside the paper.
+atelier_drag_start = {}
+function atelier_knot_drag()
+    local me = whoami()
+    local info = {}
+    msg_send("simple_drag_nfo", me, { tab = info })
+    local start = atelier_drag_start[me]
+    if not start then
+        start = { x = tonumber(msg_send("x?", me, {})), y = tonumber(msg_send("y?", me, {})) }
+        atelier_drag_start[me] = start
+    end
+    local x = clamp(start.x + (info.dx or 0), 614, 986)
+    local y = clamp(start.y + (info.dy or 0), 64, 596)
+    msg_send("pos_set", me, { x = x, y = y })
+    local knot = tonumber(string.match(me, "(%d+)$"))
+    msg_send("unc_point_set", graph, { idx = atelier.points[knot], x = x, y = y })
+    if info.finished then
+        atelier_drag_start[me] = nil
+    end
+end
+
+-- Every frame, after the puzzle's pass: the first frame without crossings solves it.
+function atelier_untangle_check()
+    if atelier.untangled or msg_send("unc_intersecting?", graph, {}) ~= "false" then
+        return
+    end
+    atelier.untangled = true
+    msg_send("activate", "atelier_untangle_done", { activate = true })
+    description("atelier_untangle_done")
+end
+
+local function sprite(name, file, x, y, active)
+    return {
+        kind = "sprite", name = name, active = active ~= false, pointer_id = 2,
+        sprites = { { filename = "scenes/atelier/" .. file, x_rational = x, y_rational = y } },
+    }
+end
+
+-- A simple drag goes to the first object of the list under its start, and the knots are
+-- drawn over the background and the paper, so they come later: those two take no pointer (an
+-- outline of one point is never hit).
+local function no_pointer(entry)
+    local nowhere = { x_rational = 0, y_rational = 0 }
+    entry.sprites[1].poly = { nowhere, nowhere, nowhere }
+    return entry
+end
+
+local paper = no_pointer(sprite("atelier_paper", "paper.png", 800, 330))
+paper.on_print_fnc = atelier_untangle_check
+
+local function knot(number)
+    local place = atelier_knots[number]
+    return {
+        kind = "sprite", name = "atelier_knot_" .. number, active = true, pointer_id = 6,
+        tooltip_str_id = "atelier_dot_tip",
+        sprites = { { filename = "scenes/atelier/dot.png",
+                      x_rational = place[1], y_rational = place[2] } },
+        on_simple_drag_fnc = atelier_knot_drag,
+    }
+end
+
+level = {
+    no_pointer(sprite("atelier_bg", "atelier_bg.png", 512, 334)),
+    sprite("atelier_ghost", "ghost.png", 300, 250),
+    sprite("atelier_tray", "tray.png", 300, 560),
+    paper,
+    {
+        kind = "jigsaw", name = jigsaw, active = true, pointer_id = 6,
+        tooltip_str_id = "atelier_jigsaw_tip",
+        piece_base = "scenes/atelier/piece_", num_x = 4, num_y = 3,
+        piece_obj_obj = "atelier_piece",
+        sprites = { { filename = "scenes/atelier/board.png", x_rational = 300, y_rational = 360 } },
+        on_print_fnc = atelier_jigsaw_print,
+        on_drag_begin_fnc = atelier_jigsaw_begin,
+        on_drag_end_fnc = atelier_jigsaw_end,
+        on_drag_leave_fnc = atelier_jigsaw_leave,
+    },
+    sprite("atelier_jigsaw_done", "jigsaw_done.png", 300, 30, false),
+    { kind = "unconnect", name = graph, active = true },
+    knot(1), knot(2), knot(3), knot(4), knot(5),
+    sprite("atelier_untangle_done", "untangle_done.png", 800, 30, false),
+    -- The piece under the pointer while one is carried: it draws only through the drag.
+    { kind = "jigsaw_piece", name = "atelier_piece", active = false },
+
+    on_load_fnc = function()
+        atelier.placed = atelier.placed or {}
+        atelier.held = nil
+        atelier.untangled = false
+        graph_build()
+        -- Pieces placed before the scene was last loaded stay placed.
+        if jigsaw_whole() then
+            msg_send("activate", "atelier_jigsaw_done", { activate = true })
+        end
+    end,
+    on_enter_fnc = function()
+        add_drag_on(jigsaw)
+    end,
+}

@@ -1,0 +1,61 @@
+// The atelier played headless by the real program (tests/game/support/play_harness.h) with the
+// input script tools/play_atelier.txt: the scene loads with the jigsaw's pieces on the tray and
+// the untangle puzzle's threads red where they cross; five drags of its knots untangle it, the
+// threads turn black and the solved sign shows; a quit event ends the program cleanly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/game/support/play_harness.h"
+#include "tests/port/support/temp_folder.h"
+
+namespace {
+
+using namespace play_test;
+
+// The demo's colours (tools/make_demo_pictures.cpp, tools/cut_jigsaw.cpp).
+constexpr rgb kBackground{150, 128, 104};
+constexpr rgb kSolvedSign{90, 170, 90};
+// Piece 7's middle: the sky halfway down the picture.
+constexpr rgb kSky{145, 187, 240};
+
+// Pixels of the untangle puzzle's paper drawn in the crossing colour.
+int RedOnPaper(const picture& shot) {
+    int red = 0;
+    for (int y = 50; y < 610; ++y) {
+        for (int x = 600; x < 1000; ++x) {
+            const rgb c = shot.at(x, y);
+            red += c.r > 200 && c.g < 60 && c.b < 60;
+        }
+    }
+    return red;
+}
+
+TEST(AtelierPlay, TheSceneDrawsBothPuzzlesAndTheKnotsUntangle) {
+    port_test::TempFolder scratch;
+    play_options options;
+    options.script = "tools/play_atelier.txt";
+    options.first_scene = "atelier";
+    const play_run run = Play(scratch.Path(), options);
+    ExpectCleanExit(run);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const picture start(run.folder / "atelier.png");
+    ASSERT_TRUE(start.read());
+    EXPECT_TRUE(near(start.at(580, 30), kBackground, 4)) << text(start.at(580, 30));
+    EXPECT_TRUE(near(start.at(67, 510), kSky, 24)) << text(start.at(67, 510));
+    EXPECT_GT(RedOnPaper(start), 100);
+    EXPECT_FALSE(near(start.at(800, 30), kSolvedSign, 10)) << text(start.at(800, 30));
+
+    const picture solved(run.folder / "untangled.png");
+    ASSERT_TRUE(solved.read());
+    EXPECT_EQ(RedOnPaper(solved), 0);
+    EXPECT_TRUE(near(solved.at(800, 30), kSolvedSign, 10)) << text(solved.at(800, 30));
+
+    const std::string log = ReadAll(run.folder / "debug_output.txt");
+    EXPECT_TRUE(HasLine(log, "board: Going to scene atelier (executing on_enter)")) << log;
+}
+
+}  // namespace
