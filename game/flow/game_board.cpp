@@ -188,6 +188,11 @@ void game_board::register_puzzle_messages() {
     }
     // The other puzzles' messages join here in the order of their puzzles: the jigsaw's, the
     // coded message's, the telescope's, the map's, then this one, then the untangle's.
+    // The coded message's, then the telescope's.
+    manager->add(&skip_coded_message);
+    manager->add(&follow_mouse_message);
+    manager->add(&constellation_set_message);
+    manager->add(&matching_message);
     manager->add(&is_colliding_message);
     for (const auto& entry : kPuzzleKindParents) {
         manager->set_kind_parent(entry[0], entry[1]);

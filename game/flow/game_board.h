@@ -13,7 +13,9 @@
 #include "game/flow/board.h"
 #include "game/flow/game_inventory.h"
 #include "game/flow/highlight_manager.h"
+#include "game/objects/obj_coded.h"
 #include "game/objects/obj_glyphex.h"
+#include "game/objects/obj_tele.h"
 
 class diary_link;
 
@@ -71,6 +73,11 @@ public:
     highlight_manager& highlight() { return highlight_; }
     ent_2d& corner_area() { return corner_area_; }
 
+    // The coded message's and the telescope's messages.
+    msg_skip_coded skip_coded_message;
+    msg_follow_mouse follow_mouse_message;
+    msg_constellation_set constellation_set_message;
+    msg_matching matching_message;
     msg_is_colliding is_colliding_message;
 
 private:

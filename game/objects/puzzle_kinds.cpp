@@ -2,7 +2,11 @@
 
 #include <memory>
 
+#include "game/objects/obj_coded.h"
 #include "game/objects/obj_glyphex.h"
+#include "game/objects/obj_lightning.h"
+#include "game/objects/obj_tele.h"
+#include "game/objects/obj_trail.h"
 
 namespace {
 
@@ -14,6 +18,10 @@ std::unique_ptr<ent_2d> make() {
 }  // namespace
 
 const entity_kind_entry puzzle_kind_table[] = {
+    {"coded", &make<obj_coded>},
+    {"lightning", &make<obj_lightning>},
+    {"trail", &make<obj_trail>},
+    {"telescope", &make<obj_tele>},
     {"glyphex", &make<obj_glyphex>},
     {"glyphex_part", &make<obj_glyphex_part>},
     {nullptr, nullptr},
