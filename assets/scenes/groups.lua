@@ -5,4 +5,6 @@ levels = {
     cellar = { "cellar" },
     parlour = { "parlour" },
     library = { "library" },
+    -- The puzzle demo: the coded message, lightning and trail, then the telescope.
+    observatory = { "observatory", "observatory_dome" },
 }
