@@ -317,6 +317,44 @@ if first and not scenes[first] and not levels[first] then
     problem("first_scene " .. first .. " is neither a scene nor a level")
 end
 
+-- The puzzle and effect objects of the scenes: the coded message's configuration (its labels,
+-- pictures and sound) and flight sparks, the telescope's stars file (its peephole and the mask
+-- quarter every telescope draws), the trail's and the lightning's pictures and sound.
+local function need_sound(name, why)
+    -- " loop" after a sound's name makes it loop; the file is named without it.
+    need_file((tostring(name):gsub(" loop", "")), why)
+end
+for scene in pairs(scenes) do
+    local script = "scenes/" .. scene .. "/scene.lua"
+    for i, entry in ipairs(exists(script) and run(script).level or {}) do
+        local where = script .. " entry " .. i
+        if entry.kind == "coded" then
+            need_file(entry.conf_file, where .. " conf_file")
+            need_file("misc/particles/coded_char.lua", where .. " flight sparks")
+            local coded = exists(entry.conf_file or "") and run(entry.conf_file) or {}
+            need_label(coded.alphabet_str, where .. " alphabet_str")
+            need_label(coded.solution_str, where .. " solution_str")
+            for _, key in ipairs({ "key_image", "blank_image", "good_image", "bad_image",
+                                   "hi_blank_image", "char_font" }) do
+                need_file(coded[key], where .. " " .. key)
+            end
+            need_sound(coded.selection_snd, where .. " selection_snd")
+        elseif entry.kind == "telescope" then
+            need_file(entry.stars, where .. " stars")
+            need_file(entry.star, where .. " star")
+            need_file("scenes/ce_telescope/quarter_hole.png", where .. " mask")
+            local sky = exists(entry.stars or "") and run(entry.stars) or {}
+            need_file(sky.peephole_default, where .. " peephole_default")
+        elseif entry.kind == "trail" then
+            need_file(entry.step_image, where .. " step_image")
+            need_file(entry.emitter_image, where .. " emitter_image")
+            need_sound(entry.sound_file, where .. " sound_file")
+        elseif entry.kind == "lightning" then
+            need_file(entry.image, where .. " image")
+        end
+    end
+end
+
 -- Music and ambience: every song of the music map and of g_music, each level's patch loop,
 -- each ambient place's loop and the idle highlight's first sparkle frame.
 local function need_program_songs(program, where)

@@ -46,6 +46,9 @@ enum class Shape {
     kPanel,    // the colour with a 4-pixel rim at half its brightness
     kHole,     // the colour with a transparent round hole in the middle
     kPointer,  // an arrow in the top-left corner, pointing up-left; the rest transparent
+    // The colour with a transparent quarter disc (radius a twelfth of the height) in the
+    // bottom-right corner: a quarter of a mask with a round hole, mirrored into the others.
+    kQuarterHole,
 };
 
 struct Picture {
@@ -205,6 +208,25 @@ const Picture kPictures[] = {
     {"windows/menu/logo/logo0002.png", 360, 90, {230, 180, 80, 255}, Shape::kPanel},
     {"windows/menu/logo/logo0003.png", 360, 90, {215, 165, 70, 255}, Shape::kPanel},
     {"videos/cutscene_title.png", 400, 80, {250, 230, 200, 220}, Shape::kPanel},
+    // The observatory (the puzzle demo): the night sky; the coded message's key, its answer
+    // cells (empty, right, wrong) and the light on a selected symbol's cells; the telescope's
+    // star, its peephole ring and the quarter of its mask (drawn at 7.6 times its size, the hole
+    // then 64 pixels round); the trail's step and emitter; the lightning's step.
+    {"scenes/observatory/observatory_bg.png", 1024, 768, {20, 24, 52, 255}, Shape::kFlat},
+    {"scenes/observatory/coded_key.png", 40, 40, {90, 90, 120, 255}, Shape::kPanel},
+    {"scenes/observatory/coded_blank.png", 24, 30, {60, 60, 80, 255}, Shape::kPanel},
+    {"scenes/observatory/coded_good.png", 24, 30, {60, 140, 70, 255}, Shape::kPanel},
+    {"scenes/observatory/coded_bad.png", 24, 30, {150, 50, 50, 255}, Shape::kPanel},
+    {"scenes/observatory/coded_hi.png", 24, 30, {250, 230, 120, 160}, Shape::kPanel},
+    {"scenes/observatory/star.png", 8, 8, {255, 255, 240, 255}, Shape::kFlat},
+    {"scenes/observatory/peephole.png", 128, 128, {40, 40, 40, 255}, Shape::kHole},
+    {"scenes/ce_telescope/quarter_hole.png", 140, 101, {4, 4, 12, 235}, Shape::kQuarterHole},
+    {"scenes/observatory/trail_step.png", 24, 12, {240, 200, 120, 255}, Shape::kPanel},
+    {"scenes/observatory/trail_emitter.png", 16, 16, {255, 240, 200, 255}, Shape::kFlat},
+    {"scenes/observatory/bolt_step.png", 16, 6, {190, 220, 255, 255}, Shape::kFlat},
+    // The storm glass that flashes the lightning (170, 330), the dome door (900, 300).
+    {"scenes/observatory/storm_glass.png", 80, 80, {120, 160, 210, 230}, Shape::kPanel},
+    {"scenes/observatory/dome_door.png", 100, 120, {90, 70, 110, 255}, Shape::kPanel},
 };
 
 Rgba PixelOf(const Picture& picture, int x, int y) {
@@ -223,6 +245,11 @@ Rgba PixelOf(const Picture& picture, int x, int y) {
             const double dx = x + 0.5 - picture.width / 2.0;
             const double dy = y + 0.5 - picture.height / 2.0;
             return std::sqrt(dx * dx + dy * dy) < 48.0 ? Rgba{0, 0, 0, 0} : c;
+        }
+        case Shape::kQuarterHole: {
+            const double dx = picture.width - (x + 0.5);
+            const double dy = picture.height - (y + 0.5);
+            return std::sqrt(dx * dx + dy * dy) < picture.height / 12.0 ? Rgba{0, 0, 0, 0} : c;
         }
         case Shape::kPointer: {
             // A right triangle with its corner on the hot spot, outlined in black.

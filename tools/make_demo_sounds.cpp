@@ -4,7 +4,8 @@
 //   make_demo_sounds [FOLDER]   writes FOLDER/click.ogg, FOLDER/hum_loop.ogg, the board's and
 //                               buttons' sounds in FOLDER/general/ and the material sounds in
 //                               FOLDER/mats/, the music (the menu song among it) in
-//                               FOLDER/music/ and the ambient sounds in FOLDER/ambient/
+//                               FOLDER/music/, the ambient sounds in FOLDER/ambient/ and
+//                               the observatory's trail hum in FOLDER/observatory/
 //                               (FOLDER defaults to assets/sounds)
 //   make_demo_sounds --help
 #include <sys/stat.h>
@@ -37,6 +38,7 @@ const char kUsage[] =
     "  music/*.ogg   2 s songs and a cue; music/musicish/*.ogg the levels' patch loops\n"
     "  music/menu.ogg the main menu's song, 8 s, mono\n"
     "  ambient/*/    each place's loop.ogg and a folder of three one-shots\n"
+    "  observatory/trail.ogg  the observatory trail's 2 s hum, a seamless loop\n"
     "The output is the same on every run.\n"
     "\n"
     "  --help  show this text\n"
@@ -269,6 +271,10 @@ const MusicFile kMusicSounds[] = {
     {"ambient/cellar/drips/drip.ogg", false, {1568}, 50, 0.25},
     {"ambient/cellar/drips/plink.ogg", false, {2093, 1568}, 40, 0.2},
     {"ambient/cellar/drips/trickle.ogg", false, {1319, 1397, 1319, 1175}, 50, 0.15},
+    // The observatory (the puzzle demo): its level's patch loop and the trail's hum, which the
+    // trail plays looped.
+    {"music/musicish/observatory.ogg", true, {65.4, 98, 130.8}, 0.5, 0.2},
+    {"observatory/trail.ogg", true, {220, 330, 440}, 2.0, 0.12},
 };
 
 const char* const kMusicFolders[] = {"/music",
@@ -277,7 +283,8 @@ const char* const kMusicFolders[] = {"/music",
                                      "/ambient/garden",
                                      "/ambient/garden/birds",
                                      "/ambient/cellar",
-                                     "/ambient/cellar/drips"};
+                                     "/ambient/cellar/drips",
+                                     "/observatory"};
 
 bool WriteMusic(const std::string& folder) {
     for (const char* sub : kMusicFolders) {

@@ -13,4 +13,6 @@ levels = {
     annex = { "annex" },
     -- The jigsaw and the untangle puzzle.
     atelier = { "atelier" },
+    -- The puzzle demo: the coded message, lightning and trail, then the telescope.
+    observatory = { "observatory", "observatory_dome" },
 }

@@ -203,6 +203,13 @@ void game_board::register_puzzle_messages() {
     // map's, the glyphex's, the untangle's; the puzzles still to come join in their places.
     manager->add(&jigsaw_set_piece_message);
     manager->add(&print_jigsaw_piece_message);
+    // The other puzzles' messages join here in the order of their puzzles: the jigsaw's, the
+    // coded message's, the telescope's, the map's, then this one, then the untangle's.
+    // The coded message's, then the telescope's.
+    manager->add(&skip_coded_message);
+    manager->add(&follow_mouse_message);
+    manager->add(&constellation_set_message);
+    manager->add(&matching_message);
     manager->add(&is_colliding_message);
     manager->add(&unc_point_add_message);
     manager->add(&unc_point_set_message);

@@ -17,6 +17,9 @@
 #include "game/objects/obj_glyphex.h"
 #include "game/objects/obj_jigsaw.h"
 #include "game/objects/obj_unconnect.h"
+#include "game/objects/obj_coded.h"
+#include "game/objects/obj_glyphex.h"
+#include "game/objects/obj_tele.h"
 
 class diary_link;
 
@@ -78,6 +81,11 @@ public:
     powerhelp& hint_button() { return hint_button_; }
     skip_button_manager& skip_button() { return skip_button_; }
 
+    // The coded message's and the telescope's messages.
+    msg_skip_coded skip_coded_message;
+    msg_follow_mouse follow_mouse_message;
+    msg_constellation_set constellation_set_message;
+    msg_matching matching_message;
     msg_is_colliding is_colliding_message;
     // The jigsaw's and the untangle puzzle's messages.
     msg_jigsaw_set_piece jigsaw_set_piece_message;

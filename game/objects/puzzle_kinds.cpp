@@ -2,9 +2,13 @@
 
 #include <memory>
 
+#include "game/objects/obj_coded.h"
 #include "game/objects/obj_glyphex.h"
 #include "game/objects/obj_jigsaw.h"
 #include "game/objects/obj_unconnect.h"
+#include "game/objects/obj_lightning.h"
+#include "game/objects/obj_tele.h"
+#include "game/objects/obj_trail.h"
 
 namespace {
 
@@ -19,4 +23,11 @@ const entity_kind_entry puzzle_kind_table[] = {
     {"jigsaw", &make<obj_jigsaw>},       {"jigsaw_piece", &make<obj_jigsaw_piece>},
     {"glyphex", &make<obj_glyphex>},     {"glyphex_part", &make<obj_glyphex_part>},
     {"unconnect", &make<obj_unconnect>}, {nullptr, nullptr},
+    {"coded", &make<obj_coded>},
+    {"lightning", &make<obj_lightning>},
+    {"trail", &make<obj_trail>},
+    {"telescope", &make<obj_tele>},
+    {"glyphex", &make<obj_glyphex>},
+    {"glyphex_part", &make<obj_glyphex_part>},
+    {nullptr, nullptr},
 };

@@ -204,6 +204,15 @@ TEST_F(GameBoardWorld, PuzzleKindsMessagesAndRealmsJoinTheBoard) {
         EXPECT_NE(create_entity_by_kind(game->object_kinds, name), nullptr) << name;
     }
     EXPECT_EQ(game->messages()->find_message("is_colliding?"), &game->is_colliding_message);
+    // The coded message's and the telescope's.
+    EXPECT_EQ(game->messages()->find_message("skip_coded"), &game->skip_coded_message);
+    EXPECT_EQ(game->messages()->find_message("follow_mouse"), &game->follow_mouse_message);
+    EXPECT_EQ(game->messages()->find_message("constellation_set"),
+              &game->constellation_set_message);
+    EXPECT_EQ(game->messages()->find_message("matching?"), &game->matching_message);
+    for (const char* name : {"coded", "telescope", "trail", "lightning"}) {
+        EXPECT_NE(create_entity_by_kind(game->object_kinds, name), nullptr) << name;
+    }
     // The realm walk: a glyphex part takes the sprite messages; a telescope, without a
     // parent, would take none but its own.
     auto part = create_entity_by_kind(game->object_kinds, "glyphex_part");

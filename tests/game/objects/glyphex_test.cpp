@@ -277,7 +277,8 @@ TEST_F(Glyphex, ThePuzzleKindsMakeFreshObjectsOfTheirKinds) {
     };
     entity_kind_map kinds;
     register_kind_table(kinds, puzzle_kind_table);
-    EXPECT_EQ(kinds.size(), std::size(cases));
+    // Other puzzles' rows share the table.
+    EXPECT_GE(kinds.size(), std::size(cases));
     for (const Case& c : cases) {
         std::unique_ptr<ent_2d> first = create_entity_by_kind(kinds, c.name);
         std::unique_ptr<ent_2d> second = create_entity_by_kind(kinds, c.name);
@@ -288,7 +289,7 @@ TEST_F(Glyphex, ThePuzzleKindsMakeFreshObjectsOfTheirKinds) {
         EXPECT_EQ(dynamic_cast<obj_sprite*>(first.get()) != nullptr, c.sprite) << c.name;
         EXPECT_NE(dynamic_cast<object*>(first.get()), nullptr) << c.name;
     }
-    EXPECT_EQ(create_entity_by_kind(kinds, "telescope"), nullptr);
+    EXPECT_EQ(create_entity_by_kind(kinds, "no_such_puzzle"), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+-- The observatory's sky. A constellation matches when each of its stars has exactly one sky
+-- star within the tolerance; the filling stars are placed at random, so the small tolerance
+-- keeps them from spoiling a match (one falling that close is rare, not impossible).
+rand_scale_min = 0.6
+rand_scale_max = 1.4
+alpha_min = 0.45
+alpha_max = 1.0
+alpha_time = 2.0
+stars_conf = {
+    { name = "swan", peephole_scale = 1.25,
+      stars = { { 300, 180 }, { 340, 240 }, { 380, 300 }, { 270, 280 }, { 420, 220 } } },
+    { name = "lyre",
+      stars = { { 700, 430 }, { 735, 470 }, { 690, 520 }, { 745, 530 } } },
+}
+-- The pointer hides over the sky; below it, where the dome's way back is, it shows.
+hide_cursor_area = { { 0, 0 }, { 1024, 0 }, { 1024, 660 }, { 0, 660 } }
+filling_stars = 60
+-- Filling stars from (40, 40) up to (1000, 1000): the one maximum serves both axes, so those
+-- below the screen's edge are simply not seen.
+stars_x_min = 40
+stars_x_max = 1000
+stars_y_min = 40
+tolerance_x = 4
+tolerance_y = 4
+peephole_default = "scenes/observatory/peephole.png"
+peephole_radius = 64

@@ -1,0 +1,245 @@
+// The telescope over a real stars file: the match and what breaks it, the view following the
+// pointer axis by axis inside the sky area, the hide area and the pointer, the constellation
+// choice and its peephole scale, the sky's filling stars, and the three messages.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/script/lua_table.h"
+#include "core/script/script.h"
+#include "game/flow/board.h"
+#include "game/flow/cursor_manager.h"
+#include "game/model/mouse_state.h"
+#include "game/model/screen_metrics.h"
+#include "game/objects/message_mngr_realm.h"
+#include "game/objects/obj_tele.h"
+#include "tests/game/objects/effect_world.h"
+
+namespace {
+
+// "cup" (centre 110, 110; peephole twice the size) and "kite" (centre 415, 310); the pointer
+// hides above y 600.
+constexpr const char* kStars =
+    "rand_scale_min = 1 rand_scale_max = 2 alpha_min = 0.2 alpha_max = 1 alpha_time = 2 "
+    "stars_conf = { {name = 'cup', peephole_scale = 2, stars = {{100, 100}, {120, 100}, "
+    "{110, 130}}}, {name = 'kite', stars = {{400, 300}, {430, 320}}}, {name = 'none', stars = "
+    "{}} } "
+    "hide_cursor_area = {{0, 0}, {1024, 0}, {1024, 600}, {0, 600}} "
+    "tolerance_x = 5 tolerance_y = 5 peephole_default = 'user:hole.png' peephole_radius = 40 ";
+
+struct Telescope : game_test::effect_world {
+    void SetUp() override {
+        effect_world::SetUp();
+        Picture("star.png", 4, 4);
+        Picture("hole.png", 80, 80);
+        Picture("quarter.png", 10, 10);
+        screen_metrics_set(1024, 768);
+        game.setup(script, std::make_unique<message_mngr_realm>(&game.registry));
+        for (message* m : std::initializer_list<message*>{&follow, &constellation, &matching}) {
+            game.messages()->add(m);
+        }
+        cursor_manager::get().set_cursor(cursor_manager::kSystemPointer);
+        mouse_state::get().reset();
+    }
+    void TearDown() override {
+        tele.reset();
+        mouse_state::get().reset();
+        cursor_manager::get().set_cursor(cursor_manager::kSystemPointer);
+        effect_world::TearDown();
+    }
+
+    obj_tele& Build(const std::string& extra = "", const char* constellation = "") {
+        WriteUserFile("stars.lua", std::string(kStars) + extra);
+        tele = std::make_unique<obj_tele>();
+        tele->name = "scope";
+        tele->owner_board = &game;
+        tele->registry = &game.registry;
+        game.registry.add(nullptr, tele.get());
+        tele->stars = "user:stars.lua";
+        tele->star = "user:star.png";
+        tele->mask_file = "user:quarter.png";
+        tele->cur_cons_name = constellation;
+        tele->active = true;
+        tele->init();
+        return *tele;
+    }
+    void Draw() {
+        Drawn([&] { tele->draw(); });
+    }
+    void Pointer(float px, float py) {
+        mouse_state::get().move(px, py);
+        tele->update();
+    }
+    static int PointerId() { return cursor_manager::get().current(); }
+    std::string Send(const char* name, const std::string& args) {
+        script.DoLuaString(("args = " + args).c_str());
+        std::unique_ptr<KS50::TLuaTable> table = script.GetGlobalTable("args");
+        return game.messages()->send(name, "scope", *table).CStr();
+    }
+
+    KS50::TScript script;
+    board_2d game;
+    msg_follow_mouse follow;
+    msg_constellation_set constellation;
+    msg_matching matching;
+    std::unique_ptr<obj_tele> tele;
+};
+
+TEST_F(Telescope, TheSkyHoldsEveryConstellationsStarsAndIgnoresOneWithout) {
+    obj_tele& t = Build();
+    EXPECT_EQ(t.sky.size(), 5u);
+    EXPECT_EQ(t.constellations.size(), 2u);
+    EXPECT_EQ(t.constellations.count("none"), 0u);
+    EXPECT_EQ(Logged("telescope: user:stars.lua: constellation \"none\" has no stars; left out"),
+              1);
+    const tele_constellation& cup = t.constellations.at("cup");
+    EXPECT_FLOAT_EQ(cup.centre_x, 110);
+    EXPECT_FLOAT_EQ(cup.centre_y, 110);
+    for (const tele_star& s : t.sky) {
+        EXPECT_GE(s.scale, 1);
+        EXPECT_LT(s.scale, 2);
+    }
+    // Init: the view in the middle of the screen, following, the pointer hidden.
+    EXPECT_FLOAT_EQ(t.view_x, 512);
+    EXPECT_FLOAT_EQ(t.view_y, 384);
+    EXPECT_TRUE(t.following);
+    EXPECT_TRUE(t.pointer_hidden);
+    EXPECT_EQ(PointerId(), cursor_manager::kNoPointer);
+}
+
+TEST_F(Telescope, FillingStarsFallInTheirRangeAndAnEmptyRangeAddsNone) {
+    // The y range ends where the x range does: one key serves both.
+    obj_tele& t = Build("filling_stars = 50 stars_x_min = 200 stars_x_max = 260 stars_y_min = 250");
+    ASSERT_EQ(t.sky.size(), 55u);
+    for (size_t i = 5; i < t.sky.size(); ++i) {
+        EXPECT_GE(t.sky[i].x, 200);
+        EXPECT_LT(t.sky[i].x, 260);
+        EXPECT_GE(t.sky[i].y, 250);
+        EXPECT_LT(t.sky[i].y, 260);
+        EXPECT_EQ(t.sky[i].x, static_cast<int>(t.sky[i].x));
+    }
+    obj_tele& empty =
+        Build("filling_stars = 50 stars_x_min = 200 stars_x_max = 260 stars_y_min = 260");
+    EXPECT_EQ(empty.sky.size(), 5u);
+}
+
+TEST_F(Telescope, AnExtraStarInAToleranceBoxBreaksTheMatch) {
+    obj_tele& t = Build("", "cup");
+    t.follow_mouse_set(false);
+    t.view_x = t.view_y = 110;
+    Draw();
+    EXPECT_TRUE(t.matching);
+    EXPECT_EQ(Send("matching?", "{}"), "true");
+
+    // One sky star inside (100, 100)'s box: four pairs for three stars.
+    t.sky.push_back({103, 96, 1});
+    Draw();
+    EXPECT_FALSE(t.matching);
+    // Just outside the box it counts for nothing.
+    t.sky.back() = {106, 96, 1};
+    Draw();
+    EXPECT_TRUE(t.matching);
+    // Not following, the view stays where it was.
+    EXPECT_FLOAT_EQ(t.view_x, 110);
+    EXPECT_FALSE(t.following);
+}
+
+TEST_F(Telescope, AMatchWhileFollowingSnapsStopsFollowingAndShowsThePointer) {
+    obj_tele& t = Build("", "kite");
+    Pointer(418, 313);  // within the tolerance of both stars
+    EXPECT_EQ(PointerId(), cursor_manager::kNoPointer);
+    Draw();
+    EXPECT_TRUE(t.matching);
+    EXPECT_FLOAT_EQ(t.view_x, 415);
+    EXPECT_FLOAT_EQ(t.view_y, 310);
+    EXPECT_FALSE(t.following);
+    EXPECT_EQ(PointerId(), cursor_manager::kSystemPointer);
+    // Following no more: the pointer moves, the view does not; the match holds.
+    Pointer(600, 200);
+    Draw();
+    EXPECT_FLOAT_EQ(t.view_x, 415);
+    EXPECT_EQ(Send("matching?", "{}"), "true");
+    // "follow_mouse" takes it up again.
+    Send("follow_mouse", "{follow = true}");
+    EXPECT_TRUE(t.following);
+    Pointer(600, 200);
+    EXPECT_FLOAT_EQ(t.view_x, 600);
+}
+
+TEST_F(Telescope, TheViewStopsAtTheSkyAreaAxisByAxis) {
+    obj_tele& t = Build("", "cup");  // a peephole radius of 40 x 2
+    t.area_x1 = 100;
+    t.area_y1 = 50;
+    t.area_x2 = 900;
+    t.area_y2 = 590;
+    const struct {
+        float px, py;
+        float vx, vy;
+    } moves[] = {
+        {500, 300, 500, 300}, {150, 300, 500, 300},  // too near the left edge: x stays, y follows
+        {180, 200, 180, 200},                        // exactly 80 in
+        {820, 120, 820, 200},                        // too near the top
+        {821, 150, 820, 150}, {600, 511, 600, 150},  // too near the bottom
+    };
+    for (const auto& m : moves) {
+        Pointer(m.px, m.py);
+        EXPECT_FLOAT_EQ(t.view_x, m.vx) << m.px << ", " << m.py;
+        EXPECT_FLOAT_EQ(t.view_y, m.vy) << m.px << ", " << m.py;
+    }
+    // Without a constellation the peephole is its own size: 40 from the edge will do.
+    t.constellation_set("");
+    Pointer(150, 300);
+    EXPECT_FLOAT_EQ(t.view_x, 150);
+}
+
+TEST_F(Telescope, ThePointerHidesOnlyInsideTheHideArea) {
+    obj_tele& t = Build();
+    Pointer(300, 300);
+    EXPECT_EQ(PointerId(), cursor_manager::kNoPointer);
+    Pointer(300, 700);  // below the hide area: shown, and the view stays
+    EXPECT_EQ(PointerId(), cursor_manager::kSystemPointer);
+    EXPECT_FALSE(t.pointer_hidden);
+    EXPECT_FLOAT_EQ(t.view_y, 300);
+    Pointer(350, 500);
+    EXPECT_EQ(PointerId(), cursor_manager::kNoPointer);
+    EXPECT_TRUE(t.pointer_hidden);
+    EXPECT_FLOAT_EQ(t.view_x, 350);
+}
+
+TEST_F(Telescope, AnUnknownConstellationClearsTheChoiceAndThePeepholeScale) {
+    obj_tele& t = Build("", "cup");  // restored at init with its scale
+    ASSERT_NE(t.current(), nullptr);
+    float sx = 0, sy = 0;
+    t.peephole.scale_get(sx, sy);
+    EXPECT_FLOAT_EQ(sx, 2);
+    Send("constellation_set", "{name = 'kite'}");
+    t.peephole.scale_get(sx, sy);
+    EXPECT_FLOAT_EQ(sx, 1);
+    EXPECT_EQ(t.cur_cons_name, "kite");
+
+    t.peephole.scale_set(3);
+    Send("constellation_set", "{name = 'nowhere'}");
+    EXPECT_EQ(t.current(), nullptr);
+    EXPECT_EQ(t.cur_cons_name, "");
+    t.peephole.scale_get(sx, sy);
+    EXPECT_FLOAT_EQ(sx, 1);
+    Draw();
+    EXPECT_FALSE(t.matching);
+}
+
+TEST_F(Telescope, TheMaskIsFourMirroredQuartersAroundThePeephole) {
+    obj_tele& t = Build();
+    t.active = false;
+    t.visible = false;
+    std::vector<game_test::drawn_quad> drawn = Drawn([&] { t.draw(); });
+    // Hidden: no stars, but the mask and the peephole still.
+    ASSERT_EQ(drawn.size(), 5u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(drawn[static_cast<size_t>(i)].width, 76);  // 10 x 7.6
+    }
+    EXPECT_EQ(drawn[4].width, 80);
+    EXPECT_FALSE(t.mask_quarter.mirror_h);
+}
+
+}  // namespace
