@@ -5,4 +5,6 @@ levels = {
     cellar = { "cellar" },
     parlour = { "parlour" },
     library = { "library" },
+    -- The travel map.
+    maproom = { "maproom" },
 }

@@ -188,6 +188,7 @@ void game_board::register_puzzle_messages() {
     }
     // The other puzzles' messages join here in the order of their puzzles: the jigsaw's, the
     // coded message's, the telescope's, the map's, then this one, then the untangle's.
+    map_messages_held.add_to(*manager);
     manager->add(&is_colliding_message);
     for (const auto& entry : kPuzzleKindParents) {
         manager->set_kind_parent(entry[0], entry[1]);

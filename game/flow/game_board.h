@@ -14,6 +14,7 @@
 #include "game/flow/game_inventory.h"
 #include "game/flow/highlight_manager.h"
 #include "game/objects/obj_glyphex.h"
+#include "game/objects/obj_map.h"
 
 class diary_link;
 
@@ -71,6 +72,7 @@ public:
     highlight_manager& highlight() { return highlight_; }
     ent_2d& corner_area() { return corner_area_; }
 
+    map_messages map_messages_held;
     msg_is_colliding is_colliding_message;
 
 private:

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "game/objects/obj_glyphex.h"
+#include "game/objects/obj_map.h"
 
 namespace {
 
@@ -16,5 +17,6 @@ std::unique_ptr<ent_2d> make() {
 const entity_kind_entry puzzle_kind_table[] = {
     {"glyphex", &make<obj_glyphex>},
     {"glyphex_part", &make<obj_glyphex_part>},
+    {"map", &make<obj_map>},
     {nullptr, nullptr},
 };
