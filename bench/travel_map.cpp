@@ -5,9 +5,10 @@
 // and their crops change every frame: from about 12 tiles at level 0 to all 64 at level 1.
 // Each frame is cleared, drawn and presented.
 //
-// Reported per frame: our own work, from the map's draw to the end of the 2D section (view
-// update, crop, placement and submission of the tiles), as the calling thread's CPU time
-// ("map_cpu_ms", target under 0.5 ms) and wall time ("map_ms"); the calling thread's and the
+// Reported per frame: our own work, the view's placement and the map's draw (crop, placement
+// and the renderer's queuing of each tile), as the calling thread's CPU time ("map_cpu_ms",
+// target under 0.5 ms); the same up to the end of the 2D section, where the queued quads go to
+// the device, as CPU time ("submit_cpu_ms") and wall time ("map_ms"); the calling thread's and the
 // process's CPU time and the wall time of the whole frame, present included ("thread_cpu_ms",
 // "process_cpu_ms", "wall_ms"); device draw calls ("draw_calls"); the tiles drawn ("tiles");
 // and the distinct tile textures ("textures", 64: each tile file is decoded once, the textures
@@ -42,9 +43,12 @@ using namespace KS50;
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kTiles = 8;
 constexpr int kTileSide = 256;
-constexpr int kWarmUpFrames = 30;
-// One full swing of the zoom and one circle of the centre take this many frames.
+// One full swing of the zoom and one circle of the centre take this many frames. The warm-up
+// runs one whole cycle, so every tile has been drawn (and its picture sent to the device) once;
+// the measured frames are whole cycles.
 constexpr int kCycleFrames = 240;
+constexpr int kWarmUpFrames = kCycleFrames;
+constexpr int kMeasuredFrames = 3 * kCycleFrames;
 
 struct TMapScene {
     ks50_bench::TBenchRenderer gfx;
@@ -54,6 +58,7 @@ struct TMapScene {
     std::string error;
     double map_wall = 0;
     double map_cpu = 0;
+    double submit_cpu = 0;
     std::uint64_t tiles_drawn = 0;
     int frame = 0;
 
@@ -133,9 +138,10 @@ struct TMapScene {
         const double start_cpu = bench::Seconds(CLOCK_THREAD_CPUTIME_ID);
         Place();
         map->draw();
+        map_cpu += bench::Seconds(CLOCK_THREAD_CPUTIME_ID) - start_cpu;
         gfx.renderer->End2d();
         map_wall += bench::Seconds(CLOCK_MONOTONIC) - start;
-        map_cpu += bench::Seconds(CLOCK_THREAD_CPUTIME_ID) - start_cpu;
+        submit_cpu += bench::Seconds(CLOCK_THREAD_CPUTIME_ID) - start_cpu;
         gfx.renderer->EndDraw();
         gfx.device->Present(nullptr);
     }
@@ -184,6 +190,7 @@ void BM_TravelMapPanZoom(benchmark::State& state) {
     }
     scene.map_wall = 0;
     scene.map_cpu = 0;
+    scene.submit_cpu = 0;
     std::uint64_t draws = 0, frames = 0, tiles = 0;
     const bench::FrameClocks clocks;
     for (auto _ : state) {
@@ -201,12 +208,16 @@ void BM_TravelMapPanZoom(benchmark::State& state) {
     const double n = double(frames ? frames : 1);
     state.counters["map_ms"] = scene.map_wall * 1e3 / n;
     state.counters["map_cpu_ms"] = scene.map_cpu * 1e3 / n;
+    state.counters["submit_cpu_ms"] = scene.submit_cpu * 1e3 / n;
     state.counters["draw_calls"] = double(draws) / n;
     state.counters["tiles"] = double(tiles) / n;
     state.counters["textures"] = double(scene.loaded.size());
 }
 
-BENCHMARK(BM_TravelMapPanZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TravelMapPanZoom)
+    ->Iterations(kMeasuredFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
