@@ -237,6 +237,15 @@ local function check_level(name, script)
         if entry.default_reject_text_str_id then
             need_label(entry.default_reject_text_str_id, where .. " default_reject_text")
         end
+        -- A travel map's tiles: <gfx_files>_<row><column>.jpg, each two digits from 00.
+        if entry.kind == "map" then
+            for row = 0, (entry.rows or 0) - 1 do
+                for column = 0, (entry.columns or 0) - 1 do
+                    need_file(string.format("%s_%02d%02d.jpg", tostring(entry.gfx_files), row,
+                                            column), where .. " map tile")
+                end
+            end
+        end
         if entry.string_str_id then
             need_label(entry.string_str_id, where .. " string")
         end

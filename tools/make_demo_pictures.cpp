@@ -152,6 +152,22 @@ const Picture kPictures[] = {
     {"scenes/items_demo/way_on.png", 100, 160, {90, 60, 40, 255}, Shape::kPanel},
     {"scenes/glyphex/ground.png", 1024, 668, {48, 44, 60, 255}, Shape::kFlat},
     {"scenes/glyphex/frame_solved.png", 420, 420, {120, 230, 120, 90}, Shape::kPanel},
+    // The map room: background, the travel map's 3 x 3 JPEG tiles (sea along the left and
+    // bottom, land towards the top right; each tile's rim shows the seams) and the markers of
+    // its three places, linked to the map.
+    {"scenes/maproom/maproom_bg.png", 1024, 768, {40, 36, 44, 255}, Shape::kFlat},
+    {"scenes/maproom/map_0000.jpg", 480, 360, {60, 110, 170, 255}, Shape::kPanel},
+    {"scenes/maproom/map_0001.jpg", 480, 360, {120, 160, 90, 255}, Shape::kPanel},
+    {"scenes/maproom/map_0002.jpg", 480, 360, {150, 140, 100, 255}, Shape::kPanel},
+    {"scenes/maproom/map_0100.jpg", 480, 360, {50, 100, 160, 255}, Shape::kPanel},
+    {"scenes/maproom/map_0101.jpg", 480, 360, {100, 150, 80, 255}, Shape::kPanel},
+    {"scenes/maproom/map_0102.jpg", 480, 360, {130, 150, 90, 255}, Shape::kPanel},
+    {"scenes/maproom/map_0200.jpg", 480, 360, {40, 90, 150, 255}, Shape::kPanel},
+    {"scenes/maproom/map_0201.jpg", 480, 360, {70, 120, 170, 255}, Shape::kPanel},
+    {"scenes/maproom/map_0202.jpg", 480, 360, {110, 140, 80, 255}, Shape::kPanel},
+    {"scenes/maproom/marker_harbour.png", 40, 40, {240, 240, 250, 255}, Shape::kPanel},
+    {"scenes/maproom/marker_mill.png", 40, 40, {250, 210, 80, 255}, Shape::kPanel},
+    {"scenes/maproom/marker_tower.png", 40, 40, {220, 70, 60, 255}, Shape::kPanel},
     // The workshop (frame, switch, particle and group objects): background; the door's frames
     // (700, 380), narrowing as it swings open; the lamp's two pictures (240, 220); the dial
     // (512, 560); the two crates grouped together (300, 560) and (420, 580).

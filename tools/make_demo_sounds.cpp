@@ -263,6 +263,8 @@ const MusicFile kMusicSounds[] = {
     {"music/musicish/annex.ogg", true, {87.3, 130.8, 174.6}, 0.8, 0.2},
     // The atelier's patch loop.
     {"music/musicish/atelier.ogg", true, {87.3, 130.8, 174.6}, 0.75, 0.2},
+    // The map room's level.
+    {"music/musicish/maproom.ogg", true, {82.4, 123.6, 164.8}, 0.6, 0.2},
     {"ambient/garden/loop.ogg", true, {300, 450, 600, 750}, 2.0, 0.08},
     {"ambient/garden/birds/chirp.ogg", false, {2637, 3136}, 60, 0.2},
     {"ambient/garden/birds/trill.ogg", false, {2349, 2637, 2349, 2637}, 40, 0.2},

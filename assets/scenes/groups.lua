@@ -15,4 +15,6 @@ levels = {
     atelier = { "atelier" },
     -- The puzzle demo: the coded message, lightning and trail, then the telescope.
     observatory = { "observatory", "observatory_dome" },
+    -- The travel map.
+    maproom = { "maproom" },
 }

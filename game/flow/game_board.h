@@ -20,6 +20,7 @@
 #include "game/objects/obj_coded.h"
 #include "game/objects/obj_glyphex.h"
 #include "game/objects/obj_tele.h"
+#include "game/objects/obj_map.h"
 
 class diary_link;
 
@@ -86,6 +87,7 @@ public:
     msg_follow_mouse follow_mouse_message;
     msg_constellation_set constellation_set_message;
     msg_matching matching_message;
+    map_messages map_messages_held;
     msg_is_colliding is_colliding_message;
     // The jigsaw's and the untangle puzzle's messages.
     msg_jigsaw_set_piece jigsaw_set_piece_message;

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+void ent_zoom_base::pos_set(float px, float py) {
+    ent_2d::pos_set(px, py);
+    frame_update();
+}
+
 void ent_zoom_base::size_set(int w, int h) {
     ent_2d::size_set(w, h);
     frame_update();
@@ -86,4 +91,14 @@ void ent_zoom_base::world_to_screen(float px, float py, float& sx, float& sy) co
     world_to_view(px, py, sx, sy);
     sx += frame_left;
     sy += frame_top;
+}
+
+void ent_zoom_base::view_to_world(float vx, float vy, float& px, float& py) const {
+    // The factor never reaches 0: the zoom stays in [0, 1] and the minimum factor is positive.
+    px = vx / factor + view_x;
+    py = vy / factor + view_y;
+}
+
+void ent_zoom_base::screen_to_world(float sx, float sy, float& px, float& py) const {
+    view_to_world(sx - frame_left, sy - frame_top, px, py);
 }

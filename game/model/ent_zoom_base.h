@@ -11,6 +11,8 @@ public:
     ent_zoom_base() = default;
     ent_zoom_base(int kind_id, const char* kind_text) : ent_2d(kind_id, kind_text) {}
 
+    // Moving or sizing the entity moves the frame with it.
+    void pos_set(float px, float py) override;
     void size_set(int w, int h) override;
     // Places the frame's corner from the entity's position and size.
     void frame_update();
@@ -28,6 +30,9 @@ public:
     // Where a content point shows inside the frame, and on the screen.
     void world_to_view(float px, float py, float& vx, float& vy) const;
     void world_to_screen(float px, float py, float& sx, float& sy) const;
+    // The content point shown at a point inside the frame, and at a screen point.
+    void view_to_world(float vx, float vy, float& px, float& py) const;
+    void screen_to_world(float sx, float sy, float& px, float& py) const;
 
     float zoom = 0;
     float min_factor = 1;

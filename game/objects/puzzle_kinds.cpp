@@ -9,6 +9,7 @@
 #include "game/objects/obj_lightning.h"
 #include "game/objects/obj_tele.h"
 #include "game/objects/obj_trail.h"
+#include "game/objects/obj_map.h"
 
 namespace {
 
@@ -29,5 +30,6 @@ const entity_kind_entry puzzle_kind_table[] = {
     {"telescope", &make<obj_tele>},
     {"glyphex", &make<obj_glyphex>},
     {"glyphex_part", &make<obj_glyphex_part>},
+    {"map", &make<obj_map>},
     {nullptr, nullptr},
 };

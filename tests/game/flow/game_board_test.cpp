@@ -339,4 +339,18 @@ TEST_F(GameBoardWorld, LeavingForTheMenuStopsEverySound) {
     loader.StopLoader();
 }
 
+TEST_F(GameBoardWorld, TheTravelMapKindAndItsTwelveMessagesJoinTheBoard) {
+    Build();
+    std::unique_ptr<ent_2d> map = create_entity_by_kind(game->object_kinds, "map");
+    ASSERT_NE(dynamic_cast<obj_map*>(map.get()), nullptr);
+    const map_messages& held = game->map_messages_held;
+    EXPECT_EQ(game->messages()->find_message("map_zoom_set"), &held.zoom_set);
+    EXPECT_EQ(game->messages()->find_message("map_travel"), &held.travel);
+    EXPECT_EQ(game->messages()->find_message("map_check_pending_trip"), &held.check_pending_trip);
+    // Its own messages reach it; those of the sprite objects do not.
+    game->messages()->realm_check = false;
+    EXPECT_TRUE(game->messages()->deliver(game->map_messages_held.zoom_get, *map));
+    EXPECT_FALSE(game->messages()->deliver(game->cur_sprite_message, *map));
+}
+
 }  // namespace

@@ -78,6 +78,38 @@ TEST_F(ZoomView, MapsContentPointsToTheScreen) {
     EXPECT_EQ(vy, 300);
 }
 
+TEST_F(ZoomView, ScreenAndWorldPointsRoundTripAtEveryLevelAndFramePlace) {
+    struct zoom_case {
+        float z, frame_x, frame_y, origin_x, origin_y;
+        float world_x, world_y, screen_x, screen_y;
+    };
+    // Frame 400 x 300; factors 1, 0.75 and 0.5.
+    const zoom_case cases[] = {
+        {0, 500, 400, 600, 150, 800, 300, 500, 400},   {0, 200, 150, 0, 0, 0, 0, 0, 0},
+        {0.5f, 500, 400, 100, 60, 500, 100, 600, 280}, {1, 500, 400, 400, 0, 500, 100, 350, 300},
+        {1, 0, 0, 800, 0, 1600, 600, 200, 150},
+    };
+    for (const zoom_case& c : cases) {
+        // Moving the entity moves the frame with it.
+        view.pos_set(c.frame_x, c.frame_y);
+        view.zoom_set(c.z);
+        view.origin_set(c.origin_x, c.origin_y);
+        EXPECT_EQ(view.frame_left, c.frame_x - 200) << c.z;
+        float sx = 0, sy = 0;
+        view.world_to_screen(c.world_x, c.world_y, sx, sy);
+        EXPECT_FLOAT_EQ(sx, c.screen_x) << c.z << " " << c.frame_x;
+        EXPECT_FLOAT_EQ(sy, c.screen_y) << c.z << " " << c.frame_x;
+        float wx = 0, wy = 0;
+        view.screen_to_world(sx, sy, wx, wy);
+        EXPECT_NEAR(wx, c.world_x, 1e-3) << c.z;
+        EXPECT_NEAR(wy, c.world_y, 1e-3) << c.z;
+        // The frame's corner shows the view origin.
+        view.view_to_world(0, 0, wx, wy);
+        EXPECT_EQ(wx, view.view_x);
+        EXPECT_EQ(wy, view.view_y);
+    }
+}
+
 TEST(ZoomViewEmpty, NoContentOrFrameKeepsFactorOne) {
     ent_zoom_base no_content;
     no_content.size_set(400, 300);
