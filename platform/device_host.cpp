@@ -2,6 +2,7 @@
 
 #include "core/debug/log.h"
 #include "platform/frame_capture.h"
+#include "platform/script_window_probe.h"
 #include "port/gfx/gl/gl_device.h"
 #include "port/gfx/gl/sdl_gl_context.h"
 #include "port/input/event_pump.h"
@@ -87,8 +88,18 @@ bool TDeviceHost::CreateGameWindow(const std::string& title) {
     pump_->SetWindow(window_.get());
     inputScript_ =
         port::InputScript::FromEnvironment([](const std::string& line) { Log(line.c_str()); });
-    if (inputScript_)
+    if (inputScript_) {
         inputScript_->SetWindowId(window_->Id());
+        port::Window* window = window_.get();
+        port::InputScript::SetWindowProbe(MakeScriptWindowProbe([window](int gameX, int gameY,
+                                                                         int* x, int* y) {
+            const port::ViewGeometry geometry = window->Geometry();
+            const port::Point offset = geometry.GameOffset();
+            const port::Point point = geometry.BufferToWindow(gameX + offset.x, gameY + offset.y);
+            *x = point.x;
+            *y = point.y;
+        }));
+    }
     return true;
 }
 
@@ -224,20 +235,40 @@ void TDeviceHost::RenderFrame() {
     }
     if (inputScript_ && presented == Result::Ok)
         inputScript_->FramePresented();
+    // A failed line ends the play and the program.
+    if (inputScript_ && inputScript_->Failed() && !quitPending_)
+        PostQuit(port::InputScript::kFailureExitCode);
 }
 
 void TDeviceHost::CaptureScriptedFrames() {
+    uint32_t width = settings_.backBufferWidth;
+    uint32_t height = settings_.backBufferHeight;
+    if (width == 0 || height == 0) {
+        int w = 0, h = 0;
+        context_->GetDrawableSize(w, h);
+        width = uint32_t(w);
+        height = uint32_t(h);
+    }
     for (const std::string& name : inputScript_->CapturesAt()) {
-        uint32_t width = settings_.backBufferWidth;
-        uint32_t height = settings_.backBufferHeight;
-        if (width == 0 || height == 0) {
-            int w = 0, h = 0;
-            context_->GetDrawableSize(w, h);
-            width = uint32_t(w);
-            height = uint32_t(h);
-        }
         CaptureBackBuffer(*device_, width, height, CaptureFileName(name.c_str()));
     }
+    // The frame is read back once, and only when a pixel of it is expected.
+    std::vector<uint32_t> pixels;
+    bool read = false;
+    inputScript_->CheckFrame([&](int x, int y, int* r, int* g, int* b) {
+        if (!read) {
+            read = true;
+            if (!ReadBackBuffer(*device_, width, height, &pixels))
+                pixels.clear();
+        }
+        if (pixels.empty() || x < 0 || y < 0 || uint32_t(x) >= width || uint32_t(y) >= height)
+            return false;
+        const uint32_t argb = pixels[size_t(y) * width + uint32_t(x)];
+        *r = int((argb >> 16) & 0xFF);
+        *g = int((argb >> 8) & 0xFF);
+        *b = int(argb & 0xFF);
+        return true;
+    });
 }
 
 void TDeviceHost::InstallCursorHandler() {
@@ -333,6 +364,8 @@ int TDeviceHost::MainLoop() {
     THostLoopDriver driver(*this);
     RunMessageLoop(driver);
     inMainLoop_ = false;
+    if (inputScript_ && inputScript_->Failed())
+        exitCode_ = port::InputScript::kFailureExitCode;
     return exitCode_;
 }
 

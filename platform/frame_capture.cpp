@@ -1,5 +1,7 @@
 #include "platform/frame_capture.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -16,8 +18,8 @@ TString CaptureFileName(const char* name) {
     return Format("user:%s.png", name);
 }
 
-bool CaptureBackBuffer(port::gfx::Device& device, uint32_t width, uint32_t height,
-                       const TString& fileName) {
+bool ReadBackBuffer(port::gfx::Device& device, uint32_t width, uint32_t height,
+                    std::vector<uint32_t>* pixels) {
     using port::gfx::Result;
     std::shared_ptr<port::gfx::Texture> copy;
     Result result = device.CreateTexture(width, height, 1, 0, port::gfx::Format::X8R8G8B8,
@@ -30,18 +32,29 @@ bool CaptureBackBuffer(port::gfx::Device& device, uint32_t width, uint32_t heigh
         result = copy->LockRect(0, locked, nullptr, 0);
     }
     if (result != Result::Ok) {
+        Log("The frame could not be read from the device.");
+        return false;
+    }
+    pixels->resize(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t* row = locked.bits + size_t(y) * uint32_t(locked.pitch);
+        std::copy(row, row + width, pixels->begin() + std::ptrdiff_t(size_t(y) * width));
+    }
+    copy->UnlockRect(0);
+    return true;
+}
+
+bool CaptureBackBuffer(port::gfx::Device& device, uint32_t width, uint32_t height,
+                       const TString& fileName) {
+    std::vector<uint32_t> pixels;
+    if (!ReadBackBuffer(device, width, height, &pixels)) {
         Log(Format("The frame for %s could not be read from the device.", fileName));
         return false;
     }
     // The back buffer has no alpha of its own: the picture is written opaque.
-    std::vector<uint32_t> pixels(size_t(width) * height);
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint32_t* row = locked.bits + size_t(y) * uint32_t(locked.pitch);
-        for (uint32_t x = 0; x < width; ++x) {
-            pixels[size_t(y) * width + x] = row[x] | 0xFF000000u;
-        }
+    for (uint32_t& pixel : pixels) {
+        pixel |= 0xFF000000u;
     }
-    copy->UnlockRect(0);
     const bool saved = SavePngImage(fileName, int(width), int(height), int(width * 4),
                                     reinterpret_cast<const uint8_t*>(pixels.data()));
     Log(Format(saved ? "Frame captured to %s." : "The frame could not be written to %s.",

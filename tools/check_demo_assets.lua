@@ -395,6 +395,30 @@ local highlight = run("misc/highlight/highlight_conf.lua")
 need_file(tostring(highlight.highlight_anim_dir) .. "/" .. tostring(highlight.highlight_anim_name)
           .. "0000." .. tostring(highlight.highlight_anim_ext), "the highlight's sparkle")
 
+-- The dialogs: their scripts, the pictures and labels they name (read from the scripts' text,
+-- as they build windows only inside the program), the sparkle of the tutorial hint and the
+-- options' slider sound.
+for _, name in ipairs({ "windows/dialogs/dialogs.lua", "windows/users/users.lua",
+                        "windows/requester/name_req.lua",
+                        "windows/options/options.lua", "windows/pause/pause.lua",
+                        "windows/game/game_req.lua", "windows/game/game_req_tutorial.lua",
+                        "misc/particles/tutorial_parts.lua",
+                        "sounds/ui/sound_slider_feedback.ogg" }) do
+    need_file(name, "the dialogs")
+    if name:match("^windows/.*%.lua$") then
+        local text = read(name) or ""
+        for picture in text:gmatch('"(windows/[%w_/]+%.png)"') do
+            need_file(picture, name)
+        end
+        for label in text:gmatch('label = "([%w_]+)"') do
+            need_label(label, name)
+        end
+        for label in text:gmatch('"([%w_]+_label)"') do
+            need_label(label, name)
+        end
+    end
+end
+
 if problems > 0 then
     os.exit(1)
 end

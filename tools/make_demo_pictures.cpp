@@ -243,6 +243,28 @@ const Picture kPictures[] = {
     // The storm glass that flashes the lightning (170, 330), the dome door (900, 300).
     {"scenes/observatory/storm_glass.png", 80, 80, {120, 160, 210, 230}, Shape::kPanel},
     {"scenes/observatory/dome_door.png", 100, 120, {90, 70, 110, 255}, Shape::kPanel},
+    // The dialogs (windows/users, requester, options, pause; windows/dialogs for what they
+    // share): backgrounds, the players' rows off and on (each with its rollover look), the
+    // buttons' three looks, the list's arrows, the requester's text field, the options'
+    // switches and slider knob, and the pause screen's panel.
+    {"windows/users/users_bg.png", 480, 440, {52, 84, 118, 255}, Shape::kPanel},
+    {"windows/users/row_off.png", 300, 34, {86, 104, 140, 255}, Shape::kPanel},
+    {"windows/users/row_on.png", 300, 34, {210, 176, 64, 255}, Shape::kPanel},
+    {"windows/users/row_off_over.png", 300, 34, {110, 130, 170, 255}, Shape::kPanel},
+    {"windows/users/row_on_over.png", 300, 34, {230, 196, 84, 255}, Shape::kPanel},
+    {"windows/dialogs/button.png", 150, 40, {44, 64, 96, 255}, Shape::kPanel},
+    {"windows/dialogs/button_down.png", 150, 40, {30, 44, 70, 255}, Shape::kPanel},
+    {"windows/dialogs/button_over.png", 150, 40, {70, 100, 150, 255}, Shape::kPanel},
+    {"windows/dialogs/arrow_up.png", 32, 32, {150, 150, 172, 255}, Shape::kPanel},
+    {"windows/dialogs/arrow_down.png", 32, 32, {150, 172, 150, 255}, Shape::kPanel},
+    {"windows/requester/req_bg.png", 440, 220, {72, 60, 104, 255}, Shape::kPanel},
+    {"windows/requester/field.png", 300, 36, {236, 232, 220, 255}, Shape::kPanel},
+    {"windows/options/options_bg.png", 520, 440, {60, 92, 72, 255}, Shape::kPanel},
+    {"windows/options/switch_off.png", 40, 40, {90, 90, 90, 255}, Shape::kPanel},
+    {"windows/options/switch_on.png", 40, 40, {90, 200, 110, 255}, Shape::kPanel},
+    {"windows/options/rail.png", 12, 12, {36, 40, 36, 255}, Shape::kFlat},
+    {"windows/options/knob.png", 20, 28, {220, 220, 232, 255}, Shape::kPanel},
+    {"windows/pause/pause_panel.png", 400, 300, {48, 40, 88, 255}, Shape::kPanel},
 };
 
 Rgba PixelOf(const Picture& picture, int x, int y) {

@@ -34,6 +34,7 @@ const char kUsage[] =
     "  general/*.ogg the game board's default sounds (def_click, def_reject, sting ...), the\n"
     "                buttons' press and hover sounds and the debug click: short chimes, mono\n"
     "  mats/*.ogg    the materials' sounds of scenes/mats.lua\n"
+    "  ui/*.ogg      the dialogs' sounds (the options' slider feedback)\n"
     "  stories/library/*.ogg  the library's spoken story pages\n"
     "  music/*.ogg   2 s songs and a cue; music/musicish/*.ogg the levels' patch loops\n"
     "  music/menu.ogg the main menu's song, 8 s, mono\n"
@@ -172,6 +173,11 @@ const ChimeFile kGeneralSounds[] = {
 
 const ChimeFile kMaterialSounds[] = {
     {"wood", 180.0, 150},
+};
+
+// The dialogs' sounds: the options' effects slider plays this at the new level when let go.
+const ChimeFile kInterfaceSounds[] = {
+    {"sound_slider_feedback", 660.0, 180},
 };
 
 // The library's spoken story pages (sounds/stories/<scene>/<object>.ogg): a low, long tone
@@ -333,6 +339,7 @@ int main(int argc, char** argv) {
         {"/mats", std::begin(kMaterialSounds), std::end(kMaterialSounds)},
         {"/stories", nullptr, nullptr},
         {"/stories/library", std::begin(kLibraryVoices), std::end(kLibraryVoices)},
+        {"/ui", std::begin(kInterfaceSounds), std::end(kInterfaceSounds)},
     };
     for (const auto& group : groups) {
         const std::string sub = folder + group.folder;

@@ -107,6 +107,15 @@ void TSlider::PositionKnob() {
     }
 }
 
+void TSlider::SetScale(float scale) {
+    knobScale_ = scale;
+    if (knob_ != nullptr && knobNormal_ != nullptr) {
+        knob_->SetImage(knobNormal_, knobScale_);
+    }
+    Layout();
+    PositionKnob();
+}
+
 void TSlider::SetAlpha(float alpha) {
     alpha_ = alpha;
     knob_->SetAlpha(alpha);

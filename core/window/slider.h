@@ -46,6 +46,9 @@ public:
     // Clamped to 0..1. With a knob the knob moves, and unless `quiet` the parent hears.
     void SetValue(float value, bool quiet);
     void PositionKnob();
+    // The knob's and rail's drawing scale (the "scale" attribute); the slider lays out again.
+    void SetScale(float scale);
+    float GetScale() const { return knobScale_; }
     void SetAlpha(float alpha);
     void SetRailImages(const std::shared_ptr<TTexture>& start,
                        const std::shared_ptr<TTexture>& middle,

@@ -289,6 +289,10 @@ bool TTextEdit::OnChar(const TString& text) {
 bool TTextEdit::OnKeyDown(int keyCode, int modifiers) {
     JoinEditGroup();
     switch (keyCode) {
+        case kKeyEnter:
+            // The field takes Enter as typed text; the key itself goes on to the dialog,
+            // which may confirm on it.
+            return false;
         case kKeyLeft:
             if (cursor_ == 0) {
                 FilterEdit(kEditRefused, static_cast<TCodePoint>(keyCode));

@@ -795,8 +795,12 @@ void board::resume() {
 }
 
 void board::enter_pause() {
-    if (ui_layer != nullptr && ui_layer->drag_get().active_get()) {
+    const bool dragging = ui_layer != nullptr && ui_layer->drag_get().active_get();
+    if (dragging) {
         ui_layer->drag_get().drag_cancel();
+    }
+    // A running break sequence ends too: the pause screen returns to plain play.
+    if (dragging || states.last_requested == kStateBreak) {
         states.request_state(state_manager::kTopLevel, kStateGame, false, 0);
         states.process_requests();
     }

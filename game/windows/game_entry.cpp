@@ -38,6 +38,12 @@
 #include "game/windows/win_game.h"
 #include "game/windows/win_main_menu.h"
 #include "game/windows/win_theora_plus.h"
+// The dialogs: requesters, lists, users, options, pause.
+#include "game/windows/win_listbox.h"
+#include "game/windows/win_options.h"
+#include "game/windows/win_pause.h"
+#include "game/windows/win_requester.h"
+#include "game/windows/win_users.h"
 #include "platform/display_modes.h"
 #include "platform/framework_main.h"
 #include "platform/platform.h"
@@ -170,7 +176,9 @@ void game_statics_init() {
     // The timeline channel table joins here.
     debug_tools();
     debug_click_sound();
-    // debug_fatal_req, the script file commands' handle tables and req_info_setup join here.
+    fatal_requester();
+    // The script file commands' handle tables join here.
+    info_requester();
     PlayTime();
 }
 
@@ -360,6 +368,16 @@ const std::vector<game_window_type>& game_window_types() {
         {win_main_menu::kTypeName, win_main_menu::ClassId()},
         {win_game::kTypeName, win_game::ClassId()},
         {win_theora_plus::kTypeName, win_theora_plus::ClassId()},
+        // The dialogs.
+        {win_pause::kTypeName, win_pause::ClassId()},
+        {win_req_tutorial::kTypeName, win_req_tutorial::ClassId()},
+        {win_options::kTypeName, win_options::ClassId()},
+        {win_users::kTypeName, win_users::ClassId()},
+        {win_listbox::kTypeName, win_listbox::ClassId()},
+        {win_combobox::kTypeName, win_combobox::ClassId()},
+        {win_requester::kTypeName, win_requester::ClassId()},
+        {win_req_edit::kTypeName, win_req_edit::ClassId()},
+        {win_slide::kTypeName, win_slide::ClassId()},
     };
     return types;
 }

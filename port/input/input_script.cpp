@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -21,7 +22,8 @@ constexpr long kMaxFramesPerSecond = 1000;
 
 struct Words {
     std::vector<std::string> list;
-    std::string rest;  // the text after the third word, blanks trimmed at both ends
+    std::vector<std::size_t> starts;  // where each word begins in the line
+    std::string line;
 };
 
 bool IsBlank(char c) {
@@ -50,8 +52,15 @@ std::string WithoutComment(const std::string& line) {
     return line;
 }
 
+// The text from word `first` to the end of the line, blanks trimmed at both ends.
+std::string Rest(const Words& words, std::size_t first) {
+    return first < words.starts.size() ? Trim(words.line.substr(words.starts[first]))
+                                       : std::string();
+}
+
 Words Split(const std::string& line) {
     Words words;
+    words.line = line;
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && IsBlank(line[i])) {
@@ -60,9 +69,7 @@ Words Split(const std::string& line) {
         if (i == line.size()) {
             break;
         }
-        if (words.list.size() == 3) {
-            words.rest = Trim(line.substr(i));
-        }
+        words.starts.push_back(i);
         const std::size_t start = i;
         while (i < line.size() && !IsBlank(line[i])) {
             ++i;
@@ -108,6 +115,89 @@ bool IsCaptureName(const std::string& name) {
     });
 }
 
+bool IsWindowName(const std::string& name) {
+    if (name.empty() || name.size() > InputScript::kMaxWindowName) {
+        return false;
+    }
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-' || c == '.';
+    });
+}
+
+// The new steps of the dialogs' play: typing, focus, windows and pixels.
+bool ParseWindowStep(const Words& words, ScriptStep* step, std::string* why) {
+    const std::vector<std::string>& w = words.list;
+    const std::string& action = w[1];
+    if (action == "text") {
+        step->action = ScriptAction::kText;
+        step->name = Rest(words, 2);
+        if (step->name.empty() || step->name.size() > InputScript::kMaxText) {
+            *why = "text needs the text to type (at most 256 bytes)";
+            return false;
+        }
+        return true;
+    }
+    if (action == "focus") {
+        step->action = ScriptAction::kFocus;
+        if (w.size() != 3 || (w[2] != "lost" && w[2] != "gained")) {
+            *why = "focus needs lost or gained";
+            return false;
+        }
+        step->gained = w[2] == "gained";
+        return true;
+    }
+    if (action == "click") {
+        step->action = ScriptAction::kClick;
+        if (w.size() != 3 || !IsWindowName(w[2])) {
+            *why = "click needs one window name of letters, digits, '_', '-' and '.'";
+            return false;
+        }
+        step->name = w[2];
+        return true;
+    }
+    if (action == "wait") {
+        static const std::pair<const char*, WaitFor> kWaits[] = {
+            {"exists", WaitFor::kExists}, {"gone", WaitFor::kGone}, {"enabled", WaitFor::kEnabled}};
+        const auto found = std::find_if(std::begin(kWaits), std::end(kWaits), [&](const auto& k) {
+            return w.size() > 2 && w[2] == k.first;
+        });
+        long bound = 0;
+        if (w.size() != 5 || found == std::end(kWaits) || !IsWindowName(w[3]) ||
+            !ReadNumber(w[4], 1, kMaxFrame, &bound)) {
+            *why = "wait needs exists, gone or enabled, a window name and the most frames (from 1)";
+            return false;
+        }
+        step->action = ScriptAction::kWait;
+        step->wait = found->second;
+        step->name = w[3];
+        step->bound = std::uint32_t(bound);
+        return true;
+    }
+    if (action == "expect") {
+        long values[6] = {0, 0, 0, 0, 0, 2};
+        const long highs[6] = {kMaxCoordinate, kMaxCoordinate, 255, 255, 255, 255};
+        bool good = w.size() == 7 || w.size() == 8;
+        for (std::size_t i = 0; good && i + 2 < w.size(); ++i) {
+            good = ReadNumber(w[i + 2], 0, highs[i], &values[i]);
+        }
+        if (!good) {
+            *why = "expect needs x, y, red, green, blue (0 to 255) and may add a tolerance";
+            return false;
+        }
+        step->action = ScriptAction::kExpect;
+        step->x = int(values[0]);
+        step->y = int(values[1]);
+        for (int c = 0; c < 3; ++c) {
+            step->rgb[c] = int(values[c + 2]);
+        }
+        step->tolerance = int(values[5]);
+        return true;
+    }
+    *why = "unknown action '" + action + "'";
+    return false;
+}
+
 // One line's step; false with the reason when the line is not one.
 bool ParseStep(const Words& words, ScriptStep* step, std::string* why) {
     const std::vector<std::string>& w = words.list;
@@ -148,7 +238,7 @@ bool ParseStep(const Words& words, ScriptStep* step, std::string* why) {
     }
     if (action == "key") {
         const std::string how = w.size() > 2 ? w[2] : std::string();
-        const std::string name = w.size() > 3 ? words.rest : std::string();
+        const std::string name = Rest(words, 3);
         if (how != "down" && how != "up" && how != "press") {
             *why = "key needs down, up or press";
             return false;
@@ -181,14 +271,14 @@ bool ParseStep(const Words& words, ScriptStep* step, std::string* why) {
         step->name = w[2];
         return true;
     }
-    *why = "unknown action '" + action + "'";
-    return false;
+    return ParseWindowStep(words, step, why);
 }
 
 }  // namespace
 
 ParsedScript ParseInputScript(const std::string& text, const std::string& source) {
     ParsedScript parsed;
+    parsed.source = source;
     std::size_t start = 0;
     int lineNumber = 0;
     while (start <= text.size()) {
@@ -204,6 +294,7 @@ ParsedScript ParseInputScript(const std::string& text, const std::string& source
             continue;
         }
         ScriptStep step;
+        step.line = lineNumber;
         std::string why;
         if (words.list[0] == "pace") {
             long pace = 0;
@@ -226,7 +317,7 @@ ParsedScript ParseInputScript(const std::string& text, const std::string& source
             parsed.steps.push_back(step);
             step.action = ScriptAction::kKeyUp;
         }
-        if (step.action != ScriptAction::kCapture) {
+        if (step.action == ScriptAction::kKeyDown || step.action == ScriptAction::kKeyUp) {
             step.name.clear();
         }
         parsed.steps.push_back(std::move(step));
@@ -270,32 +361,136 @@ std::unique_ptr<InputScript> InputScript::FromFile(const std::string& path, Repo
 InputScript::InputScript(ParsedScript parsed, Reporter report)
     : steps_(std::move(parsed.steps)),
       report_(std::move(report)),
-      framesPerSecond_(parsed.framesPerSecond) {
+      framesPerSecond_(parsed.framesPerSecond),
+      source_(std::move(parsed.source)) {
     for (const std::string& error : parsed.errors) {
         report_(error);
     }
 }
 
+namespace {
+
+WindowProbe& Probe() {
+    static WindowProbe probe;
+    return probe;
+}
+
+}  // namespace
+
+void InputScript::SetWindowProbe(WindowProbe probe) {
+    Probe() = std::move(probe);
+}
+
 std::vector<std::string> InputScript::CapturesAt() const {
     std::vector<std::string> names;
     const std::uint32_t frame = NextFrame();
-    for (std::size_t i = next_; i < steps_.size() && steps_[i].frame <= frame; ++i) {
-        if (steps_[i].frame == frame && steps_[i].action == ScriptAction::kCapture) {
+    // Steps after a wait still pending are not due yet, whatever their frame.
+    for (std::size_t i = next_; !failed_ && i < steps_.size() && Due(steps_[i]) <= frame; ++i) {
+        if (steps_[i].action == ScriptAction::kWait) {
+            break;
+        }
+        if (Due(steps_[i]) == frame && steps_[i].action == ScriptAction::kCapture) {
             names.push_back(steps_[i].name);
         }
     }
     return names;
 }
 
+void InputScript::CheckFrame(const PixelReader& read) {
+    const std::uint32_t frame = NextFrame();
+    for (std::size_t i = next_; !failed_ && i < steps_.size() && Due(steps_[i]) <= frame; ++i) {
+        const ScriptStep& step = steps_[i];
+        if (step.action == ScriptAction::kWait) {
+            break;
+        }
+        if (Due(step) != frame || step.action != ScriptAction::kExpect) {
+            continue;
+        }
+        int seen[3] = {-1, -1, -1};
+        if (!read || !read(step.x, step.y, &seen[0], &seen[1], &seen[2])) {
+            Fail(step, "the frame's pixels cannot be read");
+            return;
+        }
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(seen[c] - step.rgb[c]) > step.tolerance) {
+                Fail(step, "the pixel at " + std::to_string(step.x) + ", " +
+                               std::to_string(step.y) + " is " + std::to_string(seen[0]) + " " +
+                               std::to_string(seen[1]) + " " + std::to_string(seen[2]) + ", not " +
+                               std::to_string(step.rgb[0]) + " " + std::to_string(step.rgb[1]) +
+                               " " + std::to_string(step.rgb[2]) + " within " +
+                               std::to_string(step.tolerance));
+                return;
+            }
+        }
+    }
+}
+
 void InputScript::FramePresented() {
     ++presented_;
     KeepPace();
-    while (next_ < steps_.size() && steps_[next_].frame <= presented_) {
-        if (steps_[next_].action != ScriptAction::kCapture) {
-            Push(steps_[next_]);
+    while (!failed_ && next_ < steps_.size() && Due(steps_[next_]) <= presented_) {
+        const ScriptStep& step = steps_[next_];
+        if (step.action == ScriptAction::kWait) {
+            if (!WaitOver(step)) {
+                return;
+            }
+            shift_ = presented_ - step.frame;
+        } else if (step.action == ScriptAction::kClick) {
+            Click(step);
+        } else if (step.action != ScriptAction::kCapture && step.action != ScriptAction::kExpect) {
+            Push(step);
         }
         ++next_;
     }
+}
+
+bool InputScript::WaitOver(const ScriptStep& step) {
+    const WindowProbe& probe = Probe();
+    const bool exists = probe.exists && probe.exists(step.name);
+    bool over = false;
+    switch (step.wait) {
+        case WaitFor::kExists:
+            over = exists;
+            break;
+        case WaitFor::kGone:
+            over = !exists;
+            break;
+        case WaitFor::kEnabled:
+            over = exists && probe.enabled && probe.enabled(step.name);
+            break;
+    }
+    if (!over && presented_ - Due(step) >= step.bound) {
+        static const char* const kWhat[] = {"exist", "be gone", "be enabled"};
+        Fail(step, "the window " + step.name + " did not " + kWhat[int(step.wait)] + " within " +
+                       std::to_string(step.bound) + " frames");
+    }
+    return over;
+}
+
+void InputScript::Click(const ScriptStep& step) {
+    const WindowProbe& probe = Probe();
+    int x = 0;
+    int y = 0;
+    if (!probe.centre || !probe.centre(step.name, &x, &y)) {
+        Fail(step, "there is no window " + step.name + " to click");
+        return;
+    }
+    ScriptStep pointer = step;
+    pointer.x = x;
+    pointer.y = y;
+    pointer.button = SDL_BUTTON_LEFT;
+    for (ScriptAction action :
+         {ScriptAction::kMotion, ScriptAction::kButtonDown, ScriptAction::kButtonUp}) {
+        pointer.action = action;
+        Push(pointer);
+    }
+}
+
+void InputScript::Fail(const ScriptStep& step, const std::string& why) {
+    failed_ = true;
+    failure_ = source_ + ":" + std::to_string(step.line) + ": " + why + " (frame " +
+               std::to_string(presented_) + "); the play stops";
+    report_(failure_);
 }
 
 void InputScript::KeepPace() {
@@ -357,7 +552,19 @@ void InputScript::Push(const ScriptStep& step) {
         case ScriptAction::kQuit:
             event.type = SDL_QUIT;
             break;
+        case ScriptAction::kText:
+            PushText(step);
+            return;
+        case ScriptAction::kFocus:
+            event.type = SDL_WINDOWEVENT;
+            event.window.windowID = windowId_;
+            event.window.event =
+                step.gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+            break;
         case ScriptAction::kCapture:
+        case ScriptAction::kClick:
+        case ScriptAction::kWait:
+        case ScriptAction::kExpect:
             return;
     }
     if (step.action == ScriptAction::kMotion || step.action == ScriptAction::kButtonDown ||
@@ -365,10 +572,34 @@ void InputScript::Push(const ScriptStep& step) {
         lastX_ = step.x;
         lastY_ = step.y;
     }
+    Send(event, step);
+}
+
+void InputScript::Send(SDL_Event& event, const ScriptStep& step) {
     event.common.timestamp = SDL_GetTicks();
     if (SDL_PushEvent(&event) != 1) {
         report_("The input script's event of frame " + std::to_string(step.frame) +
                 " could not be queued: " + SDL_GetError());
+    }
+}
+
+void InputScript::PushText(const ScriptStep& step) {
+    // SDL's text event holds 31 bytes; longer text goes in pieces cut between characters.
+    constexpr std::size_t kPiece = sizeof(SDL_TextInputEvent::text) - 1;
+    std::size_t start = 0;
+    while (start < step.name.size()) {
+        std::size_t end = std::min(step.name.size(), start + kPiece);
+        while (end < step.name.size() && end > start &&
+               (static_cast<unsigned char>(step.name[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = windowId_;
+        std::memcpy(event.text.text, step.name.data() + start, end - start);
+        Send(event, step);
+        start = end;
     }
 }
 

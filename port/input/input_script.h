@@ -12,7 +12,24 @@
 //   <frame> key <down|up|press> <key name>   a key (SDL's key names: A, Space, Escape, F1)
 //   <frame> quit                             the desktop asks the program to close
 //   <frame> capture <name>                   a picture of the frame: <name>.png
+//   <frame> text <text>                      the text is typed (UTF-8, the rest of the line)
+//   <frame> focus <lost|gained>              the program's window loses or gains the focus
+//   <frame> click <window>                   a left click at the named window's centre
+//   <frame> wait <exists|gone|enabled> <window> <frames>
+//                                            holds the script until the named window exists,
+//                                            is gone, or exists and is enabled, for at most
+//                                            that many frames
+//   <frame> expect <x> <y> <r> <g> <b> [<tolerance>]
+//                                            the frame's pixel at x, y is that colour, each
+//                                            channel within the tolerance (default 2)
 //   pace <frames per second>                 frames are presented no faster than this
+//
+// Windows are the program's own (named windows of its window system); the script knows none
+// of them and asks the window probe that the program installs. A wait that ends later than its
+// frame moves every later step by as many frames, so frame numbers after it keep their
+// distances to it. A line that fails while playing (a wait that runs out, a click on a window
+// that is not there, a pixel of another colour) is reported with its file and line and ends
+// the play: `Failed` turns true, and the program ends with `kFailureExitCode`.
 //
 // Frames count the frames presented, from 1. The events of frame N are pushed once frame N has
 // been presented, so frame N + 1 handles them; the capture of frame N is taken from frame N's
@@ -30,6 +47,8 @@
 #include <string>
 #include <vector>
 
+union SDL_Event;
+
 namespace port {
 
 enum class ScriptAction {
@@ -40,7 +59,14 @@ enum class ScriptAction {
     kKeyUp,
     kQuit,
     kCapture,
+    kText,
+    kFocus,
+    kClick,
+    kWait,
+    kExpect,
 };
+
+enum class WaitFor { kExists, kGone, kEnabled };
 
 struct ScriptStep {
     std::uint32_t frame = 0;
@@ -49,13 +75,33 @@ struct ScriptStep {
     int y = 0;
     int button = 0;        // SDL button number (SDL_BUTTON_LEFT ...)
     std::int32_t key = 0;  // SDL key code
-    std::string name;      // capture name
+    std::string name;      // capture name; window name (click, wait); typed text
+    int line = 0;          // the line of the file it came from
+    WaitFor wait = WaitFor::kExists;
+    std::uint32_t bound = 0;  // a wait's most frames
+    bool gained = false;      // focus
+    int rgb[3] = {0, 0, 0};   // expect
+    int tolerance = 2;        // expect
 };
+
+// What the script asks of the program's windows: whether a named window exists and is
+// enabled, and its centre in window pixels. The program installs it; without one no window
+// exists.
+struct WindowProbe {
+    std::function<bool(const std::string& name)> exists;
+    std::function<bool(const std::string& name)> enabled;
+    std::function<bool(const std::string& name, int* x, int* y)> centre;
+};
+
+// Reads the pixel at x, y of the frame about to be presented into r, g, b (0..255); false
+// when it cannot be read.
+using PixelReader = std::function<bool(int x, int y, int* r, int* g, int* b)>;
 
 struct ParsedScript {
     std::vector<ScriptStep> steps;  // in frame order; one frame's steps in file order
     std::vector<std::string> errors;
     int framesPerSecond = 0;  // the pace; 0: as fast as the game draws
+    std::string source;
 };
 
 // Reads a script's text. `source` names the file in the error texts ("<source>:<line>: ...").
@@ -70,6 +116,15 @@ public:
     static constexpr std::size_t kMaxFileBytes = 1 << 20;
     // Capture names become file names in the player's folder: letters, digits, "_" and "-".
     static constexpr std::size_t kMaxCaptureName = 64;
+    // Window names: letters, digits, "_", "-" and ".".
+    static constexpr std::size_t kMaxWindowName = 128;
+    // The most bytes of one text line; SDL carries typed text in pieces of up to 31 bytes.
+    static constexpr std::size_t kMaxText = 256;
+    // The exit code of a run whose script failed.
+    static constexpr int kFailureExitCode = 3;
+
+    // The program's window probe, for every script; an empty probe removes it.
+    static void SetWindowProbe(WindowProbe probe);
 
     // The script the environment names, or null when the variable is absent or empty. Problems
     // (an unreadable file, bad lines) go to `report`, which must outlive the script.
@@ -88,15 +143,28 @@ public:
     std::uint32_t NextFrame() const { return presented_ + 1; }
     // The capture names of the frame about to be presented.
     std::vector<std::string> CapturesAt() const;
-    // Frame presented: pushes the events of that frame and moves on.
+    // Checks the expected pixels of the frame about to be presented.
+    void CheckFrame(const PixelReader& read);
+    // Frame presented: pushes the events of that frame and moves on; waits hold the rest.
     void FramePresented();
+    // A line failed: the play has stopped, and the program is to end with kFailureExitCode.
+    bool Failed() const { return failed_; }
+    const std::string& Failure() const { return failure_; }
 
     const std::vector<ScriptStep>& Steps() const { return steps_; }
     int FramesPerSecond() const { return framesPerSecond_; }
 
 private:
     void Push(const ScriptStep& step);
+    void PushText(const ScriptStep& step);
+    void Send(SDL_Event& event, const ScriptStep& step);
     void KeepPace();
+    // The frame a step plays at, waits so far counted.
+    std::uint32_t Due(const ScriptStep& step) const { return step.frame + shift_; }
+    // Whether a wait is over; fails the line when it ran out.
+    bool WaitOver(const ScriptStep& step);
+    void Click(const ScriptStep& step);
+    void Fail(const ScriptStep& step, const std::string& why);
 
     std::vector<ScriptStep> steps_;
     Reporter report_;
@@ -108,6 +176,10 @@ private:
     std::uint32_t heldButtons_ = 0;  // SDL button mask, for motion events
     int lastX_ = 0;
     int lastY_ = 0;
+    std::uint32_t shift_ = 0;  // frames the waits took beyond their own frames
+    std::string source_;
+    bool failed_ = false;
+    std::string failure_;
 };
 
 }  // namespace port

@@ -39,6 +39,15 @@ win_main_menu{ name = "menu_window", x = 0, y = 0, w = 1024, h = 768,
     MenuButton("main_menu_cutscene", 380, "main_menu_cutscene_label",
                function() play_video("cutscene") end),
     MenuButton("main_menu_quit", 440, "main_menu_quit_label", function() quit_confirmation() end),
+    -- The dialogs: the players' window and the options, each in a modal window of its name.
+    MenuButton("main_menu_users", 500, "main_menu_users_label", function()
+        PushModal("users")
+        ReadFile("windows/users/users.lua")
+    end),
+    MenuButton("main_menu_options", 560, "main_menu_options_label", function()
+        PushModal("options")
+        ReadFile("windows/options/options.lua")
+    end),
 }()
 
 win_theora_plus{ name = "video_front", x = 0, y = 0, w = 1024, h = 768,

@@ -49,6 +49,7 @@ TEST_F(TextFields, RefusedEditsAreToldAsKindFiveAndPostNothing) {
 
     field->asked.clear();
     EXPECT_TRUE(field->OnKeyDown(kKeyDelete, 0));  // at the end: refused, still handled
+    EXPECT_FALSE(field->OnKeyDown(kKeyEnter, 0));  // goes on to the dialog
     EXPECT_EQ(field->asked, (std::vector<int>{TTextEdit::kEditRefused}));
     field->SetText(TString());
     field->asked.clear();

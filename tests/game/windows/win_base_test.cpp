@@ -2,11 +2,13 @@
 // every game window class shares, checked over start-up's registration table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "core/window/button.h"
 #include "core/window/image_control.h"
+#include "core/window/slider.h"
 #include "core/window/text_control.h"
 #include "core/window/video_window.h"
 #include "game/windows/game_button.h"
@@ -15,6 +17,9 @@
 #include "game/windows/win_game.h"
 #include "game/windows/win_main_menu.h"
 #include "game/windows/win_theora_plus.h"
+#include "game/windows/win_listbox.h"
+#include "game/windows/win_options.h"
+#include "game/windows/win_pause.h"
 #include "tests/core/script/scratch_assets.h"
 #include "tests/core/window/fake_platform_services.h"
 #include "tests/core/window/scripted_screen.h"
@@ -92,6 +97,15 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
         {"win_main_menu", "win_main_menu", win_base_fx::ClassId()},
         {"win_game", "win_game", win_base_fx::ClassId()},
         {"win_theora_plus", "win_theora_plus", KS50::TVideoWindow::ClassId()},
+        {"win_pause", "win_pause", win_base_fx::ClassId()},
+        {"win_req_tutorial", "win_req_tutorial", win_pause::ClassId()},
+        {"win_options", "win_options", win_base_fx::ClassId()},
+        {"win_users", "win_users", win_base_fx::ClassId()},
+        {"win_listbox", "win_listbox", KS50::TWindow::ClassId()},
+        {"win_combobox", "win_combobox", win_listbox::ClassId()},
+        {"win_requester", "win_requester", win_base_fx::ClassId()},
+        {"win_req_edit", "win_req_edit", win_base_fx::ClassId()},
+        {"win_slide", "win_slide", KS50::TSlider::ClassId()},
     };
     ASSERT_EQ(game_window_types().size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -108,8 +122,20 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
         // Among the registered classes, one accepts another's id only when derived from it.
         for (const game_window_type& other : game_window_types()) {
             const std::string pair = std::string(type.type_name) + ">" + other.type_name;
-            const bool derived = &other == &type || pair == "GameButtonSlide>GameButton" ||
-                                 pair == "win_main_menu>win_fx" || pair == "win_game>win_fx";
+            static const char* const kDerived[] = {"GameButtonSlide>GameButton",
+                                                   "win_main_menu>win_fx",
+                                                   "win_game>win_fx",
+                                                   "win_pause>win_fx",
+                                                   "win_req_tutorial>win_fx",
+                                                   "win_req_tutorial>win_pause",
+                                                   "win_options>win_fx",
+                                                   "win_users>win_fx",
+                                                   "win_combobox>win_listbox",
+                                                   "win_requester>win_fx",
+                                                   "win_req_edit>win_fx"};
+            const bool derived =
+                &other == &type ||
+                std::find(std::begin(kDerived), std::end(kDerived), pair) != std::end(kDerived);
             EXPECT_EQ(made->IsKindOf(other.class_id), derived) << pair;
         }
     }

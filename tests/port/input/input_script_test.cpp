@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,17 @@ TEST(InputScriptParse, ReportsEachBadLineWithFileAndLineAndKeepsTheRest) {
         {"pace 0", "pace needs one whole number"},
         {"pace 30 frames", "pace needs one whole number"},
         {"pace", "pace needs one whole number"},
+        {"5 text", "text needs the text to type"},
+        {"5 focus", "focus needs lost or gained"},
+        {"5 focus away", "focus needs lost or gained"},
+        {"5 click", "click needs one window name"},
+        {"5 click a/b", "click needs one window name"},
+        {"5 wait exists menu", "wait needs exists, gone or enabled"},
+        {"5 wait shown menu 10", "wait needs exists, gone or enabled"},
+        {"5 wait gone menu 0", "wait needs exists, gone or enabled"},
+        {"5 expect 1 2 3 4", "expect needs x, y, red, green, blue"},
+        {"5 expect 1 2 3 4 256", "expect needs x, y, red, green, blue"},
+        {"5 expect 1 2 3 4 5 6 7", "expect needs x, y, red, green, blue"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -104,6 +116,40 @@ TEST(InputScriptParse, ReportsEachBadLineWithFileAndLineAndKeepsTheRest) {
         EXPECT_NE(parsed.errors[0].find(c.line), std::string::npos) << parsed.errors[0];
         EXPECT_EQ(parsed.steps.size(), 2u);
     }
+}
+
+TEST(InputScriptParse, ReadsTheWindowTextFocusAndPixelSteps) {
+    const ParsedScript parsed = ParseInputScript(
+        "3 wait enabled main_menu_users 120\n"
+        "4 click users.new\n"
+        "5 text  Ann Lee  # a name\n"
+        "6 focus lost\n"
+        "6 focus gained\n"
+        "7 expect 10 20 255 0 128\n"
+        "7 expect 1 2 3 4 5 9\n"
+        "8 wait gone pause 5\n",
+        "w.txt");
+    ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
+    ASSERT_EQ(parsed.steps.size(), 8u);
+    const std::vector<ScriptStep>& s = parsed.steps;
+    EXPECT_EQ(s[0].action, ScriptAction::kWait);
+    EXPECT_EQ(s[0].wait, WaitFor::kEnabled);
+    EXPECT_EQ(s[0].name, "main_menu_users");
+    EXPECT_EQ(s[0].bound, 120u);
+    EXPECT_EQ(s[0].line, 1);
+    EXPECT_EQ(s[1].action, ScriptAction::kClick);
+    EXPECT_EQ(s[1].name, "users.new");
+    EXPECT_EQ(s[2].action, ScriptAction::kText);
+    EXPECT_EQ(s[2].name, "Ann Lee");
+    EXPECT_FALSE(s[3].gained);
+    EXPECT_TRUE(s[4].gained);
+    EXPECT_EQ(s[5].action, ScriptAction::kExpect);
+    EXPECT_EQ(
+        (std::vector<int>{s[5].x, s[5].y, s[5].rgb[0], s[5].rgb[1], s[5].rgb[2], s[5].tolerance}),
+        (std::vector<int>{10, 20, 255, 0, 128, 2}));
+    EXPECT_EQ(s[6].tolerance, 9);
+    EXPECT_EQ(s[7].wait, WaitFor::kGone);
+    EXPECT_EQ(s[7].line, 8);
 }
 
 TEST(InputScriptFile, AbsentVariableOrUnreadableFilePlaysNothing) {
@@ -241,6 +287,128 @@ TEST_F(InputScriptPlayTest, MotionCarriesTheButtonsHeld) {
     EXPECT_EQ(seen[0].motion.xrel, 25);
     EXPECT_EQ(seen[0].motion.yrel, 35);
     EXPECT_EQ(seen[1].motion.state, 0u);
+}
+
+// A probe over a set of window names, centred at fixed points; the program's probe stands in.
+class InputScriptWindowTest : public InputScriptPlayTest {
+protected:
+    InputScriptWindowTest() {
+        WindowProbe probe;
+        probe.exists = [this](const std::string& name) { return windows_.count(name) > 0; };
+        probe.enabled = [this](const std::string& name) { return enabled_.count(name) > 0; };
+        probe.centre = [this](const std::string& name, int* x, int* y) {
+            if (windows_.count(name) == 0) {
+                return false;
+            }
+            *x = 40;
+            *y = 30;
+            return true;
+        };
+        InputScript::SetWindowProbe(probe);
+    }
+    ~InputScriptWindowTest() override { InputScript::SetWindowProbe(WindowProbe()); }
+    std::set<std::string> windows_;
+    std::set<std::string> enabled_;
+};
+
+TEST_F(InputScriptWindowTest, AWaitHoldsTheRestAndMovesItsFrames) {
+    auto script = Script(
+        "2 wait enabled menu 10\n"
+        "3 capture after\n"
+        "3 click menu\n"
+        "4 quit\n");
+    script->FramePresented();
+    script->FramePresented();  // frame 2: the wait begins
+    windows_.insert("menu");
+    script->FramePresented();  // frame 3: there, not enabled
+    EXPECT_TRUE(script->CapturesAt().empty());
+    enabled_.insert("menu");
+    script->FramePresented();  // frame 4: over; the rest moves by 2 frames
+    EXPECT_TRUE(Drain().empty());
+    EXPECT_EQ(script->CapturesAt(), std::vector<std::string>{"after"});
+    script->FramePresented();  // frame 5: the click at the window's centre
+    std::vector<InputEvent> got = Drain();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].kind, EventKind::kMouseMove);
+    EXPECT_EQ(got[1].kind, EventKind::kMouseDown);
+    EXPECT_EQ(got[2].kind, EventKind::kMouseUp);
+    EXPECT_EQ(got[2].position, (Point{40, 30}));
+    script->FramePresented();
+    ASSERT_EQ(Drain().size(), 1u);  // the quit
+    EXPECT_FALSE(script->Failed());
+}
+
+TEST_F(InputScriptWindowTest, AWaitThatRunsOutOrAClickOnNoWindowFailsItsLine) {
+    auto waiting = Script("# first\n2 wait exists pause 3\n3 quit\n");
+    for (int frame = 1; frame <= 4; ++frame) {
+        waiting->FramePresented();
+        EXPECT_FALSE(waiting->Failed()) << frame;
+    }
+    waiting->FramePresented();  // frame 5: three frames after the wait's
+    EXPECT_TRUE(waiting->Failed());
+    EXPECT_EQ(waiting->Failure().rfind("play.txt:2: the window pause did not exist", 0), 0u)
+        << waiting->Failure();
+    waiting->FramePresented();
+    EXPECT_TRUE(Drain().empty());  // the quit never plays
+
+    windows_.insert("pause");
+    auto gone = Script("1 wait gone pause 2\n");
+    gone->FramePresented();
+    gone->FramePresented();
+    EXPECT_FALSE(gone->Failed());
+    gone->FramePresented();
+    EXPECT_TRUE(gone->Failed());
+
+    auto click = Script("1 click nowhere\n");
+    click->FramePresented();
+    EXPECT_TRUE(click->Failed());
+    EXPECT_NE(click->Failure().find("play.txt:1: there is no window nowhere"), std::string::npos);
+    EXPECT_TRUE(Drain().empty());
+}
+
+TEST_F(InputScriptWindowTest, PixelsAreCheckedWithinTheirTolerance) {
+    auto script = Script("1 expect 5 6 100 150 200\n2 expect 5 6 100 150 200 0\n");
+    int asked = 0;
+    const PixelReader reader = [&](int x, int y, int* r, int* g, int* b) {
+        ++asked;
+        EXPECT_EQ(x, 5);
+        EXPECT_EQ(y, 6);
+        *r = 102;
+        *g = 148;
+        *b = 200;
+        return true;
+    };
+    script->CheckFrame(reader);  // frame 1: 2 off in two channels is within 2
+    EXPECT_FALSE(script->Failed());
+    script->FramePresented();
+    script->CheckFrame(reader);
+    EXPECT_TRUE(script->Failed());
+    EXPECT_NE(script->Failure().find("play.txt:2: the pixel at 5, 6 is 102 148 200"),
+              std::string::npos)
+        << script->Failure();
+    EXPECT_EQ(asked, 2);
+    auto unreadable = Script("1 expect 0 0 0 0 0\n");
+    unreadable->CheckFrame([](int, int, int*, int*, int*) { return false; });
+    EXPECT_TRUE(unreadable->Failed());
+}
+
+TEST_F(InputScriptWindowTest, TextAndFocusReachThePump) {
+    const std::string longText(40, 'x');
+    auto script = Script("1 text " + longText + "\n1 focus lost\n1 focus gained\n");
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    script->FramePresented();
+    std::string typed;
+    std::vector<bool> focus;
+    InputEvent event;
+    while (pump_->Poll(&event)) {
+        if (event.kind == EventKind::kText) {
+            typed += event.text;
+        } else if (event.kind == EventKind::kActivate) {
+            focus.push_back(event.active);
+        }
+    }
+    EXPECT_EQ(typed, longText);
+    EXPECT_EQ(focus, (std::vector<bool>{false, true}));
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+-- The players' window: the profiles in a list of five rows with arrows, and the buttons that
+-- create (a name requester), rename, delete and choose a player. The rows are radio buttons:
+-- the one lit is the current player. Choosing (OK) loads the player's options, refreshes the
+-- menu's welcome line and closes the window. Opened by the menu in the modal window "users".
+
+ReadFile("windows/dialogs/dialogs.lua")
+
+local kRowLooks = { "windows/users/row_off.png", "windows/users/row_on.png",
+                    "windows/users/row_off_over.png", "windows/users/row_on_over.png" }
+
+local function Row(n)
+    return Button{ name = "listbox_button" .. n, x = 0, y = n * 40, w = 300, h = 34, type = 2,
+        graphics = kRowLooks,
+        Text{ name = "label", x = 0, y = 0, w = 300, h = 34, font = kDialogFont,
+              flags = kHAlignCenter + kVAlignCenter },
+    }
+end
+
+win_users{ name = "users_window", x = 272, y = 164, w = 480, h = 440,
+    Bitmap{ name = "users_bg", x = 0, y = 0, w = 480, h = 440, image = "windows/users/users_bg.png" },
+    Text{ name = "requester_title", x = 0, y = 12, w = 480, h = 36, label = "users_title",
+          font = kDialogTitleFont, flags = kHAlignCenter + kVAlignCenter },
+    win_listbox{ name = "listbox_heart", x = 40, y = 60, w = 400, h = 200,
+        BeginGroup(), Row(0), Row(1), Row(2), Row(3), Row(4),
+        Button{ name = "listbox_up", x = 340, y = 0, w = 32, h = 32,
+                graphics = { "windows/dialogs/arrow_up.png" }, command = function() lb_up() end },
+        Button{ name = "listbox_down", x = 340, y = 164, w = 32, h = 32,
+                graphics = { "windows/dialogs/arrow_down.png" },
+                command = function() lb_down() end },
+    },
+    DialogButton("users_new", 20, 300, "users_new_label", { command = function()
+        gNameRequest = { modal = "name_req", title = "name_req_title", name = "",
+                         confirm = new_user }
+        OpenDialog("name_req", "windows/requester/name_req.lua")
+    end }),
+    DialogButton("users_edit", 170, 300, "users_edit_label", { command = function()
+        gNameRequest = { modal = "name_req", title = "rename_req_title",
+                         name = get_selected_name(), confirm = edit_user }
+        OpenDialog("name_req", "windows/requester/name_req.lua")
+    end }),
+    DialogButton("users_delete", 320, 300, "users_delete_label",
+        { command = function() delete_user() end }),
+    DialogButton("listbox_ok", 80, 370, "users_ok_label", { command = function()
+        lb_ok()
+        if set_welcome_name then
+            set_welcome_name()
+        end
+        PopModal("users")
+    end }),
+    DialogButton("users_back", 250, 370, "users_back_label",
+        { command = function() PopModal("users") end }),
+}()

@@ -1,0 +1,72 @@
+// The users window (window type "win_users"): the players' profiles in a list box
+// ("listbox_heart"), and the Lua globals through which its script creates, renames, deletes
+// and reads them: `new_user` (name), `delete_user`, `edit_user` (name), `get_selected_name`.
+// Pressing a row makes that profile current at once; confirming ("listbox_ok" calls `lb_ok`)
+// loads and applies the profile's options.
+//
+// With no selection (-1) `get_selected_name` answers "" and `delete_user` and `edit_user` do
+// nothing; `new_user` at the most profiles, or with an empty name, logs and does nothing.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "game/windows/win_base_fx.h"
+#include "game/windows/win_globals.h"
+#include "game/windows/win_listbox.h"
+
+// The profile names as a list box's data source: index = user index in the preferences.
+class users_listbox_cb final : public listbox_callback {
+public:
+    int item_count() override { return static_cast<int>(names.size()); }
+    KS50::TString item_text(int index) override;
+    // Remembers the index and makes that user current at once.
+    void item_select(int index) override;
+    // Makes the remembered user current again, then loads, applies and writes its options.
+    void item_ok() override;
+    // Reads every profile's name again.
+    void refill();
+
+    std::vector<KS50::TString> names;
+    int remembered = -1;
+};
+
+class win_users_globals;
+
+class win_users : public win_class<win_users, win_base_fx> {
+public:
+    static constexpr const char* kTypeName = "win_users";
+    static constexpr const char* kClassName = "win_users";
+    static constexpr const char* kList = "listbox_heart";
+    static constexpr const char* kDelete = "users_delete";
+    static constexpr const char* kOk = "listbox_ok";
+    static constexpr const char* kEdit = "users_edit";
+    static constexpr const char* kNew = "users_new";
+    static constexpr int kMaxUsers = 10;
+
+    win_users();
+    ~win_users() override;
+
+    // Binds and fills the list, then the buttons.
+    void after_post_children_init() override;
+
+    void new_user(const KS50::TString& name);
+    void delete_user();
+    void edit_user(const KS50::TString& name);
+    KS50::TString get_selected_name();
+
+    win_listbox* list() const { return list_; }
+    const users_listbox_cb& names() const { return names_; }
+
+private:
+    // The list follows the current profile: selection, names, rows, buttons.
+    void reload();
+    void buttons_refresh();
+    int selected() const;
+
+    win_listbox* list_ = nullptr;
+    users_listbox_cb names_;
+    int max_users_ = kMaxUsers;
+    std::unique_ptr<win_users_globals> bindable_;
+    window_globals globals_;
+};

@@ -1,0 +1,118 @@
+// Pause windows over a real game window: nested pauses resume play with the last, a running
+// break sequence ends, a pause window outliving its game window, one opened from the menu, and
+// the tutorial requester's curtain and sparkle on the board's point.
+#include "game/windows/win_pause.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/settings/settings.h"
+#include "core/window/modal_window.h"
+#include "game/flow/board_links.h"
+#include "game/flow/game_board.h"
+#include "game/flow/profiles.h"
+#include "game/model/game_log.h"
+#include "game/windows/win_game.h"
+#include "tests/game/windows/dialog_world.h"
+
+namespace {
+
+constexpr const char* kGame =
+    "win_game{ name = 'game_window', x = 0, y = 0, w = 1024, h = 768,\n"
+    "  Window{ name = 'inventory', x = 100, y = 668, w = 824, h = 100 },\n"
+    "  Window{ name = 'gaming_area', x = 0, y = 0, w = 1024, h = 668 },\n"
+    "  Window{ name = 'game_pause', x = 980, y = 10, w = 40, h = 40 } }()\n";
+constexpr const char* kPause = "win_pause{ name = 'pause_window', w = 400, h = 300 }()\n";
+
+struct Pause : ::testing::Test, dialog_test::DialogWorld {
+    Pause() {
+        game_log_console_set([](const KS50::TString&, int) {});
+        win_game_links_install();
+        game = Open<win_game>(kGame, "game_window");
+        board = game->board_get();
+        game->Draw();
+        board->states.request_state(state_manager::kTopLevel, board::kStateGame, false, 0);
+        board->states.process_requests();
+    }
+    ~Pause() override {
+        scripted.manager.Shutdown();
+        board_window_links::set(nullptr);
+        game_log_console_set(nullptr);
+        KS50::TSettings::Clear();
+        profiles::clear();
+    }
+    win_game* game = nullptr;
+    game_board* board = nullptr;
+};
+
+TEST_F(Pause, NestedPauseWindowsResumePlayWithTheLast) {
+    ASSERT_NE(board, nullptr);
+    auto* first = Open<win_pause>(kPause, "pause_window");
+    EXPECT_EQ(first->game_window(), game);
+    EXPECT_TRUE(game->paused());
+    Open<win_pause>(kPause, "pause_window");
+    EXPECT_EQ(board->pause_count, 2);
+    Close();
+    EXPECT_EQ(board->pause_count, 1);
+    EXPECT_TRUE(game->paused());
+    Close();
+    EXPECT_EQ(board->pause_count, 0);
+    EXPECT_FALSE(game->paused());
+}
+
+TEST_F(Pause, OpeningDuringABreakEndsItAndLeavesTheBoardInPlay) {
+    board->states.request_state(state_manager::kTopLevel, board::kStateBreak, false, 0);
+    board->states.process_requests();
+    ASSERT_TRUE(board->flags.in_break);
+    Open<win_pause>(kPause, "pause_window");
+    EXPECT_EQ(board->last_requested_state(), board::kStateGame);
+    EXPECT_FALSE(board->flags.in_break);
+    EXPECT_EQ(board->pause_count, 1);
+    Close();
+    EXPECT_EQ(board->pause_count, 0);
+}
+
+TEST_F(Pause, APauseWindowOutlivingItsGameWindowResumesNothing) {
+    auto* pause = Open<win_pause>(kPause, "pause_window");
+    game->GetParent()->OrphanChild(game);
+    scripted.manager.SafeDestroyWindow(game);
+    scripted.manager.FlushPendingDestroys();
+    EXPECT_EQ(pause->game_window(), nullptr);
+    Close();  // no board to resume, and nothing freed is reached
+}
+
+TEST_F(Pause, TheTutorialHintDarkensAroundTheBoardsPoint) {
+    board->flags.tutorial_x = 300;
+    board->flags.tutorial_y = 200;
+    auto* hint =
+        Open<win_req_tutorial>("win_req_tutorial{ name = 'hint', w = 300, h = 100 }()\n", "hint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(board->pause_count, 1);
+    EXPECT_FLOAT_EQ(hint->target_x, 300);
+    EXPECT_FLOAT_EQ(hint->target_y, 200);
+    EXPECT_TRUE(hint->curtain().is_visible());
+    EXPECT_FLOAT_EQ(hint->curtain().x, 300);
+    EXPECT_FLOAT_EQ(hint->curtain().y, 200);
+    float x = 0;
+    float y = 0;
+    hint->sparkle().pos_get(x, y);
+    EXPECT_FLOAT_EQ(x, 300);
+    EXPECT_FLOAT_EQ(y, 200);
+    Close();
+    EXPECT_EQ(board->pause_count, 0);
+}
+
+TEST(PauseFromTheMenu, PausesNothingAndPlacesTheHintAtTheOrigin) {
+    dialog_test::DialogWorld world;
+    auto* pause = world.Open<win_pause>(kPause, "pause_window");
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->game_window(), nullptr);
+    auto* hint = world.Open<win_req_tutorial>(
+        "win_req_tutorial{ name = 'hint', w = 10, h = 10 }()\n", "hint");
+    EXPECT_FLOAT_EQ(hint->curtain().x, 0);
+    EXPECT_FLOAT_EQ(hint->curtain().y, 0);
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The users window over the real profiles: the list and buttons as it opens, and the four
+// globals changing the profiles, a scrolled list among them.
+#include "game/windows/win_users.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/text/format.h"
+#include "game/flow/game_options.h"
+#include "tests/game/flow/profile_world.h"
+#include "tests/game/windows/dialog_world.h"
+
+namespace {
+
+constexpr const char* kButtons[] = {"users_delete", "listbox_ok", "users_edit", "users_new"};
+
+struct Users : ::testing::Test, dialog_test::DialogWorld {
+    Users() {
+        // The descriptions from the scratch folder, the players' files in the world's.
+        KS50::TFileSystemRoots roots;
+        roots.working = roots.assets = assets.Path().c_str();
+        roots.user = world.folder.Path().c_str();
+        KS50::SetFileSystemRoots(roots);
+    }
+    ~Users() override {
+        scripted.manager.Shutdown();
+        game_options::get() = game_options();
+    }
+
+    void Players(int count, int current) {
+        for (int i = 0; i < count; ++i) {
+            world.players->add_user(KS50::Format("p%d", i));
+        }
+        world.players->select_user(current);
+    }
+    // Five radio rows in a list, the arrows and the four buttons.
+    win_users* OpenUsers() {
+        std::string script =
+            "win_users{ name = 'users', w = 400, h = 400,\n"
+            "  win_listbox{ name = 'listbox_heart', w = 200, h = 300, BeginGroup(),\n";
+        for (int row = 0; row < 5; ++row) {
+            script += "    Button{ name = 'listbox_button" + std::to_string(row) +
+                      "', type = 2, w = 100, h = 20, Text{ name = 'label', w = 100, h = 20 } },\n";
+        }
+        script +=
+            "    Button{ name = 'listbox_up', w = 10, h = 10 },\n"
+            "    Button{ name = 'listbox_down', w = 10, h = 10 } },\n";
+        for (const char* name : kButtons) {
+            script += std::string("  Button{ name = '") + name + "', w = 10, h = 10 },\n";
+        }
+        script += "}()\n";
+        return Open<win_users>(script, "users");
+    }
+    static std::vector<std::string> Labels(win_users* users) {
+        std::vector<std::string> labels;
+        for (int row = 0; row < 5; ++row) {
+            auto* button = Row(users, row);
+            labels.push_back(button->HasFlags(KS50::kWindowVisible) ? button->GetLabel().CStr()
+                                                                    : "-");
+        }
+        return labels;
+    }
+    static KS50::TButton* Row(win_users* users, int row) {
+        return users->find_child_as<KS50::TButton>(KS50::Format("listbox_button%d", row));
+    }
+    // The rows switched on.
+    static std::vector<int> Lit(win_users* users) {
+        std::vector<int> lit;
+        for (int row = 0; row < 5; ++row) {
+            if (Row(users, row)->IsOn() && Row(users, row)->HasFlags(KS50::kWindowVisible)) {
+                lit.push_back(row);
+            }
+        }
+        return lit;
+    }
+    std::string Selected() {
+        scripted.script->DoLuaString("name = get_selected_name()");
+        return scripted.script->GetGlobalString("name").CStr();
+    }
+
+    test_flow::profile_world world;
+};
+
+TEST_F(Users, ThreePlayersWithTheSecondCurrent) {
+    Players(3, 1);
+    win_users* users = OpenUsers();
+    ASSERT_NE(users, nullptr);
+    EXPECT_EQ(Labels(users), (std::vector<std::string>{"p0", "p1", "p2", "-", "-"}));
+    EXPECT_EQ(Lit(users), std::vector<int>{1});
+    for (const char* name : kButtons) {
+        EXPECT_TRUE(Shown(users, name)) << name;
+    }
+    EXPECT_EQ(Selected(), "p1");
+    // Pressing a row makes that player current at once.
+    Row(users, 2)->RunCommand();
+    EXPECT_EQ(profiles::current_user(), 2);
+}
+
+TEST_F(Users, TenPlayersHideNewAndNoneHideTheRest) {
+    Players(10, 0);
+    win_users* full = OpenUsers();
+    EXPECT_FALSE(Shown(full, "users_new"));
+    EXPECT_TRUE(Shown(full, "users_delete"));
+    scripted.script->DoLuaString("new_user('eleven')");
+    EXPECT_EQ(profiles::num_users(), 10);
+    EXPECT_TRUE(world.logged("eleven"));
+    Close();
+    for (int i = 9; i >= 0; --i) {
+        world.players->delete_user(i);
+    }
+    win_users* empty = OpenUsers();
+    for (const char* name : {"users_delete", "listbox_ok", "users_edit"}) {
+        EXPECT_FALSE(Shown(empty, name)) << name;
+    }
+    EXPECT_TRUE(Shown(empty, "users_new"));
+    EXPECT_EQ(Selected(), "");
+    scripted.script->DoLuaString("delete_user(); edit_user('x'); new_user('')");
+    EXPECT_EQ(profiles::num_users(), 0);
+}
+
+TEST_F(Users, ANewPlayerBecomesCurrentAndSelected) {
+    Players(2, 0);
+    win_users* users = OpenUsers();
+    scripted.script->DoLuaString("new_user('Dana')");
+    EXPECT_EQ(profiles::num_users(), 3);
+    EXPECT_EQ(profiles::current_user(), 2);
+    EXPECT_EQ(users->list()->selected, 2);
+    EXPECT_EQ(Lit(users), std::vector<int>{2});
+    EXPECT_EQ(Labels(users)[2], "Dana");
+    EXPECT_EQ(Selected(), "Dana");
+}
+
+TEST_F(Users, DeletingTheLastPlayerLeavesNoSelection) {
+    Players(1, 0);
+    win_users* users = OpenUsers();
+    scripted.script->DoLuaString("delete_user()");
+    EXPECT_EQ(profiles::num_users(), 0);
+    EXPECT_EQ(profiles::current_user(), -1);
+    EXPECT_EQ(users->list()->selected, -1);
+    EXPECT_TRUE(Lit(users).empty());
+    EXPECT_FALSE(Shown(users, "listbox_up"));
+    EXPECT_FALSE(Shown(users, "users_delete"));
+    EXPECT_EQ(users->names().remembered, -1);  // the store was told -1
+}
+
+TEST_F(Users, RenamingRelabelsTheRowInPlace) {
+    Players(3, 1);
+    win_users* users = OpenUsers();
+    scripted.script->DoLuaString("edit_user('Zed')");
+    EXPECT_EQ(Labels(users), (std::vector<std::string>{"p0", "Zed", "p2", "-", "-"}));
+    EXPECT_EQ(users->list()->selected, 1);
+    EXPECT_STREQ(profiles::user_name(1).CStr(), "Zed");
+}
+
+TEST_F(Users, AScrolledListLightsTheRowShowingTheCurrentPlayer) {
+    Players(7, 5);
+    win_users* users = OpenUsers();
+    EXPECT_EQ(users->list()->first_shown, 1);
+    EXPECT_EQ(Lit(users), std::vector<int>{4});
+    scripted.script->DoLuaString("delete_user()");  // the previous player, 4, becomes current
+    ASSERT_EQ(profiles::current_user(), 4);
+    EXPECT_EQ(users->list()->first_shown, 1);
+    // Row 3 shows player 4; row 4 (the player's index) shows another.
+    EXPECT_EQ(Lit(users), std::vector<int>{3});
+    EXPECT_EQ(Labels(users), (std::vector<std::string>{"p1", "p2", "p3", "p4", "p6"}));
+}
+
+TEST_F(Users, ConfirmingLoadsThePlayersOptions) {
+    Players(2, 0);
+    world.players->select_user(1);
+    profiles::set_user_int("mute", 1);
+    world.players->select_user(0);
+    win_users* users = OpenUsers();
+    Row(users, 1)->RunCommand();
+    scripted.script->DoLuaString("lb_ok()");
+    EXPECT_EQ(profiles::current_user(), 1);
+    EXPECT_TRUE(game_options::get().mute);
+    Close();
+    EXPECT_EQ(Lua("result = (new_user == nil and get_selected_name == nil) and 1 or 0"), 1);
+}
+
+}  // namespace
