@@ -200,12 +200,9 @@ void game_board::register_puzzle_messages() {
         return;
     }
     // In the order of their puzzles: the jigsaw's, the coded message's, the telescope's, the
-    // map's, the glyphex's, the untangle's; the puzzles still to come join in their places.
+    // map's, the glyphex's, the untangle's.
     manager->add(&jigsaw_set_piece_message);
     manager->add(&print_jigsaw_piece_message);
-    // The other puzzles' messages join here in the order of their puzzles: the jigsaw's, the
-    // coded message's, the telescope's, the map's, then this one, then the untangle's.
-    // The coded message's, then the telescope's.
     manager->add(&skip_coded_message);
     manager->add(&follow_mouse_message);
     manager->add(&constellation_set_message);

@@ -14,13 +14,12 @@
 #include "game/flow/highlight_manager.h"
 #include "game/flow/powerhelp.h"
 #include "game/flow/skip_button_manager.h"
-#include "game/objects/obj_glyphex.h"
-#include "game/objects/obj_jigsaw.h"
-#include "game/objects/obj_unconnect.h"
 #include "game/objects/obj_coded.h"
 #include "game/objects/obj_glyphex.h"
-#include "game/objects/obj_tele.h"
+#include "game/objects/obj_jigsaw.h"
 #include "game/objects/obj_map.h"
+#include "game/objects/obj_tele.h"
+#include "game/objects/obj_unconnect.h"
 
 class diary_link;
 
@@ -82,16 +81,16 @@ public:
     powerhelp& hint_button() { return hint_button_; }
     skip_button_manager& skip_button() { return skip_button_; }
 
-    // The coded message's and the telescope's messages.
+    // The puzzles' messages: the jigsaw's, the coded message's, the telescope's, the map's, the
+    // glyphex's, the untangle's.
+    msg_jigsaw_set_piece jigsaw_set_piece_message;
+    msg_print_jigsaw_piece print_jigsaw_piece_message;
     msg_skip_coded skip_coded_message;
     msg_follow_mouse follow_mouse_message;
     msg_constellation_set constellation_set_message;
     msg_matching matching_message;
     map_messages map_messages_held;
     msg_is_colliding is_colliding_message;
-    // The jigsaw's and the untangle puzzle's messages.
-    msg_jigsaw_set_piece jigsaw_set_piece_message;
-    msg_print_jigsaw_piece print_jigsaw_piece_message;
     msg_unc_point_add unc_point_add_message;
     msg_unc_point_set unc_point_set_message;
     msg_unc_connect unc_connect_message;

@@ -5,11 +5,11 @@
 #include "game/objects/obj_coded.h"
 #include "game/objects/obj_glyphex.h"
 #include "game/objects/obj_jigsaw.h"
-#include "game/objects/obj_unconnect.h"
 #include "game/objects/obj_lightning.h"
+#include "game/objects/obj_map.h"
 #include "game/objects/obj_tele.h"
 #include "game/objects/obj_trail.h"
-#include "game/objects/obj_map.h"
+#include "game/objects/obj_unconnect.h"
 
 namespace {
 
@@ -21,15 +21,15 @@ std::unique_ptr<ent_2d> make() {
 }  // namespace
 
 const entity_kind_entry puzzle_kind_table[] = {
-    {"jigsaw", &make<obj_jigsaw>},       {"jigsaw_piece", &make<obj_jigsaw_piece>},
-    {"glyphex", &make<obj_glyphex>},     {"glyphex_part", &make<obj_glyphex_part>},
-    {"unconnect", &make<obj_unconnect>}, {nullptr, nullptr},
+    {"jigsaw", &make<obj_jigsaw>},
+    {"jigsaw_piece", &make<obj_jigsaw_piece>},
     {"coded", &make<obj_coded>},
-    {"lightning", &make<obj_lightning>},
-    {"trail", &make<obj_trail>},
     {"telescope", &make<obj_tele>},
+    {"map", &make<obj_map>},
     {"glyphex", &make<obj_glyphex>},
     {"glyphex_part", &make<obj_glyphex_part>},
-    {"map", &make<obj_map>},
+    {"unconnect", &make<obj_unconnect>},
+    {"trail", &make<obj_trail>},
+    {"lightning", &make<obj_lightning>},
     {nullptr, nullptr},
 };
