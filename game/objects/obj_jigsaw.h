@@ -18,6 +18,7 @@
 #include "game/model/ent_texture.h"
 #include "game/model/obj_ref.h"
 #include "game/objects/message_kind.h"
+#include "game/objects/obj_draggable.h"
 #include "game/objects/object.h"
 
 class obj_jigsaw;
