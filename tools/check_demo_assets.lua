@@ -47,6 +47,8 @@ local function run(name)
     end
     -- Scene scripts may run the shared settings of their objects' kinds.
     local globals = { script_execute = function() end }
+    -- Globals whose names are paths (a presentation's table) are set through _G.
+    globals._G = globals
     setfenv(chunk, globals)
     local ok, err = pcall(chunk)
     if not ok then
@@ -206,6 +208,27 @@ local function check_level(name, script)
         end
         if entry.kind == "particles" then
             need_file(entry.conf_file, where .. " conf_file")
+        end
+        -- A presentation: its file, and the pictures and labels of its timeline's tracks
+        -- (the table named after the file without ".lua", else presentation_obj).
+        if entry.kind == "presentation" then
+            need_file(entry.conf_file, where .. " conf_file")
+            local defined = exists(entry.conf_file or "") and run(entry.conf_file) or {}
+            local tracks = defined[(entry.conf_file or ""):gsub("%.lua", "")]
+                           or defined.presentation_obj
+            if type(tracks) ~= "table" then
+                problem(where .. ": " .. tostring(entry.conf_file) .. " defines no timeline")
+            end
+            for i, track in ipairs(type(tracks) == "table" and tracks or {}) do
+                if track.gfx and track.gfx ~= "" then
+                    need_file(track.gfx, where .. " track " .. i)
+                elseif track.txt and track.txt ~= "" then
+                    need_label(track.txt, where .. " track " .. i)
+                end
+            end
+        end
+        if entry.default_reject_text_str_id then
+            need_label(entry.default_reject_text_str_id, where .. " default_reject_text")
         end
         if entry.string_str_id then
             need_label(entry.string_str_id, where .. " string")

@@ -167,6 +167,23 @@ const Picture kPictures[] = {
     {"misc/highlight/sparkle0001.png", 48, 48, {255, 250, 210, 170}, Shape::kPanel},
     {"misc/highlight/sparkle0002.png", 48, 48, {255, 255, 230, 230}, Shape::kPanel},
     {"misc/highlight/sparkle0003.png", 48, 48, {255, 250, 210, 120}, Shape::kPanel},
+    // The annex (interactive objects): background; the sign under the presentation (512, 80)
+    // and its spark; the door to the hall (900, 330); the chest that gives the gem (150, 520);
+    // the statue that takes it (380, 330), dim and lit; the tray of four slots (640, 560) and
+    // the gem shown in a slot; the bell button (120, 220); the lever to drag (250, 140); the
+    // gem itself.
+    {"scenes/annex/annex_bg.png", 1024, 768, {150, 120, 170, 255}, Shape::kFlat},
+    {"scenes/annex/sign.png", 360, 60, {90, 70, 110, 255}, Shape::kPanel},
+    {"scenes/annex/spark.png", 24, 24, {255, 240, 200, 255}, Shape::kFlat},
+    {"scenes/annex/door.png", 140, 260, {70, 50, 90, 255}, Shape::kPanel},
+    {"scenes/annex/chest.png", 140, 100, {130, 90, 50, 255}, Shape::kPanel},
+    {"scenes/annex/statue.png", 100, 200, {120, 120, 120, 255}, Shape::kPanel},
+    {"scenes/annex/statue_lit.png", 100, 200, {240, 230, 150, 255}, Shape::kPanel},
+    {"scenes/annex/tray.png", 400, 100, {60, 50, 40, 255}, Shape::kPanel},
+    {"scenes/annex/gem_set.png", 64, 64, {60, 220, 120, 255}, Shape::kFlat},
+    {"scenes/annex/bell.png", 80, 80, {210, 170, 60, 255}, Shape::kPanel},
+    {"scenes/annex/lever.png", 40, 120, {170, 170, 180, 255}, Shape::kPanel},
+    {"scenes/annex/gem.png", 64, 64, {60, 220, 120, 255}, Shape::kPanel},
     // The main menu (windows/menu/menu.lua): the buttons' three looks (normal, down, rollover),
     // the glow drawn additively behind them, the logo's frames and the cut-scene's title card.
     {"windows/menu/button.png", 240, 44, {40, 56, 110, 230}, Shape::kPanel},

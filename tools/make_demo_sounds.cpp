@@ -251,7 +251,9 @@ const MusicFile kMusicSounds[] = {
     {"music/musicish/parlour.ogg", true, {98, 147, 196}, 0.75, 0.2},
     {"music/musicish/library.ogg", true, {73.4, 110, 146.8}, 1.0, 0.2},
     // The puzzles level's patch loop (the items demo and the glyphex puzzle).
-    {"music/musicish/puzzles.ogg", true, {87.3, 130.8, 174.6}, 0.75, 0.2},
+    {"music/musicish/puzzles.ogg", true, {82.4, 123.5, 164.8}, 0.75, 0.2},
+    // The annex level.
+    {"music/musicish/annex.ogg", true, {87.3, 130.8, 174.6}, 0.8, 0.2},
     {"ambient/garden/loop.ogg", true, {300, 450, 600, 750}, 2.0, 0.08},
     {"ambient/garden/birds/chirp.ogg", false, {2637, 3136}, 60, 0.2},
     {"ambient/garden/birds/trill.ogg", false, {2349, 2637, 2349, 2637}, 40, 0.2},

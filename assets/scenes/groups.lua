@@ -7,4 +7,6 @@ levels = {
     library = { "library" },
     -- The items demo, whose way on leads to the glyphex puzzle.
     puzzles = { "items_demo", "glyphex" },
+    -- The interactive objects: presentation, door, giver, usable, grid, button, draggable.
+    annex = { "annex" },
 }

@@ -208,9 +208,9 @@ msg_drag_begin_info::msg_drag_begin_info()
 
 void msg_drag_begin_info::run(obj_draggable& target) {
     if (info) {
-        SetPoint(*info, target.press_x, target.press_y);
-        info->SetNumber("dx", target.offset_x);
-        info->SetNumber("dy", target.offset_y);
+        SetPoint(*info, target.drag_x, target.drag_y);
+        info->SetNumber("dx", target.grab_dx);
+        info->SetNumber("dy", target.grab_dy);
     }
 }
 
@@ -229,9 +229,9 @@ msg_drag_end_info::msg_drag_end_info()
 
 void msg_drag_end_info::run(obj_draggable& target) {
     if (info) {
-        SetPoint(*info, target.press_x, target.press_y);
-        if (target.dragged != nullptr) {
-            info->SetString("obj", target.dragged->name);
+        SetPoint(*info, target.drag_x, target.drag_y);
+        if (target.drag_entity_name.IsNotEmpty()) {
+            info->SetString("obj", target.drag_entity_name);
         }
     }
 }
@@ -252,11 +252,11 @@ msg_drag_leave_info::msg_drag_leave_info()
 
 void msg_drag_leave_info::run(obj_draggable& target) {
     if (info) {
-        if (target.dragged != nullptr) {
-            info->SetString("obj", target.dragged->name);
+        if (target.drag_entity_name.IsNotEmpty()) {
+            info->SetString("obj", target.drag_entity_name);
         }
-        info->SetBool("wanted", target.wanted);
-        info->SetBool("diff_ent", target.different_entity);
+        info->SetBool("wanted", target.drag_wanted);
+        info->SetBool("diff_ent", target.drag_diff_ent);
     }
 }
 
@@ -302,8 +302,9 @@ msg_grid_add_pair::msg_grid_add_pair()
 }
 
 void grid_slot_message::run(obj_grid& target) {
-    grid_slot* chosen = target.slot_at(slot - 1);
+    grid_cell* chosen = target.cell(slot - 1);
     if (chosen == nullptr) {
+        reply_clear();
         message_log_out_of_range(*this, target, "slot", slot);
         return;
     }
@@ -327,8 +328,8 @@ msg_grid_put_item::msg_grid_put_item()
     declare({{"slot", kVarInt, &slot}, {"item", kVarObject, &item}, {"reply", kVarBool, &reply}});
 }
 
-void msg_grid_put_item::run_on(obj_grid& target, grid_slot& chosen) {
-    reply = target.put_item(item.get(), chosen.index);
+void msg_grid_put_item::run_on(obj_grid& target, grid_cell& chosen) {
+    reply = target.put(item.get(), chosen);
 }
 
 msg_grid_slot_clear::msg_grid_slot_clear()
@@ -336,9 +337,8 @@ msg_grid_slot_clear::msg_grid_slot_clear()
     declare({{"slot", kVarInt, &slot}});
 }
 
-void msg_grid_slot_clear::run_on(obj_grid&, grid_slot& chosen) {
-    chosen.object.reset();
-    chosen.item.reset();
+void msg_grid_slot_clear::run_on(obj_grid& target, grid_cell& chosen) {
+    target.clear_cell(chosen.index);
 }
 
 msg_grid_slot_block::msg_grid_slot_block()
@@ -354,36 +354,21 @@ msg_grid_slot_add::msg_grid_slot_add()
 }
 
 void msg_grid_slot_add::run(obj_grid& target) {
-    grid_slot added;
-    if (slot_conf) {
-        added.x = static_cast<float>(slot_conf->GetNumber("x", 0));
-        added.y = static_cast<float>(slot_conf->GetNumber("y", 0));
-        added.dx = KS50::SaturateToInt(slot_conf->GetNumber("dx", 0));
-        added.dy = KS50::SaturateToInt(slot_conf->GetNumber("dy", 0));
-        added.align = slot_conf->GetString("align", KS50::TString());
-        added.valign = slot_conf->GetString("valign", KS50::TString());
+    const KS50::TString centre = "center";
+    if (!slot_conf) {
+        target.cell_add(0, 0, 0, 0, centre, centre);
+        return;
     }
-    added.index = static_cast<int>(target.slots.size());
-    added.object.registry = target.registry;
-    added.item.registry = target.registry;
-    target.slots.push_back(std::move(added));
+    target.cell_add(static_cast<float>(slot_conf->GetNumber("x", 0)),
+                    static_cast<float>(slot_conf->GetNumber("y", 0)),
+                    KS50::SaturateToInt(slot_conf->GetNumber("dx", 0)),
+                    KS50::SaturateToInt(slot_conf->GetNumber("dy", 0)),
+                    slot_conf->GetString("align", centre), slot_conf->GetString("valign", centre));
 }
 
 msg_grid_reset::msg_grid_reset()
     : message_kind("grid_reset", kKindObjGrid, "Reset the whole grid, removing any item.") {
     declare({});
-}
-
-void msg_grid_reset::run(obj_grid& target) {
-    for (grid_slot& slot : target.slots) {
-        if (auto* placed = dynamic_cast<object*>(slot.object.get())) {
-            placed->in_grid = false;
-            placed->active_set(false);
-        }
-        slot.object.reset();
-        slot.item.reset();
-        slot.blocked = false;
-    }
 }
 
 msg_grid_slot_get_x::msg_grid_slot_get_x()
@@ -405,10 +390,10 @@ msg_grid_react_get::msg_grid_react_get()
 }
 
 void msg_grid_react_get::run(obj_grid& target) {
-    if (info) {
-        info->SetNumber("slot", target.react_slot + 1);
-        info->SetString("obj", target.react_object);
-        info->SetString("item", target.react_item);
+    if (info && target.reacting() && target.selected_cell != nullptr) {
+        info->SetNumber("slot", target.selected_cell->index + 1);
+        info->SetString("obj", target.react_object.name);
+        info->SetString("item", target.react_item.name);
     }
 }
 
@@ -432,13 +417,10 @@ msg_grid_react_shift::msg_grid_react_shift()
 }
 
 void msg_grid_react_shift::run(obj_grid& target) {
-    grid_slot* chosen = target.slot_at(target.react_slot);
-    if (chosen == nullptr) {
-        message_log_out_of_range(*this, target, "slot", target.react_slot + 1);
-        return;
+    if (target.reacting() && target.selected_cell != nullptr) {
+        target.selected_cell->shift_x = x;
+        target.selected_cell->shift_y = y;
     }
-    chosen->shift_x = x;
-    chosen->shift_y = y;
 }
 
 msg_grid_slot_get::msg_grid_slot_get()
@@ -449,13 +431,8 @@ msg_grid_slot_get::msg_grid_slot_get()
 }
 
 void msg_grid_slot_get::run(obj_grid& target) {
-    reply = 0;
-    for (const grid_slot& slot : target.slots) {
-        if (x >= slot.x && x <= slot.x + slot.dx && y >= slot.y && y <= slot.y + slot.dy) {
-            reply = slot.index + 1;
-            return;
-        }
-    }
+    const grid_cell* found = target.cell_at(x, y);
+    reply = found != nullptr ? found->index + 1 : 0;
 }
 
 msg_grid_paint_set::msg_grid_paint_set()

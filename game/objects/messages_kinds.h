@@ -10,9 +10,14 @@
 #include "core/text/string.h"
 #include "game/model/obj_ref.h"
 #include "game/objects/message_kind.h"
-#include "game/objects/obj_item.h"
 #include "game/objects/obj_animation.h"
+#include "game/objects/obj_door.h"
+#include "game/objects/obj_draggable.h"
+#include "game/objects/obj_get.h"
+#include "game/objects/obj_grid.h"
+#include "game/objects/obj_item.h"
 #include "game/objects/obj_switch.h"
+#include "game/objects/obj_usable.h"
 #include "game/objects/object.h"
 
 class msg_speed_set : public message_kind<obj_animation> {
@@ -95,27 +100,27 @@ class msg_usable_used_by_get : public message_kind<obj_usable> {
 public:
     msg_usable_used_by_get();
     KS50::TString reply;
-    void run(obj_usable& target) override { reply = target.used_by; }
+    void run(obj_usable& target) override { reply = target.using_item.name; }
 };
 
 class msg_usable_allow_use : public message_kind<obj_usable> {
 public:
     msg_usable_allow_use();
     bool allow = false;
-    void run(obj_usable& target) override { target.allow_use = allow; }
+    void run(obj_usable& target) override { target.use_accepted = allow; }
 };
 
 class msg_usable_reject : public message_kind<obj_usable> {
 public:
     msg_usable_reject();
     bool reject = false;
-    void run(obj_usable& target) override { target.reject_allowed = reject; }
+    void run(obj_usable& target) override { target.use_rejects = reject; }
 };
 
 class msg_usable_no_deactivate : public message_kind<obj_usable> {
 public:
     msg_usable_no_deactivate();
-    void run(obj_usable& target) override { target.deactivate_after_use = false; }
+    void run(obj_usable& target) override { target.use_deactivates = false; }
 };
 
 class msg_add_use : public message_kind<obj_item> {
@@ -219,7 +224,7 @@ class msg_drag_begin_return_obj : public message_kind<obj_draggable> {
 public:
     msg_drag_begin_return_obj();
     obj_ref obj;
-    void run(obj_draggable& target) override { target.drag_answer = obj.get(); }
+    void run(obj_draggable& target) override { target.drag_entity_set(obj.get()); }
 };
 
 class msg_drag_end_info : public message_kind<obj_draggable> {
@@ -233,7 +238,7 @@ class msg_drag_end_return : public message_kind<obj_draggable> {
 public:
     msg_drag_end_return();
     bool obj = false;
-    void run(obj_draggable& target) override { target.accepted = obj; }
+    void run(obj_draggable& target) override { target.drag_accepted = obj; }
 };
 
 class msg_drag_leave_info : public message_kind<obj_draggable> {
@@ -274,15 +279,17 @@ class msg_grid_add_pair : public message_kind<obj_grid> {
 public:
     msg_grid_add_pair();
     obj_ref obj, item;
-    void run(obj_grid& target) override { target.pairs.emplace_back(obj, item); }
+    void run(obj_grid& target) override { target.add_pair(obj, item); }
 };
 
-// The grid messages that name a slot (1-based) check it first.
+// The grid messages that name a slot (1-based) check it first: a slot the grid lacks is
+// logged and answered with the empty reply.
 class grid_slot_message : public message_kind<obj_grid> {
 protected:
     using message_kind::message_kind;
     void run(obj_grid& target) final;
-    virtual void run_on(obj_grid& target, grid_slot& chosen) = 0;
+    virtual void run_on(obj_grid& target, grid_cell& chosen) = 0;
+    virtual void reply_clear() {}
     int slot = 0;
 };
 
@@ -290,14 +297,16 @@ class msg_grid_get_obj : public grid_slot_message {
 public:
     msg_grid_get_obj();
     KS50::TString reply;
-    void run_on(obj_grid&, grid_slot& chosen) override { reply = chosen.object.name; }
+    void run_on(obj_grid&, grid_cell& chosen) override { reply = chosen.object.name; }
+    void reply_clear() override { reply = KS50::TString(); }
 };
 
 class msg_grid_get_item : public grid_slot_message {
 public:
     msg_grid_get_item();
     KS50::TString reply;
-    void run_on(obj_grid&, grid_slot& chosen) override { reply = chosen.item.name; }
+    void run_on(obj_grid&, grid_cell& chosen) override { reply = chosen.item.name; }
+    void reply_clear() override { reply = KS50::TString(); }
 };
 
 class msg_grid_put_item : public grid_slot_message {
@@ -305,20 +314,21 @@ public:
     msg_grid_put_item();
     obj_ref item;
     bool reply = false;
-    void run_on(obj_grid& target, grid_slot& chosen) override;
+    void run_on(obj_grid& target, grid_cell& chosen) override;
+    void reply_clear() override { reply = false; }
 };
 
 class msg_grid_slot_clear : public grid_slot_message {
 public:
     msg_grid_slot_clear();
-    void run_on(obj_grid& target, grid_slot& chosen) override;
+    void run_on(obj_grid& target, grid_cell& chosen) override;
 };
 
 class msg_grid_slot_block : public grid_slot_message {
 public:
     msg_grid_slot_block();
     bool block_cmd = false;
-    void run_on(obj_grid&, grid_slot& chosen) override { chosen.blocked = block_cmd; }
+    void run_on(obj_grid&, grid_cell& chosen) override { chosen.blocked = block_cmd; }
 };
 
 class msg_grid_slot_add : public message_kind<obj_grid> {
@@ -331,21 +341,23 @@ public:
 class msg_grid_reset : public message_kind<obj_grid> {
 public:
     msg_grid_reset();
-    void run(obj_grid& target) override;
+    void run(obj_grid& target) override { target.reset(); }
 };
 
 class msg_grid_slot_get_x : public grid_slot_message {
 public:
     msg_grid_slot_get_x();
     float reply = 0;
-    void run_on(obj_grid&, grid_slot& chosen) override { reply = chosen.x + chosen.dx / 2; }
+    void run_on(obj_grid&, grid_cell& chosen) override { reply = chosen.x + chosen.dx / 2; }
+    void reply_clear() override { reply = 0; }
 };
 
 class msg_grid_slot_get_y : public grid_slot_message {
 public:
     msg_grid_slot_get_y();
     float reply = 0;
-    void run_on(obj_grid&, grid_slot& chosen) override { reply = chosen.y + chosen.dy / 2; }
+    void run_on(obj_grid&, grid_cell& chosen) override { reply = chosen.y + chosen.dy / 2; }
+    void reply_clear() override { reply = 0; }
 };
 
 class msg_grid_react_get : public message_kind<obj_grid> {
@@ -359,14 +371,22 @@ class msg_grid_react_allow : public message_kind<obj_grid> {
 public:
     msg_grid_react_allow();
     bool allow_cmd = false;
-    void run(obj_grid& target) override { target.react_allow = allow_cmd; }
+    void run(obj_grid& target) override {
+        if (target.reacting()) {
+            target.react_allowed = allow_cmd;
+        }
+    }
 };
 
 class msg_grid_react_choose_obj : public message_kind<obj_grid> {
 public:
     msg_grid_react_choose_obj();
     KS50::TString obj;
-    void run(obj_grid& target) override { target.chosen_object = obj; }
+    void run(obj_grid& target) override {
+        if (target.reacting()) {
+            target.react_choice = obj;
+        }
+    }
 };
 
 class msg_grid_react_shift : public message_kind<obj_grid> {

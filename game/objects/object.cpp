@@ -386,42 +386,6 @@ fx* object::fx_find(const TString& effect_name) const {
     return nullptr;
 }
 
-grid_slot* obj_grid::slot_at(int index) {
-    return index >= 0 && index < static_cast<int>(slots.size()) ? &slots[index] : nullptr;
-}
-
-bool obj_grid::put_item(entity* item, int slot) {
-    auto* usable = dynamic_cast<obj_item*>(item);
-    grid_slot* target = slot_at(slot);
-    if (usable == nullptr || target == nullptr || usable->current_uses <= 0) {
-        return false;
-    }
-    for (auto& [pair_object, pair_item] : pairs) {
-        if (pair_item.name != item->name) {
-            continue;
-        }
-        react_object = pair_object.name;
-        react_item = pair_item.name;
-        react_slot = slot;
-        react_allow = true;
-        chosen_object = TString();
-        script_call(on_put.get());
-        if (!react_allow) {
-            continue;
-        }
-        target->item.name_set(item->name);
-        target->object.name_set(chosen_object.IsNotEmpty() ? chosen_object : pair_object.name);
-        auto* placed = dynamic_cast<object*>(target->object.get());
-        if (placed != nullptr && !paint) {
-            placed->in_grid = true;
-            placed->active_set(true);
-        }
-        usable->uses_decrement();
-        return true;
-    }
-    return false;
-}
-
 void register_object_kind_parents(message_mngr& manager) {
     const int pairs[][2] = {{10, 2},  {9, 2},   {11, 10}, {12, 10}, {13, 10}, {14, 10}, {18, 14},
                             {15, 14}, {16, 15}, {17, 15}, {20, 14}, {21, 14}, {22, 14}, {19, 14},

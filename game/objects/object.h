@@ -186,14 +186,6 @@ private:
     object_sound_slot deactivating_sound_;
 };
 
-class obj_presentation : public object {
-public:
-    // Activation does not decide whether a presentation takes clicks.
-    obj_presentation() : object(kKindObjPresentation, "obj_presentation") {
-        clickable_follows_active = false;
-    }
-};
-
 // The pictures of a sprite object, one of them current. The board makes the list, so another
 // board can draw sprite objects another way.
 class sprite_manager {
@@ -270,65 +262,6 @@ public:
     bool sprite_selected = false;
 };
 
-class obj_draggable : public obj_sprite {
-public:
-    obj_draggable() : obj_sprite(kKindObjDraggable, "obj_draggable") {}
-    entity* dragged = nullptr;
-    entity* drag_answer = nullptr;  // the entity a drag begins with
-    bool accepted = false;
-    float press_x = 0;
-    float press_y = 0;
-    float offset_x = 0;
-    float offset_y = 0;
-    bool wanted = false;
-    bool different_entity = false;
-};
-
-struct grid_slot {
-    float x = 0;
-    float y = 0;
-    int dx = 0;
-    int dy = 0;
-    int index = 0;
-    obj_ref object;
-    obj_ref item;
-    KS50::TString align;
-    KS50::TString valign;
-    bool blocked = false;
-    float shift_x = 0;
-    float shift_y = 0;
-};
-
-class obj_grid : public obj_sprite {
-public:
-    obj_grid() : obj_sprite(kKindObjGrid, "obj_grid") {}
-    // Offers the admitted pairs of the item, in order, to the "on_put" hook, which may refuse
-    // a pair (react_allow) or name another object (chosen_object); fills the slot with the
-    // item and the object of the first pair left allowed and spends a use of the item. False
-    // when the item has no use left or no pair is allowed.
-    virtual bool put_item(entity* item, int slot);
-    grid_slot* slot_at(int index);
-
-    std::vector<grid_slot> slots;
-    std::vector<std::pair<obj_ref, obj_ref>> pairs;
-    int react_slot = 0;
-    KS50::TString react_object;
-    KS50::TString react_item;
-    bool react_allow = true;
-    KS50::TString chosen_object;
-    bool paint = false;
-    // Script hooks run when an item is put into a slot or taken from one; unset until the
-    // grid's properties bind them.
-    std::unique_ptr<KS50::TLuaFunction> on_put;
-    std::unique_ptr<KS50::TLuaFunction> on_get;
-};
-
-class obj_door : public obj_sprite {
-public:
-    obj_door() : obj_sprite(kKindObjDoor, "obj_door") {}
-    KS50::TString scene;
-};
-
 // A sprite object whose click shows a line in the board's description box. It stays here, not
 // in a file of its own, because the kinds below derive from it.
 class obj_text : public obj_sprite {
@@ -351,29 +284,6 @@ public:
 
 // Counts a useful click in the game state, which the play metrics read.
 void useful_click_count();
-
-class obj_get : public obj_text {
-public:
-    obj_get() : obj_text(kKindObjGet, "obj_get") {}
-    // Makes the next return of the object immediate.
-    void hard_return() { hard_returned = true; }
-    bool hard_returned = false;
-};
-
-class obj_usable : public obj_text {
-public:
-    obj_usable() : obj_text(kKindObjUsable, "obj_usable") {}
-    bool allow_use = false;
-    // Refuses items with a text when their use is not allowed.
-    bool reject_allowed = true;
-    bool deactivate_after_use = true;
-    KS50::TString used_by;
-};
-
-class obj_button : public obj_text {
-public:
-    obj_button() : obj_text(kKindObjButton, "obj_button") {}
-};
 
 // The parents of the scene-object kinds, in the order the board registers them.
 void register_object_kind_parents(message_mngr& manager);

@@ -14,7 +14,14 @@
 #include "game/objects/obj_graphic_text.h"
 #include "game/objects/obj_group.h"
 #include "game/objects/obj_particles.h"
+#include "game/objects/obj_button.h"
+#include "game/objects/obj_door.h"
+#include "game/objects/obj_draggable.h"
+#include "game/objects/obj_get.h"
+#include "game/objects/obj_grid.h"
+#include "game/objects/obj_presentation.h"
 #include "game/objects/obj_switch.h"
+#include "game/objects/obj_usable.h"
 #include "game/objects/object.h"
 
 class obj_sprite_2d : public obj_sprite {};
@@ -25,8 +32,6 @@ class obj_item_2d : public obj_item {};
 class obj_animation_2d : public obj_animation {};
 class obj_door_2d : public obj_door {};
 class obj_particles_2d : public obj_particles {};
-class obj_grid_2d : public obj_grid {};
-class obj_button_2d : public obj_button {};
 class obj_presentation_2d : public obj_presentation {};
 
 // The 18 kinds in their order, ended by a pair without a name.

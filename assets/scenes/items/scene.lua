@@ -24,4 +24,12 @@ level = {
         tooltip_str_id = "item_amulet",
         sprites = { { filename = "scenes/items/amulet.png", x_rational = 0, y_rational = 0 } },
     },
+
+    -- The annex's gem (scenes/annex): given by the chest, taken by the statue and the tray.
+    -- Two uses; one at a time, so the chest stays to give it again once it is spent.
+    {
+        kind = "item", name = "annex_gem", uses = 2, unique = true,
+        tooltip_str_id = "item_annex_gem",
+        sprites = { { filename = "scenes/annex/gem.png", x_rational = 0, y_rational = 0 } },
+    },
 }

@@ -462,10 +462,10 @@ TEST_F(KindMessages, SpriteObjectsCheckTheirSlots) {
 }
 
 TEST_F(KindMessages, Draggable) {
-    drag.press_x = 3;
-    drag.press_y = 4;
-    drag.offset_x = 5;
-    drag.offset_y = 6;
+    drag.drag_x = 3;
+    drag.drag_y = 4;
+    drag.grab_dx = 5;
+    drag.grab_dy = 6;
     Send("on_drag_end_info", "drag", "{info = {}}");
     auto info = Args();
     EXPECT_EQ(info->GetNumber("x", 0), 3);
@@ -474,8 +474,8 @@ TEST_F(KindMessages, Draggable) {
     Send("on_drag_begin_info", "drag", "{info = {}}");
     info = Args();
     EXPECT_EQ(info->GetNumber("dy", 0), 6);
-    drag.dragged = &item;
-    drag.wanted = true;
+    drag.drag_entity_set(&item);
+    drag.drag_wanted = true;
     Send("on_drag_leave_info", "drag", "{info = {}}");
     info = Args();
     EXPECT_EQ(info->GetString("obj", ""), "key");
@@ -486,8 +486,8 @@ TEST_F(KindMessages, Draggable) {
 
     Run({{"on_drag_begin_return_obj", "drag", "{obj = 'door'}", ""},
          {"on_drag_end_return_obj", "drag", "{obj = true}", ""}});
-    EXPECT_EQ(drag.drag_answer, &door);
-    EXPECT_TRUE(drag.accepted);
+    EXPECT_EQ(drag.drag_entity, &door);
+    EXPECT_TRUE(drag.drag_accepted);
 }
 
 TEST_F(KindMessages, Grid) {
@@ -506,33 +506,33 @@ TEST_F(KindMessages, Grid) {
          {"grid_item?", "grid", "{slot = 1}", "key"},
          {"grid_put_item?", "grid", "{slot = 2, item = 'key'}", "false"},
          {"grid_slot_block", "grid", "{slot = 2, block_cmd = true}", ""},
+         // Outside a hook the reaction messages do nothing.
          {"grid_react_allow", "grid", "{allow_cmd = false}", ""},
          {"grid_react_choose_obj", "grid", "{obj = 'usable'}", ""},
          {"grid_react_shift", "grid", "{x = 1, y = -1}", ""},
          {"grid_paint_set", "grid", "{paint_set = true}", ""}});
     ASSERT_EQ(grid.slots.size(), 2u);
-    EXPECT_EQ(grid.slots[0].dx, 5);
-    EXPECT_EQ(grid.slots[0].align, "left");
-    EXPECT_EQ(grid.slots[1].index, 1);
+    EXPECT_EQ(grid.slots[0]->dx, 5);
+    EXPECT_EQ(grid.slots[0]->align, "left");
+    EXPECT_EQ(grid.slots[1]->align, "center");
+    EXPECT_EQ(grid.slots[1]->index, 1);
     EXPECT_EQ(item.current_uses, 0);
     EXPECT_TRUE(door.in_grid);
-    EXPECT_TRUE(grid.slots[1].blocked);
-    EXPECT_FALSE(grid.react_allow);
-    EXPECT_EQ(grid.chosen_object, "usable");
-    EXPECT_EQ(grid.slots[0].shift_y, -1);
+    EXPECT_TRUE(grid.slots[1]->blocked);
+    EXPECT_TRUE(grid.react_allowed);  // as the last put left it
+    EXPECT_EQ(grid.react_choice, "");
+    EXPECT_EQ(grid.slots[0]->shift_y, 0);
     EXPECT_TRUE(grid.paint);
     EXPECT_TRUE(Logged("messages: Message 'grid_obj?' to 'grid': no slot 3; nothing done."));
 
-    grid.react_slot = 0;
-    grid.react_object = "door";
+    grid.react_object.name = "door";
     Send("grid_react_get", "grid", "{info = {}}");
-    EXPECT_EQ(Args()->GetNumber("slot", 0), 1);
-    EXPECT_EQ(Args()->GetString("obj", ""), "door");
+    EXPECT_EQ(Args()->GetNumber("slot", 0), 0);
 
     Run({{"grid_reset", "grid", "{}", ""}, {"grid_obj?", "grid", "{slot = 1}", ""}});
     EXPECT_FALSE(door.in_grid);
     EXPECT_FALSE(door.active);
-    EXPECT_FALSE(grid.slots[1].blocked);
+    EXPECT_FALSE(grid.slots[1]->blocked);
     Send("grid_slot_clear", "grid", "{slot = 5}");
     EXPECT_TRUE(Logged("messages: Message 'grid_slot_clear' to 'grid': no slot 5; nothing done."));
 }
@@ -540,7 +540,7 @@ TEST_F(KindMessages, Grid) {
 TEST_F(KindMessages, DoorItemGetSwitchAndUsable) {
     item.current_uses = 2;
     item.uses = 2;
-    usable.used_by = "key";
+    usable.using_item.name = "key";
     sw.rot_divisions = 3;
     sw.states = 3;
     Run({{"door_set_scene", "door", "{scene = 'hall'}", ""},
@@ -568,10 +568,10 @@ TEST_F(KindMessages, DoorItemGetSwitchAndUsable) {
     EXPECT_EQ(door.scene, "hall");
     EXPECT_EQ(item.current_uses, 7);
     ASSERT_EQ(item.low_priority_rejections.size(), 1u);
-    EXPECT_TRUE(get.hard_returned);
-    EXPECT_TRUE(usable.allow_use);
-    EXPECT_FALSE(usable.reject_allowed);
-    EXPECT_FALSE(usable.deactivate_after_use);
+    EXPECT_TRUE(get.active);
+    EXPECT_TRUE(usable.use_accepted);
+    EXPECT_FALSE(usable.use_rejects);
+    EXPECT_FALSE(usable.use_deactivates);
     ASSERT_EQ(sw.angles.size(), 6u);  // a second list appends
     EXPECT_EQ(sw.angles[1], 0);
     EXPECT_NEAR(sw.angles[2], 0.7168f, 1e-4);

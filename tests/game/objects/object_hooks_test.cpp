@@ -9,6 +9,7 @@
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
 #include "game/model/object_registry.h"
+#include "game/objects/obj_grid.h"
 #include "game/objects/obj_item.h"
 #include "game/objects/object.h"
 
@@ -19,15 +20,15 @@ obj_grid* hooked_grid = nullptr;
 
 // refuse(name): refuses the offered pair when its object has that name.
 int Refuse(lua_State* state) {
-    if (hooked_grid->react_object == lua_tostring(state, 1)) {
-        hooked_grid->react_allow = false;
+    if (hooked_grid->react_object.name == lua_tostring(state, 1)) {
+        hooked_grid->react_allowed = false;
     }
     return 0;
 }
 
 // choose(name): puts the named object in the slot instead of the pair's.
 int Choose(lua_State* state) {
-    hooked_grid->chosen_object = lua_tostring(state, 1);
+    hooked_grid->react_choice = lua_tostring(state, 1);
     return 0;
 }
 
@@ -42,11 +43,8 @@ struct GridHooks : ::testing::Test {
             registry.add(nullptr, e);
         }
         grid.registry = &registry;
-        grid.slots.resize(2);
         for (int i = 0; i < 2; ++i) {
-            grid.slots[i].index = i;
-            grid.slots[i].object.registry = &registry;
-            grid.slots[i].item.registry = &registry;
+            grid.cell_add(0, 0, 10, 10, "center", "center");
         }
         for (const char* object_name : {"door", "chest"}) {
             std::pair<obj_ref, obj_ref> pair;
@@ -89,14 +87,14 @@ TEST_F(GridHooks, FirstPairLeftAllowedIsPut) {
     for (const TCase& c : cases) {
         Hook(c.hook);
         key.current_uses = 1;
-        grid.slots[0].object.reset();
-        EXPECT_EQ(grid.put_item(&key, 0), c.put) << c.hook;
-        EXPECT_EQ(grid.slots[0].object.name, c.placed) << c.hook;
+        grid.slots[0]->object.reset();
+        EXPECT_EQ(grid.put_at(&key, 0), c.put) << c.hook;
+        EXPECT_EQ(grid.slots[0]->object.name, c.placed) << c.hook;
         EXPECT_EQ(key.current_uses, c.put ? 0 : 1) << c.hook;
     }
     // The hook saw the slot and the pair it was asked about last.
-    EXPECT_EQ(grid.react_slot, 0);
-    EXPECT_EQ(grid.react_item, "key");
+    EXPECT_EQ(grid.selected_cell, grid.slots[0].get());
+    EXPECT_EQ(grid.react_item.name, "key");
 }
 
 TEST_F(GridHooks, ClickRunsTheObjectsHook) {

@@ -14,6 +14,7 @@
 #include "game/model/frame_time.h"
 #include "game/model/var_bind_callback_table.h"
 #include "game/objects/obj_item.h"
+#include "game/objects/obj_presentation.h"
 #include "game/objects/object.h"
 
 namespace {

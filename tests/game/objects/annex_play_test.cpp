@@ -1,0 +1,64 @@
+// The annex played headless by the real program (tests/game/support/play_harness.h) with the
+// input script tools/play_annex.txt, starting in the level "annex": the chest gives its gem,
+// the presentation shows its sign, the bell button runs its hook, the gem dropped on the statue is
+// used there and lights it, the gem dropped on the tray fills the first slot, and the door leads to
+// the hall. The scene's hooks log each step; the pictures show the results.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/game/support/play_harness.h"
+#include "tests/port/support/temp_folder.h"
+
+namespace {
+
+using namespace play_test;
+
+// The demo's colours (tools/make_demo_pictures.cpp).
+constexpr rgb kAnnex{150, 120, 170};
+constexpr rgb kSign{90, 70, 110};
+constexpr rgb kStatueLit{240, 230, 150};
+constexpr rgb kGemInSlot{60, 220, 120};
+constexpr rgb kHall{196, 148, 92};
+
+TEST(AnnexPlay, GiverUsableGridAndDoorWorkInTheRunningGame) {
+    const fs::path program = KS50_TEST_BINARY_DIR "/quennary";
+    ASSERT_TRUE(fs::exists(program)) << program;
+    port_test::TempFolder scratch;
+    play_options options;
+    options.script = "tools/play_annex.txt";
+    options.first_scene = "annex";
+    const play_run run = Play(scratch.Path(), options);
+    ExpectCleanExit(run);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const fs::path& folder = run.folder;
+    auto frame = [&folder](const std::string& name) { return picture(folder / (name + ".png")); };
+
+    const std::string log = ReadAll(folder / "debug_output.txt");
+    for (const char* line :
+         {"script: annex: the chest gave the gem", "script: annex: annex_bell rang",
+          "script: annex: the statue took the annex_gem", "script: annex: the gem went into slot 1",
+          "board: Going to scene hall (executing on_enter)"}) {
+        EXPECT_TRUE(HasLine(log, line)) << line << "\n" << log;
+    }
+
+    const picture annex = frame("annex");
+    ASSERT_TRUE(annex.read());
+    EXPECT_TRUE(near(annex.at(100, 100), kAnnex, 4)) << text(annex.at(100, 100));
+    // The presentation's sign, below the spark's path and beside the title.
+    EXPECT_TRUE(near(annex.at(345, 100), kSign, 8)) << text(annex.at(345, 100));
+    const picture statue = frame("statue");
+    ASSERT_TRUE(statue.read());
+    EXPECT_TRUE(near(statue.at(380, 330), kStatueLit, 8)) << text(statue.at(380, 330));
+    const picture tray = frame("tray");
+    ASSERT_TRUE(tray.read());
+    EXPECT_TRUE(near(tray.at(490, 560), kGemInSlot, 8)) << text(tray.at(490, 560));
+    const picture hall = frame("hall");
+    ASSERT_TRUE(hall.read());
+    EXPECT_TRUE(near(hall.at(100, 100), kHall, 4)) << text(hall.at(100, 100));
+}
+
+}  // namespace
