@@ -262,7 +262,7 @@ const MusicFile kMusicSounds[] = {
     {"music/musicish/parlour.ogg", true, {98, 147, 196}, 0.75, 0.2},
     {"music/musicish/library.ogg", true, {73.4, 110, 146.8}, 1.0, 0.2},
     // The puzzles level's patch loop (the items demo).
-    {"music/musicish/puzzles.ogg", true, {87.3, 130.8, 174.6}, 0.75, 0.2},
+    {"music/musicish/puzzles.ogg", true, {82.4, 123.5, 164.8}, 0.75, 0.2},
     // The level of the hint and skip buttons' demo.
     {"music/musicish/glyphex.ogg", true, {87.3, 130.8, 174.6}, 0.75, 0.2},
     // The annex level.

@@ -79,6 +79,7 @@ int menu_music_player::start(const TString& song) {
         music->program_add_song(index);
         music->play(0, false);
     }
+    context_ = context;
     return context;
 }
 
@@ -86,10 +87,14 @@ void menu_music_player::stop(int context) {
     if (music_manager* music = music_manager::get()) {
         music->delete_context(context);
     }
+    if (context == context_) {
+        context_ = 0;
+    }
 }
 
 void menu_music_player::update() {
-    if (music_manager* music = music_manager::get()) {
+    music_manager* music = music_manager::get();
+    if (music != nullptr && context_ != 0 && music->current_id == context_) {
         music->update();
     }
 }

@@ -39,11 +39,17 @@ public:
     // A new context, current, whose program plays the song once at its own length.
     int start(const KS50::TString& song) override;
     void stop(int context) override;
+    // Steps the music while the menu's context is the current one. The menu stays open under
+    // the game screen, whose board steps the music itself once it has chosen its own: two steps
+    // a frame would play every song and fade at twice its speed.
     void update() override;
 
     // Makes the one player of the process the menu's (start-up); `menu_music::set` (null)
     // takes it away again.
     static void install();
+
+private:
+    int context_ = 0;
 };
 
 class win_main_menu : public win_class<win_main_menu, win_base_fx> {

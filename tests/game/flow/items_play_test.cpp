@@ -1,9 +1,9 @@
 // The items demo and the glyphex puzzle played headless by the real program
 // (tests/game/support/play_harness.h) with the input script tools/play_items.txt, starting in
-// the level "puzzles": three things picked land in their inventory slots, the oil is dragged
-// from the bar onto the lamp, and in the puzzle the part dropped onto another reads back dimmed
-// until it moves on, when the puzzle reports itself solved. The menu before it plays its own
-// song.
+// the level "puzzles": three things picked land in their inventory slots, the oil dragged from
+// the bar lights the lamp and leaves the bar, and in the puzzle the part dropped onto another
+// reads back dimmed until it moves on, when the puzzle reports itself solved. The menu before
+// it plays its own song.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +23,7 @@ constexpr rgb kItemsGround{120, 104, 88};
 constexpr rgb kOil{200, 160, 40};
 constexpr rgb kRope{170, 130, 90};
 constexpr rgb kAmulet{90, 180, 200};
+constexpr rgb kLampLit{255, 230, 120};
 constexpr rgb kPuzzleGround{48, 44, 60};
 constexpr rgb kFrame{200, 180, 120};
 constexpr rgb kFrameSolved{120, 230, 120};
@@ -43,7 +44,7 @@ rgb InFrame(const rgb& part, double alpha, const rgb& frame = kFrame) {
     return Over(frame, kFrameAlpha, Over(part, alpha, kPuzzleGround));
 }
 
-TEST(ItemsPlay, ItemsLandInTheBarTheOilGoesToTheLampAndTheGlyphexIsSolved) {
+TEST(ItemsPlay, ItemsLandInTheBarTheOilLightsTheLampAndTheGlyphexIsSolved) {
     port_test::TempFolder scratch;
     play_options options;
     options.script = "tools/play_items.txt";
@@ -75,6 +76,13 @@ TEST(ItemsPlay, ItemsLandInTheBarTheOilGoesToTheLampAndTheGlyphexIsSolved) {
     expect_at(landed, 190, 706, kRope, "the rope in slot 1");
     expect_at(landed, 274, 718, kAmulet, "the amulet in slot 2");
     expect_at(landed, 200, 480, kItemsGround, "where the oil lay");
+
+    // The oil's one use lights the lamp; the oil leaves the bar and the others close up.
+    const picture lamp = frame("lamp");
+    ASSERT_TRUE(lamp.read());
+    expect_at(lamp, 860, 340, kLampLit, "the lamp");
+    expect_at(lamp, 190, 718, kAmulet, "the amulet, now in slot 1");
+    EXPECT_FALSE(near(lamp.at(274, 718), kAmulet, 30)) << "slot 2 still holds the amulet";
 
     // The parts wait beside the frame, dimmed: outside it.
     const picture before = frame("glyphex");

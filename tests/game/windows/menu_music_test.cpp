@@ -54,6 +54,11 @@ TEST_F(MenuMusic, TheMenuGoingLeavesTheMusicThatTookOver) {
     const int menu = player.start(win_main_menu::kSong);
     const int scene = music.create_context();
     music.select_context(scene);
+    // The game's board steps its own music: the menu under it no longer does.
+    music_song* song = music.context(menu)->song(1);
+    const float elapsed = song->elapsed;
+    Run(0.2f, 0.05f, [this] { player.update(); });
+    EXPECT_FLOAT_EQ(song->elapsed, elapsed);
     player.stop(menu);
     EXPECT_EQ(music.current_id, scene);
     EXPECT_EQ(music.context(menu), nullptr);
