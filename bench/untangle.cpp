@@ -1,12 +1,13 @@
 // The untangle puzzle's per-frame pass over 400 edges: `unc_graph::crossings_update`, which
 // `obj_unconnect::update` runs (end points read once per frame, each pair of edges tested once,
 // boxes and sides first), against the pass over every ordered pair with four point look-ups per
-// pair, and beside Boost.Geometry's `intersects` on the same pairs of segments. Two graphs of 200 points and 400 edges, each point joined to its
-// right and lower neighbours on a 20 x 10 grid (a few diagonals make up the count):
+// pair, and beside Boost.Geometry's `intersects` on the same pairs of segments. Two graphs of
+// 200 points and 400 edges, each point joined to its right and lower neighbours on a 20 x 10
+// grid (a few diagonals make up the count):
 //   untangled - the points on the grid, 48 px apart: edges meet only at shared points, nothing
 //               crosses;
 //   tangled   - the same edges with the points shuffled over the screen: most pairs' boxes
-//               meet and a few thousand pairs cross.
+//               meet and thousands of pairs cross.
 // Before timing, each case checks that the pass and the ordered pass flag the same edges.
 // The pass's target: under 1 ms per frame.
 // Run: build/release/bench/bench_untangle
