@@ -1,12 +1,13 @@
-// The untangle puzzle's per-frame pass over 400 edges: `obj_unconnect::update` (end points read
-// once per frame, each pair of edges tested once, boxes first) against the pass over every
-// ordered pair with four point look-ups per pair, and beside Boost.Geometry's `intersects` on
-// the same pairs of segments. Two graphs of 200 points and 400 edges, each point joined to its
-// right and lower neighbours on a 20 x 10 grid (a few diagonals make up the count):
+// The untangle puzzle's per-frame pass over 400 edges: `unc_graph::crossings_update`, which
+// `obj_unconnect::update` runs (end points read once per frame, each pair of edges tested once,
+// boxes and sides first), against the pass over every ordered pair with four point look-ups per
+// pair, and beside Boost.Geometry's `intersects` on the same pairs of segments. Two graphs of
+// 200 points and 400 edges, each point joined to its right and lower neighbours on a 20 x 10
+// grid (a few diagonals make up the count):
 //   untangled - the points on the grid, 48 px apart: edges meet only at shared points, nothing
 //               crosses;
 //   tangled   - the same edges with the points shuffled over the screen: most pairs' boxes
-//               meet and a few thousand pairs cross.
+//               meet and thousands of pairs cross.
 // Before timing, each case checks that the pass and the ordered pass flag the same edges.
 // The pass's target: under 1 ms per frame.
 // Run: build/release/bench/bench_untangle
@@ -21,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/objects/obj_unconnect.h"
+#include "game/objects/unc_graph.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ struct untangle_graph {
     }
 
     std::vector<char> pass_flags() {
-        puzzle.update();
+        puzzle.crossings_update();
         std::vector<char> flags(static_cast<size_t>(puzzle.edge_count()) + 1, 0);
         for (int i = 1; i <= puzzle.edge_count(); ++i) {
             flags[static_cast<size_t>(i)] = puzzle.edge_get(i)->crossing ? 1 : 0;
@@ -110,7 +111,7 @@ struct untangle_graph {
         return flags;
     }
 
-    obj_unconnect puzzle;
+    unc_graph puzzle;
     std::vector<bg_segment> segments;
 };
 
@@ -126,7 +127,7 @@ void untangle_pass(benchmark::State& state, bool tangled) {
         return;
     }
     for (auto _ : state) {
-        graph.puzzle.update();
+        graph.puzzle.crossings_update();
         benchmark::DoNotOptimize(graph.puzzle.intersecting());
     }
     state.counters["edges"] = graph.puzzle.edge_count();
