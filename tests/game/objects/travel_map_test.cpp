@@ -342,6 +342,14 @@ protected:
         ASSERT_TRUE(KS50::SaveJpegImage(("user:" + name).c_str(), 0.9f, width, height, width * 4,
                                         pixels.data()));
     }
+    // A 2 x 2 map of the tiles "user:tiles/<base>_RRCC.jpg" in a 48 x 32 frame with its corner
+    // at (176, 134).
+    std::unique_ptr<obj_map> TileMap(const std::string& base) {
+        return Map(
+            "{dx = 48, dy = 32, x_rational = 200, y_rational = 150, rows = 2, columns = 2,"
+            " gfx_files = 'user:tiles/" +
+            base + "'}");
+    }
     // The screen rectangle of each draw: left, top, right, bottom.
     std::vector<std::vector<int>> Rects(obj_map& map) {
         std::vector<std::vector<int>> out;
@@ -366,10 +374,8 @@ TEST_F(MapTiles, TilesAssembleIntoOnePictureAndDrawOnlyWhatTheViewShows) {
     Jpeg("tiles/sea_0001.jpg", 32, 48);
     Jpeg("tiles/sea_0100.jpg", 64, 16);
     Jpeg("tiles/sea_0101.jpg", 32, 16);
-    // A 48 x 32 frame with its corner at (176, 134) over the 96 x 64 picture.
-    std::unique_ptr<obj_map> map =
-        Map("{dx = 48, dy = 32, x_rational = 200, y_rational = 150, rows = 2, columns = 2,"
-            " gfx_files = 'user:tiles/sea'}");
+    // The frame over the 96 x 64 picture.
+    std::unique_ptr<obj_map> map = TileMap("sea");
     const std::vector<ent_map::tile>& tiles = map->view.tiles();
     ASSERT_EQ(tiles.size(), 4u);
     EXPECT_EQ(tiles[1].centre_x, 80);
@@ -399,9 +405,7 @@ TEST_F(MapTiles, TilesAssembleIntoOnePictureAndDrawOnlyWhatTheViewShows) {
 TEST_F(MapTiles, AMissingTileRepeatsTheLastFoundAndAMissingFirstTileIsEmpty) {
     Jpeg("tiles/gap_0001.jpg", 32, 48);
     Jpeg("tiles/gap_0101.jpg", 32, 16);
-    std::unique_ptr<obj_map> map =
-        Map("{dx = 48, dy = 32, x_rational = 200, y_rational = 150, rows = 2, columns = 2,"
-            " gfx_files = 'user:tiles/gap'}");
+    std::unique_ptr<obj_map> map = TileMap("gap");
     const std::vector<ent_map::tile>& tiles = map->view.tiles();
     ASSERT_EQ(tiles.size(), 4u);
     EXPECT_EQ(tiles[0].texture->texture, nullptr);
