@@ -250,6 +250,9 @@ const MusicFile kMusicSounds[] = {
     {"music/musicish/cellar.ogg", true, {55, 82.5, 110}, 1.0, 0.25},
     {"music/musicish/parlour.ogg", true, {98, 147, 196}, 0.75, 0.2},
     {"music/musicish/library.ogg", true, {73.4, 110, 146.8}, 1.0, 0.2},
+    // The saved-game demo's two levels.
+    {"music/musicish/save_a.ogg", true, {87.3, 131, 174.6}, 0.5, 0.2},
+    {"music/musicish/save_b.ogg", true, {65.4, 98, 130.8}, 1.0, 0.2},
     {"ambient/garden/loop.ogg", true, {300, 450, 600, 750}, 2.0, 0.08},
     {"ambient/garden/birds/chirp.ogg", false, {2637, 3136}, 60, 0.2},
     {"ambient/garden/birds/trill.ogg", false, {2349, 2637, 2349, 2637}, 40, 0.2},

@@ -5,4 +5,7 @@ levels = {
     cellar = { "cellar" },
     parlour = { "parlour" },
     library = { "library" },
+    -- The saved-game demo: two levels of two scenes (tests/game/flow/save_play_test.cpp).
+    save_a = { "saveA1", "saveA2" },
+    save_b = { "saveB1", "saveB2" },
 }
