@@ -96,10 +96,14 @@ TEST(SavePlay, ASavedGameComesBackWithItsSceneChangesLoopInventoryAndOpenPage) {
     port_test::TempFolder scratch;
     // The profiles dialog's part: a saved game belongs to a player.
     ASSERT_TRUE(MakePlayer(scratch.Path(), "Tester"));
-    play_options first;
-    first.script = "tools/play_save_1.txt";
-    first.first_scene = "save_a";
-    const play_run one = Play(scratch.Path(), first);
+    // Both runs start a new game in the first demo level, over the same player folder.
+    const auto run = [&scratch](const char* script) {
+        play_options options;
+        options.script = script;
+        options.first_scene = "save_a";
+        return Play(scratch.Path(), options);
+    };
+    const play_run one = run("tools/play_save_1.txt");
     ExpectCleanExit(one);
     if (HasFatalFailure()) {
         return;
@@ -127,10 +131,7 @@ TEST(SavePlay, ASavedGameComesBackWithItsSceneChangesLoopInventoryAndOpenPage) {
     ASSERT_NE(state, first_save.end());
     EXPECT_TRUE(Has(state->second, "saveB1_letter")) << state->second;
 
-    play_options second;
-    second.script = "tools/play_save_2.txt";
-    second.first_scene = "save_a";
-    const play_run two = Play(scratch.Path(), second);
+    const play_run two = run("tools/play_save_2.txt");
     ExpectCleanExit(two);
     if (HasFatalFailure()) {
         return;
