@@ -97,13 +97,13 @@ TEST(SavePlay, ASavedGameComesBackWithItsSceneChangesLoopInventoryAndOpenPage) {
     // The profiles dialog's part: a saved game belongs to a player.
     ASSERT_TRUE(MakePlayer(scratch.Path(), "Tester"));
     // Both runs start a new game in the first demo level, over the same player folder.
-    const auto run = [&scratch](const char* script) {
+    const auto start_run = [&scratch](const char* script) {
         play_options options;
         options.script = script;
         options.first_scene = "save_a";
         return Play(scratch.Path(), options);
     };
-    const play_run one = run("tools/play_save_1.txt");
+    const play_run one = start_run("tools/play_save_1.txt");
     ExpectCleanExit(one);
     if (HasFatalFailure()) {
         return;
@@ -131,7 +131,7 @@ TEST(SavePlay, ASavedGameComesBackWithItsSceneChangesLoopInventoryAndOpenPage) {
     ASSERT_NE(state, first_save.end());
     EXPECT_TRUE(Has(state->second, "saveB1_letter")) << state->second;
 
-    const play_run two = run("tools/play_save_2.txt");
+    const play_run two = start_run("tools/play_save_2.txt");
     ExpectCleanExit(two);
     if (HasFatalFailure()) {
         return;
