@@ -141,6 +141,23 @@ const Picture kPictures[] = {
     {"misc/story/alt_photo.png", 320, 200, {150, 160, 180, 255}, Shape::kPanel},
     {"misc/story/highlight_ring.png", 200, 200, {255, 230, 150, 200}, Shape::kHole},
     {"misc/story/highlight_spark.png", 24, 24, {255, 250, 220, 255}, Shape::kFlat},
+    // The saved-game demo (scenes/saveA1 ... saveB2): the porch with its gate (820, 380) and
+    // shed door (220, 380); the shed; the study with its lever (150, 600), lamp (850, 200),
+    // banner's two pictures (512, 120), box (650, 600, moved to 860, 600) and flag's two
+    // pictures (380, 600); the landing.
+    {"scenes/saveA1/saveA1_bg.png", 1024, 768, {150, 120, 170, 255}, Shape::kFlat},
+    {"scenes/saveA1/gate.png", 120, 240, {60, 60, 70, 255}, Shape::kPanel},
+    {"scenes/saveA1/shed.png", 120, 200, {130, 90, 50, 255}, Shape::kPanel},
+    {"scenes/saveA2/saveA2_bg.png", 1024, 768, {110, 140, 90, 255}, Shape::kFlat},
+    {"scenes/saveB1/saveB1_bg.png", 1024, 768, {60, 120, 110, 255}, Shape::kFlat},
+    {"scenes/saveB1/lever.png", 80, 140, {200, 200, 210, 255}, Shape::kPanel},
+    {"scenes/saveB1/lamp.png", 90, 120, {250, 240, 110, 255}, Shape::kPanel},
+    {"scenes/saveB1/banner_red.png", 300, 80, {210, 50, 50, 255}, Shape::kPanel},
+    {"scenes/saveB1/banner_green.png", 300, 80, {50, 200, 70, 255}, Shape::kPanel},
+    {"scenes/saveB1/box.png", 100, 100, {170, 110, 40, 255}, Shape::kPanel},
+    {"scenes/saveB1/flag_a.png", 100, 70, {40, 60, 200, 255}, Shape::kPanel},
+    {"scenes/saveB1/flag_b.png", 100, 70, {240, 140, 200, 255}, Shape::kPanel},
+    {"scenes/saveB2/saveB2_bg.png", 1024, 768, {160, 150, 110, 255}, Shape::kFlat},
     // The glyphex puzzle: the see-through frame (512, 334) and the four parts beside it.
     {"scenes/glyphex/frame.png", 420, 420, {200, 180, 120, 90}, Shape::kPanel},
     {"scenes/glyphex/part_1.png", 120, 120, {200, 70, 60, 255}, Shape::kPanel},

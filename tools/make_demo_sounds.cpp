@@ -271,6 +271,9 @@ const MusicFile kMusicSounds[] = {
     {"music/musicish/atelier.ogg", true, {87.3, 130.8, 174.6}, 0.75, 0.2},
     // The map room's level.
     {"music/musicish/maproom.ogg", true, {82.4, 123.6, 164.8}, 0.6, 0.2},
+    // The saved-game demo's two levels.
+    {"music/musicish/save_a.ogg", true, {87.3, 131, 174.6}, 0.5, 0.2},
+    {"music/musicish/save_b.ogg", true, {65.4, 98, 130.8}, 1.0, 0.2},
     {"ambient/garden/loop.ogg", true, {300, 450, 600, 750}, 2.0, 0.08},
     {"ambient/garden/birds/chirp.ogg", false, {2637, 3136}, 60, 0.2},
     {"ambient/garden/birds/trill.ogg", false, {2349, 2637, 2349, 2637}, 40, 0.2},

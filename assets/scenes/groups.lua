@@ -17,4 +17,7 @@ levels = {
     observatory = { "observatory", "observatory_dome" },
     -- The travel map.
     maproom = { "maproom" },
+    -- The saved-game demo: two levels of two scenes (tests/game/flow/save_play_test.cpp).
+    save_a = { "saveA1", "saveA2" },
+    save_b = { "saveB1", "saveB2" },
 }

@@ -148,6 +148,10 @@ board::board() : scene_items(std::make_unique<scene_item_list>()) {
     scene_entity.owner_board = this;
     scenes_module.owner = this;
     spec_module.scenes_module = &scenes_module;
+    spec_module.owner = this;
+    items_module.owner = this;
+    state_module.owner = this;
+    state_module.spec_module = &spec_module;
     patch.level_lookup_set([this](const TString& scene) { return level_of(scene); });
 }
 
@@ -188,13 +192,15 @@ board::~board() {
     if (metrics_on) {
         metrics_set("SessionPlayTime", 0);
     }
+    // The register lets go of the script's sounds before they go.
+    sounds_module.sounds.clear();
     sound_commands_.sounds().clear();
     // Managers still attached hear nothing more from this board, and none is left pointing at it.
     for (game_manager* manager : managers) {
         manager->detach();
     }
     managers.clear();
-    scene_watchers_.clear();
+    scenes_module.unload();
 }
 
 void board::setup(KS50::TScript& script, std::unique_ptr<message_mngr> manager) {
@@ -335,7 +341,11 @@ void board::load_materials() {
 
 void board::register_pers_modules() {
     pers.add_module(&spec_module);
+    pers.add_module(&lv_module);
     pers.add_module(&scenes_module);
+    pers.add_module(&sounds_module);
+    pers.add_module(&items_module);
+    pers.add_module(&state_module);
 }
 
 void board::register_states() {
@@ -614,17 +624,7 @@ void board::drop_scene(const scene* doomed) {
 }
 
 void board::forget_scene_sounds(const scene* doomed) {
-    for (auto it = scene_sound_scenes.begin(); it != scene_sound_scenes.end();) {
-        auto listed = std::find(scene_sounds.begin(), scene_sounds.end(), it->first);
-        if (listed == scene_sounds.end()) {
-            it = scene_sound_scenes.erase(it);  // its owner took it out already
-        } else if (it->second == doomed) {
-            scene_sounds.erase(listed);
-            it = scene_sound_scenes.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    sounds_module.remove_scene(doomed);
 }
 
 void board::forget_scene_objects(const scene* doomed) {
@@ -999,12 +999,11 @@ int board::user_int(const TString& key, int fallback) const {
 
 void board::scene_watcher_set(const TString& scene_name,
                               std::unique_ptr<KS50::TLuaFunction> watcher) {
-    scene_watchers_[scene_name] = std::move(watcher);
+    scenes_module.set_scene_watcher(scene_name, std::move(watcher));
 }
 
 KS50::TLuaFunction* board::scene_watcher(const TString& scene_name) const {
-    auto found = scene_watchers_.find(scene_name);
-    return found != scene_watchers_.end() ? found->second.get() : nullptr;
+    return scenes_module.scene_watcher(scene_name);
 }
 
 void board::save_table(const TString& blob, const TString& table_name) {
@@ -1050,11 +1049,7 @@ void board::drag_cancel() {
 }
 
 void board::scene_sound_add(object_sound* sound) {
-    if (sound != nullptr &&
-        std::find(scene_sounds.begin(), scene_sounds.end(), sound) == scene_sounds.end()) {
-        scene_sounds.push_back(sound);
-        scene_sound_scenes[sound] = loading_scene != nullptr ? loading_scene : current_scene;
-    }
+    sounds_module.add_sound(loading_scene != nullptr ? loading_scene : current_scene, sound);
 }
 
 // --- board_2d ---------------------------------------------------------------------------------

@@ -22,8 +22,12 @@
 #include "game/flow/board_links.h"
 #include "game/flow/ent_scene.h"
 #include "game/flow/loader.h"
+#include "game/flow/mod_items.h"
+#include "game/flow/mod_lv.h"
 #include "game/flow/mod_scenes.h"
+#include "game/flow/mod_sounds.h"
 #include "game/flow/mod_spec.h"
+#include "game/flow/mod_state.h"
 #include "game/flow/music_map.h"
 #include "game/flow/patch_music.h"
 #include "game/flow/pers_manager.h"
@@ -184,8 +188,7 @@ public:
     virtual void save_game(pers_task* task, bool with_marker);
     virtual void register_script() {}
     virtual void unregister_script() {}
-    // The modules, in the order mod_spec, mod_lv, mod_scenes, mod_sounds, mod_items, mod_state
-    // (those built so far).
+    // The modules, in the order mod_spec, mod_lv, mod_scenes, mod_sounds, mod_items, mod_state.
     virtual void register_pers_modules();
     virtual void update();
     virtual void pre_draw();
@@ -310,7 +313,7 @@ public:
     void inventory_remove(entity* object) override;
     entity* dragged_get() override;
     void drag_cancel() override;
-    void unsaved_item_add(const KS50::TString& name) override { unsaved_items.push_back(name); }
+    void unsaved_item_add(const KS50::TString& name) override { items_module.dont_save(name); }
     void drag_receiver_add(entity* object) override { scene_entity.drag_target_add(object); }
     void scene_sound_add(object_sound* sound) override;
     KS50::TString scene_display_name(const KS50::TString& scene) override {
@@ -361,7 +364,12 @@ public:
     std::unique_ptr<board_tooltip> tooltip;
     pers_manager pers;
     mod_spec spec_module;
+    mod_lv lv_module;
     mod_scenes scenes_module;
+    // The register of the scenes' sounds too.
+    mod_sounds sounds_module;
+    mod_items items_module;
+    mod_state state_module;
     pers_task_board_load task_load{*this};
     pers_task_board_save task_save{*this};
     pers_task_board_close task_close{*this};
@@ -386,11 +394,6 @@ public:
     // At game over the music plays on into the ending (the game board's); otherwise every
     // sound stops.
     bool game_over_keeps_music = false;
-    // What the inventory's persistence leaves out, and the sounds of the scenes (stopped when
-    // a scene is left) with the scene each was registered for.
-    std::vector<KS50::TString> unsaved_items;
-    std::vector<object_sound*> scene_sounds;
-    std::map<const object_sound*, const scene*> scene_sound_scenes;
 
 protected:
     // The script the board registered on (the window manager's, or the one given).
@@ -412,7 +415,6 @@ private:
     allow_click_counter click_gate_;
     click_gate_filter gate_filter_{click_gate_};
     std::map<KS50::TString, std::unique_ptr<scene>> scenes;
-    std::map<KS50::TString, std::unique_ptr<KS50::TLuaFunction>> scene_watchers_;
     std::vector<game_manager*> managers;
     object_sound sounds_[kSoundSlotCount];
     // Serves the sound half of the commands; its registry is the script sounds and its cue

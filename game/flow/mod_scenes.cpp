@@ -1,9 +1,15 @@
 #include "game/flow/mod_scenes.h"
 
+#include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
 #include "game/flow/board.h"
+#include "game/flow/pers_io.h"
+#include "game/flow/pers_table_mod.h"
+#include "game/flow/saved_chunk.h"
 #include "game/flow/scene.h"
+#include "game/model/datatype.h"
+#include "game/model/fh_wrapper.h"
 #include "game/model/game_log.h"
 
 using KS50::TString;
@@ -13,8 +19,19 @@ namespace {
 constexpr const char* kChannel = "mod_scenes";
 constexpr const char* kLevelTable = "level";
 constexpr const char* kDiffTable = "diff";
+constexpr const char* kLevelSuffix = "_lv";
 
 }  // namespace
+
+mod_scenes::mod_scenes() = default;
+
+mod_scenes::~mod_scenes() = default;
+
+std::string mod_scenes::saved_text(datatype& table) {
+    fh_wrapper_string buffer;
+    table.write(buffer, 0, true);
+    return std::string(buffer.buffer() != nullptr ? buffer.buffer() : "", buffer.used());
+}
 
 bool scene_name_safe(const TString& name) {
     if (name.IsEmpty() || name == "." || name == "..") {
@@ -44,11 +61,18 @@ TString mod_scenes::scene_script_path(const TString& scene_name) const {
 }
 
 void mod_scenes::load_scene_script(const TString& scene_name) {
-    // Saved values of the scene are not read yet: every scene loads as its script declares it.
     run(TString(kDiffTable) + " = nil");
     run(TString(kLevelTable) + " = nil");
     const TString path = scene_script_path(scene_name);
     KS50::TScript* script = manager != nullptr ? manager->script : nullptr;
+    // A new game (restart) reads no stored changes: every scene loads as its script declares.
+    if (script != nullptr && path.IsNotEmpty() && !manager->restart && manager->io) {
+        const TString key = manager->key_prefix + scene_name;
+        const TString text = manager->io->read(key);
+        if (text.IsNotEmpty() && load_saved_chunk(*script, key, text, kDiffTable)) {
+            game_log(kChannel, "Got diff'd %s from user data.", scene_name.CStr());
+        }
+    }
     if (path.IsEmpty()) {
         game_log(kChannel, "Scene name \"%s\" refused: it names no scene folder",
                  scene_name.CStr());
@@ -102,12 +126,17 @@ void mod_scenes::switch_level(const TString& scene_name) {
         return;
     }
     const TString level = owner->level_of(scene_name);
-    if (level == current_level) {
+    if (level == current_level || manager == nullptr) {
         return;
     }
-    // Stored level tables are not read yet: a level starts with an empty table.
-    if (manager != nullptr && manager->lv_name.IsNotEmpty()) {
-        run(manager->lv_name + " = {}");
+    // The level left keeps its table in storage at once; the one entered takes its own (an
+    // empty one when none is stored, or on a new game).
+    if (current_level.IsNotEmpty() && manager->lv_name.IsNotEmpty()) {
+        manager->save_table(current_level + kLevelSuffix, manager->lv_name);
+    }
+    if (manager->lv_name.IsNotEmpty()) {
+        load_saved_table(*manager, manager->key_prefix + level + kLevelSuffix, manager->lv_name,
+                         manager->restart);
     }
     game_log(kChannel, "Loading %s lv", level.CStr());
     current_level = level;
@@ -155,9 +184,57 @@ int mod_scenes::load() {
 }
 
 int mod_scenes::save_step() {
-    // Scene values are not stored yet.
-    scene_index = 0;
-    return 0;
+    if (owner == nullptr || manager == nullptr) {
+        return 0;
+    }
+    const int count = owner->scene_count();
+    if (scene_index == 0) {
+        manager->total_count = count;
+    }
+    // No loaded scene (or fewer than when the save began): nothing more to write.
+    if (scene_index >= count) {
+        scene_index = 0;
+        return 0;
+    }
+    scene* saved = owner->scene_at(scene_index);
+    saved->finish_effects();
+    game_log(kChannel, "Saving %s to user data.", saved->name.CStr());
+    if (saved->diff) {
+        const std::string text = saved_text(*saved->diff);
+        manager->write_blob(manager->key_prefix + saved->name, text.data(),
+                            static_cast<int>(text.size()));
+    }
+    auto watched = watchers.find(saved->name);
+    if (watched != watchers.end()) {
+        // Out of the map first: the watcher may set a new one for the next save.
+        std::unique_ptr<KS50::TLuaFunction> watcher = std::move(watched->second);
+        watchers.erase(watched);
+        owner->run_object_callback(nullptr, watcher.get());
+    }
+    if (saved == owner->current_scene_get() && manager->lv_name.IsNotEmpty()) {
+        manager->save_table(owner->level_of(saved->name) + kLevelSuffix, manager->lv_name);
+    }
+    ++manager->done_count;
+    ++scene_index;
+    if (scene_index >= count) {
+        scene_index = 0;
+        return 0;
+    }
+    return 1;
+}
+
+void mod_scenes::unload() {
+    watchers.clear();
+}
+
+void mod_scenes::set_scene_watcher(const TString& scene_name,
+                                   std::unique_ptr<KS50::TLuaFunction> watcher) {
+    watchers[scene_name] = std::move(watcher);
+}
+
+KS50::TLuaFunction* mod_scenes::scene_watcher(const TString& scene_name) const {
+    auto found = watchers.find(scene_name);
+    return found != watchers.end() ? found->second.get() : nullptr;
 }
 
 void mod_scenes::forget_scene(const TString& scene_name) {

@@ -34,6 +34,14 @@ public:
     KS50::TString name;
 };
 
+// `key_prefix` + `name` of the module's manager (the name alone before it has one): the storage
+// key and the Lua global of a module's table.
+KS50::TString module_key(const pers_mod& module, const char* name);
+
+// Makes the script's global named by the key the table stored under the key; false, the global
+// left as it was, when nothing is stored or the stored text is refused.
+bool load_stored_table(pers_manager& manager, const KS50::TString& key);
+
 // Makes the script's global `table_name` the table stored under the key, or an empty table
 // when `fresh` is set, nothing is stored or the stored text is refused.
 void load_saved_table(pers_manager& manager, const KS50::TString& key,
@@ -41,3 +49,10 @@ void load_saved_table(pers_manager& manager, const KS50::TString& key,
 
 // The script's global `name` becomes a new empty table.
 void set_empty_table(KS50::TScript& script, const KS50::TString& name);
+
+// Typed reads of a table read back from storage: a missing field, or one of another type, reads
+// as the default (a number stored where a name belongs is no name).
+double saved_number(const KS50::TLuaTable& table, const char* key);
+KS50::TString saved_string(const KS50::TLuaTable& table, const char* key);
+KS50::TString saved_string_at(const KS50::TLuaTable& table, int index);
+bool saved_bool(const KS50::TLuaTable& table, const char* key);

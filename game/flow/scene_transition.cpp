@@ -32,7 +32,10 @@ void scene_transition::enter_scene() {
     if (target_loaded()) {
         game_.goto_scene(flags.next_scene, true);
     } else {
-        // Keeping the inventory out of a load within the level joins with the items module.
+        // Scenes added beside the loaded ones leave the inventory as it is.
+        if (!flags.next_scene_unload) {
+            game_.items_module.load_allowed = false;
+        }
         game_.start_session(flags.next_scene, false, flags.next_scene_restore, false);
     }
     flags.scene_change_pending = false;

@@ -89,9 +89,7 @@ void end_state::update() {
 void end_state::leave() {
     board& game = *owner_board;
     game.transition_curtain.hide();
-    for (object_sound* sound : game.scene_sounds) {
-        sound->stop();
-    }
+    game.sounds_module.stop_all();
     game.click_gate().allow_click(true);
     if (KS50::TSoundManager* sounds = KS50::TSoundManager::Get()) {
         sounds->SetGroupVolume(kEffectsGroup, volume);

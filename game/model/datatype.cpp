@@ -216,7 +216,12 @@ void dt_rational::read_field(const KS50::TLuaTable& table, const char* key) {
 }
 
 void dt_string::append(std::string& line, int indent, bool changes_only) {
-    if (target->IsNotEmpty() && write_key(line, indent, nullptr, changes_only, target->CStr())) {
+    // An emptied text is written as "" only when the text read at binding was not empty: left
+    // out, it would read back as that text. An element with no text at all is never written.
+    if (target->IsEmpty() && loaded_text.IsEmpty()) {
+        return;
+    }
+    if (write_key(line, indent, nullptr, changes_only, target->CStr())) {
         AppendQuoted(line, *target);
         FinishLine(line);
     }

@@ -58,8 +58,7 @@ object::~object() {
 
 void object::sound_forget(object_sound_slot& slot) {
     if (owner_board != nullptr && slot.owned != nullptr) {
-        std::vector<object_sound*>& listed = owner_board->scene_sounds;
-        listed.erase(std::remove(listed.begin(), listed.end(), slot.owned.get()), listed.end());
+        owner_board->sounds_module.remove_sound(slot.owned.get());
     }
     slot.owned.reset();
     slot.sound = nullptr;

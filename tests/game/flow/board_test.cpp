@@ -270,7 +270,7 @@ TEST_F(BoardWorld, GetItemAndSfxLoadGoThroughTheBoard) {
     script->DoLuaString("a = sfx_load('sounds/a.ogg', true) b = sfx_load('sounds/b.ogg', false)");
     EXPECT_EQ(script->GetGlobalNumber("a"), 1);
     EXPECT_EQ(script->GetGlobalNumber("b"), 2);
-    EXPECT_EQ(game->scene_sounds.size(), 1u);  // only the looping one belongs to the scene
+    EXPECT_EQ(game->sounds_module.size(), 1u);  // only the looping one belongs to the scene
 }
 
 TEST_F(BoardWorld, AFullInventoryRefusesWithTheRequester) {
@@ -385,8 +385,8 @@ TEST_F(BoardWorld, SoundPropertiesNameTheDefaultNoneOrTheirOwnSound) {
         } else {
             ASSERT_NE(answer, nullptr) << c.table;
             EXPECT_EQ(answer, owned.get()) << c.table;
-            EXPECT_EQ(game->scene_sounds.back(), answer) << c.table;
-            game->scene_sounds.clear();
+            EXPECT_EQ(game->sounds_module.sounds.back().second, answer) << c.table;
+            game->sounds_module.sounds.clear();
         }
     }
     (void)hall;

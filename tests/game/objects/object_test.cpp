@@ -281,18 +281,16 @@ TEST_F(ObjectFixture, SoundPropertiesTakeTheDefaultNoneOrAnOwnSoundListedWithThe
     object_sound* own = o->activating_sound_get();
     ASSERT_NE(own, nullptr);
     EXPECT_NE(own, &game.default_sound(board::kSoundActivation));
-    auto listed = [&](object_sound* s) {
-        return std::count(game.scene_sounds.begin(), game.scene_sounds.end(), s);
-    };
+    auto listed = [&](object_sound* s) { return game.sounds_module.holds(s) ? 1 : 0; };
     EXPECT_EQ(listed(own), 1);
     EXPECT_EQ(listed(o->deactivating_sound_get()), 1);
-    const size_t count = game.scene_sounds.size();
+    const size_t count = game.sounds_module.size();
     // Loaded again (a restore): the first own sound leaves the list with itself.
     o->init();
-    EXPECT_EQ(game.scene_sounds.size(), count);
+    EXPECT_EQ(game.sounds_module.size(), count);
     EXPECT_EQ(listed(o->activating_sound_get()), 1);
     o.reset();
-    EXPECT_EQ(game.scene_sounds.size(), count - 1);
+    EXPECT_EQ(game.sounds_module.size(), count - 1);
 }
 
 TEST_F(ObjectFixture, MatchesByItsSceneAndName) {

@@ -13,6 +13,10 @@
 #include <iterator>
 #include <thread>
 
+#include "core/files/file_index.h"
+#include "core/settings/settings.h"
+#include "game/flow/profiles.h"
+
 extern char** environ;
 
 namespace play_test {
@@ -132,6 +136,38 @@ play_run Play(const fs::path& scratch, const play_options& options) {
     }
     run.output = ReadAll(output);
     return run;
+}
+
+bool MakePlayer(const fs::path& scratch, const std::string& name) {
+    // The program's own key of the players' database (game/windows/game_entry.cpp).
+    constexpr const char* kProgramKey = "Rm3xQp9LtWzk";
+    const fs::path folder = scratch / "data" / "Fenwright" / "Quennary";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    const KS50::TFileSystemRoots saved_roots = KS50::GetFileSystemRoots();
+    const KS50::TString saved_key = KS50::TSettings::Get("encryptionkey", "");
+    const KS50::TString saved_install = KS50::TSettings::Get("installkey", "");
+    // Players belong to an installation: the program names its own by its folder.
+    const std::string program_folder =
+        fs::canonical(KS50_TEST_BINARY_DIR "/quennary", error).parent_path().string() + "/";
+    KS50::TFileSystemRoots roots;
+    roots.user = folder.string().c_str();
+    KS50::SetFileSystemRoots(roots);
+    KS50::TSettings::Set("encryptionkey", kProgramKey);
+    KS50::TSettings::Set("installkey", program_folder.c_str());
+    bool made = false;
+    {
+        profiles players;
+        players.init(1, nullptr);
+        profiles::install(&players);
+        players.add_user(name.c_str());
+        made = profiles::current_user_name() == name.c_str();
+        profiles::install(nullptr);
+    }
+    KS50::TSettings::Set("encryptionkey", saved_key);
+    KS50::TSettings::Set("installkey", saved_install);
+    KS50::SetFileSystemRoots(saved_roots);
+    return made && fs::exists(folder / "prefsdb.dat");
 }
 
 void ExpectCleanExit(const play_run& run) {

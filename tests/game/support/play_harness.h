@@ -65,6 +65,11 @@ struct play_run {
 // scratch/data) and waits for its end. The program runs with cheats and the developer log on.
 play_run Play(const fs::path& scratch, const play_options& options);
 
+// Makes the player `name` the current player of the player folder that `Play` gives a run under
+// `scratch`, as the profiles dialog would: a run then saves and loads its games as that player.
+// False when the player's database could not be written.
+bool MakePlayer(const fs::path& scratch, const std::string& name);
+
 // The program ended by itself with code 0 and no sanitizer report (gtest expectations).
 void ExpectCleanExit(const play_run& run);
 

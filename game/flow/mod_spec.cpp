@@ -1,0 +1,94 @@
+#include "game/flow/mod_spec.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/script/lua_table.h"
+#include "core/script/script.h"
+#include "game/flow/board.h"
+#include "game/flow/mod_scenes.h"
+#include "game/flow/pers_table_mod.h"
+#include "game/flow/scene.h"
+#include "game/model/datatype.h"
+
+using KS50::TString;
+
+namespace {
+
+constexpr const char* kBlockAmount = "block_amount";
+constexpr const char* kScenes = "scenes";
+constexpr const char* kCurrentScene = "current_scene";
+
+}  // namespace
+
+TString mod_spec::table_key() const {
+    return module_key(*this, kName);
+}
+
+void mod_spec::reset() {
+    if (manager != nullptr && manager->script != nullptr) {
+        manager->script->DoLuaString(table_key() + " = {scenes = {}}");
+    }
+}
+
+int mod_spec::save_step() {
+    if (manager == nullptr || manager->script == nullptr || owner == nullptr) {
+        return 0;
+    }
+    reset();
+    const TString key = table_key();
+    if (std::unique_ptr<KS50::TLuaTable> table = manager->script->GetGlobalTable(key)) {
+        int blocked = owner->click_gate().blocks();
+        if (zero_block_amount) {
+            blocked = 0;
+            zero_block_amount = false;
+        }
+        table->SetNumber(kBlockAmount, blocked);
+        if (std::unique_ptr<KS50::TLuaTable> scenes = table->GetTable(kScenes)) {
+            for (int i = 0; i < owner->scene_count(); ++i) {
+                scenes->SetStringAt(i + 1, owner->scene_at(i)->name);
+            }
+        }
+        table->SetString(kCurrentScene, owner->current_scene_name());
+    }
+    manager->save_table(kName, key);
+    return 0;
+}
+
+int mod_spec::load() {
+    if (manager == nullptr || !manager->has_saved_data || !manager->resume ||
+        manager->script == nullptr) {
+        return 0;
+    }
+    const TString key = table_key();
+    if (!load_stored_table(*manager, key)) {
+        reset();
+    }
+    std::unique_ptr<KS50::TLuaTable> table = manager->script->GetGlobalTable(key);
+    if (!table) {
+        return 0;
+    }
+    if (owner != nullptr) {
+        owner->click_gate().blocks_set(saturate_to_int(saved_number(*table, kBlockAmount)));
+    }
+    std::unique_ptr<KS50::TLuaTable> scenes = table->GetTable(kScenes);
+    if (!scenes) {
+        return 0;
+    }
+    std::vector<TString> names;
+    for (int i = 1;; ++i) {
+        const TString name = saved_string_at(*scenes, i);
+        if (name.IsEmpty()) {
+            break;
+        }
+        names.push_back(name);
+    }
+    // A stored list naming no scene (a refused or emptied text) would leave the player in no
+    // scene at all: the level's own list stays then.
+    if (scenes_module != nullptr && !names.empty()) {
+        scenes_module->scene_names = std::move(names);
+    }
+    current_scene = saved_string(*table, kCurrentScene);
+    return 0;
+}
