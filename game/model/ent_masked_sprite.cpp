@@ -10,10 +10,17 @@ void ent_masked_sprite::declare_properties(var_bind_callback& binder) {
     // Writing passes through the table without points: the shape belongs to the scene data,
     // not to the saved state.
     if (!binder.get_mode()) {
-        for (int index = 1; binder.enter_index(index); ++index) {
-            if (index > static_cast<int>(poly.size())) {
-                poly.emplace_back();
-            }
+        // The points are counted before any is bound: growing the list while binding would
+        // move the points bound before, and a later save would read freed memory.
+        int count = 0;
+        while (binder.enter_index(count + 1)) {
+            binder.leave();
+            ++count;
+        }
+        if (count > static_cast<int>(poly.size())) {
+            poly.resize(count);
+        }
+        for (int index = 1; index <= count && binder.enter_index(index); ++index) {
             point& p = poly[index - 1];
             declare_property(binder, "x", &p.x, kVarFloat, "X position.", "0");
             declare_property(binder, "y", &p.y, kVarFloat, "Y position.", "");

@@ -138,7 +138,9 @@ TEST_F(SavedTextTest, HostileTextsAreRefusedAndLeaveTheGameAlone) {
          " for i = 1, 1e6 do if s < s then n = n + 1 end end t = {}",
          "time limit reached"},
         {"t = {string.rep('x', 2^30)}", "attempt to index global 'string'"},
-        {"local s = 'x' for i = 1, 40 do s = s .. s end t = {s}", "not enough memory"},
+        // Four times longer each turn: the cap is met within the first hundred instructions,
+        // before the clock is first looked at, however slow the machine.
+        {"local s = 'x' for i = 1, 40 do s = s .. s .. s .. s end t = {s}", "not enough memory"},
         {"local t2 = {} for i = 1, 1e7 do t2[i] = i end t = t2", "not loaded"},
         {std::string(bytecode.CStr(), size_t(bytecode.ByteLength())), "precompiled code"},
         {"u = {}", "defines no table"},

@@ -146,4 +146,18 @@ TEST_F(Layout, PolyPointsAreReadUntilAnIndexHasNoTableAndUpdateInPlace) {
     EXPECT_TRUE(writer.poly.empty());
 }
 
+// Points bound one by one into a list that grows would leave the first ones bound to freed
+// memory: a later save reads them (the sanitizer build reports it).
+TEST_F(Layout, PolyPointsStayBoundWhileTheListGrows) {
+    ent_masked_sprite e;
+    Bind(e,
+         "t = {poly = {{x_rational = 1}, {x_rational = 2}, {x_rational = 3}, {x_rational = 4},"
+         " {x_rational = 5}}}");
+    ASSERT_EQ(e.poly.size(), 5u);
+    e.poly[0].x = 77;
+    std::string text;
+    root.append(text, 0, true);
+    EXPECT_NE(text.find("77"), std::string::npos) << text;
+}
+
 }  // namespace
