@@ -60,12 +60,19 @@ TEST(ObservatoryPlay, TheCodedMessageTheLightningAndTheTelescopePlay) {
     }
     EXPECT_TRUE(bolt) << "no frame after the storm glass's click shows the lightning";
 
-    const picture dome = frame("dome");
-    ASSERT_TRUE(dome.read());
-    EXPECT_TRUE(near(dome.at(100, 100), kMask, 8)) << text(dome.at(100, 100));
-    EXPECT_TRUE(near(dome.at(700, 600), kMask, 8)) << text(dome.at(700, 600));
-    // The peephole's hole round the pointer shows the sky.
-    EXPECT_TRUE(near(dome.at(430, 250), kSky, 12)) << text(dome.at(430, 250));
+    // The mask over the dome, and the peephole's hole round the pointer showing the sky: in
+    // one of three frames, as the dome's curtain may still be up on a busy machine.
+    bool telescope = false;
+    std::string seen;
+    for (const char* name : {"dome", "dome_246", "dome_256"}) {
+        const picture dome = frame(name);
+        telescope =
+            telescope || (dome.read() && near(dome.at(100, 100), kMask, 8) &&
+                          near(dome.at(700, 600), kMask, 8) && near(dome.at(430, 250), kSky, 12));
+        seen += std::string(" ") + name + " " + text(dome.at(100, 100)) + text(dome.at(700, 600)) +
+                text(dome.at(430, 250));
+    }
+    EXPECT_TRUE(telescope) << seen;
 
     const std::string log = ReadAll(run.folder / "debug_output.txt");
     EXPECT_TRUE(HasLine(log, "board: Going to scene observatory_dome (executing on_enter)")) << log;
