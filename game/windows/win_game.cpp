@@ -6,12 +6,14 @@
 #include "core/script/lua_bindable.h"
 #include "core/script/script.h"
 #include "core/settings/settings.h"
+#include "core/window/clock.h"
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
 #include "game/flow/board_links.h"
 #include "game/flow/game_board.h"
+#include "game/flow/score_system.h"
 #include "game/flow/game_profiles.h"
 #include "game/flow/profiles.h"
 #include "core/text/format.h"
@@ -193,7 +195,11 @@ void win_game::unregister_globals() {
 }
 
 void win_game::after_post_children_init() {
-    // The score system's play clock restarts here as it joins.
+    // The playthrough's time counts from here.
+    if (score_system* score = game_score_system_get(); score != nullptr && score->play_clock) {
+        score->play_clock->Stop();
+        score->play_clock->Start();
+    }
     board_ = std::make_unique<game_board>();
     board_->metrics_on = true;
     board_->ui_layer = &container_get();

@@ -8,6 +8,7 @@
 
 #include "core/script/script.h"
 #include "core/settings/settings.h"
+#include "core/window/clock.h"
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/window_manager.h"
@@ -16,6 +17,7 @@
 #include "game/flow/inventory_manager.h"
 #include "game/flow/profiles.h"
 #include "game/flow/scene.h"
+#include "game/flow/score_system.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
 #include "services/game_state/game_state.h"
@@ -101,6 +103,21 @@ TEST_F(GameWindow, SetsTheBoardUpOverItsWindowsAndStartsTheSession) {
     EXPECT_STREQ(game->current_scene_name().CStr(), "demo_room");
     window->Draw();
     EXPECT_TRUE(Logged("states: Entering menu"));
+}
+
+// The playthrough's time counts from the start of play, not from the program's start.
+TEST_F(GameWindow, StartOfPlayRestartsThePlayClock) {
+    static const char* const kModes[] = {"adventure", nullptr};
+    KS50::TScript script;
+    game_score_system_startup(kModes, &script);
+    score_system* score = game_score_system_get();
+    ASSERT_NE(score, nullptr);
+    ASSERT_TRUE(score->play_clock);
+    score->play_clock->Stop();
+    EXPECT_FALSE(score->play_clock->IsStarted());
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_TRUE(score->play_clock->IsStarted());
+    game_score_system_shutdown();
 }
 
 TEST_F(GameWindow, TheDefaultFirstSceneIsTheMotelRoom) {
