@@ -1,4 +1,4 @@
-// The board's outline modules over the real script and serialiser: the spec (click gate,
+// The board's outline modules over the real script and serialiser: `mod_spec` (click gate,
 // scenes, current scene), the game-wide level table, the flow state (a drag, a scene change
 // and a break saved mid-way) and the register of scene sounds with its loops.
 #include <gtest/gtest.h>
