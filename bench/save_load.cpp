@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/board_world.h"
 #include "bench/bench_renderer.h"
 #include "bench/scenes.h"
 #include "core/files/file_index.h"
@@ -94,26 +95,13 @@ std::string SceneScript() {
     return text + "}\n";
 }
 
-struct save_bench {
-    ks50_bench::TBenchRenderer bench;
-    std::string folder;
-    std::unique_ptr<KS50::TWindowManager> windows;
-    ent_container layer;
-    std::unique_ptr<game_board> game;
+struct save_bench : bench::board_world {
     memory_io* io = nullptr;
-    std::string error;
 
     bool Open() {
-        if (!bench.Open(kWidth, kHeight, error)) {
+        if (!OpenFolder(kWidth, kHeight)) {
             return false;
         }
-        KS50::PublishTextureDevice(bench.device.get(), false, false);
-        std::string pattern = (fs::temp_directory_path() / "ks50-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            error = "no scratch folder";
-            return false;
-        }
-        folder = pattern;
         const std::string serialiser = ReadSerialiser();
         if (serialiser.empty()) {
             error = "no assets/misc/utils.lua";
@@ -122,46 +110,14 @@ struct save_bench {
         Write("misc/utils.lua", serialiser);
         Write("scenes/groups.lua", "levels = { load = { 'big' } }\n");
         Write("scenes/big/scene.lua", SceneScript());
-        if (!WritePicture(folder + "/scenes/pic.png")) {
-            error = "no picture";
+        if (!WritePicture()) {
             return false;
         }
-        KS50::TFileSystemRoots roots;
-        roots.working = folder.c_str();
-        roots.assets = folder.c_str();
-        KS50::SetFileSystemRoots(roots);
-        KS50::IndexFolder(folder.c_str(), "");
-        windows = std::make_unique<KS50::TWindowManager>();
-        auto* screen = new KS50::TScreen;  // the manager owns it
-        windows->SetRootWindow(screen);
-        screen->SetSize(kWidth, kHeight);
-        windows->SetScript(std::make_unique<KS50::TWindowScript>());
-        if (path_helper::default_slot() == 0) {
-            path_helper::init();
-        }
-        game = std::make_unique<game_board>();
-        game->ui_layer = &layer;
-        game->setup("game", "lv");
+        StartBoard(kWidth, kHeight);
         auto stored = std::make_unique<memory_io>();
         io = stored.get();
         game->pers.io = std::move(stored);
         return true;
-    }
-
-    void Write(const std::string& name, const std::string& text) {
-        const fs::path path = fs::path(folder) / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
-
-    static bool WritePicture(const std::string& file) {
-        std::vector<std::uint8_t> pixels(bench::kSpriteSide * bench::kSpriteSide * 4, 200);
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = bench::kSpriteSide;
-        image.height = bench::kSpriteSide;
-        image.format = PNG_FORMAT_RGBA;
-        return png_image_write_to_file(&image, file.c_str(), 0, pixels.data(), 0, nullptr) != 0;
     }
 
     // A load of the level (restoring what is stored), stepped until its task has run; the
@@ -211,17 +167,6 @@ struct save_bench {
     }
 
     const std::string& SceneText() { return io->texts["game_big"]; }
-
-    ~save_bench() {
-        game.reset();
-        windows.reset();
-        KS50::ClearFileIndex();
-        KS50::SetFileSystemRoots(KS50::TFileSystemRoots());
-        if (!folder.empty()) {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
-    }
 };
 
 void BM_SaveSceneStep200(benchmark::State& state) {

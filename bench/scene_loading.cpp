@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/board_world.h"
 #include "bench/bench_renderer.h"
 #include "bench/scenes.h"
 #include "core/files/file_index.h"
@@ -54,67 +55,19 @@ std::string SceneScript(int count) {
 
 // A scratch game folder with the two scenes, the picture and the levels; the board on the
 // window system over it.
-struct TSceneBench {
-    ks50_bench::TBenchRenderer bench;
-    std::string folder;
-    std::unique_ptr<KS50::TWindowManager> windows;
-    ent_container layer;
-    std::unique_ptr<game_board> game;
-    std::string error;
-
+struct TSceneBench : bench::board_world {
     bool Open() {
-        if (!bench.Open(kWidth, kHeight, error)) {
+        if (!OpenFolder(kWidth, kHeight)) {
             return false;
         }
-        KS50::PublishTextureDevice(bench.device.get(), false, false);
-        std::string pattern = (fs::temp_directory_path() / "ks50-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            error = "no scratch folder";
-            return false;
-        }
-        folder = pattern;
         Write("scenes/groups.lua", "levels = { load = { 'big' }, frame = { 'busy' } }\n");
         Write("scenes/big/scene.lua", SceneScript(kLoadObjects));
         Write("scenes/busy/scene.lua", SceneScript(kFrameObjects));
-        if (!WritePicture(folder + "/scenes/pic.png")) {
-            error = "no picture";
+        if (!WritePicture()) {
             return false;
         }
-        KS50::TFileSystemRoots roots;
-        roots.working = folder.c_str();
-        roots.assets = folder.c_str();
-        KS50::SetFileSystemRoots(roots);
-        KS50::IndexFolder(folder.c_str(), "");
-
-        windows = std::make_unique<KS50::TWindowManager>();
-        auto* screen = new KS50::TScreen;  // the manager owns it
-        windows->SetRootWindow(screen);
-        screen->SetSize(kWidth, kHeight);
-        windows->SetScript(std::make_unique<KS50::TWindowScript>());
-        // Names resolve as given first, as start-up sets it.
-        if (path_helper::default_slot() == 0) {
-            path_helper::init();
-        }
-        game = std::make_unique<game_board>();
-        game->ui_layer = &layer;
-        game->setup("game", "lv");
+        StartBoard(kWidth, kHeight);
         return true;
-    }
-
-    void Write(const std::string& name, const std::string& text) {
-        const fs::path path = fs::path(folder) / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
-
-    static bool WritePicture(const std::string& file) {
-        std::vector<std::uint8_t> pixels(bench::kSpriteSide * bench::kSpriteSide * 4, 200);
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = bench::kSpriteSide;
-        image.height = bench::kSpriteSide;
-        image.format = PNG_FORMAT_RGBA;
-        return png_image_write_to_file(&image, file.c_str(), 0, pixels.data(), 0, nullptr) != 0;
     }
 
     // A fresh load of the level, stepped until its task has entered the scene.
@@ -140,17 +93,6 @@ struct TSceneBench {
         board_seconds += bench::Seconds(CLOCK_MONOTONIC) - t0;
         bench.renderer->EndDraw();
         bench.device->Present(nullptr);
-    }
-
-    ~TSceneBench() {
-        game.reset();
-        windows.reset();
-        KS50::ClearFileIndex();
-        KS50::SetFileSystemRoots(KS50::TFileSystemRoots());
-        if (!folder.empty()) {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
     }
 };
 
