@@ -4,9 +4,9 @@
 //
 // BM_SaveSceneStep200: one save step of the scenes module, the frame in which that scene's
 // changed properties are written as text and stored (target: under 2 ms).
-// BM_LoadSceneFrame200: the frame in which the scenes module loads that scene from its script
-// with its stored changes (the changes read through the separate state, every object made and
-// declared from the script and the changes, init, on_load) (target: under 5 ms); beside it
+// BM_LoadSceneFrame200: the longest frame of a load of that scene from its script with its
+// stored changes (every object made and declared from the script; the changes read through the
+// separate state, init, on_load) (target: under 5 ms); beside it
 // BM_LoadSceneFrame200Unchanged, the same frame with nothing stored (the scene from its
 // script alone, bench/scene_loading.cpp's figure).
 // BM_RawLuaSceneText200: the same stored text compiled and run as plain Lua in the game's
@@ -120,15 +120,25 @@ struct save_bench : bench::board_world {
         return true;
     }
 
-    // A load of the level (restoring what is stored), stepped until its task has run; the
-    // longest frame's seconds.
-    double Load() {
+    // The longest frame of one load, in this thread's CPU time and on the wall clock apart
+    // (the two need not be the same frame), and how many frames the load took.
+    struct load_frames {
+        double cpu = 0;
+        double wall = 0;
+        int count = 0;
+    };
+
+    // A load of the level (restoring what is stored), stepped until its task has run.
+    load_frames Load() {
         game->start_session("load", false, true, false);
-        double longest = 0;
+        load_frames longest;
         do {
-            const double t0 = bench::Seconds(CLOCK_MONOTONIC);
+            const double cpu0 = bench::Seconds(CLOCK_THREAD_CPUTIME_ID);
+            const double wall0 = bench::Seconds(CLOCK_MONOTONIC);
             game->update();
-            longest = std::max(longest, bench::Seconds(CLOCK_MONOTONIC) - t0);
+            longest.wall = std::max(longest.wall, bench::Seconds(CLOCK_MONOTONIC) - wall0);
+            longest.cpu = std::max(longest.cpu, bench::Seconds(CLOCK_THREAD_CPUTIME_ID) - cpu0);
+            ++longest.count;
         } while (game->pers_status != pers_manager::kLoadDone);
         return longest;
     }
@@ -182,26 +192,39 @@ void BM_SaveSceneStep200(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveSceneStep200)->Unit(benchmark::kMillisecond);
 
+// Each iteration is one whole load; its time is that load's longest frame in CPU time (what
+// the frame costs us, whatever else runs on the machine). The counters give the longest frame
+// on the wall clock, averaged over the loads, and the frames a load takes.
+void LoadFrames(benchmark::State& state, save_bench& world, bool stored) {
+    double wall = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        world.game->unload_all_scenes();
+        if (!stored) {
+            world.io->texts.clear();
+        }
+        const save_bench::load_frames longest = world.Load();
+        state.SetIterationTime(longest.cpu);
+        wall += longest.wall;
+        frames = longest.count;
+    }
+    state.counters["longest_frame_wall_ms"] =
+        state.iterations() > 0 ? wall * 1e3 / double(state.iterations()) : 0;
+    state.counters["frames"] = frames;
+}
+
 void BM_LoadSceneFrame200(benchmark::State& state) {
     save_bench world;
     if (!world.Prepare(state)) {
         return;
     }
-    double longest = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        world.game->unload_all_scenes();
-        state.ResumeTiming();
-        longest = std::max(longest, world.Load());
-    }
+    LoadFrames(state, world, true);
     const scene* loaded = world.game->find_scene("big");
     state.counters["objects"] = loaded != nullptr ? double(loaded->objects.size()) : 0;
     state.counters["changed"] =
         loaded != nullptr && !loaded->objects.empty() && !loaded->objects.back()->active ? 1 : 0;
-    state.counters["longest_frame_ms"] = longest * 1e3;
-    state.SetItemsProcessed(state.iterations() * kObjects);
 }
-BENCHMARK(BM_LoadSceneFrame200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSceneFrame200)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The same load with nothing stored: the scene from its script alone, so that the difference
 // is what the stored changes cost.
@@ -210,19 +233,9 @@ void BM_LoadSceneFrame200Unchanged(benchmark::State& state) {
     if (!world.Prepare(state)) {
         return;
     }
-    world.io->texts.clear();
-    double longest = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        world.game->unload_all_scenes();
-        world.io->texts.clear();
-        state.ResumeTiming();
-        longest = std::max(longest, world.Load());
-    }
-    state.counters["longest_frame_ms"] = longest * 1e3;
-    state.SetItemsProcessed(state.iterations() * kObjects);
+    LoadFrames(state, world, false);
 }
-BENCHMARK(BM_LoadSceneFrame200Unchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSceneFrame200Unchanged)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_RawLuaSceneText200(benchmark::State& state) {
     save_bench world;

@@ -144,8 +144,15 @@ void mod_scenes::switch_level(const TString& scene_name) {
 
 void mod_scenes::load_scene_state(scene* target) {
     game_log(kChannel, "Loading %s", target->name.CStr());
-    target->load_objects(binding);
+    target->load_objects_begin(binding);
+}
+
+bool mod_scenes::restore_step(scene* target) {
+    if (!target->load_objects_step(binding, kObjectsPerStep)) {
+        return false;
+    }
     target->start(binding);
+    return true;
 }
 
 int mod_scenes::load() {
@@ -155,29 +162,48 @@ int mod_scenes::load() {
     if (scene_names.empty()) {
         game_log(kChannel, "No scene to load");
         scene_index = 0;
+        phase_ = load_phase::declare;
         return 0;
     }
-    if (scene_index == 0) {
-        declare_all();
-        if (scene_names.empty()) {
-            return 0;
+    switch (phase_) {
+        case load_phase::declare:
+            declare_all();
+            if (scene_names.empty()) {
+                return 0;
+            }
+            phase_ = load_phase::read;
+            return 1;
+        case load_phase::read: {
+            const TString& scene_name = scene_names[next_name];
+            switch_level(scene_name);
+            load_scene_script(scene_name);
+            // The tables are held from here, so the steps that follow restore from these even
+            // if a script replaces the globals in between.
+            scene* target = owner->find_scene(scene_name);
+            bind_tables(binding, target);
+            if (target != nullptr) {
+                load_scene_state(target);
+            }
+            phase_ = load_phase::restore;
+            return 1;
         }
+        case load_phase::restore:
+            break;
     }
-    const TString scene_name = scene_names[next_name];
-    switch_level(scene_name);
-    load_scene_script(scene_name);
-    if (scene* target = owner->find_scene(scene_name)) {
-        bind_tables(binding, target);
-        load_scene_state(target);
+    scene* target = owner->find_scene(scene_names[next_name]);
+    if (target != nullptr && !restore_step(target)) {
+        return 1;
     }
     binding.current = binding.override_table = nullptr;
     binding.node = nullptr;
+    phase_ = load_phase::read;
     ++next_name;
     ++scene_index;
     ++manager->done_count;
     if (static_cast<size_t>(scene_index) >= scene_names.size()) {
         scene_index = 0;
         next_name = 0;
+        phase_ = load_phase::declare;
         return 0;
     }
     return 1;

@@ -1,7 +1,8 @@
 // The scenes module of the board's persistence manager. A load makes the listed scenes: first
-// every scene record with its objects (each scene's script run, `create_objects`), then one
-// scene per step (the scene's stored changes read as the global "diff", its script run again,
-// `load_objects`, `start`), so that the loading bar advances between scenes. A save writes one
+// every scene record with its objects (each scene's script run, `create_objects`), then per
+// scene a step that reads its stored changes as the global "diff" and runs its script again,
+// and steps that restore its objects a batch at a time and `start` it, so that the loading bar
+// advances between scenes and no frame of a large level holds the whole load. A save writes one
 // scene per step: the properties of its objects that differ from what the scene's script
 // declared, under `key_prefix` + the scene's name. Each level's Lua table `lv` is stored under
 // `key_prefix` + level + "_lv" whenever the player leaves the level, and with the current scene.
@@ -32,6 +33,8 @@ bool scene_name_safe(const KS50::TString& name);
 class mod_scenes : public pers_mod {
 public:
     static constexpr const char* kScriptFile = "scene.lua";
+    // Objects restored in one frame of a load: a few milliseconds' work on a slow machine.
+    static constexpr size_t kObjectsPerStep = 64;
 
     mod_scenes();
     ~mod_scenes() override;
@@ -51,7 +54,11 @@ public:
     // The board's scenes folder, the name, "/scene.lua"; empty for a refused name.
     KS50::TString scene_script_path(const KS50::TString& scene_name) const;
     void declare_all();
+    // Logs the scene and begins restoring its objects from the bound tables.
     void load_scene_state(scene* target);
+    // Restores the next objects of the scene; once they are all restored, starts the scene and
+    // answers true.
+    bool restore_step(scene* target);
     void forget_scene(const KS50::TString& scene_name);
     // Called once, when the scene is next saved (the current scene's name when set by a script).
     void set_scene_watcher(const KS50::TString& scene_name,
@@ -69,7 +76,13 @@ public:
     board* owner = nullptr;
 
 private:
+    // Where the load under way stands: the objects to make, or the next scene's script to read,
+    // or its objects to restore.
+    enum class load_phase { declare, read, restore };
+
     void run(const KS50::TString& text);
+
+    load_phase phase_ = load_phase::declare;
 
     std::unique_ptr<KS50::TLuaTable> level_table_;
     std::unique_ptr<KS50::TLuaTable> diff_table_;

@@ -138,7 +138,7 @@ void scene::declare_hooks(var_bind_callback& binder) {
                      "Function executed on every frame.", "");
 }
 
-void scene::load_objects(var_bind_callback_table& binder) {
+void scene::load_objects_begin(var_bind_callback_table& binder) {
     if (owner != nullptr) {
         owner->set_current_scene(this, true);
     }
@@ -148,14 +148,23 @@ void scene::load_objects(var_bind_callback_table& binder) {
     if (owner != nullptr) {
         owner->loading_scene = this;
     }
-    for (size_t i = 0; i < objects.size(); ++i) {
-        if (binder.enter_index(entries_[i])) {
-            objects[i]->declare_properties(binder);
+    next_loaded_ = 0;
+}
+
+bool scene::load_objects_step(var_bind_callback_table& binder, size_t count) {
+    const size_t end =
+        objects.size() - next_loaded_ > count ? next_loaded_ + count : objects.size();
+    for (; next_loaded_ < end; ++next_loaded_) {
+        if (binder.enter_index(entries_[next_loaded_])) {
+            objects[next_loaded_]->declare_properties(binder);
             binder.leave();
         } else {
             // Keeps the saved values' positions in step with the objects.
             diff->add_child(std::make_unique<dt_table>());
         }
+    }
+    if (next_loaded_ < objects.size()) {
+        return false;
     }
     declare_hooks(binder);
     attach_saved_values();
@@ -164,6 +173,7 @@ void scene::load_objects(var_bind_callback_table& binder) {
         board_window_links::get().menu_add(name, std::make_unique<scene_menu_cb>(this));
         menu_added_ = true;
     }
+    return true;
 }
 
 void scene::start(var_bind_callback& binder) {

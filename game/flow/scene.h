@@ -1,7 +1,7 @@
 // A scene record: a named set of scene objects described by a Lua table, with four script
 // hooks. The board keeps every loaded scene; one of them is current. The scenes module decides
 // when a scene is created, filled from its table (`create_objects`), given its properties and
-// saved values (`load_objects`) and started (`start`).
+// saved values (`load_objects_begin`, `load_objects_step`) and started (`start`).
 //
 // The scene item list holds the inventory's item definitions of "scenes/items/scene.lua":
 // objects outside every scene, found by name from any of them.
@@ -38,9 +38,12 @@ public:
     // Adds the object unless one of the same non-empty name is there (then it is deleted and
     // logged); registers it with this scene as context. Returns the object kept, or null.
     object* add_object(std::unique_ptr<object> added, int entry = 0);
-    // Makes the scene current for the level, declares every object's properties from its
-    // entry into the new saved-values table "diff", then the scene's hooks.
-    void load_objects(var_bind_callback_table& binder);
+    // Makes the scene current for the level and starts the new saved-values table "diff"; then
+    // each step declares at most `count` objects' properties from their entries into it, so
+    // that a large scene spreads over frames. The step that declares the last object also
+    // declares the scene's hooks and answers true.
+    void load_objects_begin(var_bind_callback_table& binder);
+    bool load_objects_step(var_bind_callback_table& binder, size_t count);
     // Every object's init and on_init, the scene current with its level, on_load, then the
     // objects' effects bind their saved state.
     void start(var_bind_callback& binder);
@@ -74,6 +77,7 @@ private:
 
     // The table entry (from 1) each object was made from, in object order.
     std::vector<int> entries_;
+    size_t next_loaded_ = 0;
     bool menu_added_ = false;
 };
 
