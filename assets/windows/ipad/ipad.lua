@@ -57,7 +57,7 @@ local kPlacesApp = win_ipad_places{ name = "ipad_app2", x = 150, y = 254, w = 72
 -- and its light, lit once the part is solved; the last line shows once part 8 is known.
 local function GlyphexPart(i)
     local column = (i - 1) % 4
-    local row = math.floor((i - 1) / 4)
+    local row = (i - 1 - column) / 4  -- window scripts have no math library
     local prefix = "ipad_app3_f" .. i
     return Window{ name = prefix, x = 230 + column * 120, y = 40 + row * 130, w = 110, h = 120,
         Button{ name = prefix .. "_button", x = 5, y = 0, w = 100, h = 100,
