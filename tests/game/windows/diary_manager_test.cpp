@@ -220,6 +220,19 @@ TEST_F(DiaryWorld, AClickDuringTheDelayIsIgnoredThenTheDiaryOpensByItselfOnce) {
     EXPECT_EQ(scripted.manager.GetTopModal(), scripted.screen);
 }
 
+TEST_F(DiaryWorld, WithABeepTimeOfZeroEveryFrameBeepsAndTheDotIsClear) {
+    scripted.script->DoLuaString("diary_button.message_bip_time = 0");
+    Build(true);
+    diary->message_set("letter", false);
+    const size_t quiet = Voices();
+    for (int i = 1; i <= 3; ++i) {
+        Frame();
+        diary->draw();
+        EXPECT_EQ(Voices(), quiet + size_t(i));
+        EXPECT_EQ(diary->beep_picture.alpha, 0.0f);
+    }
+}
+
 TEST_F(DiaryWorld, AClickOpensTheDiaryAndCountsAVisit) {
     Build(true);
     Click(10, 755);
