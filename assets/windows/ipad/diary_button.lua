@@ -1,7 +1,7 @@
 -- The diary button of the game screen, read when the game screen sets its board up: a book in
 -- the bottom-left corner that opens the diary. Its frames brighten from the first to the last
 -- as the pointer enters (and darken as it leaves); "area" is its clickable outline in screen
--- pixels. The effect is a glow of sparks over the book; a message left for the player blinks
+-- pixels. The effect is the sparkle of the tutorial hint over the book; a message left for the player blinks
 -- the dot and beeps every message_bip_time seconds for message_ipad_time seconds, then opens
 -- the diary.
 diary_button = {
@@ -14,7 +14,7 @@ diary_button = {
     hover_sound = "diary/diary_hover.ogg",
     click_sound = "diary/diary_click.ogg",
     area = { { 24, 710 }, { 150, 708 }, { 166, 736 }, { 150, 764 }, { 24, 764 }, { 18, 736 } },
-    fx_particles = "misc/particles/diary_glow.lua",
+    fx_particles = "misc/particles/tutorial_parts.lua",
     fx_sound = "diary/diary_effect.ogg",
     fx_rise_time = 1.5,
     fx_fall_time = 1.0,
