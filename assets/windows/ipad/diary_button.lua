@@ -1,9 +1,9 @@
 -- The diary button of the game screen, read when the game screen sets its board up: a book in
 -- the bottom-left corner that opens the diary. Its frames brighten from the first to the last
 -- as the pointer enters (and darken as it leaves); "area" is its clickable outline in screen
--- pixels. The effect is the sparkle of the tutorial hint over the book; a message left for the player blinks
--- the dot and beeps every message_bip_time seconds for message_ipad_time seconds, then opens
--- the diary.
+-- pixels. The effect is the tutorial hint's sparkle over the book; a message left for the
+-- player blinks the dot and beeps every message_bip_time seconds for message_ipad_time
+-- seconds, then opens the diary.
 diary_button = {
     x = 93,
     y = 736,
