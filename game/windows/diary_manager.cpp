@@ -220,4 +220,10 @@ void diary_manager::diary_open() {
     modal->SetName(game_board::kDiaryModal);
     windows->PushModal(modal);
     windows->CreateWindowsFromFile(modal, kScript);
+    // A script that failed before making its window leaves the same trap.
+    const KS50::TWindowList& made = modal->GetChildren();
+    if (made.begin() == made.end() && windows->GetTopModal() == modal) {
+        game_log(kChannel, "No diary: %s made no window", kScript);
+        windows->PopModal();
+    }
 }

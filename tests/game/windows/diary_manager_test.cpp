@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -265,12 +266,16 @@ TEST_F(DiaryWorld, InactiveItIgnoresThePointerTheClickAndItsMessage) {
     EXPECT_TRUE(DiaryShown());
 }
 
-TEST_F(DiaryWorld, WithoutItsScriptTheDiaryStaysClosed) {
+TEST_F(DiaryWorld, WithoutItsScriptOrWithABrokenOneTheDiaryStaysClosed) {
     Build(true);
+    assets.Write(diary_manager::kScript, "error('broken')\n");
+    Click(60, 700);
+    EXPECT_EQ(scripted.manager.GetTopModal(), scripted.screen);
     std::filesystem::remove(assets.File(diary_manager::kScript));
     assets.Write("windows/placeholder.txt", "");
     Click(60, 700);
     EXPECT_EQ(scripted.manager.GetTopModal(), scripted.screen);
+    scripted.manager.FlushPendingDestroys();
 }
 
 TEST_F(DiaryWorld, TheButtonLeavesTheLayerWithTheBoardAndJoinsItOnceOnly) {
