@@ -24,9 +24,9 @@ std::string Description() {
     return text + "  Window{ name = 'ipad_app3_last', w = 100, h = 20 } }()\n";
 }
 
-struct Glyphex : ::testing::Test, dialog_test::DialogWorld {
-    Glyphex() { game_vars::get().clear(); }
-    ~Glyphex() override {
+struct GlyphexApp : ::testing::Test, dialog_test::DialogWorld {
+    GlyphexApp() { game_vars::get().clear(); }
+    ~GlyphexApp() override {
         scripted.manager.Shutdown();
         game_vars::get().clear();
     }
@@ -36,7 +36,7 @@ struct Glyphex : ::testing::Test, dialog_test::DialogWorld {
     }
 };
 
-TEST_F(Glyphex, ThePartsShowAsTheGameRecordedThem) {
+TEST_F(GlyphexApp, ThePartsShowAsTheGameRecordedThem) {
     struct part_case {
         std::vector<int> enabled;
         std::vector<int> solved;
@@ -79,7 +79,7 @@ TEST_F(Glyphex, ThePartsShowAsTheGameRecordedThem) {
     }
 }
 
-TEST_F(Glyphex, ItFadesInAsAnyApplicationOfTheDiary) {
+TEST_F(GlyphexApp, ItFadesInAsAnyApplicationOfTheDiary) {
     scripted.script->DoLuaString("ipad = { app_alpha_time = 0.5 }");
     auto* app = Open<win_ipad_glyphex>(Description(), "ipad_app3");
     ASSERT_NE(app, nullptr);
