@@ -7,7 +7,7 @@
 diary_button = {
     x = 93,
     y = 736,
-    anim_dir = "windows/ipad",
+    anim_dir = "misc/diary",
     anim_name = "diary_button",
     anim_ext = "png",
     anim_speed = 16,
