@@ -419,6 +419,31 @@ for _, name in ipairs({ "windows/dialogs/dialogs.lua", "windows/users/users.lua"
     end
 end
 
+-- The diary button: its settings, the first frame of its animation, its sounds, particles and
+-- message dot.
+do
+    local file = "windows/ipad/diary_button.lua"
+    need_file(file, "the diary button")
+    local text = read(file) or ""
+    local chunk = loadstring(text)
+    local conf = {}
+    if chunk then
+        setfenv(chunk, conf)
+        pcall(chunk)
+    end
+    local button = conf.diary_button or {}
+    need_file(tostring(button.anim_dir) .. "/" .. tostring(button.anim_name) .. "0000."
+              .. tostring(button.anim_ext), file)
+    for _, key in ipairs({ "hover_sound", "click_sound", "fx_sound", "message_bip_snd" }) do
+        need_file("sounds/" .. tostring(button[key]), file .. " " .. key)
+    end
+    need_file(button.fx_particles, file .. " fx_particles")
+    need_file(button.message_bip_image, file .. " message_bip_image")
+    if type(button.area) ~= "table" or #button.area < 3 then
+        problem(file .. ": the diary button's area needs three points or more")
+    end
+end
+
 -- The diary device: its script, the pictures and labels it names (the glyphex parts' pictures
 -- by their numbers), and the glass and message icon the window draws itself.
 do

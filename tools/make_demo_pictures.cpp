@@ -282,6 +282,15 @@ const Picture kPictures[] = {
     {"windows/options/rail.png", 12, 12, {36, 40, 36, 255}, Shape::kFlat},
     {"windows/options/knob.png", 20, 28, {220, 220, 232, 255}, Shape::kPanel},
     {"windows/pause/pause_panel.png", 400, 300, {48, 40, 88, 255}, Shape::kPanel},
+    // The diary button in the bottom-left corner (windows/ipad/diary_button.lua): a book whose
+    // four frames brighten as the pointer enters (in misc/: the frames are looked for until one
+    // is missing, and that look is logged), and the dot that blinks over it while a message
+    // waits.
+    {"misc/diary/diary_button0000.png", 150, 56, {92, 60, 40, 255}, Shape::kPanel},
+    {"misc/diary/diary_button0001.png", 150, 56, {120, 80, 50, 255}, Shape::kPanel},
+    {"misc/diary/diary_button0002.png", 150, 56, {150, 102, 62, 255}, Shape::kPanel},
+    {"misc/diary/diary_button0003.png", 150, 56, {180, 126, 76, 255}, Shape::kPanel},
+    {"windows/ipad/diary_message_dot.png", 20, 20, {240, 60, 50, 255}, Shape::kPanel},
 };
 
 Rgba PixelOf(const Picture& picture, int x, int y) {

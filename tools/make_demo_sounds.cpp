@@ -186,6 +186,15 @@ const ChimeFile kLibraryVoices[] = {
     {"letter", 220.0, 1500},
 };
 
+// The diary button (sounds/diary/): the pointer over it, its click, its attention effect and
+// the beep of a waiting message.
+const ChimeFile kDiarySounds[] = {
+    {"diary_hover", 1318.5, 50},
+    {"diary_click", 784.0, 90},
+    {"diary_effect", 523.3, 700},
+    {"diary_beep", 1760.0, 120},
+};
+
 bool WriteFile(const std::string& path, const std::string& bytes) {
     if (bytes.empty()) {
         std::fprintf(stderr, "make_demo_sounds: the encoder refused %s\n", path.c_str());
@@ -343,6 +352,7 @@ int main(int argc, char** argv) {
         {"/stories", nullptr, nullptr},
         {"/stories/library", std::begin(kLibraryVoices), std::end(kLibraryVoices)},
         {"/ui", std::begin(kInterfaceSounds), std::end(kInterfaceSounds)},
+        {"/diary", std::begin(kDiarySounds), std::end(kDiarySounds)},
     };
     for (const auto& group : groups) {
         const std::string sub = folder + group.folder;

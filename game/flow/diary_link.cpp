@@ -1,5 +1,8 @@
 #include "game/flow/diary_link.h"
 
+#include "game/flow/game_board.h"
+#include "game/flow/game_vars.h"
+
 namespace {
 
 diary_link::maker& installed_maker() {
@@ -17,4 +20,12 @@ std::unique_ptr<diary_link> diary_link::make() {
 
 void diary_link::maker_set(maker made) {
     installed_maker() = made;
+}
+
+bool diary_link::message_store(const KS50::TString& text_id, bool skip_on_hard) {
+    if (skip_on_hard && get_diff_hard() != 0) {
+        return false;
+    }
+    game_vars::get().incoming_message = text_id;
+    return true;
 }

@@ -1,13 +1,14 @@
 // The diary button as the board sees it: a game manager that the board attaches, switches on
-// and off, asks for its attention effect, and whose new-message signal it restarts when a
-// message arrives. The device itself (the button on the game screen, the diary's windows)
-// belongs to the window layer above the flow, which installs a maker of its own manager.
-// Until it does, the board runs this least manager: it keeps the state of the signal and the
-// effect and draws nothing.
+// and off (`set_active`), asks for its attention effect (`effect_start`) and hands the
+// messages it leaves for the player (`message_set`). The device itself (the button on the
+// game screen, the diary's windows) belongs to the window layer above the flow, which installs
+// a maker of its own manager at start-up. Until it does, the board runs this least manager: it
+// keeps the pending message and counts the effects, and draws nothing.
 #pragma once
 
 #include <memory>
 
+#include "core/text/string.h"
 #include "game/model/game_manager.h"
 
 class diary_link : public game_manager {
@@ -20,14 +21,20 @@ public:
     static void maker_set(maker made);
 
     // Draws the player's eye to the button.
-    virtual void attention_effect() { ++attention_runs; }
-    // Starts the new-message signal again from its beginning.
-    virtual void message_signal_restart() {
-        message_signal = true;
-        ++signal_restarts;
+    virtual void effect_start() { ++effect_starts; }
+    // Leaves the message for the player, unless it is to be skipped on hard and the player
+    // plays on hard: the game's pending diary message becomes the text id.
+    virtual void message_set(const KS50::TString& text_id, bool skip_on_hard) {
+        if (message_store(text_id, skip_on_hard)) {
+            ++messages_set;
+        }
     }
 
-    int attention_runs = 0;
-    bool message_signal = false;
-    int signal_restarts = 0;
+    int effect_starts = 0;
+    int messages_set = 0;
+
+protected:
+    // The pending message becomes the text id unless the difficulty skips it; true when it
+    // was stored.
+    static bool message_store(const KS50::TString& text_id, bool skip_on_hard);
 };

@@ -351,7 +351,7 @@ TString game_board::get_scene_name() {
 }
 
 void game_board::diary_effect() {
-    diary_->attention_effect();
+    diary_->effect_start();
 }
 
 void game_board::diary_enable(bool on) {
@@ -360,9 +360,5 @@ void game_board::diary_enable(bool on) {
 }
 
 void game_board::diary_message(TString text, bool casual_only) {
-    if (casual_only && get_diff_hard() != 0) {
-        return;
-    }
-    game_vars::get().incoming_message = text;
-    diary_->message_signal_restart();
+    diary_->message_set(text, casual_only);
 }

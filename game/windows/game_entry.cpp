@@ -29,6 +29,7 @@
 #include "game/model/random_helpers.h"
 #include "game/model/screen_metrics.h"
 #include "game/windows/app_layer.h"
+#include "game/windows/diary_manager.h"
 #include "game/windows/debug_overlay.h"
 #include "game/windows/debug_tools.h"
 #include "game/windows/key_state.h"
@@ -224,6 +225,7 @@ bool game_init(const char* /*command_line*/) {
     win_theora_plus::timeline_maker_set(sp_video_timeline::maker());
     menu_music_player::install();
     win_game_links_install();
+    diary_manager::install();
     if (script != nullptr) {
         RegisterGlobals(*script);
     }
@@ -301,6 +303,7 @@ void game_on_exit() {
 void game_shutdown() {
     win_fx_dispenser_set(nullptr);
     win_theora_plus::timeline_maker_set(nullptr);
+    diary_manager::uninstall();
     menu_music::set(nullptr);
     game_score_system_shutdown();
     playtime_end();

@@ -143,19 +143,18 @@ TEST_F(GameBoardWorld, TheDiaryFollowsItsFunctionsAndCasualOnlyMessagesTheDiffic
     script->DoLuaString("diary_enable(false) diary_effect()");
     EXPECT_FALSE(diary.active);
     EXPECT_EQ(profiles::get_user_int("diary_enabled", -1), 0);
-    EXPECT_EQ(diary.attention_runs, 1);
+    EXPECT_EQ(diary.effect_starts, 1);
 
     script->DoLuaString("diary_message('t_lamp', true)");
     EXPECT_STREQ(game_vars::get().incoming_message.CStr(), "t_lamp");
-    EXPECT_EQ(diary.signal_restarts, 1);
+    EXPECT_EQ(diary.messages_set, 1);
     profiles::set_user_int("diff_hard", 1);
     script->DoLuaString("game_difficulty_init() diary_message('t_well', true)");
     EXPECT_STREQ(game_vars::get().incoming_message.CStr(), "t_lamp");
-    EXPECT_EQ(diary.signal_restarts, 1);
+    EXPECT_EQ(diary.messages_set, 1);
     script->DoLuaString("diary_message('letter', false)");
     EXPECT_STREQ(game_vars::get().incoming_message.CStr(), "letter");
-    EXPECT_TRUE(diary.message_signal);
-    EXPECT_EQ(diary.signal_restarts, 2);
+    EXPECT_EQ(diary.messages_set, 2);
 }
 
 TEST_F(GameBoardWorld, TheDifficultySetsTooltipsButtonsTutorialAndItsMetric) {
