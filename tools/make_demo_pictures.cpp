@@ -282,6 +282,8 @@ const Picture kPictures[] = {
     {"windows/options/rail.png", 12, 12, {36, 40, 36, 255}, Shape::kFlat},
     {"windows/options/knob.png", 20, 28, {220, 220, 232, 255}, Shape::kPanel},
     {"windows/pause/pause_panel.png", 400, 300, {48, 40, 88, 255}, Shape::kPanel},
+    // The end screen's summary.
+    {"windows/summary/summary_panel.png", 600, 460, {40, 56, 92, 255}, Shape::kPanel},
 };
 
 Rgba PixelOf(const Picture& picture, int x, int y) {
