@@ -455,6 +455,13 @@ do
     end
     for label in text:gmatch('label = "([%w_]+)"') do
         need_label(label, name)
+-- The end screen: the credits roll with its text file, the summary with its picture, labels
+-- and ranks, and the end music.
+for _, name in ipairs({ "windows/credits/credits.lua", "windows/summary/summary.lua" }) do
+    need_file(name, "the end screen")
+    local text = read(name) or ""
+    for file in text:gmatch('"(windows/[%w_/]+%.[%a]+)"') do
+        need_file(file, name)
     end
     for label in text:gmatch('"([%w_]+_label)"') do
         need_label(label, name)
@@ -465,6 +472,15 @@ do
     need_file("windows/ipad/screen_normal_alpha.png", "the diary's glass")
     need_file("windows/ipad/sms_icon_alpha.png", "the diary's message icon")
 end
+    for label in text:gmatch('label = "([%w_]+)"') do
+        need_label(label, name)
+    end
+end
+for rank = 0, 3 do
+    need_label("summary_rank_" .. rank, "the summary's ranks")
+end
+need_file("sounds/music/ani4.ogg", "the end music")
+need_file("sounds/music/end_of_game.ogg", "the end music")
 
 if problems > 0 then
     os.exit(1)

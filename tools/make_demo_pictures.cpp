@@ -291,6 +291,8 @@ const Picture kPictures[] = {
     {"misc/diary/diary_button0002.png", 150, 56, {150, 102, 62, 255}, Shape::kPanel},
     {"misc/diary/diary_button0003.png", 150, 56, {180, 126, 76, 255}, Shape::kPanel},
     {"windows/ipad/diary_message_dot.png", 20, 20, {240, 60, 50, 255}, Shape::kPanel},
+    // The end screen's summary.
+    {"windows/summary/summary_panel.png", 600, 460, {40, 56, 92, 255}, Shape::kPanel},
 };
 
 Rgba PixelOf(const Picture& picture, int x, int y) {

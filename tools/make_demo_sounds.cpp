@@ -295,6 +295,9 @@ const MusicFile kMusicSounds[] = {
     // trail plays looped.
     {"music/musicish/observatory.ogg", true, {65.4, 98, 130.8}, 0.5, 0.2},
     {"observatory/trail.ogg", true, {220, 330, 440}, 2.0, 0.12},
+    // The end screen's two songs: the last scene's theme, then the closing song.
+    {"music/ani4.ogg", false, {294, 370, 440, 587, 440, 370, 294, 220}, 300, 0.25},
+    {"music/end_of_game.ogg", false, {392, 330, 262, 330, 392, 523, 392, 262}, 400, 0.25},
 };
 
 const char* const kMusicFolders[] = {"/music",

@@ -121,6 +121,12 @@ KS50::TRect ent_text::extents_get() const {
     return graphic ? graphic->GetExtents(1.0f) : KS50::TRect();
 }
 
+void ent_text::scroll_set(float lines) {
+    if (graphic) {
+        graphic->SetScrollPosition(lines);
+    }
+}
+
 void ent_text::size_set(int w, int h) {
     ent_2d::size_set(w, h);
     if (graphic) {

@@ -67,6 +67,9 @@ public:
     // The rectangle the visible lines cover at scale 1, in the box's own pixels (the top of
     // the box is 0); an all-zero rectangle before a graphic is built.
     KS50::TRect extents_get() const;
+    // The first visible line, fractional lines moving the text up; nothing before a graphic
+    // is built.
+    void scroll_set(float lines);
 
     std::unique_ptr<KS50::TTextGraphic> graphic;
     float half_width = 0;

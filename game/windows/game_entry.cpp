@@ -47,6 +47,8 @@
 #include "game/windows/win_pause.h"
 #include "game/windows/win_requester.h"
 #include "game/windows/win_users.h"
+#include "game/windows/win_summary.h"
+#include "game/windows/win_credits.h"
 #include "platform/display_modes.h"
 #include "platform/framework_main.h"
 #include "platform/platform.h"
@@ -385,6 +387,8 @@ const std::vector<game_window_type>& game_window_types() {
         {win_slide::kTypeName, win_slide::ClassId()},
         {win_ipad::kTypeName, win_ipad::ClassId()},
         {win_ipad_glyphex::kTypeName, win_ipad_glyphex::ClassId()},
+        {win_summary::kTypeName, win_summary::ClassId()},
+        {win_credits::kTypeName, win_credits::ClassId()},
     };
     return types;
 }

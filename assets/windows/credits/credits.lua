@@ -1,1 +1,20 @@
-Window{ name = "credits", x = 0, y = 0, w = 1024, h = 768 }()
+-- The end of the game: the credits roll over the whole screen, and over it, in a modal
+-- window of its own ("summary"), the summary of the playthrough. The summary keeps the roll
+-- hidden until its Continue button closes it; the roll then runs until the player goes back
+-- to the menu.
+
+ReadFile("windows/dialogs/dialogs.lua")
+
+win_credits{ name = "credits", x = 0, y = 0, w = 1024, h = 768,
+    file = "windows/credits/credits.txt", time = 60000,
+    font = "fonts/default.mvec", fontsize = 28,
+    fontcolor = { 1, 1, 1, 1 }, headercolor = { 1, 0.8, 0.3, 1 },
+    Text{ name = "credits_version", x = 824, y = 728, w = 190, h = 30,
+          font = { "fonts/default.mvec", 16, { 0.7, 0.7, 0.7 } },
+          flags = kHAlignRight + kVAlignCenter },
+    -- Back to the menu: the roll's screen closes, and the game screen under it too.
+    DialogButton("credits_back", 20, 718, "credits_back_label", { close = true,
+        command = function() if on_back_to_menu then on_back_to_menu() end end }),
+}()
+
+OpenDialog("summary", "windows/summary/summary.lua")

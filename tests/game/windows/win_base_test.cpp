@@ -109,6 +109,8 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
         {"win_slide", "win_slide", KS50::TSlider::ClassId()},
         {"win_ipad", "win_ipad", win_base_fx::ClassId()},
         {"win_ipad_glyphex", "win_ipad_glyphex", win_ipad_app::ClassId()},
+        {"win_summary", "win_summary", win_base_fx::ClassId()},
+        {"win_credits", "win_credits", win_base_fx::ClassId()},
     };
     ASSERT_EQ(game_window_types().size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -138,6 +140,8 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
                                                    "win_req_edit>win_fx",
                                                    "win_ipad>win_fx",
                                                    "win_ipad_glyphex>win_fx"};
+                                                   "win_summary>win_fx",
+                                                   "win_credits>win_fx"};
             const bool derived =
                 &other == &type ||
                 std::find(std::begin(kDerived), std::end(kDerived), pair) != std::end(kDerived);

@@ -1,0 +1,133 @@
+// The credits roll on the real OpenGL device, headless, read back: a bracketed line shows in
+// the header colour (the font tag's eight digits are red, green, blue, alpha), the plain lines
+// in the font colour below it, and the roll moves with the clock and is back at its start after
+// one period.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/files/file_index.h"
+#include "core/render/renderer.h"
+#include "core/text/mini_vec_draw.h"
+#include "core/text/text_graphic.h"
+#include "core/time/app_time.h"
+#include "game/windows/win_credits.h"
+#include "tests/core/window/fake_platform_services.h"
+#include "tests/core/window/scripted_screen.h"
+#include "tests/platform/render/renderer_fixture.h"
+#include "tests/platform/textures/texture_fixture.h"
+
+namespace {
+
+int gNow = 0;
+int Now() {
+    return gNow;
+}
+
+constexpr char kCreditsText[] = "[HEADER]\nplain words\n";
+constexpr int kPeriod = 10000;
+
+class CreditsGl : public KS50::test::RendererOnDeviceTest<
+                      KS50::testing_textures::TTextureTestOfSize<320, 200>> {
+protected:
+    void SetUp() override {
+        RendererOnDeviceTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        // The text drawer calibrates outside a frame, as start-up makes it.
+        ASSERT_NE(KS50::TLhMiniVecDraw::Instance(), nullptr);
+        previousTime_ = KS50::SetAppTimeSource(&Now);
+        gNow = 1000;
+        KS50::RegisterMemoryFile("credits_gl.txt", kCreditsText, std::strlen(kCreditsText));
+        scripted_ = std::make_unique<KS50::test::TScriptedScreen>();
+        scripted_->manager.RegisterWindowType(win_credits::kTypeName, win_credits::ClassId());
+        scripted_->script->DoLuaString(
+            "win_credits{ name = 'credits', x = 0, y = 0, w = 320, h = 200, time = 10000,\n"
+            "  fontsize = 20, file = 'credits_gl.txt', fontcolor = { 1, 1, 1 },\n"
+            "  headercolor = { 1, 0, 0, 1 } }()\n");
+        credits_ = static_cast<win_credits*>(scripted_->screen->FindChild("credits", -1));
+    }
+    void TearDown() override {
+        if (scripted_ != nullptr) {
+            scripted_->manager.Shutdown();
+            scripted_.reset();
+        }
+        KS50::SetAppTimeSource(previousTime_);
+        KS50::TLhMiniVecDraw::DestroyInstance();
+        RendererOnDeviceTest::TearDown();
+    }
+
+    std::vector<std::uint32_t> Frame() {
+        EXPECT_TRUE(renderer_->LockAndBeginDraw());
+        device_->Clear(0, nullptr, port::gfx::clear::Target, 0xFF000000u, 1.0f, 0);
+        scripted_->screen->DrawTree(0);
+        std::vector<std::uint32_t> pixels =
+            port::gfx::test::ReadRenderTarget(*device_, nullptr, kWidth, kHeight);
+        renderer_->EndDraw();
+        return pixels;
+    }
+
+    // The rows holding pixels of a kind, top and bottom, and how many pixels.
+    struct band {
+        int top = 1 << 20, bottom = -1, count = 0;
+    };
+    template <class Kind>
+    static band Find(const std::vector<std::uint32_t>& pixels, Kind kind) {
+        band found;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const std::uint32_t p = pixels[y * kWidth + x];
+                if (kind(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF))) {
+                    found.top = std::min(found.top, y);
+                    found.bottom = std::max(found.bottom, y);
+                    ++found.count;
+                }
+            }
+        }
+        return found;
+    }
+    static bool Red(int r, int g, int b) { return r > 200 && g < 60 && b < 60; }
+    static bool White(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
+
+    KS50::FakePlatformServices platform_;
+    std::unique_ptr<KS50::test::TScriptedScreen> scripted_;
+    win_credits* credits_ = nullptr;
+    KS50::TAppTimeSource previousTime_ = nullptr;
+};
+
+TEST_F(CreditsGl, TheHeaderShowsInItsColourAboveThePlainLinesAndTheRollLoops) {
+    ASSERT_NE(credits_, nullptr);
+    // The first frame starts the clock: the roll begins below the window, nothing shows.
+    const std::vector<std::uint32_t> first = Frame();
+    EXPECT_EQ(Find(first, Red).count, 0);
+    EXPECT_EQ(Find(first, White).count, 0);
+    KS50::TTextGraphic* graphic = credits_->text_get().graphic_get();
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_FLOAT_EQ(graphic->GetScrollPosition(), 0);
+
+    // Ten lines up: the header, after twelve empty lines, stands two lines below the first
+    // line drawn, which is one line above the window.
+    gNow += int(10 * 20 * kPeriod / credits_->scroll_length_get()) + 1;
+    const std::vector<std::uint32_t> shown = Frame();
+    EXPECT_NEAR(graphic->GetScrollPosition(), 10, 0.01);
+    const band header = Find(shown, Red);
+    const band plain = Find(shown, White);
+    ASSERT_GT(header.count, 20);
+    ASSERT_GT(plain.count, 20);
+    EXPECT_LT(header.bottom, plain.top);
+    EXPECT_GT(header.top, 15);
+
+    // One whole period later the roll stands exactly where it stood.
+    gNow += kPeriod;
+    const std::vector<std::uint32_t> again = Frame();
+    EXPECT_NEAR(graphic->GetScrollPosition(), 10, 0.01);
+    EXPECT_EQ(Find(again, Red).top, header.top);
+    EXPECT_EQ(Find(again, White).top, plain.top);
+}
+
+}  // namespace
