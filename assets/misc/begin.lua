@@ -6,6 +6,8 @@ script_execute("misc/inventory/inventory.lua")
 -- The hint and skip buttons' settings, read there too.
 script_execute("misc/powerhelp/powerhelp_conf.lua")
 script_execute("misc/skip/skip_conf.lua")
+-- The pointer tooltip's settings, read there too.
+script_execute("misc/tooltips/tooltip_settings.lua")
 
 ReadFile("windows/menu/menu.lua")
 
