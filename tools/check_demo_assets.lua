@@ -449,6 +449,11 @@ end
 do
     local name = "windows/ipad/ipad.lua"
     need_file(name, "the diary")
+-- The help screen, the developer's scene map (its map file and every scene it names) and the
+-- pointer tooltip's settings (its sound).
+for _, name in ipairs({ "windows/instructions/instructions.lua",
+                        "windows/debug_map/debug_map.lua" }) do
+    need_file(name, "the help screen and the scene map")
     local text = read(name) or ""
     for picture in text:gmatch('"(windows/[%w_/]+%.png)"') do
         need_file(picture, name)
@@ -481,6 +486,32 @@ for rank = 0, 3 do
 end
 need_file("sounds/music/ani4.ogg", "the end music")
 need_file("sounds/music/end_of_game.ogg", "the end music")
+    for label in text:gmatch('"([%w_]+_label)"') do
+        need_label(label, name)
+    end
+end
+for n = 0, 2 do
+    need_label("help_title_" .. n, "the help screen")
+    need_label("help_text_" .. n, "the help screen")
+end
+need_label("debug_map_title", "the scene map")
+local map_text = read("windows/debug_map/scenes_dot.map")
+if not map_text then
+    problem("missing file windows/debug_map/scenes_dot.map (the scene map)")
+else
+    for line in map_text:gmatch("[^\n]+") do
+        local scene = line:match("^rect (%S+)")
+        if scene then
+            need_file("scenes/" .. scene .. "/scene.lua", "the scene map")
+        end
+    end
+end
+local tooltip = run("misc/tooltips/tooltip_settings.lua").tooltip_settings
+if type(tooltip) ~= "table" then
+    problem("misc/tooltips/tooltip_settings.lua sets no table tooltip_settings")
+elseif tooltip.sound then
+    need_file("sounds/" .. tooltip.sound, "the tooltip's sound")
+end
 
 if problems > 0 then
     os.exit(1)

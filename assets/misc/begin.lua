@@ -8,6 +8,8 @@ script_execute("misc/powerhelp/powerhelp_conf.lua")
 script_execute("misc/skip/skip_conf.lua")
 -- The diary button's settings, read there too.
 script_execute("windows/ipad/diary_button.lua")
+-- The pointer tooltip's settings, read there too.
+script_execute("misc/tooltips/tooltip_settings.lua")
 
 ReadFile("windows/menu/menu.lua")
 

@@ -298,8 +298,8 @@ void board::setup(const TString& save_set, const TString& level_table_name) {
 
     description_box.conf_load(*script);
     pause_count = 0;
-    tooltip =
-        ui_layer != nullptr ? links.tooltip_make(*ui_layer) : std::make_unique<board_tooltip>();
+    tooltip = ui_layer != nullptr ? links.tooltip_make(*ui_layer, *script)
+                                  : std::make_unique<board_tooltip>();
     game_window = links.game_window_find();
     pause_button = game_window != nullptr ? game_window->FindChild(kPauseButton, -1) : nullptr;
     register_script();

@@ -49,6 +49,8 @@
 #include "game/windows/win_users.h"
 #include "game/windows/win_summary.h"
 #include "game/windows/win_credits.h"
+#include "game/windows/win_instructions.h"
+#include "game/windows/win_debug_map.h"
 #include "platform/display_modes.h"
 #include "platform/framework_main.h"
 #include "platform/platform.h"
@@ -389,6 +391,8 @@ const std::vector<game_window_type>& game_window_types() {
         {win_ipad_glyphex::kTypeName, win_ipad_glyphex::ClassId()},
         {win_summary::kTypeName, win_summary::ClassId()},
         {win_credits::kTypeName, win_credits::ClassId()},
+        {win_instructions::kTypeName, win_instructions::ClassId()},
+        {win_debug_map::kTypeName, win_debug_map::ClassId()},
     };
     return types;
 }

@@ -28,6 +28,7 @@
 #include "game/windows/key_state.h"
 #include "game/windows/menu_ent.h"
 #include "game/windows/section_2d.h"
+#include "game/windows/tooltip_manager.h"
 #include "platform/platform.h"
 #include "services/game_state/game_state.h"
 
@@ -92,6 +93,10 @@ public:
         if (window != nullptr && window->IsKindOf(win_base_fx::ClassId())) {
             static_cast<win_base_fx*>(window)->pause_set(paused);
         }
+    }
+    std::unique_ptr<board_tooltip> tooltip_make(ent_container& layer,
+                                                KS50::TScript& script) override {
+        return board_tooltip_make(layer, script);
     }
     bool menu_bar_exists() override { return debug_tools().menu_bar != nullptr; }
     void menu_add(const TString& title, std::unique_ptr<menu_callback> callback) override {

@@ -111,6 +111,8 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
         {"win_ipad_glyphex", "win_ipad_glyphex", win_ipad_app::ClassId()},
         {"win_summary", "win_summary", win_base_fx::ClassId()},
         {"win_credits", "win_credits", win_base_fx::ClassId()},
+        {"win_instructions", "win_instructions", win_base_fx::ClassId()},
+        {"win_debug_map", "win_debug_map", win_base_fx::ClassId()},
     };
     ASSERT_EQ(game_window_types().size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -142,6 +144,8 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
                                                    "win_ipad_glyphex>win_fx"};
                                                    "win_summary>win_fx",
                                                    "win_credits>win_fx"};
+                                                   "win_instructions>win_fx",
+                                                   "win_debug_map>win_fx"};
             const bool derived =
                 &other == &type ||
                 std::find(std::begin(kDerived), std::end(kDerived), pair) != std::end(kDerived);
