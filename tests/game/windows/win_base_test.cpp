@@ -141,9 +141,9 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
                                                    "win_requester>win_fx",
                                                    "win_req_edit>win_fx",
                                                    "win_ipad>win_fx",
-                                                   "win_ipad_glyphex>win_fx"};
+                                                   "win_ipad_glyphex>win_fx",
                                                    "win_summary>win_fx",
-                                                   "win_credits>win_fx"};
+                                                   "win_credits>win_fx",
                                                    "win_instructions>win_fx",
                                                    "win_debug_map>win_fx"};
             const bool derived =
