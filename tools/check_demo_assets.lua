@@ -419,6 +419,12 @@ for _, name in ipairs({ "windows/dialogs/dialogs.lua", "windows/users/users.lua"
     end
 end
 
+-- The resizable frame: its script and the nine pieces it names.
+need_file("windows/frame/frame.lua", "the resizable frame")
+for picture in (read("windows/frame/frame.lua") or ""):gmatch('"(windows/[%w_/]+%.png)"') do
+    need_file(picture, "windows/frame/frame.lua")
+end
+
 if problems > 0 then
     os.exit(1)
 end

@@ -38,6 +38,8 @@
 #include "game/windows/win_game.h"
 #include "game/windows/win_main_menu.h"
 #include "game/windows/win_theora_plus.h"
+#include "game/windows/win_resizable.h"
+#include "game/windows/win_video.h"
 // The dialogs: requesters, lists, users, options, pause.
 #include "game/windows/win_listbox.h"
 #include "game/windows/win_options.h"
@@ -378,6 +380,8 @@ const std::vector<game_window_type>& game_window_types() {
         {win_requester::kTypeName, win_requester::ClassId()},
         {win_req_edit::kTypeName, win_req_edit::ClassId()},
         {win_slide::kTypeName, win_slide::ClassId()},
+        {win_resizable::kTypeName, win_resizable::ClassId()},
+        {win_video::kTypeName, win_video::ClassId()},
     };
     return types;
 }
