@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/files/file_index.h"
 #include "core/image/image_files.h"
 #include "core/render/renderer.h"
 #include "core/time/app_time.h"
@@ -383,6 +385,35 @@ TEST_F(NineSliceGl, AlphaSetChildReachesTheFrameOfAResizableWindow) {
     EXPECT_FLOAT_EQ(
         static_cast<KS50::TImage*>(frame->frame().part_get(resizable::top_left))->GetAlpha(),
         0.75f);
+}
+
+TEST_F(NineSliceGl, TheDemoFrameSetFramesAPanelMadeByFramedPanel) {
+    // The demo's frame script and its nine pieces, as the game finds them.
+    const std::filesystem::path demo =
+        std::filesystem::path(KS50_TEST_DATA).parent_path().parent_path() / "assets/windows/frame";
+    std::filesystem::create_directories(root_ + "/assets/windows/frame");
+    for (const auto& entry : std::filesystem::directory_iterator(demo)) {
+        std::filesystem::copy_file(
+            entry.path(), root_ + "/assets/windows/frame/" + entry.path().filename().string());
+    }
+    KS50::ClearFileIndex();
+    KS50::IndexFolder((root_ + "/assets").c_str(), "");
+    scripted_->script->DoLuaString(
+        "ReadFile('windows/frame/frame.lua')\n"
+        "FramedPanel('panel', 10, 10, 100, 80)()\n");
+    auto* panel = static_cast<win_resizable*>(scripted_->screen->FindChild("panel", -1));
+    ASSERT_NE(panel, nullptr) << LogText();
+    ASSERT_TRUE(panel->IsKindOf(win_resizable::ClassId()));
+    Frame();
+    const Rgb rim = {60, 42, 24};
+    const Rgb wood = {150, 108, 64};
+    const Rgb paper = {236 * 240 / 255, 224 * 240 / 255, 196 * 240 / 255};  // a little see-through
+    EXPECT_TRUE(Shows(1, 1, rim));
+    EXPECT_TRUE(Shows(98, 78, rim));
+    // 32-pixel borders leave the centre 36 x 16.
+    EXPECT_TRUE(Shows(50, 2, wood));
+    EXPECT_TRUE(Shows(2, 40, wood));
+    EXPECT_TRUE(Shows(50, 40, paper, 4));
 }
 
 }  // namespace
