@@ -146,23 +146,7 @@ void BM_MixedAnimations(benchmark::State& state) {
         state.SkipWithError(scene.error.c_str());
         return;
     }
-    for (int i = 0; i < kWarmUpFrames; ++i)
-        scene.Frame();
-    scene.submitted = 0;
-    scene.submitted_cpu = 0;
-    std::uint64_t draws = 0, frames = 0;
-    const bench::FrameClocks clocks;
-    for (auto _ : state) {
-        scene.device->ResetStats();
-        scene.Frame();
-        draws += scene.device->GetStats().drawCalls;
-        ++frames;
-    }
-    clocks.Report(state, frames);
-    const double n = double(frames ? frames : 1);
-    state.counters["submit_ms"] = scene.submitted * 1e3 / n;
-    state.counters["submit_cpu_ms"] = scene.submitted_cpu * 1e3 / n;
-    state.counters["draw_calls"] = double(draws) / n;
+    bench::RunSubmitFrames(state, scene, *scene.device, kWarmUpFrames);
 }
 
 BENCHMARK(BM_MixedAnimations)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();

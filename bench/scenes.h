@@ -91,4 +91,28 @@ private:
     double wall0_, thread0_, process0_;
 };
 
+// Warms up, then times the benchmark's frames: the frame clocks, device draw calls per frame
+// and the submission that the scene measures itself around its draws (its `submitted` and
+// `submitted_cpu` seconds, reset after the warm-up) as "submit_ms" and "submit_cpu_ms".
+template <class Scene, class Device>
+void RunSubmitFrames(benchmark::State& state, Scene& scene, Device& device, int warmUpFrames) {
+    for (int i = 0; i < warmUpFrames; ++i)
+        scene.Frame();
+    scene.submitted = 0;
+    scene.submitted_cpu = 0;
+    std::uint64_t draws = 0, frames = 0;
+    const FrameClocks clocks;
+    for (auto _ : state) {
+        device.ResetStats();
+        scene.Frame();
+        draws += device.GetStats().drawCalls;
+        ++frames;
+    }
+    clocks.Report(state, frames);
+    const double n = double(frames ? frames : 1);
+    state.counters["submit_ms"] = scene.submitted * 1e3 / n;
+    state.counters["submit_cpu_ms"] = scene.submitted_cpu * 1e3 / n;
+    state.counters["draw_calls"] = double(draws) / n;
+}
+
 }  // namespace bench

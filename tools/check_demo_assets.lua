@@ -511,6 +511,10 @@ if type(tooltip) ~= "table" then
     problem("misc/tooltips/tooltip_settings.lua sets no table tooltip_settings")
 elseif tooltip.sound then
     need_file("sounds/" .. tooltip.sound, "the tooltip's sound")
+-- The resizable frame: its script and the nine pieces it names.
+need_file("windows/frame/frame.lua", "the resizable frame")
+for picture in (read("windows/frame/frame.lua") or ""):gmatch('"(windows/[%w_/]+%.png)"') do
+    need_file(picture, "windows/frame/frame.lua")
 end
 
 if problems > 0 then

@@ -28,7 +28,8 @@ const char kUsage[] =
     "needed: each scene's background, its objects and the inventory item (flat colours with a\n"
     "darker rim), the curtains misc/story/story_hole.png and story_plain.png, the loading bar\n"
     "misc/bar/*, the pointers misc/pointers/*, the description box's background, the main\n"
-    "menu's buttons, glow and logo frames (windows/menu/*) and the cut-scene's title card.\n"
+    "menu's buttons, glow and logo frames (windows/menu/*), the cut-scene's title card and\n"
+    "the nine pieces of the resizable frame (windows/frame/*).\n"
     "The output is the same on every run.\n"
     "\n"
     "  --list  print each picture: file, width, height and its main colour (red green blue\n"
@@ -295,6 +296,20 @@ const Picture kPictures[] = {
     {"windows/summary/summary_panel.png", 600, 460, {40, 56, 92, 255}, Shape::kPanel},
 };
 
+// The nine pieces of the resizable frame (windows/frame/frame.lua), 32 x 32 each: corners
+// with a dark rim, edges in the frame's wood, a pale centre to tile or stretch inside.
+const Picture kFramePieces[] = {
+    {"windows/frame/frame_tl.png", 32, 32, {120, 84, 48, 255}, Shape::kPanel},
+    {"windows/frame/frame_t.png", 32, 32, {150, 108, 64, 255}, Shape::kFlat},
+    {"windows/frame/frame_tr.png", 32, 32, {120, 84, 48, 255}, Shape::kPanel},
+    {"windows/frame/frame_l.png", 32, 32, {150, 108, 64, 255}, Shape::kFlat},
+    {"windows/frame/frame_c.png", 32, 32, {236, 224, 196, 240}, Shape::kFlat},
+    {"windows/frame/frame_r.png", 32, 32, {150, 108, 64, 255}, Shape::kFlat},
+    {"windows/frame/frame_bl.png", 32, 32, {120, 84, 48, 255}, Shape::kPanel},
+    {"windows/frame/frame_b.png", 32, 32, {150, 108, 64, 255}, Shape::kFlat},
+    {"windows/frame/frame_br.png", 32, 32, {120, 84, 48, 255}, Shape::kPanel},
+};
+
 Rgba PixelOf(const Picture& picture, int x, int y) {
     const Rgba c = picture.colour;
     switch (picture.shape) {
@@ -427,6 +442,10 @@ int main(int argc, char** argv) {
                         p.colour.b, p.colour.a);
         }
         DiaryPicturesMake(true);
+        for (const Picture& p : kFramePieces) {
+            std::printf("%s %d %d %d %d %d %d\n", p.file, p.width, p.height, p.colour.r, p.colour.g,
+                        p.colour.b, p.colour.a);
+        }
         return 0;
     }
     // The pictures are written as the player's files would be: "user:" names under FOLDER.
@@ -438,5 +457,8 @@ int main(int argc, char** argv) {
         ok = Write(picture) && ok;
     }
     ok = DiaryPicturesMake(false) && ok;
+    for (const Picture& picture : kFramePieces) {
+        ok = Write(picture) && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -13,7 +13,8 @@ import subprocess
 import sys
 
 ROWS = [("empty", 0), ("sprites", 1000), ("sprites", 10000), ("sprites", 50000),
-        ("text", 500), ("text", 2000), ("text", 8000), ("text", 32000)]
+        ("text", 500), ("text", 2000), ("text", 8000), ("text", 32000),
+        ("nine_slice", 458)]
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -26,15 +27,19 @@ def environment():
 
 
 def ours(build, kind, count, seconds):
-    name = {"empty": "BM_Empty", "sprites": "BM_Sprites", "text": "BM_Text"}[kind]
-    pattern = f"^{name}/real_time$" if kind == "empty" else f"^{name}/{count}/real_time$"
-    out = subprocess.run([os.path.join(build, "bench", "bench_frames"),
+    name = {"empty": "BM_Empty", "sprites": "BM_Sprites", "text": "BM_Text",
+            "nine_slice": "BM_NineSlice"}[kind]
+    program = "bench_nine_slice" if kind == "nine_slice" else "bench_frames"
+    single = kind in ("empty", "nine_slice")
+    pattern = f"^{name}/real_time$" if single else f"^{name}/{count}/real_time$"
+    out = subprocess.run([os.path.join(build, "bench", program),
                           f"--benchmark_filter={pattern}", "--benchmark_format=json",
                           f"--benchmark_min_time={seconds}"],
                          env=environment(), capture_output=True, text=True, check=True).stdout
     runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
     last = runs[-1]
-    return {k: float(last[k]) for k in
+    # Only bench_frames counts allocations and page faults.
+    return {k: float(last.get(k, 0)) for k in
             ("wall_ms", "thread_cpu_ms", "process_cpu_ms", "draw_calls", "allocations",
              "page_faults")}
 
@@ -76,7 +81,7 @@ def main():
         def med(runs, key):
             return statistics.median(r[key] for r in runs)
 
-        label = kind if kind == "empty" else f"{kind} {count}"
+        label = kind if kind in ("empty", "nine_slice") else f"{kind} {count}"
         print(f"{label:<14}{statistics.median(ratios):>7.2f}"
               f"{med(mine, 'wall_ms'):>9.2f}{med(theirs, 'wall_ms'):>9.2f}"
               f"{med(mine, 'thread_cpu_ms'):>9.2f}{med(theirs, 'thread_cpu_ms'):>9.2f}"

@@ -41,6 +41,8 @@
 #include "game/windows/win_ipad_glyphex.h"
 #include "game/windows/win_main_menu.h"
 #include "game/windows/win_theora_plus.h"
+#include "game/windows/win_resizable.h"
+#include "game/windows/win_video.h"
 // The dialogs: requesters, lists, users, options, pause.
 #include "game/windows/win_listbox.h"
 #include "game/windows/win_options.h"
@@ -393,6 +395,8 @@ const std::vector<game_window_type>& game_window_types() {
         {win_credits::kTypeName, win_credits::ClassId()},
         {win_instructions::kTypeName, win_instructions::ClassId()},
         {win_debug_map::kTypeName, win_debug_map::ClassId()},
+        {win_resizable::kTypeName, win_resizable::ClassId()},
+        {win_video::kTypeName, win_video::ClassId()},
     };
     return types;
 }

@@ -2,6 +2,7 @@
 
 #include "core/window/text_control.h"
 #include "game/model/window_alpha.h"
+#include "game/windows/win_resizable.h"
 
 void win_base::Init(KS50::TWindowStyle& style) {
     KS50::TWindow::Init(style);
@@ -34,6 +35,8 @@ void win_base::text_set_child(const KS50::TString& name, const KS50::TString& te
 }
 
 void win_base::alpha_set_child(const KS50::TString& name, float alpha) {
-    // The resizable frame's own alpha joins with that window class.
-    window_alpha_set(FindChild(name, -1), alpha);
+    KS50::TWindow* child = FindChild(name, -1);
+    if (!window_alpha_set(child, alpha)) {
+        resizable_alpha_set(child, alpha);
+    }
 }

@@ -10,6 +10,7 @@
 #include "game/model/screen_metrics.h"
 #include "game/model/window_alpha.h"
 #include "game/windows/section_2d.h"
+#include "game/windows/win_resizable.h"
 
 using KS50::TLuaTable;
 using KS50::TString;
@@ -79,8 +80,9 @@ void win_effect::fx_init(const TLuaTable& /*entry*/, KS50::TWindow& window) {
 }
 
 bool alpha_callback::Visit(KS50::TWindow* window) {
-    // The resizable frame's own alpha joins with that window class.
-    window_alpha_set(window, alpha);
+    if (!window_alpha_set(window, alpha)) {
+        resizable_alpha_set(window, alpha);
+    }
     window->ForEachChild(*this, false);
     return true;
 }

@@ -1,5 +1,6 @@
--- The frames of bench/frames.cpp drawn by LÖVE: "empty", "sprites N" or "text N", and those of
--- bench/frame_entities.cpp: "animations N", run for the given seconds after 30 warm-up frames.
+-- The frames of bench/frames.cpp drawn by LÖVE: "empty", "sprites N" or "text N", those of
+-- bench/frame_entities.cpp: "animations N", and of bench/nine_slice.cpp: "nine_slice" (its
+-- count is ignored), run for the given seconds after 30 warm-up frames.
 -- Prints one JSON line: wall, main-thread CPU and process CPU time per frame in milliseconds,
 -- the submission (the draws and the flush of their batch: wall time and the main thread's CPU
 -- time) per frame, and draw calls per frame.
@@ -74,6 +75,51 @@ end
 
 local draw
 
+-- An 800 x 600 frame in the middle of the screen from nine 32 x 32 pieces (the soft sprite in
+-- nine colours, in the order top-left, top, top-right, left, centre, right, bottom-left,
+-- bottom, bottom-right): the centre tiled from 15 pixels inside the frame, the last column and
+-- row cut to the area; the edges stretched from their first 31 pixels between the corners
+-- over it; the corners. 458 quads, as bench/nine_slice.cpp draws them.
+local function nineSlice()
+    local colours = { 0x80C0FF, 0xFFC080, 0x80FFC0, 0xC080FF, 0xC0C0C0, 0xFF8080, 0x80FF80,
+                      0x8080FF, 0xFFFF80 }
+    local pieces = {}
+    for i, rgb in ipairs(colours) do
+        pieces[i] = softImage(math.floor(rgb / 65536), math.floor(rgb / 256) % 256, rgb % 256)
+    end
+    local x, y, w, h, side, inset = 112, 84, 800, 600, 32, 15
+    local cw, ch = w - 2 * side, h - 2 * side
+    local areaW, areaH = w - 2 * inset, h - 2 * inset
+    local columns, rows = math.ceil(areaW / side), math.ceil(areaH / side)
+    local newQuad, drawImage = love.graphics.newQuad, love.graphics.draw
+    local whole = newQuad(0, 0, side, side, side, side)
+    local tiles = {}
+    for i = 0, rows - 1 do
+        for j = 0, columns - 1 do
+            local quad = whole
+            if i == rows - 1 or j == columns - 1 then
+                quad = newQuad(0, 0, math.min(areaW - j * side, side),
+                               math.min(areaH - i * side, side), side, side)
+            end
+            tiles[#tiles + 1] = { quad, x + inset + j * side, y + inset + i * side }
+        end
+    end
+    local across = newQuad(0, 0, side - 1, side, side, side)
+    local down = newQuad(0, 0, side, side - 1, side, side)
+    return function()
+        local centre = pieces[5]
+        for _, tile in ipairs(tiles) do drawImage(centre, tile[1], tile[2], tile[3]) end
+        drawImage(pieces[2], across, x + side, y, 0, cw / (side - 1), 1)
+        drawImage(pieces[8], across, x + side, y + h - side, 0, cw / (side - 1), 1)
+        drawImage(pieces[4], down, x, y + side, 0, 1, ch / (side - 1))
+        drawImage(pieces[6], down, x + w - side, y + side, 0, 1, ch / (side - 1))
+        drawImage(pieces[1], x, y)
+        drawImage(pieces[3], x + w - side, y)
+        drawImage(pieces[7], x, y + h - side)
+        drawImage(pieces[9], x + w - side, y + h - side)
+    end
+end
+
 local function setUp()
     if kind == "sprites" then
         local image = softImage(0x80, 0xC0, 0xFF)
@@ -109,6 +155,8 @@ local function setUp()
                 end
             end
         end
+    elseif kind == "nine_slice" then
+        draw = nineSlice()
     elseif kind == "text" then
         -- LÖVE's own file system sees only the game's folder: the font comes in as data.
         local path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
