@@ -419,6 +419,26 @@ for _, name in ipairs({ "windows/dialogs/dialogs.lua", "windows/users/users.lua"
     end
 end
 
+-- The high-score window and the submission dialog: their scripts, pictures and labels, and
+-- the rank line the window fills in.
+for _, name in ipairs({ "windows/hiscore/hiscore.lua",
+                        "windows/server_submit/server_submit.lua" }) do
+    need_file(name, "the high scores")
+    local text = read(name) or ""
+    for picture in text:gmatch('"(windows/[%w_/]+%.png)"') do
+        need_file(picture, name)
+    end
+    for label in text:gmatch('label = "([%w_]+)"') do
+        need_label(label, name)
+    end
+    for label in text:gmatch('"([%w_]+_label)"') do
+        need_label(label, name)
+    end
+end
+for _, label in ipairs({ "yourrank", "submit_refused" }) do
+    need_label(label, "the high-score windows")
+end
+
 if problems > 0 then
     os.exit(1)
 end

@@ -44,6 +44,8 @@
 #include "game/windows/win_pause.h"
 #include "game/windows/win_requester.h"
 #include "game/windows/win_users.h"
+#include "game/windows/win_hiscore.h"
+#include "game/windows/win_server_submit.h"
 #include "platform/display_modes.h"
 #include "platform/framework_main.h"
 #include "platform/platform.h"
@@ -378,6 +380,8 @@ const std::vector<game_window_type>& game_window_types() {
         {win_requester::kTypeName, win_requester::ClassId()},
         {win_req_edit::kTypeName, win_req_edit::ClassId()},
         {win_slide::kTypeName, win_slide::ClassId()},
+        {THiscore::kTypeName, THiscore::ClassId()},
+        {TServerSubmit::kTypeName, TServerSubmit::ClassId()},
     };
     return types;
 }
