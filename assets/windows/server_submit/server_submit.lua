@@ -64,7 +64,7 @@ SetWindowVisible("submiterror", false)
 SetWindowVisible("submiterrorok", false)
 
 -- The name last used, the remembered account (never its password) and what may be sent.
-GetLuaServerSubmitSetupVars(gSubmitMedalsMode or false)
+GetLuaServerSubmitSetupVars(rawget(_G, "gSubmitMedalsMode") or false)
 SetLabel("nameedit", gNameEdit)
 SetLabel("accountedit", gAccountEdit)
 SetButtonToggleState("remember", gRemember)

@@ -106,6 +106,8 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
         {"win_requester", "win_requester", win_base_fx::ClassId()},
         {"win_req_edit", "win_req_edit", win_base_fx::ClassId()},
         {"win_slide", "win_slide", KS50::TSlider::ClassId()},
+        {"win_hiscore", "THiscore", win_base_fx::ClassId()},
+        {"win_server_submit", "TServerSubmit", KS50::TWindow::ClassId()},
     };
     ASSERT_EQ(game_window_types().size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -132,7 +134,8 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
                                                    "win_users>win_fx",
                                                    "win_combobox>win_listbox",
                                                    "win_requester>win_fx",
-                                                   "win_req_edit>win_fx"};
+                                                   "win_req_edit>win_fx",
+                                                   "win_hiscore>win_fx"};
             const bool derived =
                 &other == &type ||
                 std::find(std::begin(kDerived), std::end(kDerived), pair) != std::end(kDerived);

@@ -169,6 +169,7 @@ TEST_F(ServerSubmit, AFailedSubmissionShowsTheErrorAndStays) {
 
 TEST_F(ServerSubmit, NothingToSubmitIsAFailureNotAnEarlierReply) {
     // An earlier request's reply is still in the client.
+    score()->AddLocalScore(1200, false, TString());
     Remember("acc", "secret");
     ASSERT_NE(OpenSubmit(), nullptr);
     scripted.script->DoLuaString("SubmitToServer('Ann', '', '', false, true)");
