@@ -454,6 +454,11 @@ do
 for _, name in ipairs({ "windows/instructions/instructions.lua",
                         "windows/debug_map/debug_map.lua" }) do
     need_file(name, "the help screen and the scene map")
+-- The high-score window and the submission dialog: their scripts, pictures and labels, and
+-- the rank line the window fills in.
+for _, name in ipairs({ "windows/hiscore/hiscore.lua",
+                        "windows/server_submit/server_submit.lua" }) do
+    need_file(name, "the high scores")
     local text = read(name) or ""
     for picture in text:gmatch('"(windows/[%w_/]+%.png)"') do
         need_file(picture, name)
@@ -515,6 +520,9 @@ elseif tooltip.sound then
 need_file("windows/frame/frame.lua", "the resizable frame")
 for picture in (read("windows/frame/frame.lua") or ""):gmatch('"(windows/[%w_/]+%.png)"') do
     need_file(picture, "windows/frame/frame.lua")
+end
+for _, label in ipairs({ "yourrank", "submit_refused" }) do
+    need_label(label, "the high-score windows")
 end
 
 if problems > 0 then

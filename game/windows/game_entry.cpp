@@ -53,6 +53,8 @@
 #include "game/windows/win_credits.h"
 #include "game/windows/win_instructions.h"
 #include "game/windows/win_debug_map.h"
+#include "game/windows/win_hiscore.h"
+#include "game/windows/win_server_submit.h"
 #include "platform/display_modes.h"
 #include "platform/framework_main.h"
 #include "platform/platform.h"
@@ -397,6 +399,8 @@ const std::vector<game_window_type>& game_window_types() {
         {win_debug_map::kTypeName, win_debug_map::ClassId()},
         {win_resizable::kTypeName, win_resizable::ClassId()},
         {win_video::kTypeName, win_video::ClassId()},
+        {THiscore::kTypeName, THiscore::ClassId()},
+        {TServerSubmit::kTypeName, TServerSubmit::ClassId()},
     };
     return types;
 }

@@ -115,6 +115,8 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
         {"win_debug_map", "win_debug_map", win_base_fx::ClassId()},
         {"win_resizable", "win_resizable", win_base_fx::ClassId()},
         {"win_video", "win_video", KS50::TVideoWindow::ClassId()},
+        {"win_hiscore", "THiscore", win_base_fx::ClassId()},
+        {"win_server_submit", "TServerSubmit", KS50::TWindow::ClassId()},
     };
     ASSERT_EQ(game_window_types().size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -149,6 +151,7 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
                                                    "win_instructions>win_fx",
                                                    "win_debug_map>win_fx"};
                                                    "win_resizable>win_fx"};
+                                                   "win_hiscore>win_fx"};
             const bool derived =
                 &other == &type ||
                 std::find(std::begin(kDerived), std::end(kDerived), pair) != std::end(kDerived);
