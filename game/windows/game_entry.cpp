@@ -36,6 +36,8 @@
 #include "game/windows/game_button.h"
 #include "game/windows/win_effect.h"
 #include "game/windows/win_game.h"
+#include "game/windows/win_ipad_places.h"
+#include "game/windows/win_ipad_progress.h"
 #include "game/windows/win_main_menu.h"
 #include "game/windows/win_theora_plus.h"
 // The dialogs: requesters, lists, users, options, pause.
@@ -378,6 +380,8 @@ const std::vector<game_window_type>& game_window_types() {
         {win_requester::kTypeName, win_requester::ClassId()},
         {win_req_edit::kTypeName, win_req_edit::ClassId()},
         {win_slide::kTypeName, win_slide::ClassId()},
+        {win_ipad_places::kTypeName, win_ipad_places::ClassId()},
+        {win_ipad_progress::kTypeName, win_ipad_progress::ClassId()},
     };
     return types;
 }
