@@ -419,6 +419,28 @@ for _, name in ipairs({ "windows/dialogs/dialogs.lua", "windows/users/users.lua"
     end
 end
 
+-- The diary device: its script, the pictures and labels it names (the glyphex parts' pictures
+-- by their numbers), and the glass and message icon the window draws itself.
+do
+    local name = "windows/ipad/ipad.lua"
+    need_file(name, "the diary")
+    local text = read(name) or ""
+    for picture in text:gmatch('"(windows/[%w_/]+%.png)"') do
+        need_file(picture, name)
+    end
+    for label in text:gmatch('label = "([%w_]+)"') do
+        need_label(label, name)
+    end
+    for label in text:gmatch('"([%w_]+_label)"') do
+        need_label(label, name)
+    end
+    for part = 1, 8 do
+        need_file("windows/ipad/glyphex_part_" .. part .. ".png", name)
+    end
+    need_file("windows/ipad/screen_normal_alpha.png", "the diary's glass")
+    need_file("windows/ipad/sms_icon_alpha.png", "the diary's message icon")
+end
+
 if problems > 0 then
     os.exit(1)
 end

@@ -355,6 +355,49 @@ bool Write(const Picture& picture) {
     return written;
 }
 
+// The diary device (windows/ipad/ipad.lua): the device's body, the glass drawn over its screen
+// (a faint sheen, so the applications show through) and the tint under the screen's contents;
+// the message icon; the application buttons' looks; the glyphex parts, each its own colour,
+// and the two looks of a part's light.
+const std::vector<Picture>& DiaryPictures() {
+    static const std::vector<Picture> pictures = {
+        {"windows/ipad/ipad.png", 800, 600, {44, 44, 54, 255}, Shape::kPanel},
+        {"windows/ipad/screen_normal_alpha.png", 776, 574, {255, 255, 255, 24}, Shape::kFlat},
+        {"windows/ipad/effect.png", 776, 574, {60, 90, 120, 255}, Shape::kFlat},
+        {"windows/ipad/sms_icon_alpha.png", 40, 40, {250, 200, 60, 255}, Shape::kPanel},
+        {"windows/ipad/button_progress.png", 200, 50, {60, 110, 150, 255}, Shape::kPanel},
+        {"windows/ipad/button_places.png", 200, 50, {70, 140, 90, 255}, Shape::kPanel},
+        {"windows/ipad/button_glyphex.png", 200, 50, {150, 90, 150, 255}, Shape::kPanel},
+        {"windows/ipad/button_down.png", 200, 50, {40, 40, 60, 255}, Shape::kPanel},
+        {"windows/ipad/button_over.png", 200, 50, {110, 130, 180, 255}, Shape::kPanel},
+        {"windows/ipad/glyphex_part_1.png", 100, 100, {200, 70, 60, 255}, Shape::kPanel},
+        {"windows/ipad/glyphex_part_2.png", 100, 100, {70, 170, 80, 255}, Shape::kPanel},
+        {"windows/ipad/glyphex_part_3.png", 100, 100, {60, 100, 200, 255}, Shape::kPanel},
+        {"windows/ipad/glyphex_part_4.png", 100, 100, {160, 80, 190, 255}, Shape::kPanel},
+        {"windows/ipad/glyphex_part_5.png", 100, 100, {210, 160, 50, 255}, Shape::kPanel},
+        {"windows/ipad/glyphex_part_6.png", 100, 100, {60, 170, 170, 255}, Shape::kPanel},
+        {"windows/ipad/glyphex_part_7.png", 100, 100, {190, 110, 70, 255}, Shape::kPanel},
+        {"windows/ipad/glyphex_part_8.png", 100, 100, {220, 220, 230, 255}, Shape::kPanel},
+        {"windows/ipad/glyphex_led_off.png", 16, 16, {60, 30, 30, 255}, Shape::kFlat},
+        {"windows/ipad/glyphex_led_on.png", 16, 16, {255, 80, 60, 255}, Shape::kFlat},
+    };
+    return pictures;
+}
+
+// Prints (list) or writes the diary's pictures; false when one could not be written.
+bool DiaryPicturesMake(bool list) {
+    bool ok = true;
+    for (const Picture& p : DiaryPictures()) {
+        if (list) {
+            std::printf("%s %d %d %d %d %d %d\n", p.file, p.width, p.height, p.colour.r, p.colour.g,
+                        p.colour.b, p.colour.a);
+        } else {
+            ok = Write(p) && ok;
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -372,6 +415,7 @@ int main(int argc, char** argv) {
             std::printf("%s %d %d %d %d %d %d\n", p.file, p.width, p.height, p.colour.r, p.colour.g,
                         p.colour.b, p.colour.a);
         }
+        DiaryPicturesMake(true);
         return 0;
     }
     // The pictures are written as the player's files would be: "user:" names under FOLDER.
@@ -382,5 +426,6 @@ int main(int argc, char** argv) {
     for (const Picture& picture : kPictures) {
         ok = Write(picture) && ok;
     }
+    ok = DiaryPicturesMake(false) && ok;
     return ok ? 0 : 1;
 }

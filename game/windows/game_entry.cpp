@@ -36,6 +36,8 @@
 #include "game/windows/game_button.h"
 #include "game/windows/win_effect.h"
 #include "game/windows/win_game.h"
+#include "game/windows/win_ipad.h"
+#include "game/windows/win_ipad_glyphex.h"
 #include "game/windows/win_ipad_places.h"
 #include "game/windows/win_ipad_progress.h"
 #include "game/windows/win_main_menu.h"
@@ -380,6 +382,8 @@ const std::vector<game_window_type>& game_window_types() {
         {win_requester::kTypeName, win_requester::ClassId()},
         {win_req_edit::kTypeName, win_req_edit::ClassId()},
         {win_slide::kTypeName, win_slide::ClassId()},
+        {win_ipad::kTypeName, win_ipad::ClassId()},
+        {win_ipad_glyphex::kTypeName, win_ipad_glyphex::ClassId()},
         {win_ipad_places::kTypeName, win_ipad_places::ClassId()},
         {win_ipad_progress::kTypeName, win_ipad_progress::ClassId()},
     };

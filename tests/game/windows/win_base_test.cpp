@@ -15,6 +15,7 @@
 #include "game/windows/game_entry.h"
 #include "game/windows/win_base_fx.h"
 #include "game/windows/win_game.h"
+#include "game/windows/win_ipad_app.h"
 #include "game/windows/win_main_menu.h"
 #include "game/windows/win_theora_plus.h"
 #include "game/windows/win_listbox.h"
@@ -106,6 +107,8 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
         {"win_requester", "win_requester", win_base_fx::ClassId()},
         {"win_req_edit", "win_req_edit", win_base_fx::ClassId()},
         {"win_slide", "win_slide", KS50::TSlider::ClassId()},
+        {"win_ipad", "win_ipad", win_base_fx::ClassId()},
+        {"win_ipad_glyphex", "win_ipad_glyphex", win_ipad_app::ClassId()},
     };
     ASSERT_EQ(game_window_types().size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -132,7 +135,9 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
                                                    "win_users>win_fx",
                                                    "win_combobox>win_listbox",
                                                    "win_requester>win_fx",
-                                                   "win_req_edit>win_fx"};
+                                                   "win_req_edit>win_fx",
+                                                   "win_ipad>win_fx",
+                                                   "win_ipad_glyphex>win_fx"};
             const bool derived =
                 &other == &type ||
                 std::find(std::begin(kDerived), std::end(kDerived), pair) != std::end(kDerived);

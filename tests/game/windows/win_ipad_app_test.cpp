@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kTypeName = "test_ipad_app";
 
 // An application window with a text two levels down and one entity of its own.
-struct App : ::testing::Test, dialog_test::DialogWorld {
-    App() { scripted.manager.RegisterWindowType(kTypeName, win_ipad_app::ClassId()); }
+struct DiaryApp : ::testing::Test, dialog_test::DialogWorld {
+    DiaryApp() { scripted.manager.RegisterWindowType(kTypeName, win_ipad_app::ClassId()); }
 
     win_ipad_app* Open(const std::string& settings) {
         app = DialogWorld::Open<win_ipad_app>(
@@ -45,7 +45,7 @@ struct App : ::testing::Test, dialog_test::DialogWorld {
     ent_2d picture;
 };
 
-TEST_F(App, AChosenApplicationFadesInAndEndsExactlyOpaque) {
+TEST_F(DiaryApp, AChosenApplicationFadesInAndEndsExactlyOpaque) {
     ASSERT_NE(Open("ipad = { app_alpha_time = 0.5 }\n"), nullptr);
     app->app_show(false);
     EXPECT_FALSE(app->HasFlags(KS50::kWindowVisible));
@@ -66,7 +66,7 @@ TEST_F(App, AChosenApplicationFadesInAndEndsExactlyOpaque) {
     EXPECT_FLOAT_EQ(picture.alpha, 0.5f);
 }
 
-TEST_F(App, WithoutAFadeTimeAChosenApplicationIsOpaqueAtOnce) {
+TEST_F(DiaryApp, WithoutAFadeTimeAChosenApplicationIsOpaqueAtOnce) {
     for (const char* settings : {"ipad = { app_alpha_time = 0 }\n", "ipad = {}\n", ""}) {
         SCOPED_TRACE(settings);
         ASSERT_NE(Open(settings), nullptr);
@@ -79,7 +79,7 @@ TEST_F(App, WithoutAFadeTimeAChosenApplicationIsOpaqueAtOnce) {
     }
 }
 
-TEST_F(App, ChosenAgainItFadesFromTransparentOnceMore) {
+TEST_F(DiaryApp, ChosenAgainItFadesFromTransparentOnceMore) {
     ASSERT_NE(Open("ipad = { app_alpha_time = 0.5 }\n"), nullptr);
     app->app_show(true);
     Frame(0.3f);
