@@ -525,6 +525,22 @@ for _, label in ipairs({ "yourrank", "submit_refused" }) do
     need_label(label, "the high-score windows")
 end
 
+-- The diary's places and progress applications: every place of the table "places" has its
+-- picture and its page's labels (the progress map's pictures are named in full, so the
+-- diary's own check finds them).
+do
+    local name = "windows/ipad/ipad.lua"
+    local block = (read(name) or ""):match("\nplaces = (%b{})")
+    if not block then
+        problem("no places table in " .. name)
+    end
+    for place, picture in (block or ""):gmatch('([%w_]+) = { "([%w_]+%.png)" }') do
+        need_file("windows/ipad/places/" .. picture, name .. ": place " .. place)
+        need_label("ipad_places_title_" .. place, name)
+        need_label("ipad_places_text_" .. place, name)
+    end
+end
+
 if problems > 0 then
     os.exit(1)
 end

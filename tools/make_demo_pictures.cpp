@@ -310,6 +310,31 @@ const Picture kFramePieces[] = {
     {"windows/frame/frame_br.png", 32, 32, {120, 84, 48, 255}, Shape::kPanel},
 };
 
+// The diary's places and progress applications: each place's picture (its own colour) with the
+// page's backdrop and the plates under a page's title and text; the progress map, the dot on a
+// reached area, the ripple over it and the small picture of each area.
+const std::vector<Picture>& DiaryAppPictures() {
+    static const std::vector<Picture> pictures = {
+        {"windows/ipad/places/house.png", 300, 200, {150, 110, 170, 255}, Shape::kPanel},
+        {"windows/ipad/places/harbour.png", 300, 200, {70, 120, 180, 255}, Shape::kPanel},
+        {"windows/ipad/places/tower.png", 300, 200, {190, 90, 70, 255}, Shape::kPanel},
+        {"windows/ipad/places/page_back.png", 320, 220, {236, 226, 200, 255}, Shape::kPanel},
+        {"windows/ipad/places/title_plate.png", 300, 40, {90, 70, 50, 230}, Shape::kPanel},
+        {"windows/ipad/places/text_plate.png", 300, 200, {236, 226, 200, 200}, Shape::kPanel},
+        // See-through: the application draws the dots and pictures under its windows.
+        {"windows/ipad/progress/map.png", 680, 260, {120, 150, 110, 70}, Shape::kPanel},
+        {"windows/ipad/progress/line.png", 60, 3, {240, 230, 200, 255}, Shape::kFlat},
+        {"windows/ipad/places/arrow_prev.png", 40, 40, {200, 180, 140, 255}, Shape::kPanel},
+        {"windows/ipad/places/arrow_next.png", 40, 40, {200, 180, 140, 255}, Shape::kPanel},
+        {"windows/ipad/progress/dot.png", 12, 12, {230, 60, 40, 255}, Shape::kFlat},
+        {"windows/ipad/progress/ripple.png", 24, 24, {255, 240, 200, 160}, Shape::kPanel},
+        {"windows/ipad/progress/house.png", 80, 60, {150, 110, 170, 255}, Shape::kPanel},
+        {"windows/ipad/progress/harbour.png", 80, 60, {70, 120, 180, 255}, Shape::kPanel},
+        {"windows/ipad/progress/tower.png", 80, 60, {190, 90, 70, 255}, Shape::kPanel},
+    };
+    return pictures;
+}
+
 Rgba PixelOf(const Picture& picture, int x, int y) {
     const Rgba c = picture.colour;
     switch (picture.shape) {
@@ -443,6 +468,7 @@ int main(int argc, char** argv) {
         }
         DiaryPicturesMake(true);
         for (const Picture& p : kFramePieces) {
+        for (const Picture& p : DiaryAppPictures()) {
             std::printf("%s %d %d %d %d %d %d\n", p.file, p.width, p.height, p.colour.r, p.colour.g,
                         p.colour.b, p.colour.a);
         }
@@ -458,6 +484,7 @@ int main(int argc, char** argv) {
     }
     ok = DiaryPicturesMake(false) && ok;
     for (const Picture& picture : kFramePieces) {
+    for (const Picture& picture : DiaryAppPictures()) {
         ok = Write(picture) && ok;
     }
     return ok ? 0 : 1;

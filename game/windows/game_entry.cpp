@@ -39,6 +39,8 @@
 #include "game/windows/win_game.h"
 #include "game/windows/win_ipad.h"
 #include "game/windows/win_ipad_glyphex.h"
+#include "game/windows/win_ipad_places.h"
+#include "game/windows/win_ipad_progress.h"
 #include "game/windows/win_main_menu.h"
 #include "game/windows/win_theora_plus.h"
 #include "game/windows/win_resizable.h"
@@ -401,6 +403,8 @@ const std::vector<game_window_type>& game_window_types() {
         {win_video::kTypeName, win_video::ClassId()},
         {THiscore::kTypeName, THiscore::ClassId()},
         {TServerSubmit::kTypeName, TServerSubmit::ClassId()},
+        {win_ipad_places::kTypeName, win_ipad_places::ClassId()},
+        {win_ipad_progress::kTypeName, win_ipad_progress::ClassId()},
     };
     return types;
 }

@@ -41,16 +41,79 @@ local function AppButton(name, n, picture, label)
     }
 end
 
+-- The places application: a page per visited place, its picture (the table "places": the file
+-- inside "windows/ipad/places/") on a backdrop at the left, its title and text from the string
+-- table on plates at the right; a turn slides the pages 160 pixels. Positions are on the screen.
+ipad.places_app = {
+    slide_time = 0.35, slide_dx = 160,
+    back_img = "windows/ipad/places/page_back.png",
+    title_img = "windows/ipad/places/title_plate.png",
+    text_img = "windows/ipad/places/text_plate.png",
+    place_img_x = 380, place_img_y = 420,
+    title_img_x = 680, title_img_y = 330, title_x = 680, title_y = 330,
+    title_w = 240, title_h = 36, title_font = "fonts/default.mvec", title_size = 22,
+    title_color = 0xfff0d0,
+    text_img_x = 680, text_img_y = 450, text_x = 680, text_y = 450,
+    text_w = 240, text_h = 160, text_font = "fonts/default.mvec", text_size = 18,
+    text_color = 0x302418,
+}
+
+places = {
+    glyphex = { "house.png" },
+    harbour = { "harbour.png" },
+    tower = { "tower.png" },
+}
+
+-- The progress application: a dot with a ripple on each reached area of the map, the area's
+-- picture above it, and its name and line (the windows "ipad_app1_" .. area, with "_line").
+ipad.progress_app = {
+    dot_img = "windows/ipad/progress/dot.png",
+    dot_wave_img = "windows/ipad/progress/ripple.png",
+    dot_wave_time = 1.2,
+    areas = {
+        house = { 300, 380, "glyphex", "windows/ipad/progress/house.png", 300, 320 },
+        harbour = { 500, 450, "harbour", "windows/ipad/progress/harbour.png", 500, 390 },
+        tower = { 720, 350, "tower", "windows/ipad/progress/tower.png", 720, 290 },
+    },
+}
+
+-- An area's two layout windows (positions inside the progress application, whose top-left
+-- corner is at 150, 194): its name right of the dot and the line that leads to it.
+local function ProgressArea(area, label, x, y)
+    return Window{ name = "ipad_app1_" .. area .. "_group", x = x - 150 + 10, y = y - 194 - 12,
+        w = 200, h = 24,
+        Bitmap{ name = "ipad_app1_" .. area .. "_line", x = 0, y = 11, w = 60, h = 3,
+                image = "windows/ipad/progress/line.png" },
+        Text{ name = "ipad_app1_" .. area, x = 64, y = 0, w = 136, h = 24,
+              label = label, font = kDialogFont },
+    }
+end
+
+-- The places application's arrows (positions inside the application).
+local function PlacesArrow(name, x, picture, turn)
+    return GameButton{ name = name, x = x, y = 140, w = 40, h = 40,
+        graphics = { picture, picture, picture }, command = turn }
+end
+
 -- Application 1, the progress map (opens in the gap below the first button).
 local kProgressApp = win_ipad_progress{ name = "ipad_app1", x = 150, y = 194, w = 720, h = 320,
     Text{ name = "ipad_app1_title", x = 220, y = 0, w = 500, h = 30,
           label = "ipad_progress_label", font = kTitleFont },
+    Bitmap{ name = "ipad_app1_map", x = 20, y = 40, w = 680, h = 260,
+            image = "windows/ipad/progress/map.png" },
+    ProgressArea("house", "ipad_progress_house_label", 300, 380),
+    ProgressArea("harbour", "ipad_progress_harbour_label", 500, 450),
+    ProgressArea("tower", "ipad_progress_tower_label", 720, 350),
 }
 
 -- Application 2, the visited places (below the second button).
 local kPlacesApp = win_ipad_places{ name = "ipad_app2", x = 150, y = 254, w = 720, h = 320,
     Text{ name = "ipad_app2_title", x = 220, y = 0, w = 500, h = 30,
           label = "ipad_places_label", font = kTitleFont },
+    PlacesArrow("ipad_app2_prev", 20, "windows/ipad/places/arrow_prev.png",
+                function() ipad_places_prev() end),
+    PlacesArrow("ipad_app2_next", 670, "windows/ipad/places/arrow_next.png",
+                function() ipad_places_next() end),
 }
 
 -- Application 3, the glyphex parts (below the third button): a group per part with its button
