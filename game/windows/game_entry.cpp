@@ -44,6 +44,8 @@
 #include "game/windows/win_pause.h"
 #include "game/windows/win_requester.h"
 #include "game/windows/win_users.h"
+#include "game/windows/button_animated.h"
+#include "game/windows/text_edit.h"
 #include "platform/display_modes.h"
 #include "platform/framework_main.h"
 #include "platform/platform.h"
@@ -378,6 +380,8 @@ const std::vector<game_window_type>& game_window_types() {
         {win_requester::kTypeName, win_requester::ClassId()},
         {win_req_edit::kTypeName, win_req_edit::ClassId()},
         {win_slide::kTypeName, win_slide::ClassId()},
+        {button_animated::kTypeName, button_animated::ClassId()},
+        {text_edit::kTypeName, text_edit::ClassId()},
     };
     return types;
 }
