@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -449,6 +450,38 @@ bool DiaryPicturesMake(bool list) {
     return ok;
 }
 
+// The demo's user-interface button ("windows/ui/button_<state>.png", one picture per state, the
+// missing-free set a "button" entity loads) and the animated window button's ten frames
+// ("windows/ui/anim_button/frame0000.png" to "frame0009.png"), brightening from the first to
+// the last so that a hover plays visibly towards the light and back.
+std::vector<Picture> UiButtonPictures() {
+    static const char* const kStateFiles[] = {
+        "windows/ui/button_normal.png", "windows/ui/button_hi.png", "windows/ui/button_press.png",
+        "windows/ui/button_press_normal.png"};
+    static const Rgba kStateColours[] = {
+        {70, 90, 150, 255}, {110, 140, 220, 255}, {40, 50, 100, 255}, {60, 75, 125, 255}};
+    static std::vector<std::string> frame_files;
+    std::vector<Picture> pictures;
+    for (int i = 0; i < 4; ++i) {
+        pictures.push_back({kStateFiles[i], 160, 48, kStateColours[i], Shape::kPanel});
+    }
+    const int kFrames = 10;
+    if (frame_files.empty()) {
+        for (int n = 0; n < kFrames; ++n) {
+            frame_files.push_back(KS50::Format("windows/ui/anim_button/frame%04d.png", n).CStr());
+        }
+    }
+    for (int n = 0; n < kFrames; ++n) {
+        const uint8_t level = uint8_t(90 + n * 15);
+        pictures.push_back({frame_files[n].c_str(),
+                            96,
+                            96,
+                            {level, uint8_t(level * 3 / 4), 40, 255},
+                            Shape::kPanel});
+    }
+    return pictures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -462,7 +495,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
-        for (const Picture& p : kPictures) {
+        std::vector<Picture> listed(std::begin(kPictures), std::end(kPictures));
+        for (const Picture& p : UiButtonPictures()) {
+            listed.push_back(p);
+        }
+        for (const Picture& p : listed) {
             std::printf("%s %d %d %d %d %d %d\n", p.file, p.width, p.height, p.colour.r, p.colour.g,
                         p.colour.b, p.colour.a);
         }
@@ -485,6 +522,7 @@ int main(int argc, char** argv) {
     ok = DiaryPicturesMake(false) && ok;
     for (const Picture& picture : kFramePieces) {
     for (const Picture& picture : DiaryAppPictures()) {
+    for (const Picture& picture : UiButtonPictures()) {
         ok = Write(picture) && ok;
     }
     return ok ? 0 : 1;

@@ -164,12 +164,16 @@ void TButton::PostChildrenInit(TWindowStyle& style) {
 }
 
 void TButton::LoadMask(const TString& name) {
-    mask_.clear();
-    maskWidth_ = maskHeight_ = 0;
     if (name.IsEmpty()) {
+        SetMask(nullptr);
         return;
     }
-    std::shared_ptr<TTexture> texture = TTexture::Get(name);
+    SetMask(TTexture::Get(name).get());
+}
+
+void TButton::SetMask(TTexture* texture) {
+    mask_.clear();
+    maskWidth_ = maskHeight_ = 0;
     if (texture == nullptr) {
         return;
     }

@@ -15,6 +15,7 @@ namespace KS50 {
 
 class TLuaFunction;
 class TSound;
+class TTexture;
 
 class TButton : public TLayeredWindow {
 public:
@@ -92,6 +93,9 @@ public:
     // dark pixel of its mask. A miss also resets the button.
     bool IsOutside(const TPoint& point);
     bool HasMask() const { return !mask_.empty(); }
+    // Copies the picture's brightness into the hit mask (null clears it); the button keeps no
+    // reference to the picture.
+    void SetMask(TTexture* texture);
 
 private:
     void LoadMask(const TString& name);

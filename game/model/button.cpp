@@ -1,6 +1,7 @@
 #include "game/model/button.h"
 
 #include "core/text/format.h"
+#include "game/model/ent_animation.h"
 #include "game/model/object_sound.h"
 #include "game/model/path_helper.h"
 #include "game/model/var_bind.h"
@@ -69,35 +70,38 @@ void button::declare_layout_properties(var_bind_callback& binder) {
     button_properties(binder);
 }
 
-void button::pictures_load() {
-    int w = 0;
-    int h = 0;
-    for (int i = 0; i < kStates; ++i) {
-        pictures[i].reset();
-        if (gfx_base.IsEmpty()) {
-            continue;
+std::unique_ptr<ent_2d> button::state_picture(const char* state_name) const {
+    if (animated) {
+        auto frames = std::make_unique<ent_animation>();
+        const TString folder = KS50::Format("%s_%s/", gfx_base.CStr(), state_name);
+        if (frames->load_frames(folder, ext_base) == 0) {
+            return nullptr;
         }
-        const TString file =
-            KS50::Format("%s_%s.%s", gfx_base.CStr(), kStateNames[i], ext_base.CStr());
-        if (path_helper::find(file).IsEmpty()) {
-            continue;
-        }
-        pictures[i] = std::make_unique<ent_texture>();
-        pictures[i]->load_image(file);
-        if (i == 0) {
-            pictures[i]->size_get(w, h);
-        }
+        frames->anim.play_set(true);
+        return frames;
     }
-    if (pictures[0] != nullptr) {
-        size_set(w, h);
+    const TString file = KS50::Format("%s_%s.%s", gfx_base.CStr(), state_name, ext_base.CStr());
+    if (path_helper::find(file).IsEmpty()) {
+        return nullptr;
+    }
+    auto picture = std::make_unique<ent_texture>();
+    picture->load_image(file);
+    return picture;
+}
+
+void button::pictures_load() {
+    for (int i = 0; i < kStates; ++i) {
+        pictures[i] = gfx_base.IsEmpty() ? nullptr : state_picture(kStateNames[i]);
     }
     state_show(kStateNormal);
+    if (const ent_2d* normal = pictures[kStateNormal - 1].get()) {
+        // The fields, not size_get: an animation shows no frame before its first draw.
+        size_set(normal->width, normal->height);
+    }
     pos_set(x, y);
 }
 
 void button::init() {
-    // Frame-animated states join with the animation entity; until then such a button shows
-    // its still pictures, if any.
     pictures_load();
     hover_sound = sound_load(hover_snd);
     press_sound = sound_load(press_snd);
@@ -115,8 +119,17 @@ void button::state_show(int index) {
     }
 }
 
+void button::state_start(int index) {
+    state_show(index);
+    if (ent_animation* frames =
+            animated ? static_cast<ent_animation*>(pictures[state - 1].get()) : nullptr) {
+        frames->anim.rewind();
+        frames->anim.play_set(true);
+    }
+}
+
 void button::draw_at(float px, float py) {
-    if (ent_texture* shown = pictures[state - 1].get()) {
+    if (ent_2d* shown = pictures[state - 1].get()) {
         shown->draw_at(px, py);
     }
     label.draw_at(px, py);
@@ -147,7 +160,7 @@ void button::mouse_over() {
         return;
     }
     hovered = true;
-    state_show(kStateHover);
+    state_start(kStateHover);
     play_or_default(hover_sound.get(), g_default_hover);
 }
 
@@ -157,7 +170,7 @@ void button::mouse_out() {
 }
 
 void button::click(float px, float py) {
-    state_show(kStatePress);
+    state_start(kStatePress);
     play_or_default(press_sound.get(), g_default_click);
     ent_2d::click(px, py);
 }

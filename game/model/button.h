@@ -10,6 +10,7 @@
 #include "game/model/countdown.h"
 #include "game/model/ent_text.h"
 #include "game/model/ent_texture.h"
+#include "game/model/ent_texture_somnar.h"
 #include "game/model/ui_item.h"
 
 class object_sound;
@@ -46,7 +47,9 @@ public:
     void state_show(int index);
     int state_get() const { return state; }
 
-    std::unique_ptr<ent_texture> pictures[kStates];
+    // A picture (`ent_texture`) or, when animated, an `ent_animation` per state; null when its
+    // file is missing.
+    std::unique_ptr<ent_2d> pictures[kStates];
     int state = kStateNormal;
     bool hovered = false;
     KS50::TString hover_snd;
@@ -57,12 +60,15 @@ public:
     KS50::TString button_text;
     KS50::TString gfx_base;
     KS50::TString ext_base;
-    // The states as frame animations: the pictures' frames join with the animation entity.
+    // Each state is a frame animation from its own folder ("<base>_<state>/0000.<ext>", ...).
     bool animated = false;
 
 private:
     void button_properties(var_bind_callback& binder);
     void pictures_load();
+    std::unique_ptr<ent_2d> state_picture(const char* state_name) const;
+    // Shows the state and, for an animated button, plays its animation from the start.
+    void state_start(int index);
 };
 
 class button_slide : public button {
@@ -81,7 +87,7 @@ public:
     void slide_step();
 
     KS50::TString slider_img;
-    ent_texture knob;
+    ent_texture_somnar knob;
     float on_pos_x = 0;
     float on_pos_y = 0;
     float off_pos_x = 0;

@@ -16,8 +16,8 @@ console::~console() {
 }
 
 void console::layout() {
-    entry_->key_level = kKeyLevel;
-    entry_->image_set(kEntryPicture);
+    entry_->input_level = kKeyLevel;
+    entry_->setup(kEntryPicture);
     int entry_width = 0;
     entry_->size_get(entry_width, entry_height_);
     place_at_bottom();
@@ -25,9 +25,8 @@ void console::layout() {
 }
 
 void console::PlaceEntry() {
-    // Centred under the list, so that it sits directly below it and as wide as it.
-    entry_->pos_set(left_x + roll_printer::width / 2.0f,
-                    top_y + roll_printer::height + entry_height_ / 2.0f);
+    // Directly under the list and as wide as it.
+    entry_->pos_set(left_x, top_y + roll_printer::height + entry_height_ / 2.0f);
     entry_->size_set(roll_printer::width, entry_height_);
 }
 
@@ -37,7 +36,7 @@ void console::draw() {
     }
     roll_printer::draw();
     entry_->draw();
-    if (entry_->enter_take()) {
+    if (entry_->result == edit::kResultEnter) {
         const KS50::TString code = entry_->text_get();
         if (script_ != nullptr && code.IsNotEmpty()) {
             script_->DoLuaString(code);

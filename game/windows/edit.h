@@ -1,47 +1,62 @@
-// The game's one-line text entry: takes typed text from the keyboard state while it is active
-// and the input level allows it, shows it over a background picture with a caret, and reports
-// Enter once per press.
+// The game's one-line text entry entity (the debug console's input line): takes the text typed
+// at its input level from the shared keyboard state while it is active, shows it over a
+// background picture with a caret picture after the caret's character, and reports Enter or
+// Escape through `result` for its owner to read after drawing.
+//
+// Positions: (x, y) is the left end of the entry, vertically at its middle.
 #pragma once
 
-#include <memory>
+#include <functional>
 
 #include "core/text/string.h"
+#include "game/model/ent_text.h"
+#include "game/model/ent_texture.h"
 #include "game/model/ui_item.h"
-
-namespace KS50 {
-class TTexture;
-class TTextGraphic;
-}  // namespace KS50
 
 class edit : public ui_item {
 public:
     static constexpr const char* kCaretPicture = "ui/cursor.jpg";
     static constexpr int kFontSize = 15;
+    static constexpr int kDefaultMaxLength = 256;
+    // Gap between the last character before the caret and the caret picture.
+    static constexpr float kCaretGap = 3;
+
+    enum edit_result { kResultNone = 0, kResultEnter = 1, kResultEscape = 2 };
 
     edit();
     ~edit() override;
 
-    // Loads the background and the caret picture; the background's size becomes the entry's.
-    // A missing picture leaves the entry without it (and its size as it was).
-    void image_set(const KS50::TString& file_name);
-    KS50::TString text_get() const { return text_; }
-    void text_clear();
-    // Takes the keys typed since the last update: printable text is appended, backspace
-    // removes the last character, Enter is remembered for `enter_take`.
-    void update() override;
+    // Loads the background and the caret picture and takes the background's size; a picture
+    // missing from the game folders leaves the entry without it.
+    void setup(const KS50::TString& background_name);
+    KS50::TString text_get() const { return text; }
+    // Replaces the text; the caret goes after its last character.
+    void text_set(const KS50::TString& new_text);
+    void text_clear() { text_set(KS50::TString()); }
+    void pos_set(float px, float py) override;
+    // The background stretches across the new width.
+    void size_set(int w, int h) override;
+    // One step of typing, then the drawing; an inactive entry does neither. A frame in which
+    // Enter or Escape arrives sets `result` and draws nothing.
     void draw() override;
-    // True once after Enter was pressed.
-    bool enter_take();
 
-    // The entry takes keys only while the keyboard state's level is at or below this.
-    int key_level = 0;
+    ent_texture background;
+    ent_texture caret;
+    ent_text text_entity;
+    int caret_pos = 0;  // in characters
+    KS50::TString text;
+    KS50::TString shown;
+    float anchor_x = 0;
+    float anchor_y = 0;
+    int input_level = 0;
+    bool password = false;
+    int result = kResultNone;
+    int max_length = kDefaultMaxLength;  // in characters
+    // When set, typed text it refuses is dropped.
+    std::function<bool(const KS50::TString&)> filter;
 
 private:
-    void AddTyped(const KS50::TString& typed);
-
-    KS50::TString text_;
-    bool enter_ = false;
-    std::shared_ptr<KS50::TTexture> background_;
-    std::shared_ptr<KS50::TTexture> caret_;
-    std::unique_ptr<KS50::TTextGraphic> graphic_;
+    // False when the step ends with Enter or Escape.
+    bool type_step();
+    void load_picture(ent_texture& picture, const KS50::TString& name);
 };

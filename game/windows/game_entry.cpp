@@ -57,6 +57,8 @@
 #include "game/windows/win_debug_map.h"
 #include "game/windows/win_hiscore.h"
 #include "game/windows/win_server_submit.h"
+#include "game/windows/button_animated.h"
+#include "game/windows/text_edit.h"
 #include "platform/display_modes.h"
 #include "platform/framework_main.h"
 #include "platform/platform.h"
@@ -405,6 +407,8 @@ const std::vector<game_window_type>& game_window_types() {
         {TServerSubmit::kTypeName, TServerSubmit::ClassId()},
         {win_ipad_places::kTypeName, win_ipad_places::ClassId()},
         {win_ipad_progress::kTypeName, win_ipad_progress::ClassId()},
+        {button_animated::kTypeName, button_animated::ClassId()},
+        {text_edit::kTypeName, text_edit::ClassId()},
     };
     return types;
 }

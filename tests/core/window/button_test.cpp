@@ -169,6 +169,22 @@ TEST_F(Buttons, AMaskLimitsWhereTheButtonTakesTheMouse) {
     EXPECT_EQ(mask->locks, mask->unlocks);
 }
 
+TEST_F(Buttons, SetMaskCopiesThePicturesPixels) {
+    auto mask = dialog.Picture("given.png", 2, 1);
+    mask->Paint(0, 0, 0xFF000000u);
+    mask->Paint(1, 0, 0xFFFFFFFFu);
+    dialog.Run("Button{ name = 'given', w = 40, h = 20 }()");
+    TButton* button = CastToButton(dialog.Find("given"));
+    button->SetMask(mask.get());
+    mask->Paint(0, 0, 0xFFFFFFFFu);  // a copy: later paint changes nothing
+    EXPECT_TRUE(button->IsOutside({5, 5}));
+    EXPECT_FALSE(button->IsOutside({25, 5}));
+    EXPECT_EQ(mask->locks, mask->unlocks);
+    button->SetMask(nullptr);
+    EXPECT_FALSE(button->HasMask());
+    EXPECT_FALSE(button->IsOutside({5, 5}));
+}
+
 TEST_F(Buttons, AnActionThatTakesItsDialogAwayStopsTheButtonsOwnMessage) {
     dialog.Listen();
     dialog.Run(

@@ -139,7 +139,7 @@ TEST_F(ConsoleTest, PlacesTheEntryDirectlyBelowTheList) {
     int ew = 0, eh = 0;
     list.entry().size_get(ew, eh);
     EXPECT_EQ(ew, list.roll_printer::width);
-    EXPECT_FLOAT_EQ(ex, 100 + list.roll_printer::width / 2.0f);
+    EXPECT_FLOAT_EQ(ex, 100);  // the entry's position is its left end
     EXPECT_FLOAT_EQ(ey, 500 + list.roll_printer::height + eh / 2.0f);
 }
 

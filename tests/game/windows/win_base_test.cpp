@@ -10,6 +10,7 @@
 #include "core/window/image_control.h"
 #include "core/window/slider.h"
 #include "core/window/text_control.h"
+#include "core/window/text_edit.h"
 #include "core/window/video_window.h"
 #include "game/windows/game_button.h"
 #include "game/windows/game_entry.h"
@@ -117,6 +118,8 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
         {"win_video", "win_video", KS50::TVideoWindow::ClassId()},
         {"win_hiscore", "THiscore", win_base_fx::ClassId()},
         {"win_server_submit", "TServerSubmit", KS50::TWindow::ClassId()},
+        {"button_animated", "button_animated", KS50::TButton::ClassId()},
+        {"TextEdit", "text_edit", KS50::TTextEdit::ClassId()},
     };
     ASSERT_EQ(game_window_types().size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
