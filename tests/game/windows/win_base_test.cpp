@@ -118,6 +118,8 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
         {"win_video", "win_video", KS50::TVideoWindow::ClassId()},
         {"win_hiscore", "THiscore", win_base_fx::ClassId()},
         {"win_server_submit", "TServerSubmit", KS50::TWindow::ClassId()},
+        {"win_ipad_places", "win_ipad_places", win_ipad_app::ClassId()},
+        {"win_ipad_progress", "win_ipad_progress", win_ipad_app::ClassId()},
         {"button_animated", "button_animated", KS50::TButton::ClassId()},
         {"TextEdit", "text_edit", KS50::TTextEdit::ClassId()},
     };
@@ -152,9 +154,11 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
                                                    "win_summary>win_fx",
                                                    "win_credits>win_fx",
                                                    "win_instructions>win_fx",
-                                                   "win_debug_map>win_fx"};
-                                                   "win_resizable>win_fx"};
-                                                   "win_hiscore>win_fx"};
+                                                   "win_debug_map>win_fx",
+                                                   "win_resizable>win_fx",
+                                                   "win_hiscore>win_fx",
+                                                   "win_ipad_places>win_fx",
+                                                   "win_ipad_progress>win_fx"};
             const bool derived =
                 &other == &type ||
                 std::find(std::begin(kDerived), std::end(kDerived), pair) != std::end(kDerived);
