@@ -109,6 +109,8 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
         {"win_slide", "win_slide", KS50::TSlider::ClassId()},
         {"win_ipad", "win_ipad", win_base_fx::ClassId()},
         {"win_ipad_glyphex", "win_ipad_glyphex", win_ipad_app::ClassId()},
+        {"win_ipad_places", "win_ipad_places", win_ipad_app::ClassId()},
+        {"win_ipad_progress", "win_ipad_progress", win_ipad_app::ClassId()},
     };
     ASSERT_EQ(game_window_types().size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -137,7 +139,9 @@ TEST(GameWindowClasses, EachRegisteredTypeMakesItsClassWhichPassesItsBasesTests)
                                                    "win_requester>win_fx",
                                                    "win_req_edit>win_fx",
                                                    "win_ipad>win_fx",
-                                                   "win_ipad_glyphex>win_fx"};
+                                                   "win_ipad_glyphex>win_fx",
+                                                   "win_ipad_places>win_fx",
+                                                   "win_ipad_progress>win_fx"};
             const bool derived =
                 &other == &type ||
                 std::find(std::begin(kDerived), std::end(kDerived), pair) != std::end(kDerived);
