@@ -441,8 +441,10 @@ TEST_F(BoardWorld, StartingASessionLoadsAndEntersTheLevelsFirstScene) {
     Build();
     EXPECT_TRUE(game->start_session("motel", false, false, false));
     EXPECT_EQ(game->session_scenes().size(), 2u);
-    game->update();  // the first scene loads
-    game->update();  // the second, then the load's task enters the first
+    // The scenes load over a few frames; then the load's task enters the first.
+    for (int frame = 0; frame < 10 && game->pers_status != pers_manager::kLoadDone; ++frame) {
+        game->update();
+    }
     EXPECT_STREQ(game->current_scene_name().CStr(), "motel_room");
     EXPECT_EQ(Said(), "enter motel_room;");
     EXPECT_STREQ(game->level_of("motel_hall").CStr(), "motel");

@@ -234,6 +234,37 @@ TEST_F(ModScenesTest, NothingToSaveOrLoadFinishesAtOnce) {
     EXPECT_EQ(game->scenes_module.scene_index, 0);
 }
 
+// A large scene's objects are restored a batch a frame, and every one of them, the last batch's
+// included, gets its stored changes back before the scene starts.
+TEST_F(ModScenesTest, ALargeSceneIsRestoredOverSeveralFramesWithEveryChange) {
+    constexpr int kObjects = 150;
+    std::string text = "level = {\n";
+    for (int i = 0; i < kObjects; ++i) {
+        text += "  { kind = 'dummy', name = 'o" + std::to_string(i) + "' },\n";
+    }
+    assets.Write("scenes/cave/scene.lua", text + "}\n");
+    Build();
+    Start("caves");
+    for (int i = 0; i < kObjects; ++i) {
+        Object("cave", ("o" + std::to_string(i)).c_str())->pointer_id = i;
+    }
+    Save();
+
+    Build();
+    game->start_session("caves", false, true, false);
+    int frames = 0;
+    while (game->pers_status != pers_manager::kLoadDone && frames < 20) {
+        game->update();
+        ++frames;
+    }
+    ASSERT_EQ(game->pers_status, pers_manager::kLoadDone);
+    // Made; read; restored in three batches of at most 64 (the other modules share frames).
+    EXPECT_GE(frames, 5);
+    for (int i : {0, 63, 64, 128, kObjects - 1}) {
+        EXPECT_EQ(Object("cave", ("o" + std::to_string(i)).c_str())->pointer_id, i) << i;
+    }
+}
+
 TEST_F(ModScenesTest, ASceneNameFromAStoredTextStaysInTheScenesFolder) {
     Build();
     stored["game_spec"] = "game_spec = { scenes = { 'hall', '../items' }, current_scene = 'hall' }";

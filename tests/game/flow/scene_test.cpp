@@ -129,18 +129,23 @@ struct SceneWorld : ::testing::Test, board_test::board_stage {
     std::unique_ptr<game_board> game;
 };
 
-TEST_F(SceneWorld, ALevelLoadsOneScenePerStepFromItsScripts) {
+TEST_F(SceneWorld, ALevelLoadsItsScenesStepByStepFromTheirScripts) {
     Build();
     game->start_session("house", false, false, false);
     EXPECT_EQ(game->scenes_module.scene_names, (std::vector<TString>{"hall", "garden"}));
     EXPECT_TRUE(game->progress_bar.visible);
-    game->update();  // every scene made, the hall loaded and started
+    game->update();  // every scene made
     EXPECT_EQ(game->pers_status, pers_manager::kBusy);
     ASSERT_NE(game->find_scene("hall"), nullptr);
     ASSERT_NE(game->find_scene("garden"), nullptr);
+    EXPECT_EQ(Said(), "");
+    game->update();  // the hall's script and stored changes read
+    game->update();  // its objects restored, the hall started
+    EXPECT_EQ(game->pers_status, pers_manager::kBusy);
     EXPECT_FLOAT_EQ(game->progress_bar.progress, 0.5f);
     EXPECT_EQ(Said(), "load hall;");
-    game->update();  // the garden, then the task enters the level's first scene
+    game->update();  // the garden's script
+    game->update();  // the garden restored, then the task enters the level's first scene
     EXPECT_EQ(game->pers_status, pers_manager::kLoadDone);
     EXPECT_EQ(Said(), "load garden;enter hall;");
     EXPECT_STREQ(game->current_scene_name().CStr(), "hall");
@@ -421,7 +426,9 @@ TEST_F(SceneWorld, AFailingSceneScriptLoadsTheSceneEmpty) {
     assets.Write("scenes/pit/scene.lua", "level = { oops\n");
     Build();
     game->start_session("pit", false, false, false);
-    game->update();
+    for (int frame = 0; frame < 10 && game->pers_status != pers_manager::kLoadDone; ++frame) {
+        game->update();
+    }
     scene* pit = game->find_scene("pit");
     ASSERT_NE(pit, nullptr);
     EXPECT_TRUE(pit->objects.empty());
