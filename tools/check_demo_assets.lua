@@ -419,6 +419,28 @@ for _, name in ipairs({ "windows/dialogs/dialogs.lua", "windows/users/users.lua"
     end
 end
 
+-- The diary device: its script, the pictures and labels it names (the glyphex parts' pictures
+-- by their numbers), and the glass and message icon the window draws itself.
+do
+    local name = "windows/ipad/ipad.lua"
+    need_file(name, "the diary")
+    local text = read(name) or ""
+    for picture in text:gmatch('"(windows/[%w_/]+%.png)"') do
+        need_file(picture, name)
+    end
+    for label in text:gmatch('label = "([%w_]+)"') do
+        need_label(label, name)
+    end
+    for label in text:gmatch('"([%w_]+_label)"') do
+        need_label(label, name)
+    end
+    for part = 1, 8 do
+        need_file("windows/ipad/glyphex_part_" .. part .. ".png", name)
+    end
+    need_file("windows/ipad/screen_normal_alpha.png", "the diary's glass")
+    need_file("windows/ipad/sms_icon_alpha.png", "the diary's message icon")
+end
+
 -- The diary button: its settings, the first frame of its animation, its sounds, particles and
 -- message dot.
 do
@@ -444,27 +466,22 @@ do
     end
 end
 
--- The diary device: its script, the pictures and labels it names (the glyphex parts' pictures
--- by their numbers), and the glass and message icon the window draws itself.
+-- The diary's places and progress applications: every place of the table "places" has its
+-- picture and its page's labels (the progress map's pictures are named in full, so the
+-- diary's own check finds them).
 do
     local name = "windows/ipad/ipad.lua"
-    need_file(name, "the diary")
--- The help screen, the developer's scene map (its map file and every scene it names) and the
--- pointer tooltip's settings (its sound).
-for _, name in ipairs({ "windows/instructions/instructions.lua",
-                        "windows/debug_map/debug_map.lua" }) do
-    need_file(name, "the help screen and the scene map")
--- The high-score window and the submission dialog: their scripts, pictures and labels, and
--- the rank line the window fills in.
-for _, name in ipairs({ "windows/hiscore/hiscore.lua",
-                        "windows/server_submit/server_submit.lua" }) do
-    need_file(name, "the high scores")
-    local text = read(name) or ""
-    for picture in text:gmatch('"(windows/[%w_/]+%.png)"') do
-        need_file(picture, name)
+    local block = (read(name) or ""):match("\nplaces = (%b{})")
+    if not block then
+        problem("no places table in " .. name)
     end
-    for label in text:gmatch('label = "([%w_]+)"') do
-        need_label(label, name)
+    for place, picture in (block or ""):gmatch('([%w_]+) = { "([%w_]+%.png)" }') do
+        need_file("windows/ipad/places/" .. picture, name .. ": place " .. place)
+        need_label("ipad_places_title_" .. place, name)
+        need_label("ipad_places_text_" .. place, name)
+    end
+end
+
 -- The end screen: the credits roll with its text file, the summary with its picture, labels
 -- and ranks, and the end music.
 for _, name in ipairs({ "windows/credits/credits.lua", "windows/summary/summary.lua" }) do
@@ -476,12 +493,6 @@ for _, name in ipairs({ "windows/credits/credits.lua", "windows/summary/summary.
     for label in text:gmatch('"([%w_]+_label)"') do
         need_label(label, name)
     end
-    for part = 1, 8 do
-        need_file("windows/ipad/glyphex_part_" .. part .. ".png", name)
-    end
-    need_file("windows/ipad/screen_normal_alpha.png", "the diary's glass")
-    need_file("windows/ipad/sms_icon_alpha.png", "the diary's message icon")
-end
     for label in text:gmatch('label = "([%w_]+)"') do
         need_label(label, name)
     end
@@ -491,6 +502,16 @@ for rank = 0, 3 do
 end
 need_file("sounds/music/ani4.ogg", "the end music")
 need_file("sounds/music/end_of_game.ogg", "the end music")
+
+-- The help screen, the developer's scene map (its map file and every scene it names) and the
+-- pointer tooltip's settings (its sound).
+for _, name in ipairs({ "windows/instructions/instructions.lua",
+                        "windows/debug_map/debug_map.lua" }) do
+    need_file(name, "the help screen and the scene map")
+    local text = read(name) or ""
+    for picture in text:gmatch('"(windows/[%w_/]+%.png)"') do
+        need_file(picture, name)
+    end
     for label in text:gmatch('"([%w_]+_label)"') do
         need_label(label, name)
     end
@@ -516,29 +537,32 @@ if type(tooltip) ~= "table" then
     problem("misc/tooltips/tooltip_settings.lua sets no table tooltip_settings")
 elseif tooltip.sound then
     need_file("sounds/" .. tooltip.sound, "the tooltip's sound")
+end
+
 -- The resizable frame: its script and the nine pieces it names.
 need_file("windows/frame/frame.lua", "the resizable frame")
 for picture in (read("windows/frame/frame.lua") or ""):gmatch('"(windows/[%w_/]+%.png)"') do
     need_file(picture, "windows/frame/frame.lua")
 end
+
+-- The high-score window and the submission dialog: their scripts, pictures and labels, and
+-- the rank line the window fills in.
+for _, name in ipairs({ "windows/hiscore/hiscore.lua",
+                        "windows/server_submit/server_submit.lua" }) do
+    need_file(name, "the high scores")
+    local text = read(name) or ""
+    for picture in text:gmatch('"(windows/[%w_/]+%.png)"') do
+        need_file(picture, name)
+    end
+    for label in text:gmatch('label = "([%w_]+)"') do
+        need_label(label, name)
+    end
+    for label in text:gmatch('"([%w_]+_label)"') do
+        need_label(label, name)
+    end
+end
 for _, label in ipairs({ "yourrank", "submit_refused" }) do
     need_label(label, "the high-score windows")
-end
-
--- The diary's places and progress applications: every place of the table "places" has its
--- picture and its page's labels (the progress map's pictures are named in full, so the
--- diary's own check finds them).
-do
-    local name = "windows/ipad/ipad.lua"
-    local block = (read(name) or ""):match("\nplaces = (%b{})")
-    if not block then
-        problem("no places table in " .. name)
-    end
-    for place, picture in (block or ""):gmatch('([%w_]+) = { "([%w_]+%.png)" }') do
-        need_file("windows/ipad/places/" .. picture, name .. ": place " .. place)
-        need_label("ipad_places_title_" .. place, name)
-        need_label("ipad_places_text_" .. place, name)
-    end
 end
 
 if problems > 0 then

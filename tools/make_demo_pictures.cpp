@@ -436,20 +436,6 @@ const std::vector<Picture>& DiaryPictures() {
     return pictures;
 }
 
-// Prints (list) or writes the diary's pictures; false when one could not be written.
-bool DiaryPicturesMake(bool list) {
-    bool ok = true;
-    for (const Picture& p : DiaryPictures()) {
-        if (list) {
-            std::printf("%s %d %d %d %d %d %d\n", p.file, p.width, p.height, p.colour.r, p.colour.g,
-                        p.colour.b, p.colour.a);
-        } else {
-            ok = Write(p) && ok;
-        }
-    }
-    return ok;
-}
-
 // The demo's user-interface button ("windows/ui/button_<state>.png", one picture per state, the
 // missing-free set a "button" entity loads) and the animated window button's ten frames
 // ("windows/ui/anim_button/frame0000.png" to "frame0009.png"), brightening from the first to
@@ -484,6 +470,17 @@ std::vector<Picture> UiButtonPictures() {
 
 }  // namespace
 
+// Every picture the demo has, in the order --list prints them.
+std::vector<Picture> AllPictures() {
+    std::vector<Picture> all(std::begin(kPictures), std::end(kPictures));
+    all.insert(all.end(), std::begin(kFramePieces), std::end(kFramePieces));
+    for (const std::vector<Picture>& more :
+         {DiaryPictures(), DiaryAppPictures(), UiButtonPictures()}) {
+        all.insert(all.end(), more.begin(), more.end());
+    }
+    return all;
+}
+
 int main(int argc, char** argv) {
     if (argc > 2 || (argc == 2 && argv[1][0] == '-' && std::strcmp(argv[1], "--help") != 0 &&
                      std::strcmp(argv[1], "--list") != 0)) {
@@ -495,17 +492,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
-        std::vector<Picture> listed(std::begin(kPictures), std::end(kPictures));
-        for (const Picture& p : UiButtonPictures()) {
-            listed.push_back(p);
-        }
-        for (const Picture& p : listed) {
-            std::printf("%s %d %d %d %d %d %d\n", p.file, p.width, p.height, p.colour.r, p.colour.g,
-                        p.colour.b, p.colour.a);
-        }
-        DiaryPicturesMake(true);
-        for (const Picture& p : kFramePieces) {
-        for (const Picture& p : DiaryAppPictures()) {
+        for (const Picture& p : AllPictures()) {
             std::printf("%s %d %d %d %d %d %d\n", p.file, p.width, p.height, p.colour.r, p.colour.g,
                         p.colour.b, p.colour.a);
         }
@@ -516,13 +503,7 @@ int main(int argc, char** argv) {
     roots.user = argc == 2 ? argv[1] : "assets";
     KS50::SetFileSystemRoots(roots);
     bool ok = true;
-    for (const Picture& picture : kPictures) {
-        ok = Write(picture) && ok;
-    }
-    ok = DiaryPicturesMake(false) && ok;
-    for (const Picture& picture : kFramePieces) {
-    for (const Picture& picture : DiaryAppPictures()) {
-    for (const Picture& picture : UiButtonPictures()) {
+    for (const Picture& picture : AllPictures()) {
         ok = Write(picture) && ok;
     }
     return ok ? 0 : 1;

@@ -97,9 +97,12 @@ TEST_F(GameWindow, SetsTheBoardUpOverItsWindowsAndStartsTheSession) {
     EXPECT_EQ(game->session_scenes(), std::vector<TString>{"demo_room"});
     EXPECT_EQ(profiles::get_user_int("playthrough_on", 0), 1);
 
-    // The first frame ends the (empty) load and tries the first scene; the next enters "menu".
+    // The (empty) load ends within a few frames and tries the first scene; the next frame
+    // enters "menu".
     game->create_scene("demo_room");
-    window->Draw();
+    for (int frame = 0; frame < 10 && game->current_scene_name() != "demo_room"; ++frame) {
+        window->Draw();
+    }
     EXPECT_STREQ(game->current_scene_name().CStr(), "demo_room");
     window->Draw();
     EXPECT_TRUE(Logged("states: Entering menu"));
@@ -152,7 +155,10 @@ TEST_F(GameWindow, TheLuaCloseGlobalSavesAndQuitsTheMenuGlobalPopsTheGame) {
     ASSERT_NE(window, nullptr);
     scripted.script->DoLuaString("on_close_game()");
     EXPECT_TRUE(window->closing());
-    window->Draw();  // the save ends in the next frame; its task quits
+    // The session's load ends, then the save, whose task quits.
+    for (int frame = 0; frame < 10 && platform.quitCodes.empty(); ++frame) {
+        window->Draw();
+    }
     EXPECT_EQ(platform.quitCodes, std::vector<int>{0});
 
     scripted.script->DoLuaString("on_back_to_menu()");
