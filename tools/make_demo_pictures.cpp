@@ -284,7 +284,7 @@ const Picture kPictures[] = {
     {"windows/options/rail.png", 12, 12, {36, 40, 36, 255}, Shape::kFlat},
     {"windows/options/knob.png", 20, 28, {220, 220, 232, 255}, Shape::kPanel},
     {"windows/pause/pause_panel.png", 400, 300, {48, 40, 88, 255}, Shape::kPanel},
-    // The diary button in the bottom-left corner (windows/ipad/diary_button.lua): a book whose
+    // The diary button in the top-left corner (windows/ipad/diary_button.lua): a book whose
     // four frames brighten as the pointer enters (in misc/: the frames are looked for until one
     // is missing, and that look is logged), and the dot that blinks over it while a message
     // waits.

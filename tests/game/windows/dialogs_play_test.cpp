@@ -1,6 +1,7 @@
 // The dialogs played headless by the real program (tests/game/support/play_harness.h) with the
 // input script tools/play_dialogs.txt: a player made in the players' window, a game paused and
-// resumed through the focus and left through the pause screen. The script checks its own
+// resumed through the focus, the diary opened from its button and closed, and the game left
+// through the pause screen. The script checks its own
 // pixels and ends the program with code 3 when a line fails; this test checks the exit, the
 // frames of the game, the player and the saved game in the preferences database, and the log.
 #include <gtest/gtest.h>
@@ -30,6 +31,8 @@ TEST(DialogsPlay, APlayerIsMadeThenTheGameIsPausedResumedAndLeft) {
     play_options options;
     options.script = "tools/play_dialogs.txt";
     options.limit = std::chrono::seconds(100);
+    // The demo's scenes leave the diary off; a developer run shows its button from the start.
+    options.settings = {"show_book=1"};
     const play_run run = Play(scratch.Path(), options);
     ExpectCleanExit(run);
     if (HasFatalFailure()) {
@@ -37,7 +40,8 @@ TEST(DialogsPlay, APlayerIsMadeThenTheGameIsPausedResumedAndLeft) {
     }
     const fs::path& folder = run.folder;
     for (const char* name :
-         {"menu", "users_empty", "users_named", "menu_named", "paused", "resumed"}) {
+         {"menu", "users_empty", "users_named", "menu_named", "paused", "resumed", "diary",
+          "diary_places"}) {
         EXPECT_TRUE(picture(folder / (std::string(name) + ".png")).read()) << name;
     }
     bool hall = false;
@@ -51,6 +55,12 @@ TEST(DialogsPlay, APlayerIsMadeThenTheGameIsPausedResumedAndLeft) {
         << text(picture(folder / "garden.png").at(100, 100));
     EXPECT_TRUE(near(picture(folder / "resumed.png").at(100, 100), kGarden, 2))
         << text(picture(folder / "resumed.png").at(100, 100));
+    // The diary's device covered the scene (its body's left edge), and once closed the garden
+    // shows again.
+    EXPECT_FALSE(near(picture(folder / "diary.png").at(118, 300), kGarden, 2))
+        << text(picture(folder / "diary.png").at(118, 300));
+    EXPECT_TRUE(near(picture(folder / "diary_closed.png").at(100, 100), kGarden, 2))
+        << text(picture(folder / "diary_closed.png").at(100, 100));
 
     // The player, read back from the preferences database as the game reads it.
     KS50::TFileSystemRoots roots;
