@@ -31,13 +31,13 @@ void edit::setup(const TString& background_name) {
     int w = 0;
     int h = 0;
     background.size_get(w, h);
-    text_spec spec;
+    text_spec look;
     const int screen_width = static_cast<int>(2 * screen_half_width);
-    spec.width = screen_width > 0 ? screen_width : kGameWidth;
-    spec.height = h;
-    spec.align = kAlignLeft | kAlignVCenter;
-    spec.font_size = kFontSize;
-    text_entity.graphic_build(spec);
+    look.width = screen_width > 0 ? screen_width : kGameWidth;
+    look.height = h;
+    look.align = kAlignLeft | kAlignVCenter;
+    look.font_size = kFontSize;
+    text_entity.graphic_build(look);
     ent_2d::size_set(w, h);
 }
 

@@ -145,14 +145,14 @@ void win_ipad_places::after_post_children_init() {
 
     const auto layout = [&](const char* prefix, int align) {
         const std::string p = prefix;
-        text_spec spec;
-        spec.width = static_cast<int>(number((p + "_w").c_str()));
-        spec.height = static_cast<int>(number((p + "_h").c_str()));
-        spec.align = align;
-        spec.font = text((p + "_font").c_str());
-        spec.font_size = static_cast<int>(number((p + "_size").c_str()));
-        spec.color = static_cast<int>(number((p + "_color").c_str()));
-        return spec;
+        text_spec look;
+        look.width = static_cast<int>(number((p + "_w").c_str()));
+        look.height = static_cast<int>(number((p + "_h").c_str()));
+        look.align = align;
+        look.font = text((p + "_font").c_str());
+        look.font_size = static_cast<int>(number((p + "_size").c_str()));
+        look.color = static_cast<int>(number((p + "_color").c_str()));
+        return look;
     };
     const text_spec texts = layout("text", kAlignLeft);
     const text_spec titles = layout("title", kAlignRight | kAlignVCenter);
