@@ -252,7 +252,9 @@ void TDeviceHost::CaptureScriptedFrames() {
     for (const std::string& name : inputScript_->CapturesAt()) {
         CaptureBackBuffer(*device_, width, height, CaptureFileName(name.c_str()));
     }
-    // The frame is read back once, and only when a pixel of it is expected.
+    // The frame is read back once, and only when a pixel of it is expected or awaited.
+    if (!inputScript_->WantsPixels())
+        return;
     std::vector<uint32_t> pixels;
     bool read = false;
     inputScript_->CheckFrame([&](int x, int y, int* r, int* g, int* b) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -156,6 +157,28 @@ bool ParseWindowStep(const Words& words, ScriptStep* step, std::string* why) {
         step->name = w[2];
         return true;
     }
+    if (action == "wait" && w.size() > 2 && w[2] == "colour") {
+        long values[6] = {0, 0, 0, 0, 0, 0};
+        const long lows[6] = {0, 0, 0, 0, 0, 1};
+        const long highs[6] = {kMaxCoordinate, kMaxCoordinate, 255, 255, 255, kMaxFrame};
+        bool good = w.size() == 9;
+        for (std::size_t i = 0; good && i < 6; ++i) {
+            good = ReadNumber(w[i + 3], lows[i], highs[i], &values[i]);
+        }
+        if (!good) {
+            *why = "wait colour needs x, y, red, green, blue (0 to 255) and the most frames";
+            return false;
+        }
+        step->action = ScriptAction::kWait;
+        step->wait = WaitFor::kColour;
+        step->x = int(values[0]);
+        step->y = int(values[1]);
+        for (int c = 0; c < 3; ++c) {
+            step->rgb[c] = int(values[c + 2]);
+        }
+        step->bound = std::uint32_t(values[5]);
+        return true;
+    }
     if (action == "wait") {
         static const std::pair<const char*, WaitFor> kWaits[] = {
             {"exists", WaitFor::kExists}, {"gone", WaitFor::kGone}, {"enabled", WaitFor::kEnabled}};
@@ -192,6 +215,15 @@ bool ParseWindowStep(const Words& words, ScriptStep* step, std::string* why) {
             step->rgb[c] = int(values[c + 2]);
         }
         step->tolerance = int(values[5]);
+        return true;
+    }
+    if (action == "mark") {
+        if (w.size() != 3 || !IsCaptureName(w[2])) {
+            *why = "mark needs one name of letters, digits, '_' and '-' (at most 64)";
+            return false;
+        }
+        step->action = ScriptAction::kMark;
+        step->name = w[2];
         return true;
     }
     *why = "unknown action '" + action + "'";
@@ -396,7 +428,55 @@ std::vector<std::string> InputScript::CapturesAt() const {
     return names;
 }
 
+namespace {
+
+bool SameColour(const int seen[3], const int wanted[3], int tolerance) {
+    for (int c = 0; c < 3; ++c) {
+        if (std::abs(seen[c] - wanted[c]) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A colour wait ends on the colour the frame settles on, not on one passing by in a fade.
+constexpr int kColourWaitTolerance = 2;
+
+}  // namespace
+
+const ScriptStep* InputScript::PendingColourWait() const {
+    if (failed_ || next_ >= steps_.size()) {
+        return nullptr;
+    }
+    const ScriptStep& step = steps_[next_];
+    const bool due = Due(step) <= NextFrame();
+    return due && step.action == ScriptAction::kWait && step.wait == WaitFor::kColour ? &step
+                                                                                      : nullptr;
+}
+
+bool InputScript::WantsPixels() const {
+    if (PendingColourWait() != nullptr) {
+        return true;
+    }
+    const std::uint32_t frame = NextFrame();
+    for (std::size_t i = next_; !failed_ && i < steps_.size() && Due(steps_[i]) <= frame; ++i) {
+        if (steps_[i].action == ScriptAction::kWait) {
+            break;
+        }
+        if (Due(steps_[i]) == frame && steps_[i].action == ScriptAction::kExpect) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void InputScript::CheckFrame(const PixelReader& read) {
+    if (const ScriptStep* wait = PendingColourWait()) {
+        int seen[3] = {-1, -1, -1};
+        colourSeen_ = read && read(wait->x, wait->y, &seen[0], &seen[1], &seen[2]) &&
+                      SameColour(seen, wait->rgb, kColourWaitTolerance);
+        return;
+    }
     const std::uint32_t frame = NextFrame();
     for (std::size_t i = next_; !failed_ && i < steps_.size() && Due(steps_[i]) <= frame; ++i) {
         const ScriptStep& step = steps_[i];
@@ -411,16 +491,13 @@ void InputScript::CheckFrame(const PixelReader& read) {
             Fail(step, "the frame's pixels cannot be read");
             return;
         }
-        for (int c = 0; c < 3; ++c) {
-            if (std::abs(seen[c] - step.rgb[c]) > step.tolerance) {
-                Fail(step, "the pixel at " + std::to_string(step.x) + ", " +
-                               std::to_string(step.y) + " is " + std::to_string(seen[0]) + " " +
-                               std::to_string(seen[1]) + " " + std::to_string(seen[2]) + ", not " +
-                               std::to_string(step.rgb[0]) + " " + std::to_string(step.rgb[1]) +
-                               " " + std::to_string(step.rgb[2]) + " within " +
-                               std::to_string(step.tolerance));
-                return;
-            }
+        if (!SameColour(seen, step.rgb, step.tolerance)) {
+            Fail(step, "the pixel at " + std::to_string(step.x) + ", " + std::to_string(step.y) +
+                           " is " + std::to_string(seen[0]) + " " + std::to_string(seen[1]) + " " +
+                           std::to_string(seen[2]) + ", not " + std::to_string(step.rgb[0]) + " " +
+                           std::to_string(step.rgb[1]) + " " + std::to_string(step.rgb[2]) +
+                           " within " + std::to_string(step.tolerance));
+            return;
         }
     }
 }
@@ -437,6 +514,8 @@ void InputScript::FramePresented() {
             shift_ = presented_ - step.frame;
         } else if (step.action == ScriptAction::kClick) {
             Click(step);
+        } else if (step.action == ScriptAction::kMark) {
+            Mark(step);
         } else if (step.action != ScriptAction::kCapture && step.action != ScriptAction::kExpect) {
             Push(step);
         }
@@ -458,11 +537,22 @@ bool InputScript::WaitOver(const ScriptStep& step) {
         case WaitFor::kEnabled:
             over = exists && probe.enabled && probe.enabled(step.name);
             break;
+        case WaitFor::kColour:
+            over = colourSeen_;
+            colourSeen_ = false;
+            break;
     }
     if (!over && presented_ - Due(step) >= step.bound) {
-        static const char* const kWhat[] = {"exist", "be gone", "be enabled"};
-        Fail(step, "the window " + step.name + " did not " + kWhat[int(step.wait)] + " within " +
-                       std::to_string(step.bound) + " frames");
+        if (step.wait == WaitFor::kColour) {
+            Fail(step, "the pixel at " + std::to_string(step.x) + ", " + std::to_string(step.y) +
+                           " did not turn " + std::to_string(step.rgb[0]) + " " +
+                           std::to_string(step.rgb[1]) + " " + std::to_string(step.rgb[2]) +
+                           " within " + std::to_string(step.bound) + " frames");
+        } else {
+            static const char* const kWhat[] = {"exist", "be gone", "be enabled"};
+            Fail(step, "the window " + step.name + " did not " + kWhat[int(step.wait)] +
+                           " within " + std::to_string(step.bound) + " frames");
+        }
     }
     return over;
 }
@@ -491,6 +581,22 @@ void InputScript::Fail(const ScriptStep& step, const std::string& why) {
     failure_ = source_ + ":" + std::to_string(step.line) + ": " + why + " (frame " +
                std::to_string(presented_) + "); the play stops";
     report_(failure_);
+}
+
+void InputScript::Mark(const ScriptStep& step) {
+    const char* path = std::getenv(kMarksVariable);
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long nanoseconds = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    std::ofstream marks(path, std::ios::app);
+    marks << step.name << ' ' << nanoseconds << '\n';
+    if (!marks.flush()) {
+        report_(std::string("The input script's mark ") + step.name + " could not be written to " +
+                path);
+    }
 }
 
 void InputScript::KeepPace() {
@@ -565,6 +671,7 @@ void InputScript::Push(const ScriptStep& step) {
         case ScriptAction::kClick:
         case ScriptAction::kWait:
         case ScriptAction::kExpect:
+        case ScriptAction::kMark:
             return;
     }
     if (step.action == ScriptAction::kMotion || step.action == ScriptAction::kButtonDown ||

@@ -19,9 +19,16 @@
 //                                            holds the script until the named window exists,
 //                                            is gone, or exists and is enabled, for at most
 //                                            that many frames
+//   <frame> wait colour <x> <y> <r> <g> <b> <frames>
+//                                            holds the script until a frame's pixel at x, y
+//                                            is that colour (each channel within 2), for at
+//                                            most that many frames
 //   <frame> expect <x> <y> <r> <g> <b> [<tolerance>]
 //                                            the frame's pixel at x, y is that colour, each
 //                                            channel within the tolerance (default 2)
+//   <frame> mark <name>                      a time stamp: "<name> <nanoseconds>" is added to
+//                                            the file named by KS50_MARKS (the monotonic
+//                                            clock, read once the frame is presented)
 //   pace <frames per second>                 frames are presented no faster than this
 //
 // Windows are the program's own (named windows of its window system); the script knows none
@@ -64,9 +71,10 @@ enum class ScriptAction {
     kClick,
     kWait,
     kExpect,
+    kMark,
 };
 
-enum class WaitFor { kExists, kGone, kEnabled };
+enum class WaitFor { kExists, kGone, kEnabled, kColour };
 
 struct ScriptStep {
     std::uint32_t frame = 0;
@@ -75,12 +83,12 @@ struct ScriptStep {
     int y = 0;
     int button = 0;        // SDL button number (SDL_BUTTON_LEFT ...)
     std::int32_t key = 0;  // SDL key code
-    std::string name;      // capture name; window name (click, wait); typed text
+    std::string name;      // capture or mark name; window name (click, wait); typed text
     int line = 0;          // the line of the file it came from
     WaitFor wait = WaitFor::kExists;
     std::uint32_t bound = 0;  // a wait's most frames
     bool gained = false;      // focus
-    int rgb[3] = {0, 0, 0};   // expect
+    int rgb[3] = {0, 0, 0};   // expect, wait colour
     int tolerance = 2;        // expect
 };
 
@@ -112,6 +120,8 @@ public:
     using Reporter = std::function<void(const std::string&)>;
 
     static constexpr const char* kVariable = "KS50_INPUT_SCRIPT";
+    // The file that mark steps add their time stamps to; without it marks are skipped.
+    static constexpr const char* kMarksVariable = "KS50_MARKS";
     // The longest file read: a script is a few hundred lines; a larger file is a mistake.
     static constexpr std::size_t kMaxFileBytes = 1 << 20;
     // Capture names become file names in the player's folder: letters, digits, "_" and "-".
@@ -143,8 +153,11 @@ public:
     std::uint32_t NextFrame() const { return presented_ + 1; }
     // The capture names of the frame about to be presented.
     std::vector<std::string> CapturesAt() const;
-    // Checks the expected pixels of the frame about to be presented.
+    // Checks the expected pixels of the frame about to be presented, and the pixel a pending
+    // colour wait looks for.
     void CheckFrame(const PixelReader& read);
+    // Whether CheckFrame needs the frame's pixels: a pixel is expected or a colour awaited.
+    bool WantsPixels() const;
     // Frame presented: pushes the events of that frame and moves on; waits hold the rest.
     void FramePresented();
     // A line failed: the play has stopped, and the program is to end with kFailureExitCode.
@@ -165,6 +178,9 @@ private:
     bool WaitOver(const ScriptStep& step);
     void Click(const ScriptStep& step);
     void Fail(const ScriptStep& step, const std::string& why);
+    void Mark(const ScriptStep& step);
+    // The colour wait at `next_`, when it is due by the frame about to be presented.
+    const ScriptStep* PendingColourWait() const;
 
     std::vector<ScriptStep> steps_;
     Reporter report_;
@@ -180,6 +196,7 @@ private:
     std::string source_;
     bool failed_ = false;
     std::string failure_;
+    bool colourSeen_ = false;  // the pending colour wait's pixel showed in the last frame
 };
 
 }  // namespace port

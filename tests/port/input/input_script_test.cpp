@@ -105,6 +105,11 @@ TEST(InputScriptParse, ReportsEachBadLineWithFileAndLineAndKeepsTheRest) {
         {"5 expect 1 2 3 4", "expect needs x, y, red, green, blue"},
         {"5 expect 1 2 3 4 256", "expect needs x, y, red, green, blue"},
         {"5 expect 1 2 3 4 5 6 7", "expect needs x, y, red, green, blue"},
+        {"5 wait colour 1 2 3 4 5", "wait colour needs x, y, red, green, blue"},
+        {"5 wait colour 1 2 3 4 256 9", "wait colour needs x, y, red, green, blue"},
+        {"5 wait colour 1 2 3 4 5 0", "wait colour needs x, y, red, green, blue"},
+        {"5 mark", "mark needs one name"},
+        {"5 mark a/b", "mark needs one name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -127,10 +132,12 @@ TEST(InputScriptParse, ReadsTheWindowTextFocusAndPixelSteps) {
         "6 focus gained\n"
         "7 expect 10 20 255 0 128\n"
         "7 expect 1 2 3 4 5 9\n"
-        "8 wait gone pause 5\n",
+        "8 wait gone pause 5\n"
+        "9 wait colour 100 110 196 148 92 300\n"
+        "9 mark hall\n",
         "w.txt");
     ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
-    ASSERT_EQ(parsed.steps.size(), 8u);
+    ASSERT_EQ(parsed.steps.size(), 10u);
     const std::vector<ScriptStep>& s = parsed.steps;
     EXPECT_EQ(s[0].action, ScriptAction::kWait);
     EXPECT_EQ(s[0].wait, WaitFor::kEnabled);
@@ -150,6 +157,12 @@ TEST(InputScriptParse, ReadsTheWindowTextFocusAndPixelSteps) {
     EXPECT_EQ(s[6].tolerance, 9);
     EXPECT_EQ(s[7].wait, WaitFor::kGone);
     EXPECT_EQ(s[7].line, 8);
+    EXPECT_EQ(s[8].wait, WaitFor::kColour);
+    EXPECT_EQ((std::vector<int>{s[8].x, s[8].y, s[8].rgb[0], s[8].rgb[1], s[8].rgb[2]}),
+              (std::vector<int>{100, 110, 196, 148, 92}));
+    EXPECT_EQ(s[8].bound, 300u);
+    EXPECT_EQ(s[9].action, ScriptAction::kMark);
+    EXPECT_EQ(s[9].name, "hall");
 }
 
 TEST(InputScriptFile, AbsentVariableOrUnreadableFilePlaysNothing) {
@@ -390,6 +403,59 @@ TEST_F(InputScriptWindowTest, PixelsAreCheckedWithinTheirTolerance) {
     auto unreadable = Script("1 expect 0 0 0 0 0\n");
     unreadable->CheckFrame([](int, int, int*, int*, int*) { return false; });
     EXPECT_TRUE(unreadable->Failed());
+}
+
+// The program benchmark's road: a colour wait holds the script until the frame shows the
+// colour (a fade passing through other colours does not end it), then the marks stamp the
+// frames in order.
+TEST_F(InputScriptWindowTest, AColourWaitEndsOnTheSettledColourAndMarksStampTheFrames) {
+    port_test::TempFolder folder;
+    const std::string marks = folder / "marks.txt";
+    setenv(InputScript::kMarksVariable, marks.c_str(), 1);
+    auto script = Script("1 mark start\n2 wait colour 7 8 196 148 92 10\n2 mark shown\n");
+    int shade = 0;
+    const PixelReader reader = [&](int x, int y, int* r, int* g, int* b) {
+        EXPECT_EQ(x, 7);
+        EXPECT_EQ(y, 8);
+        *r = 196 * shade / 4;
+        *g = 148 * shade / 4;
+        *b = 92 * shade / 4;
+        return true;
+    };
+    EXPECT_FALSE(script->WantsPixels());
+    script->CheckFrame(reader);
+    script->FramePresented();  // frame 1: the first mark
+    for (shade = 1; shade <= 4; ++shade) {
+        EXPECT_TRUE(script->WantsPixels());
+        script->CheckFrame(reader);
+        script->FramePresented();
+    }
+    EXPECT_FALSE(script->WantsPixels());
+    unsetenv(InputScript::kMarksVariable);
+    EXPECT_FALSE(script->Failed()) << script->Failure();
+    std::ifstream in(marks);
+    std::string name;
+    long long first = 0;
+    long long second = 0;
+    in >> name >> first;
+    EXPECT_EQ(name, "start");
+    in >> name >> second;
+    EXPECT_EQ(name, "shown");
+    EXPECT_GE(second, first);
+    EXPECT_FALSE(in >> name);
+
+    auto never = Script("1 wait colour 0 0 1 2 3 2\n");
+    never->CheckFrame([](int, int, int* r, int* g, int* b) {
+        *r = *g = *b = 0;
+        return true;
+    });
+    for (int frame = 0; frame < 3; ++frame) {
+        never->FramePresented();
+    }
+    EXPECT_TRUE(never->Failed());
+    EXPECT_NE(never->Failure().find("the pixel at 0, 0 did not turn 1 2 3 within 2 frames"),
+              std::string::npos)
+        << never->Failure();
 }
 
 TEST_F(InputScriptWindowTest, TextAndFocusReachThePump) {
