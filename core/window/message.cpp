@@ -25,11 +25,51 @@ TMessage** MessageSlot(lua_State* state, int index) {
     return ours ? static_cast<TMessage**>(block) : nullptr;
 }
 
+// "__gc": the metatable it belongs to is its upvalue, so it knows its own messages without the
+// registry's entry, which a script with the debug library could replace or remove.
 int CollectMessage(lua_State* state) {
-    if (TMessage** slot = MessageSlot(state, 1)) {
+    void* block = lua_touserdata(state, 1);
+    if (block == nullptr || lua_islightuserdata(state, 1) || !lua_getmetatable(state, 1)) {
+        return 0;
+    }
+    const bool ours = lua_rawequal(state, -1, lua_upvalueindex(1)) != 0;
+    lua_pop(state, 1);
+    if (ours) {
+        auto** slot = static_cast<TMessage**>(block);
         delete *slot;
         *slot = nullptr;  // a second call through a script's copy of "__gc" finds nothing
     }
+    return 0;
+}
+
+// The registry key under which the protected push hands its userdata out.
+const char kPushedKey = 0;
+
+struct push_job {
+    TMessage* message;
+};
+
+// Everything that can raise (a memory error) runs here, in protected mode, before the
+// userdata takes the message: a raise leaves the message with PushMessage, which deletes it.
+int PushProtected(lua_State* state) {
+    auto* job = static_cast<push_job*>(lua_touserdata(state, 1));
+    lua_getfield(state, LUA_REGISTRYINDEX, kMessageMetatable);
+    if (!lua_istable(state, -1)) {
+        lua_pop(state, 1);
+        CreateMessageMetatable(state);
+        lua_getfield(state, LUA_REGISTRYINDEX, kMessageMetatable);
+    }
+    auto* slot = static_cast<TMessage**>(lua_newuserdata(state, sizeof(TMessage*)));
+    *slot = nullptr;
+    lua_pushvalue(state, -2);
+    lua_setmetatable(state, -2);
+    // A protected call keeps no results: the userdata leaves through the registry.
+    lua_pushlightuserdata(state, const_cast<char*>(&kPushedKey));
+    lua_pushvalue(state, -2);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+    // Nothing below can fail: from here the userdata owns the message.
+    *slot = job->message;
+    job->message = nullptr;
     return 0;
 }
 
@@ -79,16 +119,21 @@ TLuaMessageWrapper::TLuaMessageWrapper(lua_State* state)
 TLuaMessageWrapper::~TLuaMessageWrapper() = default;
 
 void PushMessage(lua_State* state, std::unique_ptr<TMessage> message) {
-    auto* slot = static_cast<TMessage**>(lua_newuserdata(state, sizeof(TMessage*)));
-    *slot = message.release();
-    lua_getfield(state, LUA_REGISTRYINDEX, kMessageMetatable);
-    if (lua_isnil(state, -1)) {
-        // Without its "__gc" the message would never be deleted.
-        lua_pop(state, 1);
-        CreateMessageMetatable(state);
-        lua_getfield(state, LUA_REGISTRYINDEX, kMessageMetatable);
+    push_job job{message.get()};
+    const int status = lua_cpcall(state, &PushProtected, &job);
+    if (job.message == nullptr) {
+        message.release();  // the userdata's now
     }
-    lua_setmetatable(state, -2);
+    if (status != 0) {
+        // Deleted here, before the error goes on past this frame.
+        message.reset();
+        lua_error(state);
+    }
+    lua_pushlightuserdata(state, const_cast<char*>(&kPushedKey));
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(state, const_cast<char*>(&kPushedKey));
+    lua_pushnil(state);
+    lua_rawset(state, LUA_REGISTRYINDEX);
 }
 
 TMessage* ToMessage(lua_State* state, int index) {
@@ -98,7 +143,8 @@ TMessage* ToMessage(lua_State* state, int index) {
 
 void CreateMessageMetatable(lua_State* state) {
     lua_newtable(state);
-    lua_pushcfunction(state, &CollectMessage);
+    lua_pushvalue(state, -1);
+    lua_pushcclosure(state, &CollectMessage, 1);
     lua_setfield(state, -2, "__gc");
     lua_pushcfunction(state, &IndexMessage);
     lua_setfield(state, -2, "__index");

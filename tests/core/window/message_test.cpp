@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include <cstdlib>
 #include <memory>
 
 #include "core/window/window_script.h"
@@ -117,6 +118,72 @@ TEST_F(MessageFixture, ForeignValuesHoldNoMessage) {
     Run("mt.__gc(foreign); n = select('#', mt.__index(foreign, 'type'))");
     EXPECT_EQ(Number("n"), 0);
     EXPECT_EQ(lua_gettop(state), 0);
+}
+
+// Lua collects a message even when a script (through the debug library) replaced or removed
+// the registry's entry for the messages' metatable.
+TEST_F(MessageFixture, AMessageIsDeletedAfterTheRegistrysEntryIsGone) {
+    int deleted = 0;
+    PushMessage(State(), std::make_unique<CountedMessage>(1, "w", &deleted));
+    lua_pop(State(), 1);
+    lua_pushnil(State());
+    lua_setfield(State(), LUA_REGISTRYINDEX, "lhMessageMetatable");
+    lua_gc(State(), LUA_GCCOLLECT, 0);
+    EXPECT_EQ(deleted, 1);
+    // The next message makes the metatable again, and goes the same way.
+    PushMessage(State(), std::make_unique<CountedMessage>(2, "x", &deleted));
+    lua_pop(State(), 1);
+    lua_gc(State(), LUA_GCCOLLECT, 0);
+    EXPECT_EQ(deleted, 2);
+}
+
+// A Lua state whose allocator fails once, at a chosen allocation.
+struct failing_allocator {
+    static void* Alloc(void* self, void* block, size_t old_size, size_t new_size) {
+        auto* allocator = static_cast<failing_allocator*>(self);
+        if (new_size == 0) {
+            std::free(block);
+            return nullptr;
+        }
+        if (new_size > old_size && allocator->countdown >= 0 && allocator->countdown-- == 0) {
+            return nullptr;
+        }
+        return std::realloc(block, new_size);
+    }
+    // Allocations left before the one that fails; -1 for none.
+    int countdown = -1;
+};
+
+struct push_counts {
+    int made = 0;
+    int deleted = 0;
+};
+
+int PushCounted(lua_State* state) {
+    auto* counts = static_cast<push_counts*>(lua_touserdata(state, 1));
+    auto message = std::make_unique<CountedMessage>(1, "m", &counts->deleted);
+    ++counts->made;
+    PushMessage(state, std::move(message));
+    lua_setfield(state, LUA_GLOBALSINDEX, "m");
+    return 0;
+}
+
+// Whichever allocation of a push fails, the message is deleted once: by the push itself or
+// by Lua when the state closes.
+TEST(MessageMemory, AFailedAllocationDuringAPushLosesNoMessage) {
+    bool pushed = false;
+    for (int fail_at = 0; fail_at < 40; ++fail_at) {
+        failing_allocator allocator;
+        lua_State* state = lua_newstate(&failing_allocator::Alloc, &allocator);
+        ASSERT_NE(state, nullptr);
+        push_counts counts;
+        allocator.countdown = fail_at;
+        pushed = lua_cpcall(state, &PushCounted, &counts) == 0 || pushed;
+        allocator.countdown = -1;
+        lua_close(state);
+        EXPECT_EQ(counts.deleted, counts.made) << "failing allocation " << fail_at;
+    }
+    EXPECT_TRUE(pushed);  // the later allocations came after a whole push
 }
 
 TEST(Message, ClassTests) {
