@@ -21,13 +21,19 @@ constexpr int kHookStep = 100;
 // Stack slots a copy needs on either state per level of nesting, with room to spare.
 constexpr int kSlotsPerLevel = 4;
 
+std::chrono::steady_clock::time_point steady_now() {
+    return std::chrono::steady_clock::now();
+}
+
+saved_chunk_clock gClock = &steady_now;
+
 // The sandbox's allocator: counts what the state holds and refuses to pass the cap. It also
 // carries the run's count of instructions and its start, for the hook.
 struct capped_memory {
     std::size_t used = 0;
     std::size_t cap = kSavedChunkMemoryCap;
     long long instructions = 0;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point start = gClock();
 };
 
 void* capped_alloc(void* user, void* block, std::size_t old_size, std::size_t new_size) {
@@ -57,7 +63,7 @@ void run_limits(lua_State* state, lua_Debug*) {
     if (run->instructions >= kSavedChunkInstructionLimit) {
         luaL_error(state, "instruction limit reached");
     }
-    if (std::chrono::steady_clock::now() - run->start > kSavedChunkTimeLimit) {
+    if (gClock() - run->start > kSavedChunkTimeLimit) {
         luaL_error(state, "time limit reached");
     }
 }
@@ -177,6 +183,12 @@ bool refuse(const TString& key, const char* why) {
 
 }  // namespace
 
+saved_chunk_clock saved_chunk_clock_set(saved_chunk_clock clock) {
+    const saved_chunk_clock previous = gClock;
+    gClock = clock != nullptr ? clock : &steady_now;
+    return previous;
+}
+
 bool load_saved_chunk(KS50::TScript& script, const TString& key, const TString& text,
                       const TString& table_name) {
     if (text.ByteLength() > 0 && text.CStr()[0] == LUA_SIGNATURE[0]) {
@@ -195,7 +207,7 @@ bool load_saved_chunk(KS50::TScript& script, const TString& key, const TString& 
         lua_pushvalue(sandbox, -1);
         lua_insert(sandbox, 1);  // the environment stays at 1 once the chunk has run
         lua_setfenv(sandbox, -2);
-        memory.start = std::chrono::steady_clock::now();
+        memory.start = gClock();
         lua_sethook(sandbox, &run_limits, LUA_MASKCOUNT, kHookStep);
         const int status = lua_pcall(sandbox, 0, 0, 0);
         lua_sethook(sandbox, nullptr, 0, 0);

@@ -22,6 +22,12 @@ inline constexpr std::chrono::milliseconds kSavedChunkTimeLimit{1000};
 // Tables nest at most this deep in the copy (and in what the serialiser writes).
 inline constexpr int kSavedChunkMaxDepth = 64;
 
+// The clock the time limit reads: the steady clock, unless a test puts one of its own here (a
+// clock that moves only when the test says keeps a run's verdict off the machine's load).
+// Returns the clock it replaces; null puts the steady clock back.
+using saved_chunk_clock = std::chrono::steady_clock::time_point (*)();
+saved_chunk_clock saved_chunk_clock_set(saved_chunk_clock clock);
+
 // Runs the stored text apart and sets the game's global `table_name` to a copy of the table the
 // text leaves under that name. False, with a line on "pers" naming the key, when the text is
 // precompiled, does not compile, fails, breaks a limit or defines no such table; the game's

@@ -12,6 +12,19 @@
 #include <new>
 #include <utility>
 
+// The thread sanitizer keeps a shadow call stack per thread; each fiber needs one of its own,
+// and the sanitizer must hear of every switch just before it happens.
+#if defined(__SANITIZE_THREAD__)
+#define KS50_FIBER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KS50_FIBER_TSAN 1
+#endif
+#endif
+#if defined(KS50_FIBER_TSAN)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 #if defined(BOOST_USE_UCONTEXT)
 // The sanitizer build switches with Boost's ucontext backend (it tells the address sanitizer
 // about each switch), but the packaged library is built for the assembly backend and lacks
@@ -73,15 +86,56 @@ private:
     char** low_;
 };
 
+// Reads the whole stack, which the address sanitizer may still mark as the redzones of frames
+// that have returned. Untouched pages read as zero; the lowest non-zero word marks the deepest
+// use.
+__attribute__((no_sanitize_address)) std::size_t PeakStackUse(const char* stackLow,
+                                                              std::size_t stackSize) {
+    const auto* low = reinterpret_cast<const std::uintptr_t*>(stackLow);
+    const std::size_t words = stackSize / sizeof(std::uintptr_t);
+    for (std::size_t i = 0; i < words; ++i) {
+        if (low[i] != 0) {
+            return stackSize - i * sizeof(std::uintptr_t);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 struct Fiber::TImpl {
     std::function<void()> body;
     std::size_t stackSize = 0;
     char* stackLow = nullptr;       // the lowest usable byte, just above the guard page
+    std::size_t finalPeak = 0;      // the deepest use, read as the body returned
     boost::context::fiber self;     // the fiber, while it is not running
     boost::context::fiber resumer;  // whoever resumed it, while it runs
+    // The thread sanitizer's view of the fiber and of its resumer (unused without it).
+    void* tsanSelf = nullptr;
+    void* tsanResumer = nullptr;
 };
+
+namespace {
+
+// Tells the thread sanitizer, if it runs, that the switch into a fiber comes next.
+void EnterFiber([[maybe_unused]] void** self, [[maybe_unused]] void** resumer) {
+#if defined(KS50_FIBER_TSAN)
+    if (*self == nullptr) {
+        *self = __tsan_create_fiber(0);
+    }
+    *resumer = __tsan_get_current_fiber();
+    __tsan_switch_to_fiber(*self, 0);
+#endif
+}
+
+// Tells the thread sanitizer, if it runs, that a fiber switches back to its resumer.
+void LeaveFiber([[maybe_unused]] void* resumer) {
+#if defined(KS50_FIBER_TSAN)
+    __tsan_switch_to_fiber(resumer, 0);
+#endif
+}
+
+}  // namespace
 
 std::unique_ptr<Fiber> Fiber::Create(std::size_t stackSize, std::function<void()> body) {
     const std::size_t page = PageSize();
@@ -96,13 +150,17 @@ std::unique_ptr<Fiber> Fiber::Create(std::size_t stackSize, std::function<void()
     Fiber* raw = fiber.get();
     try {
         GuardedStack allocator(stackSize, &raw->impl_->stackLow);
-        raw->impl_->self = boost::context::fiber(std::allocator_arg, allocator,
-                                                 [raw](boost::context::fiber&& resumer) {
-                                                     raw->impl_->resumer = std::move(resumer);
-                                                     raw->impl_->body();
-                                                     raw->finished_ = true;
-                                                     return std::move(raw->impl_->resumer);
-                                                 });
+        raw->impl_->self = boost::context::fiber(
+            std::allocator_arg, allocator, [raw](boost::context::fiber&& resumer) {
+                raw->impl_->resumer = std::move(resumer);
+                raw->impl_->body();
+                // Boost frees a finished fiber's stack before switching back (in the release
+                // build's backend): its depth is read while it is still there.
+                raw->impl_->finalPeak = PeakStackUse(raw->impl_->stackLow, raw->impl_->stackSize);
+                raw->finished_ = true;
+                LeaveFiber(raw->impl_->tsanResumer);
+                return std::move(raw->impl_->resumer);
+            });
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -118,6 +176,11 @@ Fiber::~Fiber() {
         std::fputs("port::Fiber destroyed while its body was still running\n", stderr);
         std::abort();
     }
+#if defined(KS50_FIBER_TSAN)
+    if (impl_->tsanSelf != nullptr) {
+        __tsan_destroy_fiber(impl_->tsanSelf);
+    }
+#endif
 }
 
 void Fiber::Resume() {
@@ -128,6 +191,7 @@ void Fiber::Resume() {
     Fiber* previous = gCurrent;
     gCurrent = this;
     running_ = true;
+    EnterFiber(&impl_->tsanSelf, &impl_->tsanResumer);
     impl_->self = std::move(impl_->self).resume();
     running_ = false;
     gCurrent = previous;
@@ -138,6 +202,7 @@ void Fiber::Yield() {
     if (fiber == nullptr) {
         return;
     }
+    LeaveFiber(fiber->impl_->tsanResumer);
     fiber->impl_->resumer = std::move(fiber->impl_->resumer).resume();
 }
 
@@ -149,18 +214,8 @@ std::size_t Fiber::GetStackSize() const {
     return impl_->stackSize;
 }
 
-// Reads the whole stack, which the address sanitizer may still mark as the redzones of frames
-// that have returned.
-__attribute__((no_sanitize_address)) std::size_t Fiber::GetPeakStackUse() const {
-    // Untouched pages read as zero; the lowest non-zero word marks the deepest use.
-    const auto* low = reinterpret_cast<const std::uintptr_t*>(impl_->stackLow);
-    const std::size_t words = impl_->stackSize / sizeof(std::uintptr_t);
-    for (std::size_t i = 0; i < words; ++i) {
-        if (low[i] != 0) {
-            return impl_->stackSize - i * sizeof(std::uintptr_t);
-        }
-    }
-    return 0;
+std::size_t Fiber::GetPeakStackUse() const {
+    return finished_ ? impl_->finalPeak : PeakStackUse(impl_->stackLow, impl_->stackSize);
 }
 
 }  // namespace port

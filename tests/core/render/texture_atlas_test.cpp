@@ -123,7 +123,9 @@ TEST_F(TextureAtlasTest, BuildRunsOnTheLoaderThreadWithoutWaiting) {
     std::shared_ptr<TTextureAtlas> atlas = TTextureAtlas::Create("later");
     atlas->AddImage("user:later.png");
     atlas->LoadAll(false);
-    for (int i = 0; i < 2000 && atlas->GetLoadState() == kAssetNotLoaded; ++i) {
+    // However late a loaded machine runs the loader thread: a build that never ends shows as
+    // the test's time-out.
+    while (atlas->GetLoadState() == kAssetNotLoaded) {
         manager_->FlushReleaseList();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

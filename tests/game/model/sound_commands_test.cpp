@@ -425,8 +425,9 @@ TEST_F(SoundCommandsTest, AnEffectPlaysOutOnTheDevice) {
         const std::shared_ptr<KS50::TSoundInstance> voice = commands.sounds().find(1)->current();
         ASSERT_NE(voice, nullptr);
         EXPECT_TRUE(manager.HasInstance(voice));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (manager.HasInstance(voice) && std::chrono::steady_clock::now() < end) {
+        // However long the sound thread takes on a loaded machine: a voice that never ends
+        // shows as the test's time-out.
+        while (manager.HasInstance(voice)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_FALSE(manager.HasInstance(voice));

@@ -37,7 +37,7 @@ struct service {
     int count = 3;
     std::vector<int> anonymous;
     int own = 0;
-    std::string long_name;  // replaces the first entry's name when set
+    std::string long_name;   // replaces the first entry's name when set
     int failing_status = 0;  // every request answered with this status when set
     std::string submit_reply = "<hiscore><score/></hiscore>";
 
@@ -56,11 +56,11 @@ struct service {
             const bool anon = std::find(anonymous.begin(), anonymous.end(), i) != anonymous.end();
             const std::string name =
                 i == 1 && !long_name.empty() ? long_name : "p" + std::to_string(i);
-            document += KS50::Format("<score rank=\"%d\" score=\"%d\" name=\"%s\"%s%s/>", i,
-                                     10 * (count - i + 1), name.c_str(),
-                                     anon ? " anonymous=\"true\"" : "",
-                                     i == own ? " account=\"true\"" : "")
-                            .CStr();
+            document +=
+                KS50::Format("<score rank=\"%d\" score=\"%d\" name=\"%s\"%s%s/>", i,
+                             10 * (count - i + 1), name.c_str(), anon ? " anonymous=\"true\"" : "",
+                             i == own ? " account=\"true\"" : "")
+                    .CStr();
         }
         return document + "</scores></hiscore>";
     }
@@ -112,13 +112,10 @@ struct HiscoreWorld : dialog_test::DialogWorld {
         score()->SetRequestField(KS50::kHiscoreFieldPlayer, profiles::current_user_name());
     }
     // Steps `poll` (a window's animation) until `done` holds, the network getting the time it
-    // needs between steps; false after 20 seconds.
+    // needs between steps, however long a loaded machine takes (an exchange that never ends
+    // shows as the test's time-out).
     static bool poll_until(const std::function<void()>& poll, const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             poll();
         }

@@ -311,9 +311,10 @@ TEST_F(PlatformTest, StartUpLogsTheGameAndVersion) {
     EXPECT_NE(log.Text().find("Tide Pool, version ."), std::string::npos) << log.Text();
 }
 
-// Waits up to two seconds for a file the opener writes.
+// The first line of a file the opener writes, however long a loaded machine takes to start
+// it (an opener that never runs shows as the test's time-out).
 std::string WaitForFile(const std::string& path) {
-    for (int i = 0; i < 200; ++i) {
+    for (;;) {
         std::ifstream in(path);
         std::string text;
         if (in && std::getline(in, text)) {
@@ -321,7 +322,6 @@ std::string WaitForFile(const std::string& path) {
         }
         usleep(10000);
     }
-    return std::string();
 }
 
 TEST_F(PlatformTest, HostedRunOpensWebPagesWithTheHostsOpenerAndOnlyWebPages) {

@@ -22,9 +22,10 @@ using net_test::LoopbackServer;
 using net_test::Reply;
 using net_test::Request;
 
+// The transfer's end, however long a loaded machine takes (one that never ends shows as the
+// test's time-out).
 int WaitForEnd(const TSimpleHttp& http) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (http.GetStatus() == kHttpRunning && std::chrono::steady_clock::now() < deadline) {
+    while (http.GetStatus() == kHttpRunning) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return http.GetStatus();

@@ -5,9 +5,11 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -32,6 +34,26 @@
 #include "tests/port/window/headless.h"
 
 namespace {
+
+// Returns once another thread of this process sits in poll(2), as the instance lock's listener
+// does in its wait: /proc/self/task/<id>/syscall starts with the number of the call a thread
+// is blocked in. Waits on that state, not for a time, however late a loaded machine runs it.
+void WaitForAThreadInPoll() {
+    const std::string self = std::to_string(syscall(SYS_gettid));
+    for (;;) {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            if (task.path().filename() == self) {
+                continue;
+            }
+            std::ifstream in(task.path() / "syscall");
+            long number = -1;
+            if (in >> number && (number == SYS_poll || number == SYS_ppoll)) {
+                return;
+            }
+        }
+        SDL_Delay(5);
+    }
+}
 
 using KS50::TEvent;
 
@@ -188,10 +210,10 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToComeForwardAndEndsWithZero) {
     // Let the listener thread settle into its wait before forking: a fork taken while it still
     // allocates copies the sanitizer's allocator lock held, and the child's leak check at exit
     // then waits on it forever.
-    SDL_Delay(200);
+    WaitForAThreadInPoll();
     EXPECT_EXIT(KS50::TPlatformData(nullptr, nullptr, "", 1, false), ::testing::ExitedWithCode(0),
                 "");
-    for (int i = 0; i < 200 && !raised; ++i)
+    while (!raised)  // a request that never arrives shows as the test's time-out
         SDL_Delay(10);
     EXPECT_TRUE(raised);
     // Several instances allowed: no lock is taken at all.

@@ -249,12 +249,13 @@ TEST(SdlOutput, TheDummyDriverPullsTheMixer) {
         std::unique_ptr<Buffer> buffer;
         ASSERT_EQ(output->GetMixer()->CreateBuffer({2, kRate}, 1 << 20, &buffer), Result::Ok);
         buffer->Play(true);
+        // However late a loaded machine runs SDL's audio thread: a driver that never pulls
+        // shows as the test's time-out.
         uint32_t play = 0;
-        for (int i = 0; i < 200 && play == 0; ++i) {
+        while (play == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             buffer->GetCurrentPosition(&play, nullptr);
         }
-        EXPECT_GT(play, 0u);
     }
     StopAudio();
 }

@@ -148,7 +148,10 @@ TEST(InstanceLock, ProgramFileIsThisTestProgram) {
     const std::string program = ProgramFile();
     ASSERT_FALSE(program.empty());
     EXPECT_EQ(program.front(), '/');
-    EXPECT_NE(program.find("ks50_port_tests"), std::string::npos) << program;
+    // The port layer's test program, or the thread sanitizer's, which runs this test too.
+    EXPECT_TRUE(program.find("/ks50_port_tests") != std::string::npos ||
+                program.find("/ks50_tsan_tests") != std::string::npos)
+        << program;
     EXPECT_EQ(access(program.c_str(), X_OK), 0);
 }
 

@@ -56,9 +56,10 @@ public:
         chmod(script_.c_str(), 0700);
     }
     const std::string& Path() const { return script_; }
-    // The arguments the opener received; empty if it did not run within the bound.
+    // The arguments the opener received, however long a loaded machine takes to start it (an
+    // opener that never runs shows as the test's time-out).
     std::string Arguments() const {
-        for (int i = 0; i < 500; ++i) {
+        for (;;) {
             std::ifstream in(output_);
             if (in) {
                 std::stringstream text;
@@ -67,7 +68,6 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return std::string();
     }
     bool Ran() const { return access(output_.c_str(), F_OK) == 0; }
 

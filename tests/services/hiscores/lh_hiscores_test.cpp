@@ -94,10 +94,8 @@ protected:
         std::ofstream(folder_ / "hiscoreserver.txt") << server.Url("/go/hiscore") << "\r\n";
     }
     static int PollToEnd(TLhHiscores& client, TString* error, bool* qualified = nullptr) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         int result;
-        while ((result = client.Poll(error, qualified)) == kHiscoreRunning &&
-               std::chrono::steady_clock::now() < deadline) {
+        while ((result = client.Poll(error, qualified)) == kHiscoreRunning) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return result;
