@@ -1,7 +1,11 @@
 #include "core/files/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "core/files/disk_file_data.h"
@@ -9,6 +13,7 @@
 #include "core/files/flat_file_map.h"
 #include "core/files/memory_file.h"
 #include "core/files/resolved_name.h"
+#include "core/files/storage_faults.h"
 #include "core/files/string_file_data.h"
 
 namespace KS50 {
@@ -48,7 +53,90 @@ void MakeFoldersFor(const std::string& path) {
     }
 }
 
+// write(2) until every byte is out; false on an error or a full disk.
+bool WriteAll(int fd, const char* bytes, size_t length) {
+    while (length > 0) {
+        if (BeforeStorageWrite() == EStorageWrite::kFull) {
+            errno = ENOSPC;
+            return false;
+        }
+        const ssize_t written = write(fd, bytes, length);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += written;
+        length -= size_t(written);
+    }
+    return true;
+}
+
+// A new file beside the target, never one that exists: the name carries the process id and a
+// number. -1 when none could be made.
+int CreateBeside(const std::string& target, std::string* tempPath) {
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *tempPath = folder + "." + name + "." + std::to_string(getpid()) + "." +
+                    std::to_string(attempt) + ".tmp";
+        const int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// The rename of a file is kept by its folder's entry: without this a power cut may bring the
+// old name back.
+void SyncFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
 }  // namespace
+
+bool FileRewrite(const TString& name, const void* bytes, int length) {
+    TResolvedName resolved = ResolveName(name, false);
+    if (resolved.kind != TResolvedName::kDisk || resolved.path.IsEmpty() || length < 0 ||
+        (bytes == nullptr && length > 0)) {
+        return false;
+    }
+    const std::string target = resolved.path.CStr();
+    MakeFoldersFor(target);
+    std::string tempPath;
+    const int fd = CreateBeside(target, &tempPath);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = WriteAll(fd, static_cast<const char*>(bytes), size_t(length));
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && BeforeStorageWrite() == EStorageWrite::kFull) {
+        ok = false;  // the rename counts as a write of the folder
+    }
+    if (!ok || std::rename(tempPath.c_str(), target.c_str()) != 0) {
+        std::remove(tempPath.c_str());
+        return false;
+    }
+    SyncFolderOf(target);
+    if (NormalizeVirtualName(name).CStr()[0] != ':') {
+        AddResolvedName(name, resolved);
+    }
+    return true;
+}
+
+bool FileRewrite(const TString& name, const TString& text) {
+    return FileRewrite(name, text.CStr(), text.ByteLength());
+}
 
 TFile::TFile() {
     InitFileSystemLocks();

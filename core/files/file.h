@@ -34,6 +34,14 @@ private:
     std::unique_ptr<TFileData> data_;
 };
 
+// Replaces the whole content of a file on disk so that a crash, a kill or a full disk at any
+// moment leaves the old content or the new one, never a mix, a cut or nothing: the bytes go to
+// a new file beside it, reach the disk, and the new file is renamed over the old one (the
+// folder is synced too, so the rename itself survives a power cut). False when any step
+// fails; the old file is then left as it was. The name joins the index as any written file.
+bool FileRewrite(const TString& name, const void* bytes, int length);
+bool FileRewrite(const TString& name, const TString& text);
+
 // Stream-style functions for readers written against the standard I/O library's shape. FileOpen
 // hands out a handle that the caller owns until it passes it to FileClose.
 TFile* FileOpen(const TString& name, int mode);

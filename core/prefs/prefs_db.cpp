@@ -27,6 +27,9 @@ const char kOpenFailedMessage[] = "ERROR: the preferences database could not be 
 const char kCommitFailedMessage[] = "ERROR: the preferences database could not be saved";
 const char kDamagedMessage[] = "ERROR: the preferences database is damaged: %s";
 const char kDamagedKeptMessage[] = "The damaged preferences database is kept as %s";
+const char kRecoveredMessage[] = "Players read back from the damaged database: %d; lost: %d";
+const char kReadOnlyMessage[] =
+    "ERROR: the preferences database can only be read: nothing will be saved (%s)";
 
 std::string Bytes(const TString& text) {
     return std::string(text.CStr(), size_t(text.ByteLength()));
@@ -100,8 +103,25 @@ TPrefsDB::TPrefsDB(bool autoCommit)
     if (!data_->IsOpen()) {
         // Nothing the player does will be kept: worth a line, though play goes on.
         Log(Printf(kOpenFailedMessage, path.empty() ? kDatabaseName : path.c_str()));
+    } else if (data_->IsReadOnly()) {
+        Log(Printf(kReadOnlyMessage, path.c_str()));
     }
     data_->SelectInstall(ChooseInstallId(cipher_, *data_));
+    if (data_->FoundDamaged()) {
+        Log(Printf(kRecoveredMessage, data_->RecoveredUsers(), data_->LostUsers()));
+        FollowRecoveredCurrentUser();
+    }
+}
+
+void TPrefsDB::FollowRecoveredCurrentUser() {
+    // The players read back are numbered anew without the lost ones: the current player's
+    // number follows its player, or nobody is current when that player was lost.
+    const int stored = GetInt(kCurrentUserKey, kNoUser, kGlobals);
+    if (stored < 0) {
+        return;
+    }
+    SetInt(kCurrentUserKey, data_->RecoveredIndex(stored), kGlobals, false);
+    Commit();
 }
 
 // The storage side commits (with auto-commit on) before the cipher goes.
@@ -259,6 +279,41 @@ bool TPrefsDB::Commit() {
     }
     Log(kCommitFailedMessage);
     return false;
+}
+
+void TPrefsDB::Rollback() {
+    data_->Rollback();
+    // The cache may hold what was just dropped.
+    currentUserCache_.clear();
+    currentUser_ = kCurrentUserUnknown;
+}
+
+TString TPrefsDB::LastError() const {
+    return TString(data_->LastError().c_str());
+}
+
+bool TPrefsDB::IsOpen() const {
+    return data_->IsOpen();
+}
+
+bool TPrefsDB::IsReadOnly() const {
+    return data_->IsReadOnly();
+}
+
+bool TPrefsDB::FoundDamaged() const {
+    return data_->FoundDamaged();
+}
+
+TString TPrefsDB::DamagedFileKeptAs() const {
+    return TString(data_->DamagedFileKeptAs().c_str());
+}
+
+int TPrefsDB::RecoveredUsers() const {
+    return data_->RecoveredUsers();
+}
+
+int TPrefsDB::LostUsers() const {
+    return data_->LostUsers();
 }
 
 void TPrefsDB::CommitIfAsked(bool commit) {

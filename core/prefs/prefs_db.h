@@ -55,6 +55,20 @@ public:
     // Writes the pending values to disk, whatever the auto-commit flag; false when the
     // database is not open or the disk refused them (they then stay pending).
     bool Commit();
+    // Drops the pending values: what is read afterwards is what was last committed.
+    void Rollback();
+    // Why the storage last refused a commit, in its own words.
+    TString LastError() const;
+
+    // What opening found, for telling the player: whether anything can be kept at all, a
+    // file that can only be read, a damaged file set aside (where it was kept, and how many
+    // players were copied from it or lost).
+    bool IsOpen() const;
+    bool IsReadOnly() const;
+    bool FoundDamaged() const;
+    TString DamagedFileKeptAs() const;
+    int RecoveredUsers() const;
+    int LostUsers() const;
 
 private:
     static constexpr int kCurrentUserUnknown = -2;
@@ -65,6 +79,7 @@ private:
     bool ReadPair(int user, const TString& key, std::vector<uint8_t>& plain);
     void WritePair(int user, const TString& key, const void* data, int length);
     void CommitIfAsked(bool commit);
+    void FollowRecoveredCurrentUser();
 
     TString keyText_;
     TCipher cipher_;

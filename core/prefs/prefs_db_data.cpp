@@ -8,6 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <set>
+
+#include "core/files/storage_faults.h"
+#include "core/prefs/fault_vfs.h"
 
 namespace KS50 {
 
@@ -126,11 +131,106 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
     return true;
 }
 
-// An error from reading the file that means its pages are damaged, as opposed to a file that
-// is no database at all, or one that is locked or unreadable.
+// An error from reading the file that means it cannot be our database: damaged pages, or no
+// database at all (random bytes, a text file). A file that is locked, unreadable or on a full
+// disk is none of these: it is left alone.
 bool IsDamage(int code) {
-    return (code & 0xff) == SQLITE_CORRUPT;
+    return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB;
 }
+
+// An error that means the file can be read but not written here.
+bool IsUnwritable(int code) {
+    switch (code & 0xff) {
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A path as an SQLite file URI: the characters that mean something there are escaped.
+std::string FileUri(const std::string& path, const char* query) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '?' || c == '#' || c == '%' || c < 0x20) {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        } else {
+            uri += char(c);
+        }
+    }
+    return uri + query;
+}
+
+bool CopyWholeFile(const std::string& from, const std::string& to) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (in == nullptr) {
+        return false;
+    }
+    std::FILE* out = std::fopen(to.c_str(), "wb");
+    bool ok = out != nullptr;
+    char buffer[1 << 16];
+    while (ok) {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, in);
+        if (got == 0) {
+            ok = !std::ferror(in);
+            break;
+        }
+        ok = std::fwrite(buffer, 1, got, out) == got;
+    }
+    std::fclose(in);
+    if (out != nullptr && std::fclose(out) != 0) {
+        ok = false;
+    }
+    return ok;
+}
+
+// A query on the damaged file's copy. Rows come one by one; Done tells whether the walk
+// reached its end without an error.
+class TOldQuery {
+public:
+    TOldQuery(sqlite3* db, const char* sql) {
+        if (db != nullptr) {
+            sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
+        }
+    }
+    ~TOldQuery() { sqlite3_finalize(statement_); }
+    TOldQuery(const TOldQuery&) = delete;
+    TOldQuery& operator=(const TOldQuery&) = delete;
+
+    sqlite3_stmt* get() const { return statement_; }
+    bool Next() {
+        if (statement_ == nullptr) {
+            return false;
+        }
+        last_ = sqlite3_step(statement_);
+        return last_ == SQLITE_ROW;
+    }
+    bool Done() const { return last_ == SQLITE_DONE; }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+    int last_ = SQLITE_ERROR;
+};
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+    const auto* text = static_cast<const char*>(sqlite3_column_blob(statement, column));
+    const int length = sqlite3_column_bytes(statement, column);
+    return text != nullptr && length > 0 ? std::string(text, size_t(length)) : std::string();
+}
+
+struct TPair {
+    std::string key;
+    std::vector<uint8_t> value;
+};
 
 }  // namespace
 
@@ -146,7 +246,14 @@ TPrefsDBData::TPrefsDBData(const std::string& path, bool autoCommit)
     if (path.empty()) {
         return;
     }
-    if (OpenFile() != EOpening::kDamaged) {
+    const EOpening opening = OpenFile();
+    if (opening == EOpening::kReadOnly) {
+        if (!OpenReadOnly()) {
+            Close();
+        }
+        return;
+    }
+    if (opening != EOpening::kDamaged) {
         return;
     }
     damaged_ = true;
@@ -155,9 +262,14 @@ TPrefsDBData::TPrefsDBData(const std::string& path, bool autoCommit)
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     Close();
-    if (KeepDamagedFileAside() && OpenFile() != EOpening::kOpen) {
-        Close();
+    if (!KeepDamagedFileAside()) {
+        return;
     }
+    if (OpenFile() != EOpening::kOpen) {
+        Close();
+        return;
+    }
+    RecoverFrom(keptAs_);
 }
 
 TPrefsDBData::EOpening TPrefsDBData::OpenFile() {
@@ -166,17 +278,23 @@ TPrefsDBData::EOpening TPrefsDBData::OpenFile() {
     if (FileSize(path_) == 0 && FileSize(path_ + kWalSuffix) <= 0) {
         return EOpening::kDamaged;
     }
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    const bool existed = FileSize(path_) > 0;
+    // Past any failure below: a file that is there may still be read; one that is not has
+    // nothing to show.
+    const EOpening unwritable = existed ? EOpening::kReadOnly : EOpening::kFailed;
+    int code = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                               FaultVfsName());
+    if (code != SQLITE_OK) {
+        NoteError("open");
         Close();
-        return EOpening::kFailed;
+        return unwritable;
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     // Damaged pages would otherwise go unnoticed until a commit fails, while every read finds
     // only defaults. The quick check reads each page once: a few milliseconds here.
     sqlite3_stmt* check = nullptr;
-    int code = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
+    code = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
     if (code == SQLITE_OK) {
         code = sqlite3_step(check);
         if (code == SQLITE_ROW) {
@@ -189,28 +307,68 @@ TPrefsDBData::EOpening TPrefsDBData::OpenFile() {
         return EOpening::kDamaged;
     }
     if (code != SQLITE_OK && code != SQLITE_DONE) {
+        NoteError("check");
         Close();
-        return EOpening::kFailed;
+        return IsUnwritable(code) ? unwritable : EOpening::kFailed;
     }
     // The write-ahead log makes each commit atomic; syncing it on every commit makes it
-    // durable, so a power cut never takes back progress that was reported saved. These are
-    // also the first reads of the file: a file that is not a database fails here.
-    if (!Execute("PRAGMA journal_mode=WAL") || !Execute("PRAGMA synchronous=FULL") ||
-        !BeginWrite()) {
+    // durable, so a power cut never takes back progress that was reported saved.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
         Close();
-        return EOpening::kFailed;
+        return unwritable;
+    }
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
+        if (!Execute(sql)) {
+            const int failed = lastCode_;
+            Close();
+            return IsDamage(failed) ? EOpening::kDamaged : unwritable;
+        }
+    }
+    if (!BeginWrite()) {
+        const int failed = lastCode_;
+        Close();
+        return IsDamage(failed) ? EOpening::kDamaged : unwritable;
     }
     for (const char* sql : kSchema) {
         if (!Execute(sql)) {
+            const int failed = lastCode_;
             Close();
-            return EOpening::kFailed;
+            return IsDamage(failed) || (existed && (failed & 0xff) == SQLITE_ERROR)
+                       ? EOpening::kDamaged
+                       : unwritable;
         }
     }
-    if (!Commit() || !Prepare()) {
+    if (!Commit()) {
         Close();
-        return EOpening::kFailed;
+        return unwritable;
+    }
+    // A database with tables of these names but other columns is another program's.
+    if (!Prepare()) {
+        Close();
+        return existed ? EOpening::kDamaged : EOpening::kFailed;
     }
     return EOpening::kOpen;
+}
+
+bool TPrefsDBData::OpenReadOnly() {
+    Close();
+    // First as a reader beside possible writers (a log of committed pages is read too); when
+    // the folder does not even allow that, the file alone as it stands.
+    for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
+        const std::string uri = FileUri(path_, query);
+        if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                            FaultVfsName()) == SQLITE_OK) {
+            sqlite3_extended_result_codes(db_, 1);
+            sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+            if (Execute("SELECT count(*) FROM sqlite_master") && Prepare()) {
+                readOnly_ = true;
+                lastError_ = "the data folder cannot be written";
+                return true;
+            }
+        }
+        Close();
+    }
+    return false;
 }
 
 bool TPrefsDBData::KeepDamagedFileAside() {
@@ -264,9 +422,20 @@ void TPrefsDBData::Close() {
 
 bool TPrefsDBData::Execute(const char* sql) {
     if (db_ == nullptr) {
+        lastCode_ = SQLITE_MISUSE;
         return false;
     }
-    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    lastCode_ = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (lastCode_ != SQLITE_OK) {
+        lastCode_ = sqlite3_extended_errcode(db_);
+        return false;
+    }
+    return true;
+}
+
+void TPrefsDBData::NoteError(const char* what) {
+    lastError_ = std::string(what) + ": " +
+                 (db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(lastCode_));
 }
 
 bool TPrefsDBData::Prepare() {
@@ -287,7 +456,7 @@ sqlite3_stmt* TPrefsDBData::Statement(EStatement which) {
 }
 
 bool TPrefsDBData::BeginWrite() {
-    if (db_ == nullptr) {
+    if (db_ == nullptr || readOnly_) {
         return false;
     }
     if (!sqlite3_get_autocommit(db_)) {
@@ -300,18 +469,34 @@ bool TPrefsDBData::Commit() {
     if (db_ == nullptr) {
         return false;
     }
+    if (readOnly_) {
+        lastError_ = "the data folder cannot be written";
+        return false;  // what was written here never reaches the file
+    }
     if (sqlite3_get_autocommit(db_)) {
         return true;  // nothing pending
     }
     if (Execute("COMMIT")) {
+        lastError_.clear();
         return true;
     }
+    lastError_ = sqlite3_errmsg(db_);
     // Some failures roll the transaction back on the way; the cached user count must then
     // follow the file again.
     if (sqlite3_get_autocommit(db_) && install_ >= 0) {
         userCount_ = CountStoredUsers();
     }
     return false;
+}
+
+void TPrefsDBData::Rollback() {
+    if (db_ == nullptr || sqlite3_get_autocommit(db_)) {
+        return;
+    }
+    Execute("ROLLBACK");
+    if (install_ >= 0) {
+        userCount_ = CountStoredUsers();
+    }
 }
 
 bool TPrefsDBData::ReadLastKey(std::string& id) {
@@ -330,10 +515,13 @@ bool TPrefsDBData::ReadLastKey(std::string& id) {
 }
 
 void TPrefsDBData::SelectInstall(const std::string& id) {
-    if (!BeginWrite()) {
+    installId_ = id;
+    if (db_ == nullptr) {
         return;
     }
-    {
+    // A read-only file still shows its installation's players; it only cannot note the id.
+    const bool writable = BeginWrite();
+    if (writable) {
         // Stored with its zero byte, as the stored file format keeps a text.
         TStatementUse use(Statement(kPutMeta));
         BindText(use.get(), 1, kLastKey);
@@ -348,7 +536,7 @@ void TPrefsDBData::SelectInstall(const std::string& id) {
             install_ = sqlite3_column_int64(use.get(), 0);
         }
     }
-    if (install_ < 0) {
+    if (install_ < 0 && writable) {
         TStatementUse use(Statement(kAddInstall));
         BindText(use.get(), 1, id);
         if (use.Step() == SQLITE_DONE) {
@@ -360,6 +548,167 @@ void TPrefsDBData::SelectInstall(const std::string& id) {
         Commit();
     }
     userCount_ = CountStoredUsers();
+}
+
+int TPrefsDBData::RecoveredIndex(int oldIndex) const {
+    auto found = recoveredIndexes_.find(installId_);
+    if (found == recoveredIndexes_.end() || oldIndex < 0 || oldIndex >= int(found->second.size())) {
+        return -1;
+    }
+    return found->second[size_t(oldIndex)];
+}
+
+void TPrefsDBData::RecoverFrom(const std::string& keptPath) {
+    // SQLite may write to a file it reads (it replays a log into it), and the kept file must
+    // stay exactly as it was found: the reading goes through a copy.
+    const std::string scratch = path_ + ".recovering";
+    auto removeScratch = [&scratch] {
+        std::remove(scratch.c_str());
+        std::remove((scratch + kWalSuffix).c_str());
+        std::remove((scratch + kShmSuffix).c_str());
+    };
+    removeScratch();
+    if (!CopyWholeFile(keptPath, scratch) ||
+        (FileSize(keptPath + kWalSuffix) > 0 &&
+         !CopyWholeFile(keptPath + kWalSuffix, scratch + kWalSuffix))) {
+        removeScratch();
+        return;
+    }
+    sqlite3* old = nullptr;
+    if (sqlite3_open_v2(scratch.c_str(), &old, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        !BeginWrite()) {
+        sqlite3_close(old);
+        removeScratch();
+        return;
+    }
+    auto run = [this](const char* sql, const std::function<void(sqlite3_stmt*)>& bind) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return false;
+        }
+        bind(statement);
+        const int code = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        return code == SQLITE_DONE;
+    };
+    {
+        TOldQuery meta(old, "SELECT key, value FROM metaglobals");
+        while (meta.Next()) {
+            const std::string key = ColumnText(meta.get(), 0);
+            const std::vector<uint8_t> value = ColumnBlob(meta.get(), 1);
+            run("INSERT OR REPLACE INTO metaglobals(key, value) VALUES(?1, ?2)",
+                [&](sqlite3_stmt* s) {
+                    BindText(s, 1, key);
+                    BindBlob(s, 2, value.data(), int(value.size()));
+                });
+        }
+    }
+    std::vector<std::pair<long long, std::string>> installs;
+    {
+        TOldQuery rows(old, "SELECT id, key FROM install");
+        while (rows.Next()) {
+            installs.emplace_back(sqlite3_column_int64(rows.get(), 0), ColumnText(rows.get(), 1));
+        }
+    }
+    for (const auto& [oldId, key] : installs) {
+        run("INSERT OR IGNORE INTO install(key) VALUES(?1)",
+            [&](sqlite3_stmt* s) { BindText(s, 1, key); });
+        long long newId = -1;
+        {
+            sqlite3_stmt* find = nullptr;
+            sqlite3_prepare_v2(db_, "SELECT id FROM install WHERE key = ?1", -1, &find, nullptr);
+            BindText(find, 1, key);
+            if (find != nullptr && sqlite3_step(find) == SQLITE_ROW) {
+                newId = sqlite3_column_int64(find, 0);
+            }
+            sqlite3_finalize(find);
+        }
+        if (newId < 0) {
+            continue;
+        }
+        // Install-wide values: whatever can be read.
+        {
+            TOldQuery globals(old, "SELECT key, value FROM globals WHERE install = ?1");
+            sqlite3_bind_int64(globals.get(), 1, oldId);
+            while (globals.Next()) {
+                const std::string pairKey = ColumnText(globals.get(), 0);
+                const std::vector<uint8_t> value = ColumnBlob(globals.get(), 1);
+                run("INSERT OR REPLACE INTO globals(install, key, value) VALUES(?1, ?2, ?3)",
+                    [&](sqlite3_stmt* s) {
+                        sqlite3_bind_int64(s, 1, newId);
+                        BindText(s, 2, pairKey);
+                        BindBlob(s, 3, value.data(), int(value.size()));
+                    });
+            }
+        }
+        // The players: the list of users and any user whose values are there, so that a
+        // damaged list does not hide players whose values can be read.
+        std::set<int> indexes;
+        for (const char* sql : {"SELECT idx FROM users WHERE install = ?1",
+                                "SELECT DISTINCT idx FROM user WHERE install = ?1"}) {
+            TOldQuery rows(old, sql);
+            sqlite3_bind_int64(rows.get(), 1, oldId);
+            while (rows.Next()) {
+                const int index = sqlite3_column_int(rows.get(), 0);
+                if (index >= 0 && index < 1000000) {
+                    indexes.insert(index);
+                }
+            }
+        }
+        std::vector<int>& map = recoveredIndexes_[key];
+        map.assign(indexes.empty() ? 0 : size_t(*indexes.rbegin()) + 1, -1);
+        int next = 0;
+        for (int index : indexes) {
+            // A player is taken whole or not at all: half of a player's values (a saved game
+            // without its level tables) would be worse than none.
+            std::vector<TPair> pairs;
+            TOldQuery rows(old, "SELECT key, value FROM user WHERE install = ?1 AND idx = ?2");
+            sqlite3_bind_int64(rows.get(), 1, oldId);
+            sqlite3_bind_int(rows.get(), 2, index);
+            while (rows.Next()) {
+                pairs.push_back({ColumnText(rows.get(), 0), ColumnBlob(rows.get(), 1)});
+            }
+            if (!rows.Done() || pairs.empty()) {
+                ++lostUsers_;
+                continue;
+            }
+            Execute("SAVEPOINT recover_user");
+            bool stored =
+                run("INSERT INTO users(install, idx) VALUES(?1, ?2)", [&](sqlite3_stmt* s) {
+                    sqlite3_bind_int64(s, 1, newId);
+                    sqlite3_bind_int(s, 2, next);
+                });
+            for (const TPair& pair : pairs) {
+                stored =
+                    stored && run("INSERT OR REPLACE INTO user(install, idx, key, value)"
+                                  " VALUES(?1, ?2, ?3, ?4)",
+                                  [&](sqlite3_stmt* s) {
+                                      sqlite3_bind_int64(s, 1, newId);
+                                      sqlite3_bind_int(s, 2, next);
+                                      BindText(s, 3, pair.key);
+                                      BindBlob(s, 4, pair.value.data(), int(pair.value.size()));
+                                  });
+            }
+            if (!stored) {
+                Execute("ROLLBACK TO recover_user");
+                Execute("RELEASE recover_user");
+                ++lostUsers_;
+                continue;
+            }
+            Execute("RELEASE recover_user");
+            map[size_t(index)] = next++;
+            ++recoveredUsers_;
+        }
+    }
+    sqlite3_close(old);
+    removeScratch();
+    if (!Commit()) {
+        Rollback();
+        recoveredIndexes_.clear();
+        lostUsers_ += recoveredUsers_;
+        recoveredUsers_ = 0;
+    }
 }
 
 int TPrefsDBData::CountStoredUsers() {

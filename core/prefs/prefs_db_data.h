@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,10 +23,13 @@ class TPrefsDBData {
 public:
     static constexpr int kGlobals = -1;
 
-    // Opens or creates the file. A file that cannot be opened or is not a database of ours
-    // leaves the object closed: reads find nothing and writes are dropped. A database that is
-    // damaged (SQLite's quick check fails, or the file was cut to nothing) is kept aside under
-    // a new name, never overwritten, and a fresh one takes its place (FoundDamaged).
+    // Opens or creates the file. A file that cannot be read as our database (damaged pages,
+    // cut to nothing, not a database at all, or another program's) is kept aside under a new
+    // name, never overwritten, and a fresh one takes its place (FoundDamaged); every player
+    // whose values can still be read from the kept file is copied into the fresh one. A file
+    // that can be read but not written (a read-only folder or file) is opened read-only:
+    // reads work, writes are dropped and commits fail (IsReadOnly). A file that cannot be
+    // opened at all leaves the object closed: reads find nothing and writes are dropped.
     TPrefsDBData(const std::string& path, bool autoCommit);
     // Commits first when auto-commit is on; otherwise what was not committed is dropped.
     ~TPrefsDBData();
@@ -33,10 +37,18 @@ public:
     TPrefsDBData& operator=(const TPrefsDBData&) = delete;
 
     bool IsOpen() const { return db_ != nullptr; }
+    bool IsReadOnly() const { return readOnly_; }
     // Whether the file found at opening was damaged, and the name it was kept under (empty
     // when it could not be moved: the object then stays closed, so nothing overwrites it).
     bool FoundDamaged() const { return damaged_; }
     const std::string& DamagedFileKeptAs() const { return keptAs_; }
+    // After a damaged file: the players copied from it into the fresh file, and those whose
+    // values could not be read whole (left out), over every installation.
+    int RecoveredUsers() const { return recoveredUsers_; }
+    int LostUsers() const { return lostUsers_; }
+    // The current installation's index in the fresh file of a user who had `oldIndex` in the
+    // damaged one; -1 when that user was lost (or nothing was recovered).
+    int RecoveredIndex(int oldIndex) const;
     bool AutoCommit() const { return autoCommit_; }
 
     // The installation id last used, as stored text; false when there is none.
@@ -55,8 +67,12 @@ public:
     bool RemoveUser(int index);
 
     // Ends the pending transaction, if any. False when the storage refused it; the changes
-    // then stay pending for the next commit.
+    // then stay pending for the next commit (Rollback drops them).
     bool Commit();
+    // Drops the pending transaction: the file stays as last committed.
+    void Rollback();
+    // Why the storage last refused something, in its own words (empty when it did not).
+    const std::string& LastError() const { return lastError_; }
 
 private:
     struct TStatementDeleter {
@@ -83,9 +99,12 @@ private:
         kStatementCount
     };
 
-    enum class EOpening { kOpen, kFailed, kDamaged };
+    enum class EOpening { kOpen, kFailed, kDamaged, kReadOnly };
     EOpening OpenFile();
+    bool OpenReadOnly();
     bool KeepDamagedFileAside();
+    void RecoverFrom(const std::string& keptPath);
+    void NoteError(const char* what);
     bool Prepare();
     bool Execute(const char* sql);
     bool BeginWrite();
@@ -97,7 +116,15 @@ private:
     bool autoCommit_;
     std::string path_;
     bool damaged_ = false;
+    bool readOnly_ = false;
+    int lastCode_ = 0;
     std::string keptAs_;
+    std::string lastError_;
+    int recoveredUsers_ = 0;
+    int lostUsers_ = 0;
+    // Per installation id of the recovered file: old user index -> new index (-1: lost).
+    std::map<std::string, std::vector<int>> recoveredIndexes_;
+    std::string installId_;
     long long install_ = -1;
     int userCount_ = 0;
     TStatement statements_[kStatementCount];

@@ -126,12 +126,8 @@ TString game_options::flash_volume_text() const {
 }
 
 void game_options::write_flash_volume(KS50::TStringTable* table) {
-    {
-        KS50::TFile file;
-        if (file.Open(kFlashVolumeFile, KS50::kFileWrite)) {
-            file.WriteString(flash_volume_text());
-        }
-    }
+    // Replaced whole: a kill while it is written must not leave the table a cut file.
+    KS50::FileRewrite(kFlashVolumeFile, flash_volume_text());
     if (table == nullptr) {
         if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
             table = platform->GetStringTable();

@@ -93,11 +93,17 @@ bool pers_io_prefs::end_save(const TString& saved_game_key) {
     profiles::set_user_int(saved_game_key, 1, false);
     staged_.clear();
     staged_order_.clear();
-    if (!profiles::commit()) {
-        game_log(kChannel, "The save could not be stored");
-        return false;
+    if (profiles::commit()) {
+        last_error_ = TString();
+        return true;
     }
-    return true;
+    // What the disk refused must not reach it with a later commit: the last good save stays
+    // as it was.
+    last_error_ = profiles::storage_error();
+    profiles::rollback();
+    has_saved_data();
+    game_log(kChannel, "The save could not be stored: %s", last_error_.CStr());
+    return false;
 }
 
 void pers_io_prefs::clear() {

@@ -31,8 +31,10 @@ public:
     // A save starts: its writes are held until end_save.
     virtual void begin_save(pers_manager* /*manager*/) {}
     // The save ends: its writes and the flag `saved_game_key` = 1 become stored together.
-    // False when the disk refused them.
+    // False when the storage refused them: then none of them is kept.
     virtual bool end_save(const KS50::TString& /*saved_game_key*/) { return true; }
+    // Why the last save was refused, in the storage's words (empty when it gave none).
+    virtual KS50::TString last_error() const { return KS50::TString(); }
     // Forgets every stored text of the set.
     virtual void clear() {}
 };
@@ -50,6 +52,7 @@ public:
     KS50::TString read(const KS50::TString& key) override;
     void begin_save(pers_manager* manager) override;
     bool end_save(const KS50::TString& saved_game_key) override;
+    KS50::TString last_error() const override { return last_error_; }
     void clear() override;
 
     bool saving() const { return saving_; }
@@ -71,4 +74,5 @@ private:
     // The running save's texts by key, and their keys in the order of first writes.
     std::map<KS50::TString, std::string> staged_;
     std::vector<KS50::TString> staged_order_;
+    KS50::TString last_error_;
 };

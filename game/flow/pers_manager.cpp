@@ -115,8 +115,8 @@ void pers_manager::RunTask() {
 }
 
 void pers_manager::start_save(pers_task* given, bool marker) {
-    write_marker = marker;
     if (!enabled) {
+        write_marker = marker;
         saving = false;
         task = given;
         if (task != nullptr) {
@@ -125,6 +125,27 @@ void pers_manager::start_save(pers_task* given, bool marker) {
         RunTask();
         return;
     }
+    // Asked again for the save that runs (a second close while the first one saves): that
+    // save goes on; starting it over would throw away what it has done.
+    if (saving && given == task && marker == write_marker) {
+        return;
+    }
+    // Taking over the running operation's task would run it at the wrong end (a quit posted
+    // when a load ends, before anything was saved): the save waits for its turn.
+    if (loading || saving || failed_) {
+        if (pending_ && pending_task_ != nullptr && pending_task_ != given) {
+            game_log(kChannel, "A waiting save gives way to a newer one");
+        }
+        pending_ = true;
+        pending_task_ = given;
+        pending_marker_ = marker;
+        return;
+    }
+    BeginSave(given, marker);
+}
+
+void pers_manager::BeginSave(pers_task* given, bool marker) {
+    write_marker = marker;
     // The marker is made only for a save that really runs: a disabled manager's would stay
     // behind for ever.
     if (write_marker) {
@@ -147,6 +168,16 @@ void pers_manager::start_save(pers_task* given, bool marker) {
     }
 }
 
+void pers_manager::StartPendingSave() {
+    if (!pending_ || loading || saving || failed_) {
+        return;
+    }
+    pending_ = false;
+    pers_task* given = pending_task_;
+    pending_task_ = nullptr;
+    start_save(given, pending_marker_);
+}
+
 int pers_manager::save_step() {
     if (!prepared_) {
         prepared_ = true;
@@ -166,21 +197,58 @@ int pers_manager::save_step() {
         }
         --save_index;
     }
-    FinishSave();
+    if (!FinishSave()) {
+        return -1;
+    }
     return 0;
 }
 
-void pers_manager::FinishSave() {
+bool pers_manager::FinishSave() {
     saving = false;
     const TString flag = key_prefix + kSavedGameKey;
+    bool stored = true;
     if (io) {
-        io->end_save(flag);
+        stored = io->end_save(flag);
     } else {
         profiles::set_user_int(flag, 1);
     }
+    // The marker speaks of a save under way; a failed one is not under way either.
     if (write_marker) {
         KS50::FileDelete(kMarkerFile);
     }
+    if (stored) {
+        return true;
+    }
+    failed_ = true;
+    failed_task_ = task;
+    failed_marker_ = write_marker;
+    task = nullptr;
+    failure_reason_ = io ? io->last_error() : TString();
+    game_log(kChannel, "The save of %s could not be stored: %s", key_prefix.CStr(),
+             failure_reason_.IsEmpty() ? "no reason given" : failure_reason_.CStr());
+    return false;
+}
+
+void pers_manager::retry_save() {
+    if (!failed_) {
+        return;
+    }
+    failed_ = false;
+    pers_task* given = failed_task_;
+    failed_task_ = nullptr;
+    BeginSave(given, failed_marker_);
+}
+
+void pers_manager::abandon_save() {
+    if (!failed_) {
+        return;
+    }
+    failed_ = false;
+    task = failed_task_;
+    failed_task_ = nullptr;
+    game_log(kChannel, "The save of %s was given up", key_prefix.CStr());
+    RunTask();
+    StartPendingSave();
 }
 
 void pers_manager::start_load(pers_task* given, bool restart_flag, bool resume_flag) {
@@ -223,10 +291,14 @@ int pers_manager::load_step() {
 }
 
 int pers_manager::step() {
+    if (failed_) {
+        return kSaveFailed;
+    }
     if (loading) {
         switch (load_step()) {
             case 0:
                 RunTask();
+                StartPendingSave();
                 return kLoadDone;
             case 1:
                 return kBusy;
@@ -237,21 +309,41 @@ int pers_manager::step() {
         }
     }
     if (saving) {
-        if (save_step() == 0) {
-            RunTask();
-            return kSaveDone;
+        switch (save_step()) {
+            case 0:
+                RunTask();
+                StartPendingSave();
+                return kSaveDone;
+            case 1:
+                return kBusy;
+            default:
+                return kSaveFailed;
         }
-        return kBusy;
     }
-    return kIdle;
+    StartPendingSave();
+    return pending_ ? kBusy : kIdle;
 }
 
-void pers_manager::save_now(bool marker) {
+bool pers_manager::save_now(bool marker) {
     if (!enabled) {
-        return;
+        return true;
+    }
+    if (failed_) {
+        return false;  // the owner still has to choose what becomes of the failed save
     }
     start_save(nullptr, marker);
-    while (step() != kIdle) {
+    for (;;) {
+        const int status = step();
+        if (status == kIdle) {
+            return true;
+        }
+        if (status == kSaveFailed) {
+            // Nobody here to ask: what the storage refused is dropped, the last good save
+            // stands.
+            failed_task_ = nullptr;
+            abandon_save();
+            return false;
+        }
     }
 }
 
@@ -260,7 +352,7 @@ void pers_manager::load_now(bool restart_flag, bool resume_flag) {
         return;
     }
     start_load(nullptr, restart_flag, resume_flag);
-    while (step() != kIdle) {
+    for (int status = step(); status != kIdle && status != kSaveFailed; status = step()) {
     }
 }
 
@@ -288,10 +380,8 @@ void pers_manager::write_blob(const TString& key, const void* bytes, int length)
         io->write(key, bytes, length);
     }
     if (debug_mode() && plain_copies) {
-        KS50::TFile copy;
-        if (copy.Open(file_prefix + key + kPlainCopySuffix, KS50::kFileWrite) && length > 0) {
-            copy.Write(bytes, length);
-        }
+        KS50::FileRewrite(file_prefix + key + kPlainCopySuffix, bytes,
+                          bytes != nullptr ? length : 0);
     }
 }
 

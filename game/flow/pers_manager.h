@@ -6,7 +6,13 @@
 // runs the task the caller gave it.
 //
 // A save writes nothing until its first module has finished: then everything it wrote and
-// the saved-game flag reach the disk in one commit, before `step` answers kSaveDone.
+// the saved-game flag reach the disk in one commit, before `step` answers kSaveDone. When the
+// disk refuses that commit nothing of the save is kept (the last good save stands), its task
+// does not run, and `step` answers kSaveFailed until the owner chooses: `retry_save` runs the
+// save again, `abandon_save` forgets it and runs its task as if it had ended.
+//
+// One operation runs at a time. A save asked for while a load or another save runs waits for
+// its end and then starts (the same task asked again while its save runs is that save).
 #pragma once
 
 #include <memory>
@@ -68,6 +74,7 @@ public:
     static constexpr int kSaveDone = 2;
     static constexpr int kLoadWaiting = 3;
     static constexpr int kIdle = 4;
+    static constexpr int kSaveFailed = 5;
 
     static constexpr const char* kUtilsScript = "misc/utils.lua";
     // Exists while a marked save runs: a program that stopped in one leaves it behind.
@@ -94,17 +101,20 @@ public:
     void remove_module(pers_mod* module);
 
     // A disabled manager (after a game over) runs the task at once and stores nothing. A
-    // marked save keeps the marker file while it runs.
+    // marked save keeps the marker file while it runs. While another operation runs, the
+    // save waits for its end.
     void start_save(pers_task* task, bool write_marker);
     int save_step();
     void start_load(pers_task* task, bool restart, bool resume);
     // One frame of the running load; see `pers_mod::load`.
     int load_step();
     // Once per frame: kBusy while an operation needs more frames, kLoadDone or kSaveDone in
-    // the frame one ends (its task has run), kLoadWaiting while a module asks for it, kIdle.
+    // the frame one ends (its task has run), kLoadWaiting while a module asks for it,
+    // kSaveFailed while a failed save waits for the owner's choice, kIdle.
     int step();
-    // The whole operation inside the call.
-    void save_now(bool write_marker);
+    // The whole operation inside the call; false when the save could not be stored (it is
+    // then abandoned: nothing of it is kept and no task runs).
+    bool save_now(bool write_marker);
     void load_now(bool restart, bool resume);
     void reset_modules();
     bool refresh_saved_data();
@@ -118,6 +128,15 @@ public:
     // line on "pers" says which table).
     void save_table(const KS50::TString& name, const KS50::TString& table_name);
     void update_progress();
+    // A failed save waits for the owner: the storage's reason, and the two ways on.
+    bool save_failed() const { return failed_; }
+    const KS50::TString& failure_reason() const { return failure_reason_; }
+    // The task of the failed save (what would have run had it ended).
+    pers_task* failed_task() const { return failed_task_; }
+    void retry_save();
+    void abandon_save();
+    // Whether a load or a save runs, or a save waits to start.
+    bool busy() const { return loading || saving || pending_; }
     // Every file of the current player and this set (plain copies among them).
     void delete_set_files();
     // Forgets every stored text of the set (a game over).
@@ -150,8 +169,20 @@ public:
 
 private:
     void RunTask();
-    void FinishSave();
+    // False when the storage refused the save.
+    bool FinishSave();
+    void BeginSave(pers_task* given, bool marker);
+    void StartPendingSave();
 
     // Whether the modules have been prepared for the running save.
     bool prepared_ = false;
+    // A save asked for while another operation ran.
+    bool pending_ = false;
+    pers_task* pending_task_ = nullptr;
+    bool pending_marker_ = false;
+    // The failed save that waits for the owner's choice.
+    bool failed_ = false;
+    pers_task* failed_task_ = nullptr;
+    bool failed_marker_ = false;
+    KS50::TString failure_reason_;
 };

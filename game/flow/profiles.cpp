@@ -206,6 +206,18 @@ bool profiles::commit() {
     return self.database_ ? self.database_->Commit() : true;
 }
 
+void profiles::rollback() {
+    profiles& self = get();
+    if (self.database_) {
+        self.database_->Rollback();
+    }
+}
+
+TString profiles::storage_error() {
+    const profiles& self = get();
+    return self.database_ ? self.database_->LastError() : TString();
+}
+
 void profiles::clear() {
     get().memory_.clear();
 }

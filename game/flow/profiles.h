@@ -84,12 +84,19 @@ public:
                                bool commit = true);
     // Writes what waits in the database's transaction; false when the disk refused it.
     static bool commit();
+    // Drops what waits in the database's transaction: the stored values stay as last
+    // committed.
+    static void rollback();
+    // Why the database last refused a write or a commit (empty when it did not).
+    static KS50::TString storage_error();
     // The stand-in's values are forgotten (tests of other parts).
     static void clear();
 
-protected:
-    // The database, or null for the in-memory stand-in.
+    // The database, or null for the in-memory stand-in (start-up tells the player what
+    // opening it found).
     KS50::TPrefsDB* database() const { return database_.get(); }
+
+protected:
     KS50::TScript* script() const { return script_; }
     // Sets the named globals of the script to nil (a destructor's last word to the script).
     static void clear_globals(KS50::TScript* script, const char* const* names, int count);

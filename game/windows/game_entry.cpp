@@ -4,12 +4,15 @@
 
 #include <memory>
 
+#include "core/files/file_index.h"
 #include "core/input/event.h"
+#include "core/script/lua_tstring.h"
 #include "core/script/lua_bind.h"
 #include "core/script/script.h"
 #include "core/settings/settings.h"
 #include "core/text/format.h"
 #include "core/window/message.h"
+#include "core/window/modal_window.h"
 #include "core/window/platform_services.h"
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
@@ -18,11 +21,14 @@
 #include "game/flow/game_profiles.h"
 #include "game/flow/game_vars.h"
 #include "game/flow/metrics.h"
+#include "game/flow/pers_io_files.h"
+#include "core/prefs/prefs_db.h"
 #include "game/flow/score_system.h"
 #include "game/model/button.h"
 #include "game/model/game_string.h"
 #include "game/model/datatype.h"
 #include "game/model/debug_mode.h"
+#include "game/model/game_log.h"
 #include "game/model/mouse_state.h"
 #include "game/model/object_sound.h"
 #include "game/model/path_helper.h"
@@ -225,6 +231,7 @@ bool game_init(const char* /*command_line*/) {
     }
     KS50::TScript* script = app_layer().script;
     game_profiles_startup(script);
+    user_file_hooks_install();
     game_score_system_startup(kGameModes, script);
     playtime_begin(KS50::TSettings::Get("version", ""));
     if (script != nullptr) {
@@ -261,6 +268,7 @@ bool game_init(const char* /*command_line*/) {
         }
         script->DoFile(begin_script_for(modes));
     }
+    storage_notice_at_start();
     return true;
 }
 
@@ -339,6 +347,72 @@ void quit_confirmation() {
         return;
     }
     PostQuit(0);
+}
+
+void notice_open(const TString& title, const TString& body,
+                 const std::vector<notice_button>& buttons) {
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    KS50::TScript* script = windows != nullptr ? windows->GetScript() : nullptr;
+    if (script == nullptr) {
+        return;
+    }
+    // The texts travel as values; "#" shows them as they are, not as string-table labels.
+    lua_State* state = script->GetState();
+    lua_newtable(state);
+    KS50::lua_push_tstring(state, TString(kNoticeModal));
+    lua_setfield(state, -2, "modal");
+    KS50::lua_push_tstring(state, TString("#") + title);
+    lua_setfield(state, -2, "title");
+    KS50::lua_push_tstring(state, TString("#") + body);
+    lua_setfield(state, -2, "body");
+    lua_newtable(state);
+    int n = 0;
+    for (const notice_button& button : buttons) {
+        lua_newtable(state);
+        lua_pushstring(state, button.label);
+        lua_setfield(state, -2, "label");
+        if (button.command != nullptr) {
+            lua_pushstring(state, button.command);
+            lua_setfield(state, -2, "command");
+        }
+        lua_rawseti(state, -2, ++n);
+    }
+    lua_setfield(state, -2, "buttons");
+    lua_setglobal(state, "gNotice");
+    auto* modal = new KS50::TModalWindow();  // owned by the modal stack
+    modal->SetName(kNoticeModal);
+    windows->PushModal(modal);
+    windows->CreateWindowsFromFile(modal, kNoticeScript);
+}
+
+void storage_notice_at_start() {
+    game_profiles* players = game_profiles_get();
+    const KS50::TPrefsDB* database = players != nullptr ? players->database() : nullptr;
+    if (database == nullptr) {
+        return;
+    }
+    if (database->FoundDamaged()) {
+        const TString kept = database->DamagedFileKeptAs();
+        game_log("pers", "Told the player: the players' file was damaged (kept as %s)",
+                 kept.CStr());
+        notice_open(game_string("storage_damaged_title"),
+                    game_string("storage_damaged_body", kept.IsEmpty() ? TString("-") : kept,
+                                KS50::Format("%d", database->RecoveredUsers()),
+                                KS50::Format("%d", database->LostUsers())),
+                    {{"req_ok_label", nullptr}});
+        return;
+    }
+    if (!database->IsOpen() || database->IsReadOnly()) {
+        const TString folder = KS50::GetFileSystemRoots().user;
+        game_log("pers", "Told the player: progress cannot be saved in %s", folder.CStr());
+        notice_open(game_string("storage_readonly_title"),
+                    game_string("storage_readonly_body", folder), {{"req_ok_label", nullptr}});
+    }
+}
+
+void user_file_hooks_install() {
+    profiles::get().set_on_delete_user(&delete_user_files);
+    profiles::get().set_on_rename_user(&rename_user_files);
 }
 
 void playtime_begin(const TString& version) {

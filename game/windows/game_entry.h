@@ -63,6 +63,24 @@ const std::vector<game_window_type>& game_window_types();
 // Which start script the display modes call for.
 const char* begin_script_for(const KS50::TDisplayModeList& modes);
 
+// A notice for the player over everything (windows/requester/notice_req.lua in the modal
+// window "notice"): a title and a body as shown, and one or two buttons, each a string-table
+// label and the name of a Lua global function it runs (null: it only closes the notice).
+struct notice_button {
+    const char* label;
+    const char* command;
+};
+inline constexpr const char* kNoticeModal = "notice";
+inline constexpr const char* kNoticeScript = "windows/requester/notice_req.lua";
+void notice_open(const KS50::TString& title, const KS50::TString& body,
+                 const std::vector<notice_button>& buttons);
+// What start-up found of the players' file, told once: a damaged file set aside (where it
+// went, how many players came back), or a file that can only be read. Nothing otherwise.
+void storage_notice_at_start();
+// A player's files follow their player from start-up on: they move with a rename and go
+// with a delete, also before any game has been played.
+void user_file_hooks_install();
+
 // Default press and hover sounds of button entities; null outside the play time.
 object_sound* button_click_sound();
 object_sound* button_hover_sound();

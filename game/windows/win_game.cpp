@@ -13,6 +13,8 @@
 #include "core/window/window_script.h"
 #include "game/flow/board_links.h"
 #include "game/flow/game_board.h"
+#include "game/flow/pers_manager.h"
+#include "game/model/game_string.h"
 #include "game/flow/score_system.h"
 #include "game/flow/game_profiles.h"
 #include "game/flow/profiles.h"
@@ -25,6 +27,7 @@
 #include "game/windows/app_layer.h"
 #include "game/windows/debug_menus.h"
 #include "game/windows/debug_tools.h"
+#include "game/windows/game_entry.h"
 #include "game/windows/key_state.h"
 #include "game/windows/menu_ent.h"
 #include "game/windows/section_2d.h"
@@ -68,6 +71,8 @@ public:
     explicit win_game_globals(win_game& window) : window_(window) {}
     void close_game() { window_.on_close_game(); }
     void back_to_menu() { window_.on_back_to_menu(); }
+    void save_retry() { window_.on_save_retry(); }
+    void save_give_up() { window_.on_save_give_up(); }
 
 private:
     win_game& window_;
@@ -167,6 +172,11 @@ win_game::~win_game() {
     unregister_globals();
     // The board's Lua handles go here, while the window script still stands.
     board_.reset();
+    if (quit_when_gone_) {
+        if (KS50::TPlatformServices* platform = KS50::TPlatformServices::Get()) {
+            platform->PostQuit(0);
+        }
+    }
 }
 
 TString win_game::first_scene() {
@@ -185,6 +195,10 @@ void win_game::register_globals() {
     lua_setglobal(state, kCloseGlobal);
     KS50::PushMemberClosure(state, globals_.get(), &win_game_globals::back_to_menu);
     lua_setglobal(state, kBackToMenuGlobal);
+    KS50::PushMemberClosure(state, globals_.get(), &win_game_globals::save_retry);
+    lua_setglobal(state, kSaveRetryGlobal);
+    KS50::PushMemberClosure(state, globals_.get(), &win_game_globals::save_give_up);
+    lua_setglobal(state, kSaveGiveUpGlobal);
 }
 
 void win_game::unregister_globals() {
@@ -193,8 +207,10 @@ void win_game::unregister_globals() {
         lua_State* state = script->GetState();
         lua_pushnil(state);
         lua_setglobal(state, kCloseGlobal);
-        lua_pushnil(state);
-        lua_setglobal(state, kBackToMenuGlobal);
+        for (const char* name : {kBackToMenuGlobal, kSaveRetryGlobal, kSaveGiveUpGlobal}) {
+            lua_pushnil(state);
+            lua_setglobal(state, name);
+        }
     }
     globals_.reset();
 }
@@ -250,6 +266,7 @@ void win_game::Draw() {
     in_2d_section([this] {
         if (!paused()) {
             board_->update();
+            after_board_step();
         }
         board_->pre_draw();
     });
@@ -276,6 +293,7 @@ bool win_game::OnTaskAnimate() {
     KS50::TPlatform* platform = KS50::TPlatform::Get();
     if (closing_ && platform != nullptr && !platform->IsForeground()) {
         board_->update();
+        after_board_step();
     }
     // A movie a scene asked for starts here, outside the script that asked.
     board_->video.start_pending();
@@ -311,16 +329,83 @@ bool win_game::OnMessage(KS50::TMessage* message) {
 }
 
 void win_game::on_close_game() {
-    closing_ = true;
     pause_set(false);
-    if (board_ != nullptr) {
-        board_->save_and_quit();
+    if (started_ == leaving::quit || waiting_ == leaving::quit) {
+        return;  // the first close's save runs or waits; it quits at its end
     }
+    closing_ = true;
+    if (started_ == leaving::menu) {
+        // The menu's save is under way: it ends, the window goes, and then the program.
+        quit_when_gone_ = true;
+        return;
+    }
+    waiting_ = leaving::quit;
+    after_board_step();
 }
 
 void win_game::on_back_to_menu() {
+    if (started_ != leaving::none || waiting_ != leaving::none) {
+        return;
+    }
     closing_ = true;
-    if (board_ != nullptr) {
+    waiting_ = leaving::menu;
+    after_board_step();
+}
+
+void win_game::after_board_step() {
+    if (board_ == nullptr) {
+        if (waiting_ == leaving::quit) {
+            waiting_ = leaving::none;
+            if (KS50::TPlatformServices* platform = KS50::TPlatformServices::Get()) {
+                platform->PostQuit(0);
+            }
+        }
+        return;
+    }
+    pers_manager& pers = board_->pers;
+    if (pers.save_failed()) {
+        if (!failure_told_) {
+            failure_told_ = true;
+            // What the buttons lead to follows what the save was for.
+            const char* give_up = "save_failed_continue_label";
+            if (started_ == leaving::quit) {
+                give_up = "save_failed_quit_label";
+            } else if (started_ == leaving::menu) {
+                give_up = "save_failed_leave_label";
+            }
+            notice_open(
+                game_string("save_failed_title"),
+                game_string("save_failed_body",
+                            pers.failure_reason().IsEmpty() ? TString("-") : pers.failure_reason()),
+                {{"save_failed_retry_label", kSaveRetryGlobal}, {give_up, kSaveGiveUpGlobal}});
+        }
+        return;
+    }
+    // A load under way ends first (its scene entered), a save under way too: the leaving
+    // save then keeps what the player had.
+    if (waiting_ == leaving::none || pers.busy()) {
+        return;
+    }
+    const leaving now = waiting_;
+    waiting_ = leaving::none;
+    started_ = now;
+    if (now == leaving::quit) {
+        board_->save_and_quit();
+    } else {
         board_->save_and_return_to_menu();
+    }
+}
+
+void win_game::on_save_retry() {
+    failure_told_ = false;
+    if (board_ != nullptr) {
+        board_->pers.retry_save();
+    }
+}
+
+void win_game::on_save_give_up() {
+    failure_told_ = false;
+    if (board_ != nullptr) {
+        board_->pers.abandon_save();
     }
 }

@@ -3,6 +3,12 @@
 // its draw step and draws it in two layers, under and over its children. Deactivating the
 // program during play opens the pause screen; the Lua globals `on_close_game` and
 // `on_back_to_menu` save and then quit or go back to the menu.
+//
+// Leaving never cuts an operation of the board's saved game short: a close or a return to
+// the menu asked for while a level loads waits until it has loaded (and its scene was
+// entered), one asked for while a save runs waits for that save, and the leaving save comes
+// after. A save the storage refused stops play with a notice: the player tries again or goes
+// on without saving (for a close: quits).
 #pragma once
 
 #include <memory>
@@ -38,21 +44,38 @@ public:
     bool OnMouseDown(const KS50::TPoint& point) override;
     bool OnMessage(KS50::TMessage* message) override;
 
-    // The close path: unpauses, saves, then quits. Also the Lua global `on_close_game`.
+    // The close path: unpauses, saves, then quits. Also the Lua global `on_close_game`. A
+    // second close while the first one saves changes nothing.
     void on_close_game();
     // Saves, then goes back to the menu. Also the Lua global `on_back_to_menu`.
     void on_back_to_menu();
+    // The two ways on from a failed save (the notice's buttons).
+    void on_save_retry();
+    void on_save_give_up();
+    static constexpr const char* kSaveRetryGlobal = "on_save_retry";
+    static constexpr const char* kSaveGiveUpGlobal = "on_save_give_up";
 
     game_board* board_get() const { return board_.get(); }
     bool closing() const { return closing_; }
 
 private:
+    enum class leaving { none, quit, menu };
+
     void register_globals();
     void unregister_globals();
+    // After each step of the board: a leaving that waits starts once the board's saved game
+    // is idle, and a failed save is told.
+    void after_board_step();
 
     std::unique_ptr<game_board> board_;
     std::unique_ptr<win_game_globals> globals_;
     bool closing_ = false;
+    // What the player asked for and is still to start; what has started.
+    leaving waiting_ = leaving::none;
+    leaving started_ = leaving::none;
+    // A close asked for while the menu's save ran: the program quits once the window goes.
+    bool quit_when_gone_ = false;
+    bool failure_told_ = false;
 };
 
 // Installs the window layer's answers to the board's links (game window, pause, debug menus,

@@ -111,12 +111,14 @@ bool LoadLocalStore(THiscoreLocalData& data, TCipher& cipher) {
 }
 
 bool SaveLocalStore(const THiscoreLocalData& data, TCipher& cipher) {
-    TFile file;
-    if (!file.Open(kLocalStoreFile, kFileWrite)) {
+    // Every player's scores and medals live in this one file: it is replaced whole, so a
+    // kill or a full disk while it is written leaves the old table or the new one.
+    const std::vector<std::uint8_t> bytes = EncodeLocalStore(BuildLocalStoreText(data), cipher);
+    if (!FileRewrite(kLocalStoreFile, bytes.data(), int(bytes.size()))) {
+        Log("HiScores: the score table could not be written; the old one stays.\n");
         return false;
     }
-    const std::vector<std::uint8_t> bytes = EncodeLocalStore(BuildLocalStoreText(data), cipher);
-    return file.Write(bytes.data(), int(bytes.size())) == int(bytes.size());
+    return true;
 }
 
 TString NewScoreGuid() {

@@ -46,10 +46,8 @@ int RunBounded(TSimpleHttp& http) {
 }
 
 void StorePostSettings(const char* text) {
-    TFile file;
-    if (file.Open(kPostSettingsFile, kFileWrite)) {
-        file.WriteString(text);
-    }
+    // Replaced whole, never cut by a kill while it is written.
+    FileRewrite(kPostSettingsFile, TString(text));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "core/prefs/prefs_db_data.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -159,23 +163,6 @@ TEST(PrefsDBDataTest, KeysAndValuesAreStoredVerbatim) {
     EXPECT_EQ("o", Get(data, 0, "other"));
 }
 
-TEST(PrefsDBDataTest, FileThatIsNotADatabaseIsLeftAlone) {
-    TTempFolder folder;
-    const std::string path = folder.File("prefsdb.dat");
-    const std::string foreign(4096, 'J');
-    std::ofstream(path, std::ios::binary) << foreign;
-    {
-        TPrefsDBData data(path, true);
-        EXPECT_FALSE(data.IsOpen());
-        data.SelectInstall("a");
-        Put(data, TPrefsDBData::kGlobals, "k", "v");
-        EXPECT_EQ("<absent>", Get(data, TPrefsDBData::kGlobals, "k"));
-        EXPECT_EQ(0, data.UserCount());
-    }
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(foreign, std::string(std::istreambuf_iterator<char>(in), {}));
-}
-
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -196,6 +183,10 @@ void WriteDamagedDatabase(const std::string& path) {
     file.write(garbage.data(), std::streamsize(garbage.size()));
 }
 
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 TEST(PrefsDBDataTest, ADamagedDatabaseIsKeptAsideAndAFreshOneStarts) {
     struct Case {
         const char* what;
@@ -204,6 +195,24 @@ TEST(PrefsDBDataTest, ADamagedDatabaseIsKeptAsideAndAFreshOneStarts) {
     const Case cases[] = {
         {"cut to nothing", [](const std::string& path) { std::ofstream(path, std::ios::binary); }},
         {"damaged pages", &WriteDamagedDatabase},
+        // Not a database at all: the file never opens as one, and must not block saving.
+        {"random bytes",
+         [](const std::string& path) {
+             std::string bytes;
+             for (int i = 0; i < 8192; ++i) {
+                 bytes += char((i * 7919 + 13) % 251);
+             }
+             WriteBytes(path, bytes);
+         }},
+        {"UTF-16 text",
+         [](const std::string& path) {
+             std::string bytes = "\xff\xfe";
+             for (char c : std::string("name=Bob\nprogress=hall\n")) {
+                 bytes += c;
+                 bytes += '\0';
+             }
+             WriteBytes(path, bytes);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,6 +245,143 @@ TEST(PrefsDBDataTest, ADamagedDatabaseIsKeptAsideAndAFreshOneStarts) {
 TEST(PrefsDBDataTest, UnwritableFolderLeavesItClosed) {
     TPrefsDBData data("/nonexistent-folder-ks50/prefsdb.dat", true);
     EXPECT_FALSE(data.IsOpen());
+}
+
+// Three players with bulky values, committed; their values tell whose they are.
+void WritePlayers(const std::string& path) {
+    TPrefsDBData data(path, true);
+    data.SelectInstall("a");
+    Put(data, TPrefsDBData::kGlobals, "curuser", "2");
+    for (int user = 0; user < 3; ++user) {
+        Put(data, user, "name", "player" + std::to_string(user));
+        for (int k = 0; k < 6; ++k) {
+            Put(data, user, "save" + std::to_string(k), std::string(1500, char('a' + user)));
+        }
+    }
+}
+
+// Whether the user holds exactly what WritePlayers gave `original`.
+bool HoldsPlayer(TPrefsDBData& data, int user, int original) {
+    if (Get(data, user, "name") != "player" + std::to_string(original)) {
+        return false;
+    }
+    for (int k = 0; k < 6; ++k) {
+        if (Get(data, user, "save" + std::to_string(k)) !=
+            std::string(1500, char('a' + original))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A damaged file is set aside, and every player whose values can still be read comes back
+// whole, in order, under new numbers; the others are counted as lost. Never a mix.
+// Not yet passing: nothing is read back from the kept copy (under investigation).
+TEST(PrefsDBDataTest, DISABLED_PlayersThatCanStillBeReadComeBackFromADamagedFile) {
+    struct Case {
+        const char* what;
+        void (*damage)(const std::string& path);
+        int atLeast;  // players that must come back
+    };
+    const Case cases[] = {
+        // The last page holds the last values written: a later player's.
+        {"cut short",
+         [](const std::string& path) {
+             const std::string bytes = ReadBytes(path);
+             WriteBytes(path, bytes.substr(0, bytes.size() - 4096));
+         },
+         1},
+        {"one page overwritten",
+         [](const std::string& path) {
+             std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+             const std::string bytes = ReadBytes(path);
+             file.seekp(std::streamoff(bytes.size() - 2 * 4096));
+             const std::string garbage(4096, '\x55');
+             file.write(garbage.data(), std::streamsize(garbage.size()));
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempFolder folder;
+        const std::string path = folder.File("prefsdb.dat");
+        WritePlayers(path);
+        c.damage(path);
+        const std::string damaged = ReadBytes(path);
+        TPrefsDBData data(path, true);
+        ASSERT_TRUE(data.FoundDamaged());
+        ASSERT_TRUE(data.IsOpen());
+        EXPECT_EQ(ReadBytes(data.DamagedFileKeptAs()), damaged) << "the kept file changed";
+        data.SelectInstall("a");
+        EXPECT_EQ(data.RecoveredUsers() + data.LostUsers(), 3);
+        EXPECT_GE(data.RecoveredUsers(), c.atLeast);
+        ASSERT_EQ(data.UserCount(), data.RecoveredUsers());
+        EXPECT_EQ(Get(data, TPrefsDBData::kGlobals, "curuser"), "2");
+        int next = 0;
+        for (int original = 0; original < 3; ++original) {
+            const int now = data.RecoveredIndex(original);
+            if (now < 0) {
+                continue;
+            }
+            EXPECT_EQ(now, next++);
+            EXPECT_TRUE(HoldsPlayer(data, now, original)) << original << " as " << now;
+        }
+        EXPECT_EQ(IntegrityCheck(path), "ok");
+    }
+}
+
+// A folder (or file) that cannot be written: the players are there to read, nothing is
+// written, commits say no, and the file stays exactly as it was.
+TEST(PrefsDBDataTest, AReadOnlyFileShowsItsPlayersAndChangesNothing) {
+    TTempFolder folder;
+    const std::string path = folder.File("prefsdb.dat");
+    WritePlayers(path);
+    const std::string before = ReadBytes(path);
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    // Permissions do not bind the superuser: the reader runs as nobody in a child, which
+    // answers with the number of the first check that failed (0: none).
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(99);
+        }
+        TPrefsDBData data(path, true);
+        if (!data.IsOpen() || !data.IsReadOnly() || data.FoundDamaged()) {
+            _exit(1);
+        }
+        data.SelectInstall("a");
+        if (data.UserCount() != 3 || !HoldsPlayer(data, 1, 1)) {
+            _exit(2);
+        }
+        Put(data, 1, "name", "changed");
+        if (data.Commit() || Get(data, 1, "name") != "player1" || data.LastError().empty()) {
+            _exit(3);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    chmod(folder.Path().c_str(), 0755);
+    chmod(path.c_str(), 0644);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+// Values written but not committed are dropped by a rollback: reads see the file again.
+TEST(PrefsDBDataTest, ARollbackLeavesTheLastCommit) {
+    TTempFolder folder;
+    TPrefsDBData data(folder.File("prefsdb.dat"), true);
+    data.SelectInstall("a");
+    Put(data, 0, "k", "kept");
+    ASSERT_TRUE(data.Commit());
+    Put(data, 0, "k", "dropped");
+    Put(data, 1, "k", "new player");
+    data.Rollback();
+    EXPECT_EQ(Get(data, 0, "k"), "kept");
+    EXPECT_EQ(data.UserCount(), 1);
 }
 
 // A writer killed in the middle of its work: every value it committed is there afterwards

@@ -14,6 +14,9 @@
 #include "core/window/modal_window.h"
 #include "core/window/screen.h"
 #include "core/window/window_manager.h"
+#include "core/files/file.h"
+#include "core/files/file_index.h"
+#include "game/flow/profiles.h"
 #include "game/model/debug_mode.h"
 #include "game/windows/app_layer.h"
 #include "game/windows/game_entry.h"
@@ -250,6 +253,40 @@ TEST_F(StartupRun, RunsTheFirstScriptsInOrderAndGoesOnPastABrokenOne) {
               "misc/pointers/cursor_conf.lua misc/begin.lua ");
     EXPECT_EQ(Seen().globals, "function function function");
     EXPECT_EQ(Seen().flags, 0);
+}
+
+// A player's files follow the player from start-up on, before any game was played: a rename
+// moves them, a delete takes them away.
+struct player_files_seen {
+    bool renamed = false;
+    bool deleted = false;
+};
+player_files_seen& PlayerFiles() {
+    static player_files_seen seen;
+    return seen;
+}
+bool InitThenRenameAndDelete(const char* command_line) {
+    const bool started = game_init(command_line);
+    profiles& players = profiles::get();
+    players.add_user("Ann");
+    KS50::FileRewrite("user:a-nn_game_spec_plain.lua", TString("spec"));
+    players.rename_user(profiles::current_user(), "Zed");
+    PlayerFiles().renamed = KS50::FileExists("user:z-ed_game_spec_plain.lua") &&
+                            !KS50::FileExists("user:a-nn_game_spec_plain.lua");
+    players.delete_user(profiles::current_user());
+    PlayerFiles().deleted = !KS50::FileExists("user:z-ed_game_spec_plain.lua");
+    return started;
+}
+
+TEST_F(StartupRun, PlayersFilesFollowRenamesAndDeletesFromStartUp) {
+    PlayerFiles() = player_files_seen();
+    Mark("misc/begin.lua");
+    EXPECT_EQ(KS50::FrameworkMain(nullptr, nullptr, "--multiple options=quitafterframe=2", 1,
+                                  &InitThenRenameAndDelete, &game_on_event, &game_draw,
+                                  &game_update, &game_on_exit, false),
+              0);
+    EXPECT_TRUE(PlayerFiles().renamed);
+    EXPECT_TRUE(PlayerFiles().deleted);
 }
 
 // The program's own assets: "misc/begin.lua" opens the main menu, whose Play opens the game

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -11,6 +12,7 @@
 #include "core/settings/xml_document.h"
 #include "services/hiscores/hiscore_documents.h"
 #include "tests/core/files/file_roots.h"
+#include "tests/core/prefs/killed_writer.h"
 #include "tests/port/support/temp_folder.h"
 
 namespace KS50 {
@@ -346,6 +348,57 @@ TEST_F(LocalStoreFileTest, DamagedShortOrForeignStoresAreIgnored) {
     EXPECT_FALSE(LoadLocalStore(loaded, other));
     EXPECT_TRUE(loaded.accounts.empty());
     EXPECT_TRUE(LoadLocalStore(loaded, cipher));
+}
+
+// A table whose every player's score tells the table's version.
+THiscoreLocalData VersionTable(int version) {
+    THiscoreLocalData data;
+    for (int p = 0; p < 40; ++p) {
+        InsertLocalScore(data, TString(("player" + std::to_string(p)).c_str()), "classic", "1.0",
+                         version * 100 + p, false, TString(std::string(200, 'x').c_str()), "");
+    }
+    return data;
+}
+
+// The version of a whole table read back; -1 when the store does not load or is a mix.
+int LoadedVersion(TCipher& cipher) {
+    THiscoreLocalData data;
+    if (!LoadLocalStore(data, cipher) || data.tables["classic"].rows.size() != 40) {
+        return -1;
+    }
+    const int version = data.tables["classic"].rows.back().score / 100;
+    const std::string expected = BuildLocalStoreText(VersionTable(version)).CStr();
+    return std::string(BuildLocalStoreText(data).CStr()) == expected ? version : -1;
+}
+
+// Every player's scores live in one file. A writer saving versions 1, 2, 3 and so on is
+// killed at its Nth write for every N over several saves, then at moments nobody chose:
+// each time the store holds the last reported table or the next one, whole.
+TEST_F(LocalStoreFileTest, AKilledWriterLeavesTheOldTableOrTheNewOneWhole) {
+    TCipher cipher("key12");
+    auto writer = [&cipher](const test::TReportCommit& done) {
+        for (int version = 1;; ++version) {
+            if (!SaveLocalStore(VersionTable(version), cipher)) {
+                return;
+            }
+            done(version);
+        }
+    };
+    for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(SaveLocalStore(VersionTable(0), cipher));
+        const int last = test::KillWriterAtWrite(n, writer);
+        ASSERT_GE(last, 0) << "the writer was not killed at its write " << n;
+        const int found = LoadedVersion(cipher);
+        EXPECT_GE(found, last);
+        EXPECT_LE(found, last + 1);
+    }
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        const int reported = test::KillWriterAfter(run % 3, writer);
+        ASSERT_GE(reported, run % 3);
+        EXPECT_GE(LoadedVersion(cipher), reported);
+    }
 }
 
 TEST(StoreChecksumTest, FoldsBytesIntoFourLittleEndian) {

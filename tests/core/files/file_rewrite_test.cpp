@@ -1,0 +1,156 @@
+// Rewriting a file whole: the new content replaces the old at once, nothing is left beside it,
+// and a full disk or a kill at any moment leaves the old content or the new one, whole.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "core/files/file.h"
+#include "core/files/file_index.h"
+#include "core/files/storage_faults.h"
+#include "tests/core/files/file_roots.h"
+#include "tests/core/files/temp_tree.h"
+#include "tests/core/prefs/killed_writer.h"
+
+namespace KS50 {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_files::TTempTree;
+
+// Version n of a table: big enough to take many writes of the disk's pages, every byte telling
+// its version, and the version at both ends so that a cut or a mix shows.
+std::string Table(int n) {
+    const std::string tag = "<" + std::to_string(n) + ">";
+    std::string text = tag;
+    while (text.size() < 200000) {
+        text += char('a' + n % 26);
+    }
+    return text + tag;
+}
+
+// The version a whole table holds; -1 for anything else (missing, cut, mixed).
+int VersionOf(const std::string& text) {
+    if (text.size() < 3 || text[0] != '<') {
+        return -1;
+    }
+    const size_t end = text.find('>');
+    if (end == std::string::npos) {
+        return -1;
+    }
+    const int n = std::stoi(text.substr(1, end - 1));
+    return text == Table(n) ? n : -1;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Nothing but the file itself in the folder: no temporary file stays behind.
+int FilesIn(const fs::path& folder) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+class FileRewriteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearFileIndex();
+        testing_files::RootFilesIn(tree_.Root());
+    }
+    void TearDown() override {
+        SetStorageFault("");
+        SetFileSystemRoots(TFileSystemRoots());
+        ClearFileIndex();
+    }
+    fs::path File() const { return fs::path(tree_.Root()) / "table.dat"; }
+
+    TTempTree tree_;
+};
+
+TEST_F(FileRewriteTest, TheNewContentReplacesTheOldAndJoinsTheIndex) {
+    ASSERT_TRUE(FileRewrite("user:table.dat", TString("first")));
+    EXPECT_TRUE(FileExists("user:table.dat"));
+    ASSERT_TRUE(FileRewrite("user:table.dat", TString("second, longer")));
+    ASSERT_TRUE(FileRewrite("user:sub/folder/table.dat", TString("")));
+    EXPECT_EQ(ReadFile(File()), "second, longer");
+    EXPECT_TRUE(fs::exists(fs::path(tree_.Root()) / "sub/folder/table.dat"));
+    EXPECT_EQ(FilesIn(tree_.Root()), 2);  // the file and the folder made for the other
+}
+
+TEST_F(FileRewriteTest, AFullDiskLeavesTheOldFile) {
+    ASSERT_TRUE(FileRewrite("user:table.dat", TString("old")));
+    for (const char* fault : {"full:1", "full:2"}) {  // the data, then the rename
+        SCOPED_TRACE(fault);
+        SetStorageFault(fault);
+        EXPECT_FALSE(FileRewrite("user:table.dat", TString(Table(3).c_str())));
+        EXPECT_EQ(ReadFile(File()), "old");
+        EXPECT_EQ(FilesIn(tree_.Root()), 1);
+    }
+}
+
+// The writer rewrites versions 1, 2, 3 and so on, reporting each; the hook kills it at its
+// Nth write, for every N over several rewrites. After each kill the file holds a whole table,
+// no older than the last one reported.
+TEST_F(FileRewriteTest, AKillAtEveryWriteLeavesTheOldTableOrTheNewOne) {
+    const TString name = "user:table.dat";
+    for (int n = 1; n <= 12; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(FileRewrite(name, TString(Table(0).c_str())));
+        const int last = test::KillWriterAtWrite(n, [&](const test::TReportCommit& done) {
+            for (int version = 1; version < 100; ++version) {
+                if (!FileRewrite(name, TString(Table(version).c_str()))) {
+                    return;
+                }
+                done(version);
+            }
+        });
+        ASSERT_GE(last, 0) << "the writer was not killed";
+        const int found = VersionOf(ReadFile(File()));
+        EXPECT_GE(found, last);
+        EXPECT_LE(found, last + 1);
+        // What a killed writer leaves beside it is only ever its own temporary file.
+        for (const auto& entry : fs::directory_iterator(tree_.Root())) {
+            if (entry.path() != File()) {
+                fs::remove(entry.path());
+            }
+        }
+    }
+}
+
+// The same at moments nobody chose: the writer is killed after a few reported rewrites and a
+// random pause; whatever the moment, the table is whole.
+TEST_F(FileRewriteTest, AKillAtAnyMomentLeavesAWholeTable) {
+    const TString name = "user:table.dat";
+    std::mt19937 random(11);
+    for (int run = 0; run < 30; ++run) {
+        SCOPED_TRACE(run);
+        const int wanted = int(random() % 3);
+        const int reported = test::KillWriterAfter(wanted, [&](const test::TReportCommit& done) {
+            for (int version = 0;; ++version) {
+                if (!FileRewrite(name, TString(Table(version).c_str()))) {
+                    return;
+                }
+                done(version);
+                if (version >= wanted) {
+                    usleep(useconds_t(random() % 2000));
+                }
+            }
+        });
+        ASSERT_GE(reported, wanted);
+        EXPECT_GE(VersionOf(ReadFile(File())), reported);
+    }
+}
+
+}  // namespace
+}  // namespace KS50

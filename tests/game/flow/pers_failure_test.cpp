@@ -1,0 +1,174 @@
+// The persistence manager when things go wrong or overlap: a save asked for while a level
+// loads waits for the load (and its task) and then saves; the same save asked again while it
+// runs goes on; a save whose commit the disk refuses is reported, keeps the last good save,
+// runs no task and waits until the owner tries again or gives it up.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/files/storage_faults.h"
+#include "core/script/lua_table.h"
+#include "game/flow/pers_manager.h"
+#include "game/flow/pers_table_mod.h"
+#include "tests/game/flow/profile_world.h"
+
+namespace {
+
+// A table module holding one number; it also records when it is saved and loaded.
+struct number_module : pers_table_mod {
+    explicit number_module(std::vector<std::string>& log) : pers_table_mod("number"), log(log) {}
+    void fill_table(KS50::TLuaTable& table) override {
+        log.push_back("save");
+        table.SetNumber("n", n);
+    }
+    void read_table(KS50::TLuaTable& table) override { n = int(table.GetNumber("n", -1)); }
+    std::vector<std::string>& log;
+    int n = 0;
+};
+
+// Takes `frames` frames to load and to save.
+struct slow_module : pers_mod {
+    explicit slow_module(int frames) : frames(frames) {}
+    int load() override { return ++load_steps % frames == 0 ? 0 : 1; }
+    int save_step() override { return ++save_steps % frames == 0 ? 0 : 1; }
+    int frames;
+    int load_steps = 0;
+    int save_steps = 0;
+};
+
+struct logging_task : pers_task {
+    logging_task(std::vector<std::string>& log, std::string name)
+        : log(log), name(std::move(name)) {}
+    void run() override { log.push_back(name); }
+    std::vector<std::string>& log;
+    std::string name;
+};
+
+// The storage fault hook is armed before the database opens (its file layer is chosen
+// then), with a count no test reaches until it asks for a full disk.
+struct armed_hook {
+    armed_hook() { KS50::SetStorageFault("full:1000000000"); }
+    ~armed_hook() { KS50::SetStorageFault(""); }
+};
+
+struct PersFailureTest : ::testing::Test {
+    PersFailureTest() {
+        world.players->add_user("Bob");
+        manager.init("game", "lv", world.script.get());
+        manager.add_module(&number);
+        manager.add_module(&slow);
+    }
+    ~PersFailureTest() override {
+        manager.remove_module(&number);
+        manager.remove_module(&slow);
+    }
+    // Steps until the manager answers one of the two; the answer.
+    int step_until(int a, int b) {
+        for (int frame = 0; frame < 100; ++frame) {
+            const int status = manager.step();
+            if (status == a || status == b) {
+                return status;
+            }
+        }
+        return -1;
+    }
+    int stored_number() {
+        pers_manager reader;
+        reader.init("game", "lv", world.script.get());
+        std::vector<std::string> ignored;
+        number_module read(ignored);
+        reader.add_module(&read);
+        read.n = -2;
+        reader.load_now(false, true);
+        reader.remove_module(&read);
+        return read.n;
+    }
+    bool marker() const { return std::filesystem::exists(world.path("we_are_saving")); }
+
+    armed_hook hook;
+    test_flow::profile_world world;
+    std::vector<std::string> log;
+    number_module number{log};
+    slow_module slow{3};
+    pers_manager manager;
+    logging_task loaded{log, "load task"};
+    logging_task closed{log, "close task"};
+};
+
+TEST_F(PersFailureTest, ASaveAskedForDuringALoadWaitsForTheLoadThenSavesThenRunsItsTask) {
+    number.n = 5;
+    manager.start_load(&loaded, false, false);
+    EXPECT_EQ(manager.step(), pers_manager::kBusy);
+    // The close arrives while the level loads.
+    manager.start_save(&closed, true);
+    EXPECT_EQ(step_until(pers_manager::kLoadDone, pers_manager::kSaveDone),
+              pers_manager::kLoadDone);
+    EXPECT_EQ(log, (std::vector<std::string>{"load task"})) << "the close ran before its save";
+    EXPECT_TRUE(manager.busy());
+    EXPECT_EQ(step_until(pers_manager::kSaveDone, pers_manager::kIdle), pers_manager::kSaveDone);
+    EXPECT_EQ(log, (std::vector<std::string>{"load task", "save", "close task"}));
+    EXPECT_FALSE(marker());
+    EXPECT_EQ(manager.step(), pers_manager::kIdle);
+    EXPECT_EQ(stored_number(), 5);
+}
+
+TEST_F(PersFailureTest, TheSameSaveAskedAgainWhileItRunsGoesOnAndEndsOnce) {
+    manager.start_save(&closed, true);
+    EXPECT_EQ(manager.step(), pers_manager::kBusy);
+    manager.start_save(&closed, true);  // a second close
+    EXPECT_EQ(step_until(pers_manager::kSaveDone, pers_manager::kIdle), pers_manager::kSaveDone);
+    EXPECT_EQ(slow.save_steps, 3) << "the save started over";
+    EXPECT_EQ(manager.step(), pers_manager::kIdle);
+    EXPECT_EQ(log, (std::vector<std::string>{"save", "close task"}));
+    EXPECT_FALSE(marker());
+}
+
+TEST_F(PersFailureTest, ARefusedCommitIsReportedKeepsTheLastSaveAndWaitsForTheOwner) {
+    number.n = 1;
+    ASSERT_TRUE(manager.save_now(false));
+    number.n = 2;
+    manager.start_save(&closed, true);
+    KS50::SetStorageFault("full:1");  // the disk fills while the save runs
+    EXPECT_EQ(step_until(pers_manager::kSaveDone, pers_manager::kSaveFailed),
+              pers_manager::kSaveFailed);
+    EXPECT_TRUE(manager.save_failed());
+    EXPECT_FALSE(manager.failure_reason().IsEmpty());
+    EXPECT_TRUE(world.logged(manager.failure_reason().CStr())) << "the log names the error";
+    EXPECT_EQ(log, (std::vector<std::string>{"save"})) << "the task ran: the quit came unsaved";
+    EXPECT_FALSE(marker());
+    // It waits: nothing else happens until the owner chooses.
+    EXPECT_EQ(manager.step(), pers_manager::kSaveFailed);
+    EXPECT_EQ(manager.step(), pers_manager::kSaveFailed);
+    EXPECT_EQ(stored_number(), 1);
+
+    // Room again: trying again stores the save and only then runs its task.
+    KS50::SetStorageFault("full:1000000000");
+    manager.retry_save();
+    EXPECT_EQ(step_until(pers_manager::kSaveDone, pers_manager::kSaveFailed),
+              pers_manager::kSaveDone);
+    EXPECT_EQ(log, (std::vector<std::string>{"save", "save", "close task"}));
+    EXPECT_EQ(stored_number(), 2);
+}
+
+TEST_F(PersFailureTest, AFailedSaveGivenUpRunsItsTaskAndStoresNothing) {
+    number.n = 1;
+    ASSERT_TRUE(manager.save_now(false));
+    number.n = 3;
+    KS50::SetStorageFault("full:1");
+    EXPECT_FALSE(manager.save_now(false)) << "a synchronous save says it failed";
+    EXPECT_FALSE(manager.save_failed());
+    manager.start_save(&closed, false);
+    EXPECT_EQ(step_until(pers_manager::kSaveDone, pers_manager::kSaveFailed),
+              pers_manager::kSaveFailed);
+    manager.abandon_save();
+    EXPECT_EQ(log.back(), "close task");
+    EXPECT_EQ(manager.step(), pers_manager::kIdle);
+    KS50::SetStorageFault("full:1000000000");
+    EXPECT_EQ(stored_number(), 1);
+    EXPECT_EQ(profiles::get_user_int("game_pers_saved_game", 0), 1);
+}
+
+}  // namespace
