@@ -2,7 +2,7 @@
 // draws frames offscreen on the OpenGL device at 60 Hz, against decoding the same files in a plain
 // loop (frame times are reported); registry look-ups among 10,000 registered names (a hit, a miss
 // and LoadAsset of a registered name); DoFile of a 1,000-line script with its compiled code
-// held against compiling it every time.
+// held against compiling it every time; the loader thread started and stopped.
 // Run: build/release/bench/bench_assets
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/loader_times.h"
 #include "core/assets/asset_manager.h"
 #include "core/files/file_index.h"
 #include "core/image/image_files.h"
@@ -124,8 +125,11 @@ struct TScene {
         renderer->PushClipRect(TRect(0, 0, kScreenWidth, kScreenHeight));
         PublishTextureDevice(device.get(), false, false);
         InstallDeviceTextureData();
+        loaderThread = ks50_bench::LoaderThreadId();
         return true;
     }
+
+    long loaderThread = 0;
 
     ~TScene() {
         TRenderer::DestroyInstance();
@@ -200,11 +204,12 @@ void BM_PngTexturesThroughLoader(benchmark::State& state) {
         return;
     }
     double plain = 0.0, loaded = 0.0, frames = 0.0, frameTotal = 0.0, frameLongest = 0.0,
-           lockedTotal = 0.0;
+           lockedTotal = 0.0, loaderRun = 0.0, loaderQueued = 0.0;
     for (auto _ : state) {
         plain += PlainLoopMilliseconds();
         std::vector<std::shared_ptr<TTexture>> textures;
         textures.reserve(kTextures);
+        const ks50_bench::TThreadTimes before = ks50_bench::ReadThreadTimes(scene.loaderThread);
         const TClock::time_point start = TClock::now();
         for (const std::string& name : Files().images) {
             textures.push_back(
@@ -230,6 +235,9 @@ void BM_PngTexturesThroughLoader(benchmark::State& state) {
             }
         }
         const double elapsed = Milliseconds(TClock::now() - start);
+        const ks50_bench::TThreadTimes after = ks50_bench::ReadThreadTimes(scene.loaderThread);
+        loaderRun += after.runMs - before.runMs;
+        loaderQueued += after.queuedMs - before.queuedMs;
         loaded += elapsed;
         state.SetIterationTime(elapsed / 1000.0);
         textures.clear();
@@ -238,6 +246,11 @@ void BM_PngTexturesThroughLoader(benchmark::State& state) {
     const double iterations = double(state.iterations());
     state.counters["plain_loop_ms"] = plain / iterations;
     state.counters["ratio_to_plain_loop"] = loaded / plain;
+    // Where the loader's time went: running, waiting for a CPU, and the rest asleep (waiting
+    // for work or for a lock).
+    state.counters["loader_run_ms"] = loaderRun / iterations;
+    state.counters["loader_cpu_wait_ms"] = loaderQueued / iterations;
+    state.counters["loader_asleep_ms"] = (loaded - loaderRun - loaderQueued) / iterations;
     if (drawing) {
         state.counters["frames"] = frames / iterations;
         state.counters["frame_ms_mean"] = frameTotal / std::max(frames, 1.0);
@@ -317,6 +330,16 @@ void BM_DoFileCompiledEachTime(benchmark::State& state) {
     }
 }
 
+// Starting the loader thread and stopping it again, as start-up and exit do: exit waits for
+// the thread to end.
+void BM_LoaderStartAndStop(benchmark::State& state) {
+    for (auto _ : state) {
+        TAssetManager manager;
+        manager.FlushReleaseList();
+        manager.StopLoader();
+    }
+}
+
 BENCHMARK(BM_PngDecodePlainLoop)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_PngTexturesThroughLoader)
     ->ArgName("drawing")
@@ -325,6 +348,7 @@ BENCHMARK(BM_PngTexturesThroughLoader)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+BENCHMARK(BM_LoaderStartAndStop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAssetHit);
 BENCHMARK(BM_FindAssetMiss);
 BENCHMARK(BM_LoadAssetRegistered);

@@ -3,7 +3,8 @@
 // - DiaryOpen: the diary opened from its description (the device picture, the effect layer,
 //   three buttons with labels, three applications, the glyphex one with its eight parts, the
 //   message and instructions texts), its first frame drawn, and closed again; one iteration is
-//   one opening (after a first one that loads the fonts). Target: under 10 ms.
+//   one opening (after a first one that loads the fonts). Target: under 10 ms. The counters
+//   give the loader thread's time per opening (running, and waiting for a CPU).
 // - DiaryFrame: one frame of the open diary while the button column moves (another application
 //   is chosen every 20 frames, so the buttons glide and the chosen application fades in).
 //   Target: under 0.5 ms of CPU time. The counters give the device's draw calls and
@@ -12,11 +13,13 @@
 // their own): only the glyphex application draws its parts.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench_platform.h"
+#include "bench/loader_times.h"
 #include "bench/bench_renderer.h"
 #include "core/assets/asset_manager.h"
 #include "core/files/file_index.h"
@@ -194,6 +197,10 @@ void BM_DiaryOpen(benchmark::State& state) {
     }
     scene.Frame();
     scene.Close();
+    // The pictures load on the loader's thread while the opening waits for them: its time
+    // there is wall time here, beside this thread's CPU time.
+    const long loader = ks50_bench::LoaderThreadId();
+    const ks50_bench::TThreadTimes before = ks50_bench::ReadThreadTimes(loader);
     for (auto _ : state) {
         if (scene.Open() == nullptr) {
             state.SkipWithError("the diary was not made");
@@ -202,6 +209,10 @@ void BM_DiaryOpen(benchmark::State& state) {
         scene.Frame();
         scene.Close();
     }
+    const ks50_bench::TThreadTimes after = ks50_bench::ReadThreadTimes(loader);
+    const double openings = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["loader_run_ms"] = (after.runMs - before.runMs) / openings;
+    state.counters["loader_cpu_wait_ms"] = (after.queuedMs - before.queuedMs) / openings;
 }
 BENCHMARK(BM_DiaryOpen)->Unit(benchmark::kMillisecond);
 

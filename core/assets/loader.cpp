@@ -4,13 +4,12 @@
 #include <mutex>
 
 #include "core/thread/thread_number.h"
-#include "port/time/clock.h"
 
 namespace KS50 {
 
 namespace {
 
-constexpr int kWaitPollMilliseconds = 5;
+constexpr int kNormalPriority = 0;
 
 std::atomic<TLoader*> gLoader{nullptr};
 
@@ -22,7 +21,7 @@ TLoaderRendererLink gLink;
 TLoader::TLoader() {
     TLoader* expected = nullptr;
     gLoader.compare_exchange_strong(expected, this);
-    Start(-1);
+    Start(kNormalPriority);
 }
 
 TLoader::~TLoader() {
@@ -51,10 +50,16 @@ TLoaderRendererLink TLoader::GetRendererLink() {
 }
 
 void TLoader::SetDeviceReady(bool ready) {
-    TLock lock(queueLock_);
-    deviceReady_.store(ready);
-    if (ready && !deviceReset_.load()) {
-        WakeForPutBackLocked();
+    {
+        TLock lock(queueLock_);
+        deviceReady_.store(ready);
+        if (ready && !deviceReset_.load()) {
+            WakeForPutBackLocked();
+        }
+    }
+    if (!ready) {
+        // A paused loader finishes nothing: its waiting callers go on without their assets.
+        WakeWaiters();
     }
 }
 
@@ -97,6 +102,15 @@ bool TLoader::IsCallerLoaderThread() {
 void TLoader::RequestStop() {
     TThread::RequestStop();
     wakeUp_.Release();
+    WakeWaiters();
+}
+
+void TLoader::WakeWaiters() {
+    {
+        std::lock_guard<std::mutex> guard(waitGuard_);
+        ++settledCount_;
+    }
+    settled_.notify_all();
 }
 
 void TLoader::Run(const std::atomic<bool>* stopFlag) {
@@ -155,6 +169,8 @@ void TLoader::LoadNext() {
         releaseList_.push_back(std::move(asset));
     }
     current_.reset();
+    lock.Release();
+    WakeWaiters();
 }
 
 void TLoader::Queue(const TAssetPtr& asset, bool wait) {
@@ -189,22 +205,29 @@ void TLoader::Queue(const TAssetPtr& asset, bool wait) {
 void TLoader::WaitFor(const TAssetPtr& asset) {
     const TLoaderRendererLink link = GetRendererLink();
     TUnlockAll unlocked(link.rendererLock != nullptr ? *link.rendererLock : StandInRendererLock());
-    while (asset->GetLoadState() == kAssetNotLoaded) {
-        if (link.isDeviceNull != nullptr && link.isDeviceNull()) {
-            break;
-        }
-        // A loader that is not running, or is paused while the device is gone (its work lock
-        // perhaps held by this very thread), would never finish the load.
-        if (!IsRunning() || IsStopRequested() || !deviceReady_.load()) {
-            break;
-        }
+    std::unique_lock<std::mutex> guard(waitGuard_);
+    while (!IsWaitOver(*asset)) {
+        const unsigned seen = settledCount_;
+        guard.unlock();
+        // What the loader finished meanwhile goes here, as it would between two frames.
         FlushReleaseList();
-        if (asset->GetLoadState() != kAssetNotLoaded) {
-            break;
-        }
-        port::SleepMilliseconds(kWaitPollMilliseconds);
+        guard.lock();
+        settled_.wait(guard, [&] { return settledCount_ != seen; });
     }
+    guard.unlock();
     unlocked.Relock();
+}
+
+bool TLoader::IsWaitOver(const TAsset& asset) const {
+    if (asset.GetLoadState() != kAssetNotLoaded) {
+        return true;
+    }
+    // A loader that is not running, is paused while the device is gone, or is kept between
+    // two loads by this very thread would never finish the load. Nothing else ends the wait
+    // early: a caller must not go on with a sound that has no source yet only because there
+    // is no picture device.
+    return !IsRunning() || IsStopRequested() || !deviceReady_.load() ||
+           loadLock_.GetHoldCount() > 0;
 }
 
 void TLoader::Cancel(const TAssetPtr& asset) {
@@ -248,6 +271,20 @@ void TLoader::ClearPending() {
 int TLoader::GetQueueLength() {
     TLock lock(queueLock_);
     return static_cast<int>(queue_.size());
+}
+
+TLoaderHold::TLoaderHold() {
+    TLoader* loader = TLoader::Get();
+    if (loader != nullptr && !loader->IsLoaderThread()) {
+        loader->GetWorkLock().Lock();
+        loader_ = loader;
+    }
+}
+
+TLoaderHold::~TLoaderHold() {
+    if (loader_ != nullptr) {
+        loader_->GetWorkLock().Unlock();
+    }
 }
 
 TUnlockAll::TUnlockAll(TMutex& mutex) : mutex_(mutex), count_(mutex.ReleaseAll()) {}

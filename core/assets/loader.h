@@ -6,8 +6,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,17 +21,20 @@
 namespace KS50 {
 
 // What a caller waiting for a load needs of the renderer: its lock, which the caller gives up
-// completely while it waits so that the loader can use the device, and whether there is a
-// device at all (the renderer's "gfxnull" query); without a device nobody would finish the
-// load. The renderer installs it when it is created and removes it when it goes.
+// completely while it waits so that the loader can use the device. The renderer installs it
+// when it is created and removes it when it goes. Whether there is a device does not matter to
+// the wait: without one the loader still runs (a texture fails at once, a sound or a script
+// loads as ever), and only a loader that cannot run ends a wait before the load.
 struct TLoaderRendererLink {
     TMutex* rendererLock = nullptr;
-    bool (*isDeviceNull)() = nullptr;
 };
 
 class TLoader : public TThread {
 public:
-    // Records the instance and starts the thread below normal priority.
+    // Records the instance and starts the thread at normal priority: below it, Linux gives the
+    // thread a third of a busy CPU's share, so that pictures took three times as long to load
+    // while the frames' own threads (a software rasterizer's among them) kept the CPUs busy, and
+    // every wait for a load waited that much longer for the CPU.
     TLoader();
     // Stops the thread before the members it uses go.
     ~TLoader() override;
@@ -44,9 +49,9 @@ public:
     static TMutex& StandInRendererLock();
 
     // Without `wait`: appended to the queue. With `wait` from another thread: the asset is
-    // loaded next and the call returns once it was tried (or at once when there is no device
-    // or no running loader). With `wait` on the loader thread itself: nothing happens, the
-    // asset stays "not loaded" and its next use loads it.
+    // loaded next and the call returns once it was tried, or once the loader cannot try it
+    // (stopped, or paused while the device is gone). With `wait` on the loader thread itself:
+    // nothing happens, the asset stays "not loaded" and its next use loads it.
     void Queue(const TAssetPtr& asset, bool wait);
 
     // Removes the asset from the queue and the priority slot.
@@ -58,7 +63,7 @@ public:
     // Empties the queue and the priority slot; ignored on the loader thread.
     void ClearPending();
 
-    // Wakes the body so that it sees the stop request.
+    // Wakes the body so that it sees the stop request, and every waiting caller.
     void RequestStop() override;
 
     // The lock guarding the queue, the release list and the two flags.
@@ -91,6 +96,11 @@ protected:
 private:
     void LoadNext();
     void WaitFor(const TAssetPtr& asset);
+    // Whether a waiting caller can stop waiting: the asset was tried, or the loader cannot
+    // try it.
+    bool IsWaitOver(const TAsset& asset) const;
+    // Wakes every waiting caller so that it looks again.
+    void WakeWaiters();
     // Under the list lock.
     void EndResetLocked();
     void WakeForPutBackLocked();
@@ -111,6 +121,27 @@ private:
     TAssetPtr priority_;
     std::deque<TAssetPtr> queue_;
     std::vector<TAssetPtr> releaseList_;
+    // Waiting callers sleep on `settled_` until `settledCount_` moves: a load settled, the
+    // loader paused or stopped. The count, read and moved under `waitGuard_`, keeps a wake-up
+    // that comes between a caller's look and its sleep from being lost.
+    std::mutex waitGuard_;
+    std::condition_variable settled_;
+    unsigned settledCount_ = 0;
+};
+
+// Keeps the loader between two loads while it lives: waits for a load under way to end and
+// keeps the next from starting. Whoever frees what a load may be using (the renderer and its
+// lock) holds it meanwhile; a load that starts afterwards finds the renderer gone. The calling
+// thread must hold nothing a load may wait for (the renderer's lock).
+class TLoaderHold {
+public:
+    TLoaderHold();
+    ~TLoaderHold();
+    TLoaderHold(const TLoaderHold&) = delete;
+    TLoaderHold& operator=(const TLoaderHold&) = delete;
+
+private:
+    TLoader* loader_ = nullptr;
 };
 
 // Gives up every hold the calling thread has on a mutex, and takes them back with `Relock`

@@ -92,15 +92,6 @@ void AddToDrawCache(TRendererData* data, TRendererImpl* impl, int type, TVertexS
 // ---------------------------------------------------------------------------------------------
 // Lifetime
 
-namespace {
-
-bool IsDeviceNull() {
-    TRenderer* renderer = TRenderer::Get();
-    return !renderer || renderer->GetOption("gfxnull") == "1";
-}
-
-}  // namespace
-
 TRenderer::TRenderer() {
     static uint64_t renderersMade = 0;
     generation_ = ++renderersMade;
@@ -108,15 +99,19 @@ TRenderer::TRenderer() {
     impl_ = g_implFactory ? g_implFactory() : std::make_unique<TRendererImpl>();
     data_->drawCache = new TDrawCache(data_.get(), impl_.get());
     data_->default2dEffect = T2dEffect::Create();
-    // A thread waiting for a load gives up the renderer's lock so the loader can use the
-    // device, and stops waiting when there is no device to finish the load.
+    // A thread waiting for a load gives up the renderer's lock so the loader can use the device.
     TLoaderRendererLink link;
     link.rendererLock = &data_->mutex;
-    link.isDeviceNull = &IsDeviceNull;
     TLoader::SetRendererLink(link);
 }
 
 TRenderer::~TRenderer() {
+    // A load under way may hold this renderer's lock, or a texture locked under it: the lock
+    // goes only once that load is over, and the next load starts when the renderer is gone and
+    // texture work serialises on the stand-in lock. The holds this thread still has go with the
+    // renderer; kept, they would make the load wait for ever.
+    data_->mutex.ReleaseAll();
+    TLoaderHold noLoadUnderWay;
     TLoader::SetRendererLink(TLoaderRendererLink());
     TrackerEmpty();
     impl_.reset();

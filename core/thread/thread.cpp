@@ -1,6 +1,5 @@
 #include "core/thread/thread.h"
 
-#include <chrono>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -72,16 +71,16 @@ bool TThread::IsRunning() const {
 void TThread::Stop() {
     RequestStop();
     TRecord& record = *record_;
-    if (record.thread.joinable()) {
-        for (;;) {
-            bool ended = !record.shared->active.load();
-            std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollMilliseconds));
-            if (ended) {
-                break;
-            }
-        }
-        record.thread.join();
+    if (!record.thread.joinable()) {
+        record.shared->stop.store(false);
+        return;
     }
+    if (record.thread.get_id() == std::this_thread::get_id()) {
+        return;  // the body stops itself: it sees the flag when it returns to its loop
+    }
+    // The join is the wait: it returns the moment the body has, where looking every so often
+    // kept each stop, and so the program's exit, waiting for the next look.
+    record.thread.join();
     record.shared->stop.store(false);
 }
 

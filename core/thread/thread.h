@@ -10,9 +10,6 @@ namespace KS50 {
 
 class TThread {
 public:
-    // The stop interval: `Stop` looks whether the thread has ended this often.
-    static constexpr int kStopPollMilliseconds = 20;
-
     TThread();
     // Stops the thread and waits for it. This reaches only the base `RequestStop`: a subclass
     // whose body sleeps on its own members must be stopped by its owner before destruction.
@@ -35,8 +32,8 @@ public:
     // Whether a started body has not yet returned.
     bool IsRunning() const;
 
-    // Requests the stop, waits until the body has returned (looking every 20 ms), then
-    // clears the stop flag so that the object can be started again.
+    // Requests the stop, waits until the body has returned, then clears the stop flag so that
+    // the object can be started again. Called by the body itself it only requests the stop.
     void Stop();
 
 protected:

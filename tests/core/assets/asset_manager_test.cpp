@@ -234,7 +234,7 @@ TEST_F(AssetManagerTest, LoadsOverlappingAResetAreRepeatedOnceTheDeviceIsBack) {
 
 TEST_F(AssetManagerTest, WaitingGivesUpTheRendererLockAndTakesItBack) {
     static TMutex rendererLock;
-    TLoader::SetRendererLink({&rendererLock, nullptr});
+    TLoader::SetRendererLink({&rendererLock});
     manager.ClearPendingLoads();
     // The asset's load takes the renderer's lock, as texture loads do.
     class TDeviceAsset : public TAsset {
@@ -255,8 +255,7 @@ TEST_F(AssetManagerTest, WaitingGivesUpTheRendererLockAndTakesItBack) {
     TLoader::SetRendererLink({});
 }
 
-TEST_F(AssetManagerTest, WaitEndsWithoutADevice) {
-    TLoader::SetRendererLink({nullptr, [] { return true; }});
+TEST_F(AssetManagerTest, WaitEndsWhileTheWaitingThreadKeepsTheLoaderFromLoading) {
     manager.ClearPendingLoads();
     TLoader* loader = manager.GetLoader();
     loader->GetWorkLock().Lock();
@@ -264,7 +263,6 @@ TEST_F(AssetManagerTest, WaitEndsWithoutADevice) {
     asset->LoadNow();
     EXPECT_EQ(asset->GetLoadState(), kAssetNotLoaded);
     loader->GetWorkLock().Unlock();
-    TLoader::SetRendererLink({});
 }
 
 TEST_F(AssetManagerTest, WaitEndsWhileTheLoaderIsPausedForALostDevice) {

@@ -192,41 +192,41 @@ TEST_F(ContainerFileTest, ALoadRunAgainReplacesItsObjects) {
     EXPECT_EQ(first->GetCount(), 1) << "what a getter handed out never changes";
 }
 
-// A container whose load waits for the test half-way through.
+// A container whose first load waits for the test half-way through.
 class TSlowContainer : public TContainerFileImpl {
 public:
     const TString& GetFileName() const override { return name_; }
     bool LoadData() override {
         TContents contents;
         contents.cameras->PushBack(std::make_shared<TCameraImpl>("one"));
-        started.set_value();
-        release.get_future().wait();
+        if (loads++ == 0) {
+            started.set_value();
+            release.get_future().wait();
+        }
         contents.cameras->PushBack(std::make_shared<TCameraImpl>("two"));
         Publish(contents);
         return true;
     }
     std::promise<void> started;
     std::promise<void> release;
+    std::atomic<int> loads{0};
 
 private:
     TString name_ = "slow.p3d";
 };
 
-bool NoDevice() {
-    return true;
-}
-
 TEST_F(ContainerFileTest, AGetterWhoseWaitEndsEarlySeesNoHalfFilledList) {
     auto container = std::make_shared<TSlowContainer>();
     container->Load(false);
     container->started.get_future().wait();
-    const TLoaderRendererLink saved = TLoader::GetRendererLink();
-    TLoaderRendererLink link = saved;
-    link.isDeviceNull = &NoDevice;
-    TLoader::SetRendererLink(link);
+    // The renderer pauses the loader while the device is gone, and a wait then ends at once.
+    TLoader* loader = TLoader::Get();
+    ASSERT_NE(loader, nullptr);
+    loader->SetDeviceReady(false);
     EXPECT_TRUE(container->GetCameras()->IsEmpty());
-    TLoader::SetRendererLink(saved);
     container->release.set_value();
+    // The load overlapped the pause, so it is done again once the device is back.
+    loader->SetDeviceReady(true);
     EXPECT_EQ(container->GetCameras()->GetCount(), 2);
 }
 

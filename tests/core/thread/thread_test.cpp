@@ -66,10 +66,7 @@ TEST(ThreadTest, BodyThatEndsOnItsOwnLeavesNothingToWaitFor) {
     while (thread.IsRunning()) {
         std::this_thread::sleep_for(milliseconds(1));
     }
-    auto before = std::chrono::steady_clock::now();
     thread.Stop();
-    EXPECT_GE(std::chrono::steady_clock::now() - before,
-              milliseconds(TThread::kStopPollMilliseconds));
     EXPECT_FALSE(thread.IsStopRequested());  // cleared so that the object can start again
     EXPECT_EQ(runs, 1);
 
