@@ -4,6 +4,7 @@
 
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/script/script_number.h"
 #include "game/flow/board.h"
 #include "game/model/button.h"
 #include "game/model/debug_mode.h"
@@ -165,7 +166,8 @@ void puntitos_cooldown::load_dots(board& owner, const KS50::TLuaTable* table,
     auto number = [table](const char* key) {
         return table != nullptr ? float(table->GetNumber(key, 0)) : 0.0f;
     };
-    num = int(number("num"));
+    num =
+        KS50::ScriptInt(table != nullptr ? table->GetNumber("num", 0) : 0.0, 0, kMaxDots, 0, "num");
     x1 = number("x1");
     y1 = number("y1");
     xsep = number("xsep");

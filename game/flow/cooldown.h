@@ -103,6 +103,8 @@ public:
     float y1 = 0;
     float xsep = 0;
     float ysep = 0;
+    // Dots a configuration may ask for: every one is drawn every frame.
+    static constexpr int kMaxDots = 1000;
     int num = 0;
     float shown_fill = 0;
 };

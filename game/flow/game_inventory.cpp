@@ -8,6 +8,7 @@
 #include "core/script/lua_bindable.h"
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/script/script_number.h"
 #include "game/flow/board.h"
 #include "game/model/button.h"
 #include "game/model/ent_texture.h"
@@ -86,13 +87,17 @@ void game_inventory::attach(board* owner) {
     auto number = [&config](const char* key) {
         return config ? static_cast<float>(config->GetNumber(key, 0)) : 0.0f;
     };
-    auto area = [&number](const char* prefix) {
+    auto area = [&config](const char* prefix) {
         const TString p(prefix);
+        auto corner = [&config, &p](const char* which) {
+            const TString key = p + which;
+            return config ? KS50::ScriptInt(config->GetNumber(key.CStr(), 0), 0, key.CStr()) : 0;
+        };
         inventory_area made;
-        made.x1 = static_cast<int>(number((p + "x1").CStr()));
-        made.y1 = static_cast<int>(number((p + "y1").CStr()));
-        made.x2 = static_cast<int>(number((p + "x2").CStr()));
-        made.y2 = static_cast<int>(number((p + "y2").CStr()));
+        made.x1 = corner("x1");
+        made.y1 = corner("y1");
+        made.x2 = corner("x2");
+        made.y2 = corner("y2");
         return made;
     };
     shown_x = x;

@@ -11,6 +11,7 @@
 #include "core/sound/sound_manager.h"
 #include "core/text/format.h"
 #include "core/text/string_table.h"
+#include "core/script/script_number.h"
 #include "game/flow/profiles.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
@@ -56,7 +57,8 @@ void game_options::load(KS50::TScript* script) {
     custom_cursor = profiles::get_user_int("custom_cursor", 1) != 0;
     int full_screen_default = 1;
     if (debug_mode() && script != nullptr) {
-        full_screen_default = KS50::SaturateToInt(script->GetGlobalNumber("def_full_screen"));
+        full_screen_default =
+            KS50::ScriptInt(script->GetGlobalNumber("def_full_screen"), 0, "def_full_screen");
     }
     full_screen = profiles::get_user_int("fullscreen", full_screen_default) != 0;
     sfx_level = stored_level("sfxlevel", 800);

@@ -7,6 +7,7 @@
 
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/script/script_number.h"
 #include "game/model/debug_mode.h"
 
 using KS50::TString;
@@ -59,7 +60,7 @@ void read_numbers(KS50::TLuaTable& table, const char* name, std::vector<int>& li
         return;
     }
     for (int i = 1;; ++i) {
-        const int value = int(stored->GetNumberAt(i, 0));
+        const int value = KS50::ScriptInt(stored->GetNumberAt(i, 0), 0, name);
         if (value <= 0) {
             return;
         }

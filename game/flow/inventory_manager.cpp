@@ -4,6 +4,7 @@
 
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/script/script_number.h"
 #include "game/flow/board.h"
 #include "game/model/button.h"
 #include "game/model/game_log.h"
@@ -57,10 +58,12 @@ void inventory_manager::attach(board* owner) {
         return script != nullptr ? static_cast<float>(script->GetGlobalNumber(key)) : 0.0f;
     };
     // Without a slot count the bar keeps its default: a bar of no slots refuses every pick.
-    max_slots = config ? static_cast<int>(config->GetNumber("max_slots", max_slots)) : max_slots;
+    max_slots = config ? KS50::ScriptInt(config->GetNumber("max_slots", max_slots), 0, kMaxSlots,
+                                         max_slots, "max_slots")
+                       : max_slots;
     slot_x = static_cast<float>(number("slot_x"));
-    slot_w = static_cast<int>(number("slot_w"));
-    slot_h = static_cast<int>(number("slot_h"));
+    slot_w = KS50::ScriptInt(number("slot_w"), 0, kMaxSlotSide, 0, "slot_w");
+    slot_h = KS50::ScriptInt(number("slot_h"), 0, kMaxSlotSide, 0, "slot_h");
     item_mouse_dx = global("item_mouse_dx");
     item_mouse_dy = global("item_mouse_dy");
     item_scale_x = global("item_scale_x");
@@ -100,7 +103,7 @@ void inventory_manager::attach(board* owner) {
     }
     pointer_x = pointer_y = 0;
     first = 0;
-    items_window = static_cast<int>(number("items_window"));
+    items_window = KS50::ScriptInt(number("items_window"), 0, kMaxSlots, 0, "items_window");
 }
 
 void inventory_manager::update() {

@@ -22,6 +22,11 @@ class inventory_manager : public ent_2d {
 public:
     // Slots of a bar that was never configured.
     static constexpr int kDefaultSlots = 8;
+    // The most slots, and slots in view, the configuration may ask for: the view's slots are
+    // walked every frame.
+    static constexpr int kMaxSlots = 256;
+    // The widest or tallest slot, in pixels: far beyond any screen.
+    static constexpr int kMaxSlotSide = 1 << 14;
 
     inventory_manager();
     ~inventory_manager() override;

@@ -6,6 +6,7 @@
 
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/script/script_number.h"
 #include "game/flow/board.h"
 #include "game/flow/mod_scenes.h"
 #include "game/flow/pers_table_mod.h"
@@ -70,7 +71,8 @@ int mod_spec::load() {
         return 0;
     }
     if (owner != nullptr) {
-        owner->click_gate().blocks_set(saturate_to_int(saved_number(*table, kBlockAmount)));
+        owner->click_gate().blocks_set(
+            KS50::ScriptInt(saved_number(*table, kBlockAmount), 0, kBlockAmount));
     }
     std::unique_ptr<KS50::TLuaTable> scenes = table->GetTable(kScenes);
     if (!scenes) {

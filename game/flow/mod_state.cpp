@@ -4,6 +4,7 @@
 
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/script/script_number.h"
 #include "game/flow/board.h"
 #include "game/flow/mod_spec.h"
 #include "game/flow/pers_table_mod.h"
@@ -87,7 +88,7 @@ int mod_state::load() {
         reset();
         return 0;
     }
-    int saved = saturate_to_int(saved_number(*table, kState));
+    int saved = KS50::ScriptInt(saved_number(*table, kState), 0, kState);
     owner->restore_current_scene(spec_module != nullptr ? spec_module->current_scene : TString());
     if (saved == board::kStateBreak) {
         break_object = saved_string(*table, kBreakObject);

@@ -97,9 +97,13 @@ void music_context::play_step_bounded(int step_index, bool immediate, int jumps_
                  "Music program stopped at step %i: its go-to steps never reach a song",
                  step_index);
     } else {
-        const int target = step_index + chosen.value;
+        // Summed wide: a go-to from a script may be near either end of the int range. A
+        // target outside the program is its first step, as for any step index.
+        const long long wide = static_cast<long long>(step_index) + chosen.value;
+        const int target =
+            wide >= 0 && wide < static_cast<long long>(program.size()) ? static_cast<int>(wide) : 0;
         play_step_bounded(target, immediate, jumps_left - 1);
-        game_log(music_song::kChannel, " ^^ Was GOTO %i (slot %i)", target, chosen.value);
+        game_log(music_song::kChannel, " ^^ Was GOTO %lld (slot %i)", wide, chosen.value);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/script/lua_bind.h"
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/script/script_number.h"
 #include "core/window/clock.h"
 #include "game/flow/bound_globals.h"
 #include "game/flow/profiles.h"
@@ -54,7 +55,7 @@ void score_system::load_conf(const char* const* names, KS50::TScript& script) {
     std::unique_ptr<KS50::TLuaTable> score = script.GetGlobalTable("score");
     std::unique_ptr<KS50::TLuaTable> list = score ? score->GetTable("ranks") : nullptr;
     for (int i = 1; list; ++i) {
-        const int threshold = int(list->GetNumberAt(i, 0));
+        const int threshold = KS50::ScriptInt(list->GetNumberAt(i, 0), 0, "score rank");
         if (threshold == 0) {
             break;
         }
@@ -67,7 +68,7 @@ int score_system::conf_int(const char* key) const {
         return 0;
     }
     std::unique_ptr<KS50::TLuaTable> score = script_->GetGlobalTable("score");
-    return score ? int(score->GetNumber(key, 0)) : 0;
+    return score ? KS50::ScriptInt(score->GetNumber(key, 0), 0, key) : 0;
 }
 
 void score_system::compute(int& s, int& rank) {

@@ -92,13 +92,9 @@ void skip_button_manager::arm(const TString& name, float seconds) {
     action_name = name;
     if (script_ != nullptr && name.IsNotEmpty()) {
         // Only a function is armed: a name of anything else leaves a button that does nothing.
-        lua_State* state = script_->GetState();
-        lua_getglobal(state, name.CStr());
-        const bool function = lua_isfunction(state, -1);
-        lua_pop(state, 1);
-        if (function) {
-            action = script_->GetGlobalFunction(name);
-        }
+        // The name comes from a saved game, so it is read raw: a guard on undeclared globals
+        // must not raise outside a protected call.
+        action = script_->GetGlobalFunction(name);
     }
     skip_time = seconds;
     time_set(seconds);

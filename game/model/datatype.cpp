@@ -10,6 +10,7 @@
 
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
+#include "core/script/script_number.h"
 #include "game/model/fh_wrapper.h"
 #include "game/model/lua_text.h"
 
@@ -175,8 +176,12 @@ void dt_number::append(std::string& line, int indent, bool changes_only) {
     }
 }
 
+void dt_number::set_number(double x) {
+    *target = KS50::ScriptInt(x, 0, name.CStr());
+}
+
 void dt_number::read_field(const KS50::TLuaTable& table, const char* key) {
-    *target = saturate_to_int(table.GetNumber(key, 0));
+    *target = KS50::ScriptInt(table.GetNumber(key, 0), 0, key);
 }
 
 void dt_rational::from_text(const TString& text) {

@@ -92,7 +92,7 @@ class dt_number : public dt_scalar<int> {
 public:
     void from_text(const KS50::TString& text) override;
     KS50::TString to_text() override;
-    void set_number(double x) override { *target = saturate_to_int(x); }
+    void set_number(double x) override;
     double get_number() override { return *target; }
     void append(std::string& out, int indent, bool changes_only) override;
     void read_field(const KS50::TLuaTable& table, const char* key) override;

@@ -5,6 +5,8 @@
 
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/script/script_number.h"
+#include "core/text/text_graphic.h"
 #include "game/model/frame_time.h"
 
 using KS50::TString;
@@ -33,12 +35,14 @@ void description_popup::conf_load(KS50::TScript& script) {
     hide_alpha = static_cast<float>(number("hide_alpha"));
 
     text_spec look;
-    look.width = static_cast<int>(number("text_w"));
-    look.height = static_cast<int>(number("text_h"));
+    look.width = KS50::ScriptInt(number("text_w"), 0, kMaxTextBoxSide, 0, "text_w");
+    look.height = KS50::ScriptInt(number("text_h"), 0, kMaxTextBoxSide, 0, "text_h");
     look.align = kAlignCenter | kAlignVCenter;
     look.font = text("text_font");
-    look.font_size = static_cast<int>(number("text_size"));
-    look.color = static_cast<int>(number("text_color"));
+    look.font_size =
+        KS50::ScriptInt(number("text_size"), 0, KS50::TTextGraphic::kMaxFontSize, 0, "text_size");
+    // Its bits: a colour written with its alpha byte in front passes the int range.
+    look.color = static_cast<int>(KS50::ScriptColor(number("text_color"), 0, "text_color"));
     label.graphic_build(look);
     label.pos_set(static_cast<float>(number("text_x")), static_cast<float>(number("text_y")));
 

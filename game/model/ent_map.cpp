@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/render/texture.h"
+#include "core/script/script_number.h"
 #include "core/text/format.h"
 #include "game/model/path_helper.h"
 #include "game/model/texture_get.h"
@@ -18,6 +19,8 @@ ent_map::~ent_map() {
 }
 
 void ent_map::load_tiles(const TString& base, int columns, int rows) {
+    columns = KS50::ScriptInt(columns, 0, kMaxTilesPerSide, 0, "map columns");
+    rows = KS50::ScriptInt(rows, 0, kMaxTilesPerSide, 0, "map rows");
     tile_group_.children.clear();
     tiles_.clear();
     // The found file of the last tile, so a missing one repeats it without a second search.

@@ -27,12 +27,16 @@ public:
         ent_2d* object = nullptr;
     };
 
+    // Rows and columns of tiles a scene entry or a saved game may ask for: each tile is a
+    // picture looked up and kept while the map stands.
+    static constexpr int kMaxTilesPerSide = 64;
+
     ent_map() = default;
     ~ent_map() override;
 
     // Reads "<base>_<rr><cc>.jpg" row by row; a file not found shows the last found tile's
     // picture (nothing before the first one). The content becomes the assembled picture and
-    // the view shows it whole.
+    // the view shows it whole. Counts beyond the tiles' bounds are held to them.
     void load_tiles(const KS50::TString& base, int columns, int rows);
     // Links the object to the map point; `link_here` to the point at the object's position.
     void link(ent_2d* object, float wx, float wy);

@@ -2,9 +2,18 @@
 
 #include <cmath>
 
+#include "core/files/file_index.h"
 #include "core/script/script.h"
 #include "game/model/frame_time.h"
+#include "game/model/game_log.h"
 #include "game/model/var_bind.h"
+
+namespace {
+
+constexpr const char* kChannel = "particles";
+constexpr const char* kScriptSuffix = ".lua";
+
+}  // namespace
 
 bool ent_part::load(const KS50::TString& file) {
     active = false;
@@ -16,6 +25,13 @@ bool ent_part::load(const KS50::TString& file) {
     }
     system_file = file;
     loaded_file_ = file;
+    // The particle system runs a text without ".lua" as Lua code: a name from a scene or a
+    // saved game is only ever a file's name, and one that names no file leaves the effect
+    // empty.
+    if (file.Find(kScriptSuffix) < 0 || !KS50::FileExists(file)) {
+        game_log(kChannel, "No particle system file %s", file.CStr());
+        return false;
+    }
     const bool loaded = system.LoadScript(file);
     locus_value.value = KS50::TVec2(x, y);
     return loaded;

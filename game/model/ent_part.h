@@ -45,7 +45,8 @@ public:
     ent_part() = default;
 
     // Lends the effect the entity's values and runs its script file; the effect then waits
-    // for active_set or its own spawning. False when the file is missing or fails to compile.
+    // for active_set or its own spawning. False, with a log line, when the name is no ".lua"
+    // file's or the file is missing; false when it fails to compile.
     bool load(const KS50::TString& file);
     // Tells the effect's script to emit ("gActive") or to stop emitting.
     void active_set(bool flag);

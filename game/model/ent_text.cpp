@@ -55,13 +55,14 @@ ent_text::ent_text(int kind_id, const char* kind_text) : ent_2d(kind_id, kind_te
 ent_text::~ent_text() = default;
 
 void ent_text::declare_text_properties(var_bind_callback& binder) {
-    declare_property(binder, "font_size", &font_size, kVarInt, "Text font size.", "15");
+    declare_int_property(binder, "font_size", &font_size, 0, KS50::TTextGraphic::kMaxFontSize,
+                         "Text font size.", "15");
     declare_property(binder, "halign", &halign, kVarString,
                      "Horizontal alignment: left, center, right", "center");
     declare_property(binder, "valign", &valign, kVarString,
                      "Vertical alignment: top, center, bottom", "center");
     declare_property(binder, "font_type", &font_type, kVarString, "Type of the font.", "");
-    declare_property(binder, "color", &color, kVarInt, "Color.", "16777215");
+    declare_color_property(binder, "color", &color, "Color.", "16777215");
     declare_property(binder, "string", &string, kVarGameString, "Default string.", "");
 }
 

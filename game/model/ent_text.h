@@ -22,6 +22,10 @@ inline constexpr int kAlignRight = 2;
 inline constexpr int kAlignVCenter = 4;
 inline constexpr int kAlignBottom = 8;
 
+// The widest or tallest text box a number from a script or a saved game may ask for: far beyond
+// any screen, yet small enough that the layout's sums of pixels stay far from the int range.
+inline constexpr int kMaxTextBoxSide = 1 << 14;
+
 // What a text graphic is built from. A width or height of 0 asks for a box that just fits the
 // text (laid out as if the box were the whole screen).
 struct text_spec {

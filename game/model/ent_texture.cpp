@@ -37,7 +37,7 @@ void ent_texture::declare_layout_properties(var_bind_callback& binder) {
     declare_property(binder, "crop_y1", &crop_y1, kVarInt, "Crop y1.", "0");
     declare_property(binder, "crop_x2", &crop_x2, kVarInt, "Crop x2.", "0");
     declare_property(binder, "crop_y2", &crop_y2, kVarInt, "Crop y2.", "0");
-    declare_property(binder, "color", &color, kVarInt, "Color.", "16777215");
+    declare_color_property(binder, "color", &color, "Color.", "16777215");
 }
 
 void ent_texture::load_image(const TString& file_name) {

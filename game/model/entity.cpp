@@ -5,16 +5,40 @@
 #include "game/model/math_functions.h"
 #include "game/model/var_bind.h"
 
-void declare_property(var_bind_callback& binder, const char* name, void* member, int type,
-                      const char* help, const char* default_text, bool documented,
-                      bool always_write) {
+namespace {
+
+var_bind_desc described(void* member, int type, const char* help, const char* default_text) {
     var_bind_desc desc;
     desc.member = member;
     desc.type = type;
     desc.help = help;
     desc.default_text = default_text;
+    return desc;
+}
+
+}  // namespace
+
+void declare_property(var_bind_callback& binder, const char* name, void* member, int type,
+                      const char* help, const char* default_text, bool documented,
+                      bool always_write) {
+    var_bind_desc desc = described(member, type, help, default_text);
     desc.documentation = documented;
     desc.always_write = always_write;
+    binder.bind(desc, name);
+}
+
+void declare_int_property(var_bind_callback& binder, const char* name, int* member, int low,
+                          int high, const char* help, const char* default_text) {
+    var_bind_desc desc = described(member, kVarInt, help, default_text);
+    desc.low = low;
+    desc.high = high;
+    binder.bind(desc, name);
+}
+
+void declare_color_property(var_bind_callback& binder, const char* name, int* member,
+                            const char* help, const char* default_text) {
+    var_bind_desc desc = described(member, kVarInt, help, default_text);
+    desc.color = true;
     binder.bind(desc, name);
 }
 

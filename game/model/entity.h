@@ -15,6 +15,13 @@ class var_bind_callback;
 void declare_property(var_bind_callback& binder, const char* name, void* member, int type,
                       const char* help, const char* default_text, bool documented = true,
                       bool always_write = false);
+// An integer property held to [low, high] as it is read: a count that allocates or loops, or a
+// size, from a scene entry or a saved game.
+void declare_int_property(var_bind_callback& binder, const char* name, int* member, int low,
+                          int high, const char* help, const char* default_text);
+// A packed colour (0xRRGGBB, or with an alpha byte in front): its bits kept, whatever its sign.
+void declare_color_property(var_bind_callback& binder, const char* name, int* member,
+                            const char* help, const char* default_text);
 
 // Kind ids: each entity class sets its own in its constructor; message realms use the same
 // numbers.

@@ -58,8 +58,8 @@ void fx_tint::apply() {
 }
 
 void fx_tint::declare_properties(var_bind_callback& binder) {
-    declare_property(binder, "first_color", &first_color, kVarInt, "first_color", "0");
-    declare_property(binder, "final_color", &final_color, kVarInt, "final_color", "0");
+    declare_color_property(binder, "first_color", &first_color, "first_color", "0");
+    declare_color_property(binder, "final_color", &final_color, "final_color", "0");
     fx::declare_properties(binder);
 }
 

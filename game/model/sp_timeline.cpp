@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include "core/script/lua_table.h"
+#include "core/script/script_number.h"
 #include "game/model/datatype.h"
 #include "game/model/ent_text.h"
 #include "game/model/ent_texture.h"
@@ -22,7 +23,7 @@ std::unique_ptr<ent_2d> track_entity(const KS50::TLuaTable& desc) {
     const KS50::TString picture = desc.GetString("gfx", KS50::TString());
     if (picture.IsNotEmpty()) {
         auto shown = std::make_unique<ent_texture>();
-        shown->blend_mode_set(saturate_to_int(desc.GetNumber("blend", 0)));
+        shown->blend_mode_set(KS50::ScriptInt(desc.GetNumber("blend", 0), 0, "blend"));
         shown->load_image(picture);
         return shown;
     }

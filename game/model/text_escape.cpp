@@ -13,6 +13,8 @@ const text_escape_row kBackslashTable[] = {
 
 const text_escape_row kHtmlTable[] = {{'\n', "<br>"}, {'\r', ""}, {0, nullptr}};
 
+const text_escape_row kMarkupTable[] = {{'\\', "\\\\"}, {'<', "\\<"}, {0, nullptr}};
+
 }  // namespace
 
 TString text_escape(const TString& text, const text_escape_row* table) {
@@ -36,6 +38,10 @@ TString text_escape(const TString& text, const text_escape_row* table) {
 
 TString text_escape_html(const TString& text) {
     return text_escape(text, kHtmlTable);
+}
+
+TString text_escape_markup(const TString& text) {
+    return text_escape(text, kMarkupTable);
 }
 
 TString text_escape_backslash(const TString& text) {

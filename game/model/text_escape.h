@@ -15,6 +15,9 @@ struct text_escape_row {
 KS50::TString text_escape(const KS50::TString& text, const text_escape_row* table);
 // Line feeds become "<br>", carriage returns vanish.
 KS50::TString text_escape_html(const KS50::TString& text);
+// A text shown as it is, not read as markup: the layout draws the character after a backslash
+// as itself, so every "<" (which opens a tag) and every backslash gets one in front.
+KS50::TString text_escape_markup(const KS50::TString& text);
 // Backslash, CR, LF, TAB and both quotes become their two-character backslash escapes.
 KS50::TString text_escape_backslash(const KS50::TString& text);
 // For each row of the backslash table in order, every two-character escape becomes its

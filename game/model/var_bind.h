@@ -3,6 +3,8 @@
 // values from Lua tables and records the saved-state tree).
 #pragma once
 
+#include <climits>
+
 #include "core/text/string.h"
 
 class object_registry;
@@ -42,6 +44,11 @@ struct var_bind_desc {
     object_registry* context = nullptr;
     bool documentation = true;
     bool always_write = false;
+    // Code 1: the range the number is held to as it is read (a count that allocates or loops,
+    // a size), and whether it is a packed colour, whose alpha byte makes it pass the int range.
+    int low = INT_MIN;
+    int high = INT_MAX;
+    bool color = false;
 };
 
 class var_bind_callback {

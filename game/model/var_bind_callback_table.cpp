@@ -2,11 +2,13 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
+#include "core/script/script_number.h"
 #include "game/model/datatype.h"
 #include "game/model/game_string.h"
 
@@ -62,9 +64,14 @@ void ReadPlain(const var_bind_desc& desc, const lua_field& at, TLuaTable* curren
                TLuaTable* override_table, datatype* saved) {
     if (desc.type == kVarInt) {
         auto* member = static_cast<int*>(desc.member);
+        const char* use = at.key.empty() ? "a list entry" : at.key.c_str();
         ReadSteps(current, override_table, saved, [&](const TLuaTable& table, bool first) {
-            *member = KS50::SaturateToInt(
-                at.number(table, first ? std::atoi(desc.default_text.CStr()) : *member));
+            // A number the table lacks is the fallback itself, so it passes without a line.
+            const int fallback = first ? std::atoi(desc.default_text.CStr()) : *member;
+            const double value = at.number(table, fallback);
+            *member = desc.color ? static_cast<int>(KS50::ScriptColor(
+                                       value, static_cast<std::uint32_t>(fallback), use))
+                                 : KS50::ScriptInt(value, desc.low, desc.high, fallback, use);
         });
     } else if (desc.type == kVarFloat) {
         auto* member = static_cast<float*>(desc.member);

@@ -1,5 +1,6 @@
 #include "game/objects/messages_kinds.h"
 
+#include "core/script/script_number.h"
 #include "game/model/path_helper.h"
 
 namespace {
@@ -361,8 +362,8 @@ void msg_grid_slot_add::run(obj_grid& target) {
     }
     target.cell_add(static_cast<float>(slot_conf->GetNumber("x", 0)),
                     static_cast<float>(slot_conf->GetNumber("y", 0)),
-                    KS50::SaturateToInt(slot_conf->GetNumber("dx", 0)),
-                    KS50::SaturateToInt(slot_conf->GetNumber("dy", 0)),
+                    KS50::ScriptInt(slot_conf->GetNumber("dx", 0), 0, "dx"),
+                    KS50::ScriptInt(slot_conf->GetNumber("dy", 0), 0, "dy"),
                     slot_conf->GetString("align", centre), slot_conf->GetString("valign", centre));
 }
 

@@ -51,11 +51,11 @@ void obj_coded::declare_properties(var_bind_callback& binder) {
                      "Configuration file of this coded message puzzle.", "");
     declare_property(binder, "dx", &width, kVarInt, "Width.", "0");
     declare_property(binder, "dy", &height, kVarInt, "Height.", "0");
-    declare_property(binder, "color", &color, kVarInt, "Text's color.", "16777215");
-    declare_property(binder, "color_solution", &color_solution, kVarInt, "Solution's color.",
-                     "16777215");
-    declare_property(binder, "color_alphabet", &color_alphabet, kVarInt, "Alphabet's color.",
-                     "16777215");
+    declare_color_property(binder, "color", &color, "Text's color.", "16777215");
+    declare_color_property(binder, "color_solution", &color_solution, "Solution's color.",
+                           "16777215");
+    declare_color_property(binder, "color_alphabet", &color_alphabet, "Alphabet's color.",
+                           "16777215");
     declare_property(binder, "on_solve", &on_solve, kVarFunction,
                      "To be executed when the puzzle is solved.", "");
     object::declare_properties(binder);

@@ -1,5 +1,6 @@
 #include "game/objects/obj_graphic_text.h"
 
+#include "core/text/text_graphic.h"
 #include "game/model/game_log.h"
 #include "game/model/var_bind.h"
 
@@ -24,13 +25,14 @@ obj_graphic_text_2d::~obj_graphic_text_2d() = default;
 
 void obj_graphic_text_2d::declare_properties(var_bind_callback& binder) {
     // The text entity's own text properties, bound to the label.
-    declare_property(binder, "font_size", &label.font_size, kVarInt, "Text font size.", "15");
+    declare_int_property(binder, "font_size", &label.font_size, 0, KS50::TTextGraphic::kMaxFontSize,
+                         "Text font size.", "15");
     declare_property(binder, "halign", &label.halign, kVarString,
                      "Horizontal alignment: left, center, right", "center");
     declare_property(binder, "valign", &label.valign, kVarString,
                      "Vertical alignment: top, center, bottom", "center");
     declare_property(binder, "font_type", &label.font_type, kVarString, "Type of the font.", "");
-    declare_property(binder, "color", &label.color, kVarInt, "Color.", "16777215");
+    declare_color_property(binder, "color", &label.color, "Color.", "16777215");
     declare_property(binder, "string", &label.string, kVarGameString, "Default string.", "");
     obj_graphic_text::declare_properties(binder);
 }

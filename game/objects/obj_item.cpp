@@ -1,6 +1,8 @@
 #include "game/objects/obj_item.h"
 
 #include "core/script/script.h"
+#include "core/script/script_number.h"
+#include "core/text/text_graphic.h"
 #include "core/text/format.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
@@ -32,10 +34,13 @@ obj_item::obj_item() : obj_sprite(kKindObjItem, "obj_item") {
     look.align = kLabelAlign;
     look.color = kWhite;
     if (KS50::TScript* script = main_script()) {
-        look.width = static_cast<int>(script->GetGlobalNumber("uses_text_dx"));
-        look.height = static_cast<int>(script->GetGlobalNumber("uses_text_dy"));
+        look.width = KS50::ScriptInt(script->GetGlobalNumber("uses_text_dx"), 0, kMaxTextBoxSide, 0,
+                                     "uses_text_dx");
+        look.height = KS50::ScriptInt(script->GetGlobalNumber("uses_text_dy"), 0, kMaxTextBoxSide,
+                                      0, "uses_text_dy");
         look.font = script->GetGlobalString("uses_text_font");
-        uses_text_size = static_cast<int>(script->GetGlobalNumber("uses_text_size"));
+        uses_text_size = KS50::ScriptInt(script->GetGlobalNumber("uses_text_size"), 0,
+                                         KS50::TTextGraphic::kMaxFontSize, 0, "uses_text_size");
     }
     look.font_size = uses_text_size;
     label_font_size = uses_text_size;
@@ -103,7 +108,9 @@ void obj_item::uses_label_update() {
         uses_text = KS50::Format("%i", current_uses);
         label_font_size = uses_text_size;
     } else {
-        uses_text = KS50::Format("%i%%", current_uses * 100 / max_uses);
+        // In 64 bits: a hundred times a count from a saved game passes the int range.
+        const long long percent = static_cast<long long>(current_uses) * 100 / max_uses;
+        uses_text = KS50::Format("%i%%", percent);
         label_font_size = static_cast<int>(uses_text_size * 0.7);
     }
     uses_label.font_size_set(label_font_size);

@@ -44,8 +44,8 @@ obj_jigsaw::~obj_jigsaw() {
 void obj_jigsaw::declare_properties(var_bind_callback& binder) {
     obj_draggable::declare_properties(binder);
     declare_property(binder, "piece_base", &piece_base, kVarString, "", "");
-    declare_property(binder, "num_x", &num_x, kVarInt, "", "");
-    declare_property(binder, "num_y", &num_y, kVarInt, "", "");
+    declare_int_property(binder, "num_x", &num_x, 0, kMaxPiecesPerSide, "", "");
+    declare_int_property(binder, "num_y", &num_y, 0, kMaxPiecesPerSide, "", "");
     var_bind_desc piece_desc;
     piece_desc.member = &piece_obj;
     piece_desc.type = kVarObject;

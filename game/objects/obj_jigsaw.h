@@ -42,6 +42,10 @@ public:
 
 class obj_jigsaw : public obj_draggable {
 public:
+    // Pieces across and down a scene entry or a saved game may ask for: each is a picture
+    // loaded when the jigsaw starts.
+    static constexpr int kMaxPiecesPerSide = 64;
+
     // The file name of the picture with number k (from 0).
     static constexpr const char* kPieceFileFormat = "%s%02i.png";
 

@@ -36,6 +36,10 @@ void lightning_bolt::walk(float x, float y, float to_x, float to_y, float fixed_
                      kMaxSteps);
             break;
         }
+        // The last segment to its end still follows.
+        if (segments.size() + 1 >= kMaxSegments) {
+            break;
+        }
         float vx = to_x - x;
         float vy = to_y - y;
         const float d = std::hypot(vx, vy);
@@ -65,7 +69,7 @@ void lightning_bolt::generate(int variations) {
     if (!(values.max_step > 0) || step.width <= 0) {
         return;
     }
-    for (int v = 0; v < variations; ++v) {
+    for (int v = 0; v < variations && segments.size() < kMaxSegments; ++v) {
         walk(values.start_x, values.start_y, values.end_x, values.end_y, -1);
     }
     const int trunk = static_cast<int>(segments.size());
@@ -73,7 +77,7 @@ void lightning_bolt::generate(int variations) {
     if (trunk < 2) {
         return;
     }
-    for (int b = 0; b < values.n_branches; ++b) {
+    for (int b = 0; b < values.n_branches && segments.size() < kMaxSegments; ++b) {
         const int k = 1 + random_below(trunk - 1);
         const path_segment root = segments[static_cast<size_t>(k)];
         const float radius = random_between(values.min_radius, values.max_radius);
@@ -147,11 +151,12 @@ void obj_lightning::declare_properties(var_bind_callback& binder) {
     declare_property(binder, "time_to_live", &time_to_live, kVarFloat, "Time to live.", "0.5");
     declare_property(binder, "recalculate", &recalculate, kVarBool,
                      "Recalculates lightning's steps on every activation.", "true");
-    declare_property(binder, "variations", &variations, kVarInt,
-                     "Number of lightnings emitted at once", "1");
+    declare_int_property(binder, "variations", &variations, 0, lightning_bolt::kMaxVariations,
+                         "Number of lightnings emitted at once", "1");
     declare_property(binder, "max_scale", &max_scale, kVarFloat, "Max lightning scale.", "2.0");
     declare_property(binder, "superposition", &superposition, kVarFloat, "Superposition.", "0.0");
-    declare_property(binder, "n_branches", &n_branches, kVarInt, "Number of branches.", "0");
+    declare_int_property(binder, "n_branches", &n_branches, 0, lightning_bolt::kMaxBranches,
+                         "Number of branches.", "0");
     declare_property(binder, "min_radius", &min_radius, kVarFloat, "Min branch radius.", "0.0");
     declare_property(binder, "max_radius", &max_radius, kVarFloat, "Max branch radius.", "0.0");
     declare_property(binder, "branch_angle", &branch_angle, kVarFloat, "Branch angle.", "0.0");

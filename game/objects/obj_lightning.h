@@ -7,6 +7,7 @@
 // then the walk), so a seeded generator gives the same bolt every run.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "core/text/string.h"
@@ -20,6 +21,11 @@ public:
     // A walk that never comes near its end (a step length that does not get it there, a jag
     // that turns it away) stops here.
     static constexpr int kMaxSteps = 10000;
+    // Bolts and branches a scene entry or a saved game may ask for, and the segments all of
+    // them together may make: each segment is drawn every frame.
+    static constexpr int kMaxVariations = 64;
+    static constexpr int kMaxBranches = 1024;
+    static constexpr std::size_t kMaxSegments = 1 << 16;
 
     struct params {
         float start_x = 0, start_y = 0;

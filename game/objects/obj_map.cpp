@@ -52,8 +52,9 @@ void obj_map::links_forget_gone() {
 void obj_map::declare_properties(var_bind_callback& binder) {
     declare_property(binder, "dx", &width, kVarInt, "Frame width.", "0");
     declare_property(binder, "dy", &height, kVarInt, "Frame height.", "0");
-    declare_property(binder, "rows", &rows, kVarInt, "Rows.", "0");
-    declare_property(binder, "columns", &columns, kVarInt, "Columns.", "0");
+    declare_int_property(binder, "rows", &rows, 0, ent_map::kMaxTilesPerSide, "Rows.", "0");
+    declare_int_property(binder, "columns", &columns, 0, ent_map::kMaxTilesPerSide, "Columns.",
+                         "0");
     declare_property(binder, "gfx_files", &gfx_files, kVarString,
                      "Image files (path/name without extension).", "");
     declare_property(binder, "zoom_time", &zoom_time, kVarFloat, "Zoom time.", "2.0");

@@ -13,6 +13,7 @@
 #include "core/script/script.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "core/script/script_number.h"
 #include "game/flow/board.h"
 #include "game/model/datatype.h"
 #include "game/model/ent_text.h"
@@ -92,12 +93,12 @@ void obj_speaker::declare_properties(var_bind_callback& binder) {
                      "Conversation file.", "");
     declare_property(binder, "image1_x", &image1_x, kVarFloat, "Interlocutor 1 x.", "0");
     declare_property(binder, "image1_y", &image1_y, kVarFloat, "Interlocutor 1 y.", "0");
-    declare_property(binder, "text_color1", &text_color1, kVarInt, "Color of interlocutor 1 text.",
-                     "16777215");
+    declare_color_property(binder, "text_color1", &text_color1, "Color of interlocutor 1 text.",
+                           "16777215");
     declare_property(binder, "image2_x", &image2_x, kVarFloat, "Interlocutor 2 x.", "0");
     declare_property(binder, "image2_y", &image2_y, kVarFloat, "Interlocutor 2 y.", "0");
-    declare_property(binder, "text_color2", &text_color2, kVarInt, "Color of interlocutor 2 text.",
-                     "16777215");
+    declare_color_property(binder, "text_color2", &text_color2, "Color of interlocutor 2 text.",
+                           "16777215");
     declare_property(binder, "on_start", &on_start, kVarFunction, "Start speaking function.", "");
     declare_property(binder, "on_finish", &on_finish, kVarFunction, "Finish speaking function.",
                      "");
@@ -130,14 +131,14 @@ void obj_speaker::init() {
     auto number = [&settings](const char* key) {
         return settings ? settings->GetNumber(key, 0) : 0.0;
     };
-    text_gap = saturate_to_int(number("text_gap"));
-    answer_gap = saturate_to_int(number("answer_gap"));
-    text_width = saturate_to_int(number("text_width"));
-    text_height = saturate_to_int(number("text_height"));
-    text_dx = saturate_to_int(number("text_dx"));
-    text_dy = saturate_to_int(number("text_dy"));
+    text_gap = KS50::ScriptInt(number("text_gap"), 0, "text_gap");
+    answer_gap = KS50::ScriptInt(number("answer_gap"), 0, "answer_gap");
+    text_width = KS50::ScriptInt(number("text_width"), 0, kMaxTextBoxSide, 0, "text_width");
+    text_height = KS50::ScriptInt(number("text_height"), 0, kMaxTextBoxSide, 0, "text_height");
+    text_dx = KS50::ScriptInt(number("text_dx"), 0, "text_dx");
+    text_dy = KS50::ScriptInt(number("text_dy"), 0, "text_dy");
     char_delay = static_cast<float>(number("char_delay"));
-    text_line_height = saturate_to_int(number("text_line_height"));
+    text_line_height = KS50::ScriptInt(number("text_line_height"), 0, "text_line_height");
     fade_time = static_cast<float>(number("fade_time"));
 
     text_spec spec;

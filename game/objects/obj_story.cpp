@@ -2,6 +2,7 @@
 
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/script/script_number.h"
 #include "game/flow/board.h"
 #include "game/flow/game_options.h"
 #include "game/flow/scene.h"
@@ -24,7 +25,7 @@ constexpr int kVoiceGroup = 2;
 constexpr int kCurtainWithHole = 0;
 
 int setting_int(const KS50::TLuaTable* settings, const char* key) {
-    return settings != nullptr ? saturate_to_int(settings->GetNumber(key, 0)) : 0;
+    return settings != nullptr ? KS50::ScriptInt(settings->GetNumber(key, 0), 0, key) : 0;
 }
 
 float setting_float(const KS50::TLuaTable* settings, const char* key) {
@@ -73,10 +74,10 @@ void obj_story::declare_properties(var_bind_callback& binder) {
                      "If you want the text to appear at fixed position. 0 means automatic.", "0");
     declare_property(binder, "text_y", &text_y, kVarFloat,
                      "If you want the text to appear at fixed position. 0 means automatic.", "0");
-    declare_property(binder, "text_width", &text_width, kVarInt,
-                     "If you want the text to have fixed width. 0 means automatic.", "0");
-    declare_property(binder, "text_height", &text_height, kVarInt,
-                     "If you want the text to have fixed height. 0 means automatic.", "0");
+    declare_int_property(binder, "text_width", &text_width, 0, kMaxTextBoxSide,
+                         "If you want the text to have fixed width. 0 means automatic.", "0");
+    declare_int_property(binder, "text_height", &text_height, 0, kMaxTextBoxSide,
+                         "If you want the text to have fixed height. 0 means automatic.", "0");
 }
 
 std::unique_ptr<KS50::TLuaTable> obj_story::settings_get() const {

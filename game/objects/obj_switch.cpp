@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/script/lua_table.h"
+#include "core/script/script_number.h"
 #include "game/model/var_bind.h"
 
 namespace {
@@ -22,11 +23,12 @@ void obj_switch::declare_properties(var_bind_callback& binder) {
                      "Function executed when the switch changes its state.", "");
     declare_property(binder, "rot_time", &rot_time, kVarFloat, "How long takes the state change.",
                      "0.5");
-    declare_property(binder, "rot_divisions", &rot_divisions, kVarInt,
-                     "Number of divisions of a whole angle (2 pi) the object has. If it's zero "
-                     "the sprite system will be used. If this value is different from zero it "
-                     "will rotate that number of times before completing a full rotation (2 pi).",
-                     "0");
+    declare_int_property(binder, "rot_divisions", &rot_divisions, 0, kMaxRotDivisions,
+                         "Number of divisions of a whole angle (2 pi) the object has. If it's "
+                         "zero the sprite system will be used. If this value is different from "
+                         "zero it will rotate that number of times before completing a full "
+                         "rotation (2 pi).",
+                         "0");
     obj_text::declare_properties(binder);
 }
 
@@ -113,9 +115,10 @@ void obj_switch::spin_arrive() {
 }
 
 void obj_switch::angles_set(const KS50::TLuaTable* table) {
+    angles.clear();
     for (int i = 1; i <= rot_divisions; ++i) {
         const double angle = table != nullptr ? table->GetNumberAt(i, 0) : 0;
-        angles.push_back(std::fmod(static_cast<float>(angle), kTwoPi));
+        angles.push_back(std::fmod(KS50::ScriptFloat(angle, 0.0f, "angles_set angle"), kTwoPi));
     }
     rotation_set(angle_of(state_idx));
 }

@@ -16,6 +16,10 @@ class TLuaTable;
 
 class obj_switch : public obj_text {
 public:
+    // The most states a turning switch has: a whole turn in steps of a tenth of a degree.
+    // A scene entry or a saved game with more would loop and allocate without end.
+    static constexpr int kMaxRotDivisions = 3600;
+
     obj_switch() : obj_text(kKindObjSwitch, "obj_switch") {}
     ~obj_switch() override;
 
@@ -38,8 +42,9 @@ public:
     float angle_of(int index) const;
     // The turn jumps to its end; the next update ends it.
     void spin_arrive();
-    // Appends `rot_divisions` angles from the table (a missing one is 0), each modulo a whole
-    // turn, then stands at the present state's angle.
+    // Takes `rot_divisions` angles from the table in place of those it had (a missing one is
+    // 0), each modulo a whole turn, then stands at the present state's angle. Appended, a
+    // second table would be ignored and every call would grow the list.
     void angles_set(const KS50::TLuaTable* table);
 
     std::unique_ptr<KS50::TLuaFunction> on_state_change;

@@ -8,6 +8,7 @@
 #include "core/script/lua_table.h"
 #include "core/script/lua_tstring.h"
 #include "core/script/script.h"
+#include "core/script/script_number.h"
 #include "game/model/datatype.h"
 #include "game/model/game_log.h"
 
@@ -88,11 +89,12 @@ bool plot::load(KS50::TScript& script, const TString& file_name) {
     }
     if (std::unique_ptr<KS50::TLuaTable> table = script.GetGlobalTable(kNodesGlobal)) {
         for (auto& [node_name, node] : named_tables(*table)) {
-            plot_node* added = add_node(
-                node_name, node->GetBool("enabled", false),
-                saturate_to_int(node->GetNumber("speaker", 0)), node->GetString("string", ""),
-                node->GetFunction("action"), node->GetFunction("post_action"),
-                node->GetString("next_node", ""), node->GetBool("only_once", false));
+            plot_node* added =
+                add_node(node_name, node->GetBool("enabled", false),
+                         KS50::ScriptInt(node->GetNumber("speaker", 0), 0, "speaker"),
+                         node->GetString("string", ""), node->GetFunction("action"),
+                         node->GetFunction("post_action"), node->GetString("next_node", ""),
+                         node->GetBool("only_once", false));
             std::unique_ptr<KS50::TLuaTable> answers = node->GetTable("answers");
             if (!answers) {
                 continue;

@@ -5,6 +5,7 @@
 #include "core/script/script.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
+#include "core/script/script_number.h"
 #include "game/flow/board.h"
 #include "game/model/datatype.h"
 #include "game/model/game_log.h"
@@ -39,5 +40,5 @@ bool puzzle_config_run(KS50::TScript* script, const KS50::TString& file,
 }
 
 int config_int(KS50::TScript& script, const char* global) {
-    return saturate_to_int(script.GetGlobalNumber(global));
+    return KS50::ScriptInt(script.GetGlobalNumber(global), 0, global);
 }

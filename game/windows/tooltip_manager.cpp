@@ -4,6 +4,7 @@
 
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/script/script_number.h"
 #include "game/flow/board_links.h"
 #include "game/model/ent_container.h"
 #include "game/model/frame_time.h"
@@ -22,7 +23,7 @@ constexpr int kTextColor = 0xffffff;
 constexpr int kShadowColor = 0x000000;
 
 int IntOf(const KS50::TLuaTable& table, const char* key, int fallback) {
-    return KS50::SaturateToInt(table.GetNumber(key, fallback));
+    return KS50::ScriptInt(table.GetNumber(key, fallback), fallback, key);
 }
 
 float FloatOf(const KS50::TLuaTable& table, const char* key, float fallback) {

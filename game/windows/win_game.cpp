@@ -20,6 +20,7 @@
 #include "game/flow/profiles.h"
 #include "core/text/format.h"
 #include "core/text/text_graphic.h"
+#include "core/script/script_number.h"
 #include "game/model/debug_mode.h"
 #include "game/model/debug_switches.h"
 #include "game/model/mouse_state.h"
@@ -45,6 +46,8 @@ constexpr const char* kCloseGlobal = "on_close_game";
 constexpr const char* kBackToMenuGlobal = "on_back_to_menu";
 // The two lowest key flags: the debug shortcuts need one of them.
 constexpr int kShortcutFlags = 3;
+// The input level of the game's own key tests: a modal tool above it hides the keys.
+constexpr int kGameKeyLevel = 0;
 // The pointer overlay's text sits this far below and right of the pointer.
 constexpr float kOverlayOffset = 16;
 
@@ -139,8 +142,9 @@ public:
     bool video_playing() override { return app_layer().is_video_playing; }
     bool debug_key_down(int key_code) override {
         key_state& keys = key_state::get();
-        return (keys.last_flags() & kShortcutFlags) != 0 &&
-               keys.key_take(key_code, keys.level_get());
+        // Asked at the game's own level: while the console is open it has raised the level,
+        // and what is typed there must not reach the game as shortcuts.
+        return (keys.last_flags() & kShortcutFlags) != 0 && keys.key_take(key_code, kGameKeyLevel);
     }
 
 private:
@@ -228,7 +232,8 @@ void win_game::after_post_children_init() {
 
     KS50::TScript* script = GameScript();
     const bool restart =
-        script != nullptr && static_cast<int>(script->GetGlobalNumber("restart_gameplay")) != 0;
+        script != nullptr &&
+        KS50::ScriptInt(script->GetGlobalNumber("restart_gameplay"), 0, "restart_gameplay") != 0;
     if (restart) {
         if (game_profiles* players = game_profiles_get()) {
             players->reset_progress();

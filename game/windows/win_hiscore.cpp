@@ -14,6 +14,7 @@
 #include "game/flow/score_system.h"
 #include "game/model/game_log.h"
 #include "game/model/game_string.h"
+#include "game/model/text_escape.h"
 #include "port/shell/open_url.h"
 
 using KS50::TString;
@@ -268,7 +269,7 @@ void THiscore::UpdateText() {
         show_named("category", true);
         TString name;
         if (client_ != nullptr && client_->GetTableName(category_, &name)) {
-            text_set_child("category", name);
+            text_set_child("category", text_escape_markup(name));
         }
         show_named("yourrankglobalinfo", true);
         int rank = 0;
@@ -332,7 +333,8 @@ void THiscore::row_fill(int row, int index, bool local) {
     }
     if (KS50::TText* text = names_[row]) {
         show_window(text, true);
-        text->SetText(name);
+        // Names come from players and the server: shown as they are, never read as markup.
+        text->SetText(text_escape_markup(name));
         name_fit(text);
     }
     if (KS50::TText* text = scores_[row]) {

@@ -4,6 +4,7 @@
 
 #include "core/text/format.h"
 #include "core/window/window_style.h"
+#include "core/script/script_number.h"
 #include "services/game_state/game_state.h"
 
 namespace {
@@ -40,7 +41,7 @@ win_instructions::~win_instructions() {
 
 void win_instructions::Init(KS50::TWindowStyle& style) {
     win_base_fx::Init(style);
-    page_count_ = static_cast<int>(style.GetNumber(kNumPages, 0));
+    page_count_ = KS50::ScriptInt(style.GetNumber(kNumPages, 0), 0, kMaxPages, 0, kNumPages);
 }
 
 void win_instructions::after_post_children_init() {

@@ -19,6 +19,8 @@ public:
     static constexpr const char* kTypeName = "win_instructions";
     static constexpr const char* kClassName = "win_instructions";
     static constexpr const char* kPageName = "page_%d";
+    // Pages a window description may count: each page turn walks them all.
+    static constexpr int kMaxPages = 1000;
     static constexpr const char* kVisitsMetric = "++HelpScreenVisits";
 
     // Counts the visit and registers the two globals.

@@ -8,6 +8,7 @@
 #include "core/window/image_control.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_style.h"
+#include "core/script/script_number.h"
 #include "game/flow/cursor_manager.h"
 #include "game/flow/game_board.h"
 #include "game/flow/game_options.h"
@@ -138,11 +139,12 @@ void win_ipad::settings_read() {
     auto number = [&table](const char* key, double fallback) {
         return table != nullptr ? table->GetNumber(key, fallback) : fallback;
     };
-    app_height = static_cast<int>(number("app_height", 0));
-    button_height = static_cast<int>(number("button_height", 0));
-    center_y = static_cast<int>(number("center_y", 0));
+    app_height = KS50::ScriptInt(number("app_height", 0), 0, "app_height");
+    button_height = KS50::ScriptInt(number("button_height", 0), 0, "button_height");
+    center_y = KS50::ScriptInt(number("center_y", 0), 0, "center_y");
     button_force = static_cast<float>(number("button_force", 0));
-    button_magnet = static_cast<int>(number("button_magnet", kDefaultMagnet));
+    button_magnet =
+        KS50::ScriptInt(number("button_magnet", kDefaultMagnet), kDefaultMagnet, "button_magnet");
     alpha_set_child(kEffectLayer, static_cast<float>(number("effect_layer_alpha", 0)));
 }
 

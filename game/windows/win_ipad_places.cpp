@@ -5,6 +5,8 @@
 
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/script/script_number.h"
+#include "core/text/text_graphic.h"
 #include "game/flow/game_vars.h"
 #include "game/model/frame_time.h"
 #include "game/model/game_log.h"
@@ -136,7 +138,7 @@ void win_ipad_places::after_post_children_init() {
         return settings != nullptr ? settings->GetString(key, TString()) : TString();
     };
     pager_.slide.range_set(static_cast<float>(number("slide_time")), 0);
-    pager_.slide_dx = static_cast<int>(number("slide_dx"));
+    pager_.slide_dx = KS50::ScriptInt(number("slide_dx"), 0, "slide_dx");
     for (page_set* set : {&a_, &b_}) {
         set->backdrop.load_image(text("back_img"));
         set->title_picture.load_image(text("title_img"));
@@ -146,12 +148,17 @@ void win_ipad_places::after_post_children_init() {
     const auto layout = [&](const char* prefix, int align) {
         const std::string p = prefix;
         text_spec look;
-        look.width = static_cast<int>(number((p + "_w").c_str()));
-        look.height = static_cast<int>(number((p + "_h").c_str()));
+        look.width =
+            KS50::ScriptInt(number((p + "_w").c_str()), 0, kMaxTextBoxSide, 0, (p + "_w").c_str());
+        look.height =
+            KS50::ScriptInt(number((p + "_h").c_str()), 0, kMaxTextBoxSide, 0, (p + "_h").c_str());
         look.align = align;
         look.font = text((p + "_font").c_str());
-        look.font_size = static_cast<int>(number((p + "_size").c_str()));
-        look.color = static_cast<int>(number((p + "_color").c_str()));
+        look.font_size =
+            KS50::ScriptInt(number((p + "_size").c_str()), 0, KS50::TTextGraphic::kMaxFontSize, 0,
+                            (p + "_size").c_str());
+        look.color = static_cast<int>(
+            KS50::ScriptColor(number((p + "_color").c_str()), 0, (p + "_color").c_str()));
         return look;
     };
     const text_spec texts = layout("text", kAlignLeft);

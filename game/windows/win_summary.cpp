@@ -8,6 +8,7 @@
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/window_manager.h"
+#include "core/script/script_number.h"
 #include "game/flow/cursor_manager.h"
 #include "game/flow/game_profiles.h"
 #include "game/flow/music_manager.h"
@@ -95,7 +96,8 @@ void win_summary::medal_award() {
         return;
     }
     std::unique_ptr<KS50::TLuaTable> medals = script->GetGlobalTable(kMedalTable);
-    const int index = medals ? int(medals->GetNumber(kStoryMedal, 0)) : 0;
+    const int index =
+        medals ? KS50::ScriptInt(medals->GetNumber(kStoryMedal, 0), 0, kStoryMedal) : 0;
     scores->keep_medal(index);
 }
 

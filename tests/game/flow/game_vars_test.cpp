@@ -6,17 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/script/lua_table.h"
 #include "core/script/script.h"
 #include "game/flow/hint_tasks.h"
 #include "game/flow/pers_manager.h"
 #include "game/model/game_log.h"
+#include "tests/core/script/log_capture.h"
 #include "tests/game/flow/profile_world.h"
+#include "tests/game/support/hostile_numbers.h"
 
 namespace {
 
@@ -51,6 +55,39 @@ TEST_F(GameVarsTest, AStoredListEndsAtItsFirstEntryNotAboveZero) {
     EXPECT_EQ(vars.active_places, std::vector<TString>{"pier"});
     EXPECT_STREQ(vars.incoming_message.CStr(), "t_lamp");
     EXPECT_STREQ(vars.last_place_visited.CStr(), "pier");
+}
+
+// A saved part number no int holds: NaN and the negative ones end the list as 0 does, the
+// large ones are held to the int range; each changed value says so once.
+TEST_F(GameVarsTest, HostileStoredPartNumbersEndTheListOrAreHeld) {
+    const struct {
+        std::vector<int> parts;
+        bool logged;
+    } expected[game_test::kHostileCount] = {
+        {{3}, true},
+        {{3, INT_MAX, 5}, true},
+        {{3}, true},
+        {{3, INT_MAX, 5}, true},
+        {{3}, false},
+        {{3, INT_MAX, 5}, true},
+        {{3, INT_MAX, 5}, true},
+    };
+    for (size_t i = 0; i < game_test::kHostileCount; ++i) {
+        const std::string v = game_test::kHostileNumbers[i].lua;
+        world.script->DoLuaString(("saved = {active_glyphex_parts = {3, " + v + ", 5}}").c_str());
+        std::unique_ptr<KS50::TLuaTable> saved = world.script->GetGlobalTable("saved");
+        ASSERT_TRUE(saved);
+        KS50::test::TLogCapture log;
+        vars.vars_module.read_table(*saved);
+        EXPECT_EQ(vars.active_glyphex_parts, expected[i].parts) << v;
+        const std::string text = log.Text();
+        const std::string line = "Number for active_glyphex_parts out of range";
+        const size_t first = text.find(line);
+        EXPECT_EQ(first != std::string::npos, expected[i].logged) << v;
+        if (first != std::string::npos) {
+            EXPECT_EQ(text.find(line, first + 1), std::string::npos) << v;
+        }
+    }
 }
 
 TEST_F(GameVarsTest, EachPlayerKeepsTheirOwnVariablesAcrossSwitches) {

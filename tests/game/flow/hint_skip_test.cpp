@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/script/lua_table.h"
 #include "core/script/script.h"
 #include "game/flow/game_board.h"
 #include "game/flow/game_vars.h"
@@ -17,10 +18,12 @@
 #include "game/flow/skip_button_manager.h"
 #include "game/model/frame_time.h"
 #include "game/model/game_string.h"
+#include "tests/core/script/log_capture.h"
 #include "tests/core/script/scratch_assets.h"
 #include "tests/core/window/fake_platform_services.h"
 #include "tests/core/window/scripted_screen.h"
 #include "tests/game/flow/profile_world.h"
+#include "tests/game/support/hostile_numbers.h"
 
 namespace {
 
@@ -108,21 +111,23 @@ TEST(Cooldown, AUseSpendsItsCostAndTheDotsFollowTheFill) {
     EXPECT_FLOAT_EQ(button.fill, 0);
 }
 
+constexpr const char* kButtonsConf =
+    "powerhelp_conf = { time = 1, use_val = 0.5, text_refilling = 'hint_wait' }"
+    " skip_conf = { use_val = 1, text_refilling = 'skip_wait', travel_dist = 40,"
+    " travel_time = 0.5 }"
+    " function skip_me() skipped = (skipped or 0) + 1 end";
+
 // The game's board over a scratch folder with a task file and the buttons' tables.
-struct ButtonsOnTheBoard : ::testing::Test {
-    ButtonsOnTheBoard() {
+struct buttons_board {
+    explicit buttons_board(const std::string& conf) {
         assets.Write("scenes/tasks.lua", "tasks = { 'find_key', 'open_gate' }");
         script = scripted.script;
-        script->DoLuaString(
-            "powerhelp_conf = { time = 1, use_val = 0.5, text_refilling = 'hint_wait' }"
-            " skip_conf = { use_val = 1, text_refilling = 'skip_wait', travel_dist = 40,"
-            " travel_time = 0.5 }"
-            " function skip_me() skipped = (skipped or 0) + 1 end");
+        script->DoLuaString(conf.c_str());
         game = std::make_unique<game_board>();
         game->ui_layer = &layer;
         game->setup("game", "lv");
     }
-    ~ButtonsOnTheBoard() override {
+    ~buttons_board() {
         game.reset();
         profiles::clear();
         game_vars::get().clear();
@@ -136,6 +141,39 @@ struct ButtonsOnTheBoard : ::testing::Test {
     ent_container layer;
     std::unique_ptr<game_board> game;
 };
+
+struct ButtonsOnTheBoard : ::testing::Test, buttons_board {
+    ButtonsOnTheBoard() : buttons_board(kButtonsConf) {}
+};
+
+// Dots the buttons' tables ask for: NaN and the negative counts are none, the large ones the
+// bound; each button's changed value says so once.
+TEST(Cooldown, HostileDotCountsGiveNoneOrTheBound) {
+    const int expected[game_test::kHostileCount] = {0,
+                                                    puntitos_cooldown::kMaxDots,
+                                                    0,
+                                                    puntitos_cooldown::kMaxDots,
+                                                    0,
+                                                    puntitos_cooldown::kMaxDots,
+                                                    puntitos_cooldown::kMaxDots};
+    for (size_t i = 0; i < game_test::kHostileCount; ++i) {
+        const std::string v = game_test::kHostileNumbers[i].lua;
+        KS50::test::TLogCapture log;
+        buttons_board board(std::string(kButtonsConf) + " powerhelp_conf.num = " + v +
+                            " skip_conf.num = " + v);
+        EXPECT_EQ(board.game->hint_button().num, expected[i]) << v;
+        EXPECT_EQ(board.game->skip_button().num, expected[i]) << v;
+        const std::string text = log.Text();
+        int lines = 0;
+        for (size_t at = text.find("Number for num "); at != std::string::npos;
+             at = text.find("Number for num ", at + 1)) {
+            ++lines;
+        }
+        EXPECT_EQ(lines, 2) << v;
+        board.game->hint_button().fill_update(1);
+        EXPECT_LE(board.game->hint_button().dot_count(), puntitos_cooldown::kMaxDots) << v;
+    }
+}
 
 TEST_F(ButtonsOnTheBoard, AFullHintButtonGivesTheCurrentHintThenAsksToWait) {
     powerhelp& hint = game->hint_button();
@@ -259,3 +297,21 @@ TEST_F(SkipSaved, AStoredActionNameIsNeverRunAsScript) {
 }
 
 }  // namespace
+
+// A saved action name that names no global, under a guard that raises on undeclared globals:
+// the restore reads the name raw and arms nothing, where an unprotected read would end the
+// program.
+TEST_F(SkipSaved, ARestoredNameThatNoGlobalHasArmsNothingUnderAStrictGuard) {
+    std::unique_ptr<skip_button_manager> skip = made();
+    world.script->DoLuaString("saved = {skip_on = true, f = 'never_declared', t = 2}");
+    std::unique_ptr<KS50::TLuaTable> saved = world.script->GetGlobalTable("saved");
+    ASSERT_TRUE(saved);
+    world.script->DoLuaString(
+        "setmetatable(_G, {__index = function(_, name)"
+        " error('undeclared global ' .. tostring(name), 2) end})");
+    skip->pers_module.read_table(*saved);
+    world.script->DoLuaString("setmetatable(_G, nil)");
+    EXPECT_TRUE(skip->skipping);
+    EXPECT_STREQ(skip->action_name.CStr(), "never_declared");
+    EXPECT_FALSE(skip->action);
+}

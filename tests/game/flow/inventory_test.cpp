@@ -3,12 +3,14 @@
 // game bar's lock.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/text/text_graphic.h"
 #include "game/flow/board.h"
 #include "game/flow/board_links.h"
 #include "game/flow/game_inventory.h"
@@ -19,9 +21,11 @@
 #include "game/model/game_log.h"
 #include "game/model/mouse_state.h"
 #include "game/objects/obj_item.h"
+#include "tests/core/script/log_capture.h"
 #include "tests/core/script/scratch_assets.h"
 #include "tests/core/window/fake_platform_services.h"
 #include "tests/core/window/scripted_screen.h"
+#include "tests/game/support/hostile_numbers.h"
 
 namespace {
 
@@ -169,6 +173,98 @@ TEST_F(Inventory, UsesLabelCountsOrShowsAPercentage) {
             item->uses_label_update();
             EXPECT_EQ(item->uses_text, c.text);
             EXPECT_EQ(item->label_font_size, c.size);
+        }
+    }
+}
+
+// A percentage of a count near the int range: a hundred times it does not fit an int.
+TEST_F(Inventory, UsesPercentageOfHugeCountsIsExact) {
+    Build();
+    const struct {
+        int current;
+        int max;
+        const char* text;
+    } cases[] = {
+        {INT_MAX, 3, "71582788233%"},
+        {INT_MIN, 1, "-214748364800%"},
+        {21474837, 1, "2147483700%"},
+    };
+    for (const auto& c : cases) {
+        obj_item* item = Item("jar");
+        item->current_uses = c.current;
+        item->max_uses = c.max;
+        item->uses_label_update();
+        EXPECT_EQ(item->uses_text, c.text) << c.current;
+    }
+}
+
+// Counts with their default or bound for each hostile number: "max_slots" keeps the bar's
+// default for NaN, the view's slots and the slot sizes are 0; each changed value says so once.
+TEST_F(Inventory, ConfigurationNumbersOutOfRangeGiveTheirDefaultOrBound) {
+    using game_test::kHostileNumbers;
+    constexpr int kSlots = inventory_manager::kMaxSlots;
+    constexpr int kSide = inventory_manager::kMaxSlotSide;
+    const struct {
+        int max_slots;
+        int window;
+        int side;
+    } expected[game_test::kHostileCount] = {
+        {inventory_manager::kDefaultSlots, 0, 0},
+        {kSlots, kSlots, kSide},
+        {0, 0, 0},
+        {kSlots, kSlots, kSide},
+        {0, 0, 0},
+        {kSlots, kSlots, kSide},
+        {kSlots, kSlots, kSide},
+    };
+    for (size_t i = 0; i < game_test::kHostileCount; ++i) {
+        const std::string v = kHostileNumbers[i].lua;
+        script->DoLuaString(("inventory.max_slots = " + v + " inventory.items_window = " + v +
+                             " inventory.slot_w = " + v + " inventory.slot_h = " + v)
+                                .c_str());
+        KS50::test::TLogCapture log;
+        Build();
+        EXPECT_EQ(bar->max_slots, expected[i].max_slots) << v;
+        EXPECT_EQ(bar->items_window, expected[i].window) << v;
+        EXPECT_EQ(bar->slot_w, expected[i].side) << v;
+        EXPECT_EQ(bar->slot_h, expected[i].side) << v;
+        const std::string text = log.Text();
+        for (const char* key : {"max_slots", "items_window", "slot_w", "slot_h"}) {
+            const std::string line = std::string("Number for ") + key + " out of range";
+            const size_t first = text.find(line);
+            EXPECT_NE(first, std::string::npos) << key << " = " << v;
+            EXPECT_EQ(text.find(line, first + 1), std::string::npos) << key << " = " << v;
+        }
+        game.reset();
+    }
+}
+
+// The uses label's text box and font size from the game's globals.
+TEST_F(Inventory, UsesLabelNumbersOutOfRangeGiveTheirDefaultOrBound) {
+    using game_test::kHostileNumbers;
+    // 0 asks for a box that fits the text, and a font size of 0.
+    const bool at_bound[game_test::kHostileCount] = {false, true, false, true, false, true, true};
+    for (size_t i = 0; i < game_test::kHostileCount; ++i) {
+        const std::string v = kHostileNumbers[i].lua;
+        script->DoLuaString(
+            ("uses_text_dx = " + v + " uses_text_dy = " + v + " uses_text_size = " + v).c_str());
+        KS50::test::TLogCapture log;
+        obj_item item;
+        if (at_bound[i]) {
+            EXPECT_EQ(item.uses_label.width, kMaxTextBoxSide) << v;
+            EXPECT_EQ(item.uses_label.height, kMaxTextBoxSide) << v;
+            EXPECT_EQ(item.uses_text_size, KS50::TTextGraphic::kMaxFontSize) << v;
+        } else {
+            EXPECT_LT(item.uses_label.width, 1000) << v;
+            EXPECT_LT(item.uses_label.height, 1000) << v;
+            EXPECT_EQ(item.uses_text_size, 0) << v;
+        }
+        const std::string text = log.Text();
+        for (const char* key : {"uses_text_dx", "uses_text_dy", "uses_text_size"}) {
+            const std::string line = std::string("Number for ") + key + " out of range";
+            const size_t first = text.find(line);
+            EXPECT_NE(first, std::string::npos) << key << " = " << v;
+            EXPECT_EQ(text.find(line, first + 1), std::string::npos) << key << " = " << v;
         }
     }
 }

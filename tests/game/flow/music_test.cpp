@@ -189,6 +189,24 @@ TEST_F(MusicTest, GoToStepsThatNeverReachASongEndWithALogLine) {
     EXPECT_EQ(music->current->main, nullptr);
 }
 
+// A go-to near either end of the int range from any step: the target is summed wide, and one
+// outside the program is its first step, whose song plays.
+TEST_F(MusicTest, GoToStepsNearTheIntLimitsLandOnTheFirstStep) {
+    Start("");
+    for (const char* go_to : {"2^31 - 1", "-2^31", "2^31", "1e300", "-1/0"}) {
+        const std::string program = std::string(
+                                        "music_load_program_conf({{load = 'a.ogg'},"
+                                        " {go_to = ") +
+                                    go_to + "}, {go_to = " + go_to + "}})";
+        music->select_context(Number(program.c_str()));
+        for (int step : {1, 2}) {
+            music->current->play_step(step, true);
+            ASSERT_NE(music->current->main, nullptr) << go_to << " from " << step;
+            EXPECT_EQ(music->current->main, music->current->song(1)) << go_to << " from " << step;
+        }
+    }
+}
+
 // A context deleted while its song interrupts another leaves nothing pointing at the song.
 TEST_F(MusicTest, DeletingTheCueContextReleasesTheInterrupt) {
     Start("g_music = {cue = {'sounds/music/cue.ogg'}}");

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/script/script.h"
 #include "game/flow/profiles.h"
+#include "tests/core/script/log_capture.h"
 #include "tests/game/flow/profile_world.h"
+#include "tests/game/support/hostile_numbers.h"
 
 namespace {
 
@@ -88,6 +93,45 @@ TEST_F(ScoreTest, ARankNeedsAScoreAboveItsThresholdAndAZeroEndsTheList) {
     score->conf_file = "user:ranks.lua";
     score->load_conf(kModes, *world.script);
     EXPECT_EQ(score->ranks, std::vector<int>{1000});
+}
+
+// The score file's numbers: NaN is 0 (as a missing one), the rest saturates to the int range;
+// each changed value says so once. A NaN threshold ends the ranks as a 0 does.
+TEST_F(ScoreTest, HostileNumbersOfTheScoreFileGiveZeroOrTheIntBounds) {
+    const int expected[game_test::kHostileCount] = {0,  INT_MAX, INT_MIN, INT_MAX,
+                                                    -1, INT_MAX, INT_MAX};
+    for (size_t i = 0; i < game_test::kHostileCount; ++i) {
+        const std::string v = game_test::kHostileNumbers[i].lua;
+        std::ofstream(world.path("hostile.lua"))
+            << "score = { per_second_round = " << v << ", max_per_time = " << v
+            << ", penalty_per_second = " << v << ", ranks = { 10, " << v << ", 30 } }";
+        score->conf_file = "user:hostile.lua";
+        KS50::test::TLogCapture log;
+        score->load_conf(kModes, *world.script);
+        EXPECT_EQ(score->per_second_round, expected[i]) << v;
+        EXPECT_EQ(score->max_per_time, expected[i]) << v;
+        EXPECT_EQ(score->penalty_per_second, expected[i]) << v;
+        if (expected[i] == 0) {
+            EXPECT_EQ(score->ranks, std::vector<int>{10}) << v;
+        } else {
+            EXPECT_EQ(score->ranks, (std::vector<int>{10, expected[i], 30})) << v;
+        }
+        const std::string text = log.Text();
+        for (const char* use :
+             {"per_second_round", "max_per_time", "penalty_per_second", "score rank"}) {
+            const std::string line = std::string("Number for ") + use + " out of range";
+            const size_t first = text.find(line);
+            EXPECT_EQ(first != std::string::npos, v != "-1") << use << " = " << v;
+            if (first != std::string::npos) {
+                EXPECT_EQ(text.find(line, first + 1), std::string::npos) << use << " = " << v;
+            }
+        }
+        // The wide sums of the final score hold whatever the terms.
+        int s = 1000;
+        int rank = -1;
+        score->score_system::compute(s, rank);
+        EXPECT_GE(s, 0) << v;
+    }
 }
 
 TEST_F(ScoreTest, ScoresAndTheMedalReachTheLocalStoreOfThePlayer) {

@@ -10,6 +10,8 @@
 #include "core/script/script.h"
 #include "game/model/ent_part.h"
 #include "game/model/frame_time.h"
+#include "tests/core/script/scratch_assets.h"
+#include "tests/game/support/captured_log.h"
 
 namespace {
 
@@ -23,17 +25,33 @@ std::vector<float> Newest(ent_part& part, int count) {
     return std::vector<float>(block + kFirstFree, block + kFirstFree + count);
 }
 
+// Writes the effect's program as a file of its own and loads it, as a scene names its effect.
+// Each program gets a new name: compiled code is kept per file.
+class ProgramFiles {
+public:
+    bool Load(ent_part& part, const std::string& program) {
+        const std::string name = "fx/effect_" + std::to_string(++written_) + ".lua";
+        assets_.Write(name, program);
+        return part.load(name.c_str());
+    }
+
+private:
+    KS50::test::TScratchAssets assets_;
+    int written_ = 0;
+};
+
 // Sets the game frame time for the next update.
 void FrameOf(float seconds) {
     game_frame_time_set(seconds);
 }
 
 TEST(EntPart, LocusFollowsThePositionAndTheOtherDrawPoint) {
+    ProgramFiles files;
     ent_part part;
     part.pos_set(320, 240);
-    part.load(
-        "pAt = Allocate(2)\npFirst = Allocate(1)\nSetNumParticles(4)\n"
-        "pAt:Init(dLocus)\npFirst:Init(dLocus[1])\nCreateParticles(1)\n");
+    files.Load(part,
+               "pAt = Allocate(2)\npFirst = Allocate(1)\nSetNumParticles(4)\n"
+               "pAt:Init(dLocus)\npFirst:Init(dLocus[1])\nCreateParticles(1)\n");
     EXPECT_EQ(Newest(part, 3), (std::vector<float>{320, 240, 320}));
 
     part.pos_set(10, 20);
@@ -53,6 +71,7 @@ TEST(EntPart, UpPointsAlongTheRotation) {
         float rotation;
         float up[2];
     };
+    ProgramFiles files;
     const TCase cases[] = {
         {false, 0, {0, -1}},        // as built, before any rotation
         {true, 0, {1, 0}},          // rotation 0 turns it to +x
@@ -64,9 +83,9 @@ TEST(EntPart, UpPointsAlongTheRotation) {
         if (c.rotated) {
             part.rotation_set(c.rotation);
         }
-        part.load(
-            "pUpward = Allocate(2)\nSetNumParticles(1)\npUpward:Init(dUp)\n"
-            "CreateParticles(1)\n");
+        files.Load(part,
+                   "pUpward = Allocate(2)\nSetNumParticles(1)\npUpward:Init(dUp)\n"
+                   "CreateParticles(1)\n");
         const std::vector<float> up = Newest(part, 2);
         EXPECT_NEAR(up[0], c.up[0], 1e-6f) << c.rotation;
         EXPECT_NEAR(up[1], c.up[1], 1e-6f) << c.rotation;
@@ -84,11 +103,12 @@ TEST(EntPart, FunctionsAnswerAsTheirOwnClasses) {
 
 TEST(EntPart, StoppedEffectRunsUntilItsLastParticleDies) {
     // Emits two particles a frame while active; each lives 250 ms, frames are 50 ms.
+    ProgramFiles files;
     ent_part part;
-    part.load(
-        "pAge = Allocate(1)\nSetNumParticles(100)\n"
-        "pAge:Anim(pAge + fAge())\nAnim(fExpire(fGreater(pAge, 250)))\n"
-        "function Update(elapsed) if gActive then CreateParticles(2) end end\n");
+    files.Load(part,
+               "pAge = Allocate(1)\nSetNumParticles(100)\n"
+               "pAge:Anim(pAge + fAge())\nAnim(fExpire(fGreater(pAge, 250)))\n"
+               "function Update(elapsed) if gActive then CreateParticles(2) end end\n");
     EXPECT_FALSE(part.active);
     FrameOf(0.05f);
     part.update();
@@ -116,3 +136,24 @@ TEST(EntPart, AlphaReachesTheSystem) {
 }
 
 }  // namespace
+
+// A name from a scene is a name: text that is no ".lua" file's name never runs as a program,
+// and a file that does not exist leaves the effect empty; each says so in the log.
+TEST(EntPart, NameThatIsNoFileLoadsNothing) {
+    KS50::test::TScratchAssets assets;
+    assets.Write("fx/spark", "ran = true\n");
+    const char* names[] = {
+        "ran = true; SetNumParticles(4); CreateParticles(1)",
+        "fx/spark",
+        "fx/missing.lua",
+    };
+    for (const char* name : names) {
+        captured_log log;
+        ent_part part;
+        EXPECT_FALSE(part.load(name)) << name;
+        EXPECT_EQ(part.system.GetParticleCount(), 0) << name;
+        part.system.GetScript()->DoLuaString("ran_seen = ran and 1 or 0");
+        EXPECT_EQ(part.system.GetScript()->GetGlobalNumber("ran_seen"), 0) << name;
+        EXPECT_EQ(log.lines_with(name), 1) << name;
+    }
+}

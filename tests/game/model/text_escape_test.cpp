@@ -24,4 +24,11 @@ TEST(TextEscape, BackslashTableBothWays) {
     EXPECT_EQ(text_escape_html("a\r\nb"), "a<br>b");
 }
 
+// Only the tag opener and the escape character itself gain a backslash.
+TEST(TextEscape, MarkupTableShowsTagsAsText) {
+    EXPECT_EQ(text_escape_markup("<font size=500>Ann</font>"), "\\<font size=500>Ann\\</font>");
+    EXPECT_EQ(text_escape_markup("a\\b > c"), "a\\\\b > c");
+    EXPECT_EQ(text_escape_markup("plain"), "plain");
+}
+
 }  // namespace

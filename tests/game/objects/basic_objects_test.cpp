@@ -26,6 +26,7 @@
 #include "game/objects/sprite_manager_2d.h"
 #include "services/game_state/game_state.h"
 #include "tests/game/model/recorded_frame.h"
+#include "tests/game/objects/scene_entry.h"
 #include "tests/services/support/running_platform.h"
 
 namespace {
@@ -96,6 +97,37 @@ TEST_F(Switches, QuarterTurnFromTheLastStateToTheFirstGoesTheShortWay) {
     EXPECT_EQ(Calls("change"), 1);
     Frame(s, 0.25f);
     EXPECT_EQ(Calls("change"), 1);
+}
+
+// A scene entry or saved game asking for a billion divisions: the switch has its bound of
+// states, and an angle list (given any number of times) holds one angle per state.
+TEST_F(Switches, HugeDivisionCountsAreHeldToTheirBound) {
+    const struct {
+        const char* count;
+        int divisions;
+    } cases[] = {
+        {"1e9", obj_switch::kMaxRotDivisions},
+        {"2^31", obj_switch::kMaxRotDivisions},
+        {"1/0", obj_switch::kMaxRotDivisions},
+        {"-1", 0},
+        {"0/0", 0},
+        {"8", 8},
+    };
+    for (const auto& c : cases) {
+        script.DoLuaString("angles = {} for i = 1, 5000 do angles[i] = i / 100 end");
+        obj_switch s;
+        game_test::bind_scene_entry(script, s, std::string("{rot_divisions = ") + c.count + "}");
+        EXPECT_EQ(s.rot_divisions, c.divisions) << c.count;
+        s.init();
+        if (c.divisions != 0) {
+            EXPECT_EQ(s.states, c.divisions) << c.count;
+        }
+        std::unique_ptr<KS50::TLuaTable> angles = script.GetGlobalTable("angles");
+        for (int again = 0; again < 3; ++again) {
+            s.angles_set(angles.get());
+            EXPECT_EQ(s.angles.size(), size_t(c.divisions)) << c.count;
+        }
+    }
 }
 
 TEST_F(Switches, SpinArriveEndsTheTurnAtTheNextFrame) {

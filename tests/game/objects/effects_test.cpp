@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/script/script.h"
 #include "core/sound/sound_instance.h"
 #include "game/objects/obj_coded.h"
 #include "game/objects/obj_lightning.h"
@@ -16,6 +17,7 @@
 #include "game/objects/obj_trail.h"
 #include "game/objects/puzzle_kinds.h"
 #include "tests/game/objects/effect_world.h"
+#include "tests/game/objects/scene_entry.h"
 
 namespace {
 
@@ -390,6 +392,39 @@ TEST_F(Effects, TheBoltGrowsOverItsTimeToLiveThenTheObjectSwitchesOff) {
     drawn = Frame(o, 0.1f);
     EXPECT_FALSE(o.active);
     EXPECT_FALSE(o.bolt.visible);
+}
+
+// A scene entry asking for a billion bolts and branches, each far longer than a screen: the
+// counts are held to their bounds and the bolt to its most segments.
+TEST_F(Effects, HugeBoltAndBranchCountsAreHeldToTheirBounds) {
+    const struct {
+        const char* count;
+        int variations;
+        int branches;
+    } cases[] = {
+        {"1e9", lightning_bolt::kMaxVariations, lightning_bolt::kMaxBranches},
+        {"2^63", lightning_bolt::kMaxVariations, lightning_bolt::kMaxBranches},
+        {"-1", 0, 0},
+        {"0/0", 1, 0},  // the declared defaults
+    };
+    KS50::TScript script;
+    for (const auto& c : cases) {
+        obj_lightning o;
+        game_test::bind_scene_entry(
+            script, o,
+            std::string("{x_rational = 0, y_rational = 0, end_point_x_rational = 100000,"
+                        " end_point_y_rational = 0, max_radius_rational = 100000,"
+                        " image = 'user:bolt.png', variations = ") +
+                c.count + ", n_branches = " + c.count + "}");
+        EXPECT_EQ(o.variations, c.variations) << c.count;
+        EXPECT_EQ(o.n_branches, c.branches) << c.count;
+        o.init();
+        EXPECT_LE(o.bolt.segments.size(), lightning_bolt::kMaxSegments) << c.count;
+        if (c.variations > 1) {
+            // A hundred thousand pixels in steps of at most 20, 64 times over: the cap is met.
+            EXPECT_EQ(o.bolt.segments.size(), lightning_bolt::kMaxSegments) << c.count;
+        }
+    }
 }
 
 TEST_F(Effects, ThePuzzleKindsMakeTheseObjects) {

@@ -121,6 +121,31 @@ TEST_F(Jigsaw, PiecesAreNamedFromZeroRowByRow) {
     EXPECT_TRUE(log_lines.empty());
 }
 
+// A scene entry or saved game asking for a billion pieces each way: the jigsaw keeps its
+// bound of pictures; a negative or unreadable count has none.
+TEST_F(Jigsaw, HugePieceCountsAreHeldToTheirBound) {
+    constexpr int kSide = obj_jigsaw::kMaxPiecesPerSide;
+    const struct {
+        const char* num_x;
+        const char* num_y;
+        int pieces;
+    } cases[] = {
+        {"1e9", "1e9", kSide * kSide},
+        {"2^63", "1", kSide},
+        {"-1e9", "1e9", 0},
+        {"0/0", "3", 0},
+    };
+    Pieces(2);
+    for (const auto& c : cases) {
+        obj_jigsaw j;
+        j.name = "big";
+        Load(j, std::string("{piece_base = 'user:pz_', num_x = ") + c.num_x +
+                    ", num_y = " + c.num_y + "}");
+        EXPECT_EQ(j.piece_count(), c.pieces) << c.num_x << " x " << c.num_y;
+        EXPECT_EQ(j.piece_image(c.pieces + 1), nullptr);
+    }
+}
+
 TEST_F(Jigsaw, TheDraggedPieceDrawsItsChosenPieceThroughDrawAt) {
     Puzzle();
     ASSERT_EQ(jigsaw.piece, &piece);

@@ -572,11 +572,12 @@ TEST_F(KindMessages, DoorItemGetSwitchAndUsable) {
     EXPECT_TRUE(usable.use_accepted);
     EXPECT_FALSE(usable.use_rejects);
     EXPECT_FALSE(usable.use_deactivates);
-    ASSERT_EQ(sw.angles.size(), 6u);  // a second list appends
-    EXPECT_EQ(sw.angles[1], 0);
-    EXPECT_NEAR(sw.angles[2], 0.7168f, 1e-4);
-    EXPECT_NEAR(sw.rotation, 0.7168f, 1e-4);  // the states keep the first list
-    EXPECT_TRUE(sw.turning);                  // spin_arrive's turn ends at the next frame
+    // A second list replaces the first (appended, it would be ignored and grow each time).
+    ASSERT_EQ(sw.angles.size(), 3u);
+    EXPECT_EQ(sw.angles[1], 5);
+    EXPECT_NEAR(sw.angles[2], 6.0f, 1e-4);
+    EXPECT_NEAR(sw.rotation, 6.0f, 1e-4);  // the state stands at its new angle
+    EXPECT_TRUE(sw.turning);               // spin_arrive's turn ends at the next frame
     sw.update();
     EXPECT_FALSE(sw.turning);
     EXPECT_NEAR(sw.rotation, 0.7168f, 1e-4);

@@ -21,6 +21,8 @@
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
 #include "services/game_state/game_state.h"
+#include "game/windows/console.h"
+#include "game/windows/key_state.h"
 #include "game/windows/win_game.h"
 #include "tests/core/script/scratch_assets.h"
 #include "tests/core/window/fake_platform_services.h"
@@ -224,3 +226,21 @@ TEST(GameWindowClicks, EachLeftPressCountsOneClick) {
 }
 
 }  // namespace
+
+// Developer runs: a shortcut key typed into the console (which raises the input level) stays
+// with the console; the same press reaches the game once the console has let the level go.
+TEST(GameWindowShortcuts, DebugKeysWaitWhileTheConsoleHoldsTheKeys) {
+    win_game_links_install();
+    key_state& keys = key_state::get();
+    keys.reset();
+    constexpr int kShift = 1;
+    keys.key_down('P', kShift);
+    keys.level_push(console::kKeyLevel);
+    EXPECT_FALSE(board_window_links::get().debug_key_down('P'));
+    keys.level_pop();
+    EXPECT_TRUE(board_window_links::get().debug_key_down('P'));
+    // Each press is seen once.
+    EXPECT_FALSE(board_window_links::get().debug_key_down('P'));
+    keys.reset();
+    board_window_links::set(nullptr);
+}

@@ -236,6 +236,21 @@ TEST_F(Hiscore, ALongNameShrinksUntilItFits) {
     EXPECT_EQ(window->find_child_as<KS50::TText>("name2")->GetGraphic()->GetFontSize(), 20);
 }
 
+// A name from the server that looks like markup is shown as the characters it is: it neither
+// grows the row's text past the row nor changes how the row reads.
+TEST_F(Hiscore, NamesAreShownAsTextNeverAsMarkup) {
+    documents.long_name = "&lt;font size=500&gt;A\\n";
+    ASSERT_NE(OpenHiscore(), nullptr);
+    ASSERT_TRUE(Online());
+    auto* row = window->find_child_as<KS50::TText>("name1");
+    KS50::TTextGraphic* graphic = row->GetGraphic();
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_EQ(graphic->GetText(), "\\<font size=500>A\\\\n");
+    const KS50::TRect bounds = graphic->GetExtents(1.0f);
+    EXPECT_LE(bounds.bottom, row->GetHeight());
+    EXPECT_LT(bounds.right, row->GetWidth());
+}
+
 TEST_F(Hiscore, TheLocalView) {
     local_score("Zed", 900);
     score()->AddLocalScore(1200, false, TString());
