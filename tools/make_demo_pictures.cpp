@@ -107,7 +107,9 @@ const Picture kPictures[] = {
     // The loading bar: the holder, the bar cropped to the progress, the screen darkener.
     {"misc/bar/progress_holder.jpg", 420, 36, {60, 60, 60, 255}, Shape::kFlat},
     {"misc/bar/progress_bar.jpg", 400, 24, {230, 150, 40, 255}, Shape::kFlat},
-    {"misc/bar/darkener.png", 1024, 768, {0, 0, 0, 160}, Shape::kFlat},
+    // Opaque: a jump to another level unloads the old one first, and nothing of the game
+    // screen may show the windows below it (the main menu) while the new one loads.
+    {"misc/bar/darkener.png", 1024, 768, {0, 0, 0, 255}, Shape::kFlat},
     // Pointers: the system pictures and the game's own (misc/pointers/cursor_conf.lua).
     {"misc/pointers/normal.png", 32, 32, {250, 250, 250, 255}, Shape::kPointer},
     {"misc/pointers/windows.png", 32, 32, {255, 255, 255, 255}, Shape::kPointer},
@@ -283,7 +285,11 @@ const Picture kPictures[] = {
     {"windows/options/switch_on.png", 40, 40, {90, 200, 110, 255}, Shape::kPanel},
     {"windows/options/rail.png", 12, 12, {36, 40, 36, 255}, Shape::kFlat},
     {"windows/options/knob.png", 20, 28, {220, 220, 232, 255}, Shape::kPanel},
-    {"windows/pause/pause_panel.png", 400, 300, {48, 40, 88, 255}, Shape::kPanel},
+    {"windows/pause/pause_panel.png", 400, 340, {48, 40, 88, 255}, Shape::kPanel},
+    // The game screen's pause button, top right (windows/game/game.lua): normal, down, over.
+    {"windows/game/pause.png", 40, 40, {230, 200, 90, 255}, Shape::kPanel},
+    {"windows/game/pause_down.png", 40, 40, {170, 140, 60, 255}, Shape::kPanel},
+    {"windows/game/pause_over.png", 40, 40, {250, 225, 130, 255}, Shape::kPanel},
     // The diary button in the top-left corner (windows/ipad/diary_button.lua): a book whose
     // four frames brighten as the pointer enters (in misc/: the frames are looked for until one
     // is missing, and that look is logged), and the dot that blinks over it while a message
@@ -295,6 +301,9 @@ const Picture kPictures[] = {
     {"windows/ipad/diary_message_dot.png", 20, 20, {240, 60, 50, 255}, Shape::kPanel},
     // The end screen's summary.
     {"windows/summary/summary_panel.png", 600, 460, {40, 56, 92, 255}, Shape::kPanel},
+    // The high scores' panel and the submission dialog's, each the size of its window.
+    {"windows/hiscore/hiscore_bg.png", 800, 600, {52, 84, 118, 255}, Shape::kPanel},
+    {"windows/server_submit/submit_bg.png", 500, 340, {72, 60, 104, 255}, Shape::kPanel},
 };
 
 // The nine pieces of the resizable frame (windows/frame/frame.lua), 32 x 32 each: corners

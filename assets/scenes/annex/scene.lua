@@ -1,7 +1,7 @@
 -- The annex (level "annex"): the interactive objects together. A presentation plays over the
 -- sign; the chest gives a gem (one at a time: the gem is unique); the statue takes the gem and
 -- lights up, and refuses anything else; the tray's four slots take the gem and give it back;
--- the bell is a button; the lever can be dragged about; the door leads to the hall.
+-- the bell is a button; the lever can be dragged about; the door leads on to the atelier.
 --
 -- The gem is declared with the other items in "scenes/items/scene.lua".
 level = {
@@ -16,7 +16,7 @@ level = {
     },
     {
         kind = "door", name = "annex_door", active = true, pointer_id = 5,
-        tooltip_str_id = "annex_door_tip", scene = "hall",
+        tooltip_str_id = "annex_door_tip", scene = "atelier",
         sprites = { { filename = "scenes/annex/door.png", x_rational = 900, y_rational = 330 } },
     },
     {

@@ -13,7 +13,8 @@
 -- 1-3, 1-4), drawn red where they cross; each knot follows a simple drag inside the paper.
 -- The knots start on a pentagram, so the ring crosses itself five times. One solution: knot 1
 -- at (800, 180), then 2 to 5 round a circle at (952, 291), (894, 469), (706, 469), (648, 291).
--- When nothing crosses the sign at 800, 30 shows.
+-- When nothing crosses the sign at 800, 30 shows. With both puzzles solved the door (960, 560)
+-- opens on to the map room.
 
 atelier = atelier or {}
 atelier.placed = atelier.placed or {}
@@ -122,6 +123,7 @@ function atelier_jigsaw_end()
     end
     msg_send("activate", "atelier_jigsaw_done", { activate = true })
     description("atelier_jigsaw_done")
+    atelier_door_check()
 end
 
 function atelier_jigsaw_leave()
@@ -177,6 +179,14 @@ function atelier_untangle_check()
     atelier.untangled = true
     msg_send("activate", "atelier_untangle_done", { activate = true })
     description("atelier_untangle_done")
+    atelier_door_check()
+end
+
+-- The door opens once both puzzles are solved.
+function atelier_door_check()
+    if atelier.untangled and jigsaw_whole() then
+        msg_send("activate", "atelier_door", { activate = true })
+    end
 end
 
 local function sprite(name, file, x, y, active)
@@ -229,6 +239,12 @@ level = {
     { kind = "unconnect", name = graph, active = true },
     knot(1), knot(2), knot(3), knot(4), knot(5),
     sprite("atelier_untangle_done", "untangle_done.png", 800, 30, false),
+    {
+        kind = "sprite", name = "atelier_door", active = false, pointer_id = 5,
+        tooltip_str_id = "atelier_door_tip",
+        sprites = { { filename = "scenes/items_demo/way_on.png", x_rational = 960, y_rational = 560 } },
+        on_click_fnc = function() jump("maproom") end,
+    },
     -- The piece under the pointer while one is carried: it draws only through the drag.
     { kind = "jigsaw_piece", name = "atelier_piece", active = false },
 

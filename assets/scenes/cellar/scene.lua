@@ -1,5 +1,6 @@
 -- The cellar, the one scene of level "cellar". The ladder jumps back up to the house (its first
--- scene, the hall). The barrel refuses items with the game's generic texts.
+-- scene, the hall); the passage leads on to the level "puzzles" (the items demo). The barrel
+-- refuses items with the game's generic texts.
 level = {
     {
         kind = "sprite", name = "cellar_bg", active = true, pointer_id = 2,
@@ -10,6 +11,12 @@ level = {
         tooltip_str_id = "cellar_ladder_tip",
         sprites = { { filename = "scenes/cellar/ladder.png", x_rational = 512, y_rational = 300 } },
         on_click_fnc = function() jump("house") end,
+    },
+    {
+        kind = "sprite", name = "cellar_passage", active = true, pointer_id = 5,
+        tooltip_str_id = "cellar_passage_tip",
+        sprites = { { filename = "scenes/items_demo/way_on.png", x_rational = 200, y_rational = 420 } },
+        on_click_fnc = function() jump("puzzles") end,
     },
     {
         kind = "sprite", name = "cellar_barrel", active = true, pointer_id = 4,
@@ -23,5 +30,6 @@ level = {
         if lv then
             lv.cellar_visits = (lv.cellar_visits or 0) + 1
         end
+        hint_done("open_cellar")
     end,
 }

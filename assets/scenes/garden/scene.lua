@@ -1,5 +1,6 @@
 -- The garden (level "house"). The hatch jumps down to the cellar, a level of its own: the house
--- is saved and unloaded, the cellar loads behind the loading bar. The well refuses items.
+-- is saved and unloaded, the cellar loads behind the loading bar. The well refuses items; a click
+-- on it opens the board's requester.
 level = {
     {
         kind = "sprite", name = "garden_bg", active = true, pointer_id = 2,
@@ -17,6 +18,7 @@ level = {
         rejects = {
             { item_name = "*", text_str_id = "garden_well_reject" },
         },
+        on_click_fnc = function() requester("garden_well_body", "garden_well_title", 0, 0) end,
     },
 
     on_enter_fnc = function()

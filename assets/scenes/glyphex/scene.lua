@@ -2,7 +2,8 @@
 -- start beside the frame (dimmed: outside); each follows a simple drag. Places inside the frame
 -- that solve it: part_1 (412, 234), part_2 (612, 234), part_3 (412, 434), part_4 (612, 434).
 -- Dropping part_4 at (452, 434) overlaps part_3: both read back dimmed until one moves on.
--- Solved, the frame lights up (its second picture).
+-- Solved, the frame lights up (its second picture) and the way on to the library (900, 560)
+-- opens. The parts on the right wait left of where the skip button slides out.
 --
 -- The parts come first after the ground: a drag goes to the first object under its start, and
 -- the frame, drawn over them, is see-through.
@@ -50,8 +51,8 @@ level = {
     },
     part(1, 130, 160, { point(-60, -60), point(60, -60), point(-60, 60) }),
     part(2, 130, 400, { point(60, -60), point(60, 60), point(-60, 60) }),
-    part(3, 894, 160, { point(-60, -60), point(60, -60), point(60, 60), point(-60, 60) }),
-    part(4, 894, 400, { point(0, -60), point(60, 0), point(0, 60), point(-60, 0) }),
+    part(3, 800, 160, { point(-60, -60), point(60, -60), point(60, 60), point(-60, 60) }),
+    part(4, 800, 400, { point(0, -60), point(60, 0), point(0, 60), point(-60, 0) }),
     {
         kind = "glyphex", name = "glyphex_frame", active = true, pointer_id = 2,
         part_objects_objlst = "part_1 part_2 part_3 part_4",
@@ -61,9 +62,17 @@ level = {
                       x_rational = 512, y_rational = 334 } },
         on_solve_fnc = function()
             glyphex_solve_part(1)
+            hint_done("solve_glyphex")
             msg_send("set_sprite", "glyphex_frame", { n = 2 })
+            msg_send("activate", "glyphex_way_on", { activate = true })
             debug_message("glyphex: solved")
         end,
+    },
+    {
+        kind = "sprite", name = "glyphex_way_on", active = false, pointer_id = 5,
+        tooltip_str_id = "glyphex_way_on_tip",
+        sprites = { { filename = "scenes/items_demo/way_on.png", x_rational = 900, y_rational = 560 } },
+        on_click_fnc = function() jump("library") end,
     },
 }
 
@@ -72,6 +81,8 @@ level = {
 function glyphex_skip()
     glyphex_solve_part(1)
     hint_done("solve_glyphex")
+    msg_send("set_sprite", "glyphex_frame", { n = 2 })
+    msg_send("activate", "glyphex_way_on", { activate = true })
     debug_message("glyphex skipped")
     if debug_score_record then
         debug_score_record()
@@ -79,6 +90,9 @@ function glyphex_skip()
 end
 level.on_enter_fnc = function()
     visit_place("glyphex")
+    if glyphex_is_solved_part(1) then
+        msg_send("activate", "glyphex_way_on", { activate = true })
+    end
     glyphex_enable_part(1)
     hint_done("explore_house")
     skip_set_w_table({ f = "glyphex_skip", t = 1 })

@@ -1,5 +1,7 @@
 -- The hall, where play starts (level "house"). The door leads to the garden, a scene of the
--- same level; the lamp refuses whatever is used on it.
+-- same level; the lamp refuses whatever is used on it. The first visit hands the player the
+-- diary (its button shows top left) and, once the hall is on the screen, a tutorial hint
+-- points at the door.
 --
 -- Each entry of `level` is one object: its "kind" (dummy, sprite, item, door ...), its name and
 -- its properties. Numbers with a fraction are stored under the property's name followed by
@@ -9,6 +11,13 @@ level = {
     {
         kind = "sprite", name = "hall_bg", active = true, pointer_id = 2,
         sprites = { { filename = "scenes/hall/hall_bg.png", x_rational = 512, y_rational = 384 } },
+        -- The first frame drawn after the first entry: the tutorial hint over the hall.
+        on_print_fnc = function()
+            if lv and lv.door_tutorial_due then
+                lv.door_tutorial_due = false
+                requester("tutorial_door_body", "tutorial_door_title", 820, 380)
+            end
+        end,
     },
     {
         kind = "sprite", name = "hall_door", active = true, pointer_id = 5,
@@ -30,6 +39,10 @@ level = {
         -- The level's table keeps what the player did across its scenes.
         if lv then
             lv.hall_visits = (lv.hall_visits or 0) + 1
+            if lv.hall_visits == 1 then
+                diary_enable(true)
+                lv.door_tutorial_due = true
+            end
         end
     end,
 }

@@ -1,8 +1,8 @@
 -- The items demo: three things to pick up (the oil flask, the rope with two uses, the amulet
 -- that the player can hold only once) and the lamp that takes the oil. A click on a thing puts
 -- its item into the inventory bar (it flies there from where it lay); the oil dragged from the
--- bar onto the lamp lights it; anything else used on the lamp is refused. The way on, top
--- right, leads to the glyphex puzzle (the level "glyphex").
+-- bar onto the lamp lights it; anything else used on the lamp is refused. The way on, on the
+-- right below the hint and skip buttons, leads to the glyphex puzzle (the level "glyphex").
 --
 -- The items themselves are declared in "scenes/items/scene.lua": they live outside the scenes.
 local function pick(spot, item, x, y)
@@ -50,13 +50,14 @@ level = {
             msg_send("usable_no_deactivate", "items_demo_lamp", {})
             msg_send("set_sprite", "items_demo_lamp", { n = 2 })
             description("items_demo_lamp_lit")
+            hint_done("light_lamp")
             debug_message("items_demo: the lamp is lit")
         end,
     },
     {
         kind = "sprite", name = "items_demo_way_on", active = true, pointer_id = 5,
         tooltip_str_id = "items_demo_way_on_tip",
-        sprites = { { filename = "scenes/items_demo/way_on.png", x_rational = 950, y_rational = 110 } },
-        on_click_fnc = function() move("glyphex") end,
+        sprites = { { filename = "scenes/items_demo/way_on.png", x_rational = 960, y_rational = 400 } },
+        on_click_fnc = function() jump("glyphex") end,
     },
 }

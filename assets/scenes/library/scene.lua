@@ -1,7 +1,8 @@
 -- The library: two story pages. The letter on the desk opens with a darkened screen that
 -- leaves a hole around it, types its text beside it, shows its photo with a highlight and
 -- speaks (sounds/stories/library/letter.ogg); the diary shelf opens in the alternative layout
--- on a plain curtain. Reading the letter opens the diary's shelf.
+-- on a plain curtain. Reading the letter opens the diary's shelf. The first visit plays the
+-- cut-scene (a click skips it); the door (900, 330) leads on to the parlour.
 --
 -- The story pages' layout is shared by every scene with pages.
 script_execute("misc/story/story_settings.lua")
@@ -36,4 +37,17 @@ level = {
         pauses_music = false,
         sprites = { { filename = "scenes/library/diary.png", x_rational = 760, y_rational = 400 } },
     },
+    {
+        kind = "sprite", name = "library_door", active = true, pointer_id = 5,
+        tooltip_str_id = "library_door_tip",
+        sprites = { { filename = "scenes/annex/door.png", x_rational = 900, y_rational = 330 } },
+        on_click_fnc = function() jump("parlour") end,
+    },
+
+    on_enter_fnc = function()
+        if lv and not lv.library_seen then
+            lv.library_seen = true
+            play_video_from_board("cutscene")
+        end
+    end,
 }

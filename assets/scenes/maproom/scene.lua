@@ -4,6 +4,8 @@
 -- place has a marker linked to the map, so it moves and scales with it; a click on a marker
 -- sends the map there (clicks wait until it arrives). A click on the map itself zooms out and
 -- back to the top-left corner. A game saved during a trip resumes it when the scene loads.
+-- A trip records the place in the diary; the trip to the tower opens the way on to the
+-- observatory (960, 600), right of the map.
 local map = "maproom_map"
 
 -- The places in the map's order (its areas are numbered from 1).
@@ -21,6 +23,10 @@ local function marker(index)
                       x_rational = 512, y_rational = 334 } },
         on_click_fnc = function()
             msg_send("map_travel", map, { a_idx = index })
+            visit_place(place.name)
+            if place.name == "tower" then
+                msg_send("activate", "maproom_exit", { activate = true })
+            end
         end,
     }
 end
@@ -43,6 +49,12 @@ level = {
     marker(1),
     marker(2),
     marker(3),
+    {
+        kind = "sprite", name = "maproom_exit", active = false, pointer_id = 5,
+        tooltip_str_id = "maproom_exit_tip",
+        sprites = { { filename = "scenes/items_demo/way_on.png", x_rational = 966, y_rational = 560 } },
+        on_click_fnc = function() jump("observatory") end,
+    },
 
     on_load_fnc = function()
         for index, place in ipairs(maproom_places) do

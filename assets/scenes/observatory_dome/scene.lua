@@ -1,12 +1,22 @@
 -- The observatory's dome: the telescope over the night sky, looking for the swan. The sky area
 -- keeps the peephole off the screen's edges; the way back (900, 720) lies below the sky, where
--- the pointer shows. The lyre button (120, 720) looks for the lyre next.
+-- the pointer shows. The lyre button (120, 720) looks for the lyre next. Once the peephole
+-- finds the swan (its middle at 342, 244) the way on (900, 560) leads to the saved-game rooms.
 
 level = {
     {
         kind = "sprite", name = "observatory_dome_sky", active = true, pointer_id = 0,
         sprites = { { filename = "scenes/observatory/observatory_bg.png", x_rational = 512,
                       y_rational = 384 } },
+        -- Every frame: the first match of the swan opens the way on.
+        on_print_fnc = function()
+            if observatory_swan_found or msg_send("matching?", "observatory_scope", {}) ~= "true" then
+                return
+            end
+            observatory_swan_found = true
+            description("observatory_swan_found")
+            msg_send("activate", "observatory_onward", { activate = true })
+        end,
     },
     {
         kind = "telescope", name = "observatory_scope", active = true,
@@ -31,4 +41,14 @@ level = {
                       y_rational = 700, } },
         on_click_fnc = function() move("observatory") end,
     },
+    {
+        kind = "sprite", name = "observatory_onward", active = false, pointer_id = 5,
+        tooltip_str_id = "observatory_onward_tip",
+        sprites = { { filename = "scenes/items_demo/way_on.png", x_rational = 900, y_rational = 560 } },
+        on_click_fnc = function() jump("save_a") end,
+    },
+
+    on_load_fnc = function()
+        observatory_swan_found = false
+    end,
 }

@@ -18,7 +18,7 @@ local kLocal, kOnline, kFailed = 0, 4, 5
 
 local hiscore = { name = "hiscore_window", x = 112, y = 84, w = 800, h = 600,
     Bitmap{ name = "hiscore_bg", x = 0, y = 0, w = 800, h = 600,
-            image = "windows/users/users_bg.png" },
+            image = "windows/hiscore/hiscore_bg.png" },
     Text{ name = "requester_title", x = 0, y = 12, w = 800, h = 36, label = "hiscore_title",
           font = kDialogTitleFont, flags = kHAlignCenter + kVAlignCenter },
     Text{ name = "local", x = 30, y = 56, w = 460, h = 28, label = "hiscore_local_label",

@@ -20,7 +20,8 @@ local kDevice = { x = 112, y = 84 }
 local kButtonFont = { "fonts/default.mvec", 22, { 1, 1, 1 } }
 local kTitleFont = { "fonts/default.mvec", 24, { 1, 0.95, 0.8 } }
 
--- The application open now (0: none): pressing its button again closes it.
+-- The application open now (0: none): pressing its button again closes it. The line that asks
+-- for a choice shows only while none is open (an open application reaches down to it).
 gIpadApp = 0
 
 function IpadChoose(n)
@@ -29,6 +30,7 @@ function IpadChoose(n)
     end
     gIpadApp = n
     select_app(n)
+    SetWindowVisible("ipad_instructions", n == 0)
 end
 
 -- An application button; all three are laid out at the column's middle and glide apart.
@@ -156,9 +158,10 @@ win_ipad{ name = "ipad_window", x = 0, y = 0, w = 1024, h = 768,
     kGlyphexApp,
     Text{ name = "ipad_message", x = 150, y = 300, w = 720, h = 120, font = kTitleFont,
           flags = kHAlignCenter + kVAlignCenter },
-    Text{ name = "ipad_instructions", x = 150, y = 630, w = 540, h = 30,
-          label = "ipad_instructions_label", font = kDialogFont },
-    DialogButton("ipad_close", 720, 622, "ipad_close_label", { close = true }),
+    -- Below the lowest application (the third reaches down to 634).
+    Text{ name = "ipad_instructions", x = 150, y = 640, w = 540, h = 30,
+          label = "ipad_instructions_label", font = kDialogFont, flags = kVAlignCenter },
+    DialogButton("ipad_close", 720, 636, "ipad_close_label", { close = true }),
 }()
 
 SetFocus("ipad_window")

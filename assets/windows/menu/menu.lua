@@ -1,5 +1,6 @@
 -- The title screen: the main menu window with its buttons and welcome line, and beside it the
--- one-second introduction, which the buttons wait for. The menu plays its two background
+-- one-second introduction, which the buttons wait for. The buttons: Play, Help, High scores,
+-- Players, Options, the cut-scene and Quit (which asks first). The menu plays its two background
 -- clips in turn behind everything, draws the logo and the buttons' glow over its children and
 -- plays "sounds/music/menu.ogg".
 
@@ -25,6 +26,8 @@ local function StartGame()
     ReadFile("windows/game/game.lua")
 end
 
+ReadFile("windows/dialogs/dialogs.lua")
+
 win_main_menu{ name = "menu_window", x = 0, y = 0, w = 1024, h = 768,
     buttons_base_img = "windows/menu/buttons_base.png", buttons_base_x = 512, buttons_base_y = 480,
     logo_anim_path = "windows/menu/logo/logo", logo_anim_ext = "png",
@@ -36,18 +39,26 @@ win_main_menu{ name = "menu_window", x = 0, y = 0, w = 1024, h = 768,
           font = { "fonts/default.mvec", 26, { 1, 0.95, 0.8 } },
           flags = kHAlignCenter + kVAlignCenter },
     MenuButton("main_menu_play", 320, "main_menu_play_label", StartGame),
-    MenuButton("main_menu_cutscene", 380, "main_menu_cutscene_label",
-               function() play_video("cutscene") end),
-    MenuButton("main_menu_quit", 440, "main_menu_quit_label", function() quit_confirmation() end),
-    -- The dialogs: the players' window and the options, each in a modal window of its name.
-    MenuButton("main_menu_users", 500, "main_menu_users_label", function()
+    -- The dialogs, each in a modal window of its name: the help pages, the high scores (whose
+    -- Submit opens the submission dialog), the players' window and the options.
+    MenuButton("main_menu_instructions", 374, "main_menu_instructions_label",
+               function() OpenDialog("help", "windows/instructions/instructions.lua") end),
+    MenuButton("main_menu_hiscores", 428, "main_menu_hiscores_label",
+               function() OpenDialog("hiscore", "windows/hiscore/hiscore.lua") end),
+    MenuButton("main_menu_users", 482, "main_menu_users_label", function()
         PushModal("users")
         ReadFile("windows/users/users.lua")
     end),
-    MenuButton("main_menu_options", 560, "main_menu_options_label", function()
+    MenuButton("main_menu_options", 536, "main_menu_options_label", function()
         PushModal("options")
         ReadFile("windows/options/options.lua")
     end),
+    MenuButton("main_menu_cutscene", 590, "main_menu_cutscene_label",
+               function() play_video("cutscene") end),
+    -- Quit asks first; its Yes runs the quit confirmation, which closes what is open and ends
+    -- the program.
+    MenuButton("main_menu_quit", 644, "main_menu_quit_label",
+               function() OpenDialog("quit_verify", "windows/requester/quit_verify.lua") end),
 }()
 
 win_theora_plus{ name = "video_front", x = 0, y = 0, w = 1024, h = 768,

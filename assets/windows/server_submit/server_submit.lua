@@ -27,7 +27,7 @@ end
 
 win_server_submit{ name = "server_submit_window", x = 262, y = 214, w = 500, h = 340,
     Bitmap{ name = "submit_bg", x = 0, y = 0, w = 500, h = 340,
-            image = "windows/requester/req_bg.png" },
+            image = "windows/server_submit/submit_bg.png" },
     Text{ name = "requester_title", x = 0, y = 12, w = 500, h = 36, label = "submit_title",
           font = kDialogTitleFont, flags = kHAlignCenter + kVAlignCenter },
     Window{ name = "submitform", x = 0, y = 0, w = 500, h = 340,

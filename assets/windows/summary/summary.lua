@@ -18,6 +18,8 @@ local helps, helps_value = Row("summary_helps", "summary_helps_label", 360)
 local skips, skips_value = Row("summary_skiped", "summary_skiped_label", 410)
 
 win_summary{ name = "summary_window", x = 0, y = 0, w = 1024, h = 768,
+    -- A black ground, as under the credits it covers.
+    Bitmap{ name = "summary_bg", x = 0, y = 0, w = 1024, h = 768, image = "misc/bar/darkener.png" },
     Bitmap{ name = "summary_panel", x = 212, y = 154, w = 600, h = 460,
             image = "windows/summary/summary_panel.png" },
     Text{ name = "summary_title", x = 212, y = 180, w = 600, h = 50, label = "summary_title",

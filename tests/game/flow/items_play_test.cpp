@@ -87,7 +87,7 @@ TEST(ItemsPlay, ItemsLandInTheBarTheOilLightsTheLampAndTheGlyphexIsSolved) {
     // The parts wait beside the frame, dimmed: outside it.
     const picture before = frame("glyphex");
     ASSERT_TRUE(before.read());
-    expect_at(before, 894, 160, Over(kPart3, kDimmed, kPuzzleGround), "part_3 outside");
+    expect_at(before, 800, 160, Over(kPart3, kDimmed, kPuzzleGround), "part_3 outside");
 
     // part_4 dropped onto part_3: both dimmed, the others in place at full alpha.
     const picture overlap = frame("overlap");

@@ -1,8 +1,8 @@
 // The annex played headless by the real program (tests/game/support/play_harness.h) with the
 // input script tools/play_annex.txt, starting in the level "annex": the chest gives its gem,
 // the presentation shows its sign, the bell button runs its hook, the gem dropped on the statue is
-// used there and lights it, the gem dropped on the tray fills the first slot, and the door leads to
-// the hall. The scene's hooks log each step; the pictures show the results.
+// used there and lights it, the gem dropped on the tray fills the first slot, and the door leads on
+// to the atelier. The scene's hooks log each step; the pictures show the results.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,7 +20,7 @@ constexpr rgb kAnnex{150, 120, 170};
 constexpr rgb kSign{90, 70, 110};
 constexpr rgb kStatueLit{240, 230, 150};
 constexpr rgb kGemInSlot{60, 220, 120};
-constexpr rgb kHall{196, 148, 92};
+constexpr rgb kAtelier{150, 128, 104};
 
 TEST(AnnexPlay, GiverUsableGridAndDoorWorkInTheRunningGame) {
     const fs::path program = KS50_TEST_BINARY_DIR "/quennary";
@@ -41,7 +41,7 @@ TEST(AnnexPlay, GiverUsableGridAndDoorWorkInTheRunningGame) {
     for (const char* line :
          {"script: annex: the chest gave the gem", "script: annex: annex_bell rang",
           "script: annex: the statue took the annex_gem", "script: annex: the gem went into slot 1",
-          "board: Going to scene hall (executing on_enter)"}) {
+          "board: Going to scene atelier (executing on_enter)"}) {
         EXPECT_TRUE(HasLine(log, line)) << line << "\n" << log;
     }
 
@@ -56,9 +56,10 @@ TEST(AnnexPlay, GiverUsableGridAndDoorWorkInTheRunningGame) {
     const picture tray = frame("tray");
     ASSERT_TRUE(tray.read());
     EXPECT_TRUE(near(tray.at(490, 560), kGemInSlot, 8)) << text(tray.at(490, 560));
-    const picture hall = frame("hall");
-    ASSERT_TRUE(hall.read());
-    EXPECT_TRUE(near(hall.at(100, 100), kHall, 4)) << text(hall.at(100, 100));
+    // The door leads on to the atelier.
+    const picture atelier = frame("atelier");
+    ASSERT_TRUE(atelier.read());
+    EXPECT_TRUE(near(atelier.at(100, 100), kAtelier, 4)) << text(atelier.at(100, 100));
 }
 
 }  // namespace

@@ -49,6 +49,9 @@ struct play_options {
     std::vector<std::string> settings;
     // The run is killed after this long (a busy machine runs a sanitizer build slowly).
     std::chrono::seconds limit{120};
+    // A developer run: cheats on, and the game's log lines written to "debug_output.txt".
+    // Off, the program runs as a player starts it.
+    bool developer = true;
 };
 
 struct play_run {
@@ -62,7 +65,8 @@ struct play_run {
 };
 
 // Starts the built program with the options under `scratch` (its player data goes to
-// scratch/data) and waits for its end. The program runs with cheats and the developer log on.
+// scratch/data) and waits for its end. The program runs with cheats and the developer log on
+// unless the options say otherwise.
 play_run Play(const fs::path& scratch, const play_options& options);
 
 // Makes the player `name` the current player of the player folder that `Play` gives a run under
