@@ -630,6 +630,17 @@ void board::forget_scene_sounds(const scene* doomed) {
 void board::forget_scene_objects(const scene* doomed) {
     // The break queue keeps no object of a scene that goes.
     break_manager.scene_forget(doomed);
+    // Nor does the inventory: a scene object picked up leaves the bar (or its flight) with
+    // its scene.
+    if (inventory != nullptr && doomed != nullptr) {
+        for (const std::unique_ptr<object>& item : doomed->objects) {
+            if (inventory->index_of(item.get()) != -1) {
+                inventory->remove_item(item.get());
+                game_log(kChannel, "Item %s leaves the inventory with its scene %s",
+                         item->name.CStr(), doomed->name.CStr());
+            }
+        }
+    }
     // The entity layer lets go of the scene's objects while they are whole: a drag into or out
     // of the scene ends without asking them anything. Entries are compared, never read: the
     // layer may still list entities that are gone.

@@ -9,10 +9,23 @@
 #include "core/script/script.h"
 #include "core/script/script_number.h"
 #include "game/model/debug_mode.h"
+#include "game/model/game_log.h"
 
 using KS50::TString;
 
 namespace {
+
+constexpr const char* kChannel = "game_vars";
+
+// The stored lists end at their first part number below 1 and their first empty place name:
+// such a value would cut off every one after it at the next load.
+bool part_storable(int part, const char* what) {
+    if (part > 0) {
+        return true;
+    }
+    game_log(kChannel, "Glyphex part %d refused (%s): parts are numbered from 1", part, what);
+    return false;
+}
 
 bool listed(const std::vector<int>& list, int value) {
     return std::find(list.begin(), list.end(), value) != list.end();
@@ -166,7 +179,9 @@ void game_vars::select_user() {
 }
 
 void game_vars::glyphex_enable_part(int part) {
-    add_once(active_glyphex_parts, part);
+    if (part_storable(part, "enable")) {
+        add_once(active_glyphex_parts, part);
+    }
 }
 
 bool game_vars::glyphex_is_enabled_part(int part) const {
@@ -174,7 +189,9 @@ bool game_vars::glyphex_is_enabled_part(int part) const {
 }
 
 void game_vars::glyphex_solve_part(int part) {
-    add_once(solved_glyphex_parts, part);
+    if (part_storable(part, "solve")) {
+        add_once(solved_glyphex_parts, part);
+    }
 }
 
 bool game_vars::glyphex_is_solved_part(int part) const {
@@ -182,6 +199,10 @@ bool game_vars::glyphex_is_solved_part(int part) const {
 }
 
 void game_vars::visit_place(const TString& place) {
+    if (place.IsEmpty()) {
+        game_log(kChannel, "A visit to a place without a name refused");
+        return;
+    }
     last_place_visited = place;
     if (!place_is_enabled(place)) {
         active_places.push_back(place);

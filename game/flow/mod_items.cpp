@@ -113,7 +113,11 @@ int mod_items::load() {
         binding.current = declaration.get();
         binding.override_table = entry.get();
         binding.node = nullptr;
+        // The saved entry's sub-tables (the sprites) go with the declaration's: otherwise a
+        // sprite would read its values from the item's own top level.
+        binding.override_on = true;
         item->declare_properties(binding);
+        binding.override_on = false;
         binding.current = binding.override_table = nullptr;
         if (owner->inventory != nullptr) {
             owner->inventory->add_item_once(item);

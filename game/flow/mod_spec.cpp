@@ -1,5 +1,6 @@
 #include "game/flow/mod_spec.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "game/flow/pers_table_mod.h"
 #include "game/flow/scene.h"
 #include "game/model/datatype.h"
+#include "game/objects/obj_map.h"
 
 using KS50::TString;
 
@@ -20,6 +22,21 @@ namespace {
 constexpr const char* kBlockAmount = "block_amount";
 constexpr const char* kScenes = "scenes";
 constexpr const char* kCurrentScene = "current_scene";
+
+// The click blocks the travel maps' trips hold: a loaded trip waits for its pending check,
+// which blocks clicks anew, so a saved count that kept them would never come down again.
+int trip_blocks(board& owner) {
+    int blocks = 0;
+    for (int i = 0; i < owner.scene_count(); ++i) {
+        for (const std::unique_ptr<object>& item : owner.scene_at(i)->objects) {
+            const auto* map = dynamic_cast<const obj_map*>(item.get());
+            if (map != nullptr && map->trip_running()) {
+                ++blocks;
+            }
+        }
+    }
+    return blocks;
+}
 
 }  // namespace
 
@@ -40,7 +57,7 @@ int mod_spec::save_step() {
     reset();
     const TString key = table_key();
     if (std::unique_ptr<KS50::TLuaTable> table = manager->script->GetGlobalTable(key)) {
-        int blocked = owner->click_gate().blocks();
+        int blocked = std::max(0, owner->click_gate().blocks() - trip_blocks(*owner));
         if (zero_block_amount) {
             blocked = 0;
             zero_block_amount = false;

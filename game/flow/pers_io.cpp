@@ -1,6 +1,7 @@
 #include "game/flow/pers_io.h"
 
 #include <algorithm>
+#include <string>
 
 #include "game/flow/profiles.h"
 #include "game/model/game_log.h"
@@ -156,7 +157,17 @@ void pers_io_prefs::add_names(const std::vector<TString>& keys, bool commit) {
 }
 
 void pers_io_prefs::clear_blobs(bool commit) {
+    // The list is a stored value like any other: a key outside the set's own prefix is one of
+    // the player's own values (the name, the options), never a text of this set.
+    const std::string prefix(key_prefix_.CStr(), size_t(key_prefix_.ByteLength()));
     for (const TString& key : saved_keys()) {
+        const std::string text(key.CStr(), size_t(key.ByteLength()));
+        if (prefix.empty() || text.size() <= prefix.size() ||
+            text.compare(0, prefix.size(), prefix) != 0) {
+            game_log(kChannel, "Listed key %s is not of the set %s: left alone", key.CStr(),
+                     prefix.c_str());
+            continue;
+        }
         profiles::set_user_str(key, TString(), false);
     }
     profiles::set_user_str(key_prefix_ + kSavedKeysKey, TString(), false);

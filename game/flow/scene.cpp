@@ -1,6 +1,7 @@
 #include "game/flow/scene.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
@@ -22,6 +23,7 @@ constexpr const char* kChannel = "board";
 constexpr const char* kDiffName = "diff";
 constexpr const char* kItemsName = "items";
 constexpr const char* kLevelTable = "level";
+constexpr const char* kNameField = "name";
 
 // Drops the object left out for its name, saying so: the first one of the name stays.
 void DropDuplicate(std::unique_ptr<object> left_out, const TString& where) {
@@ -29,6 +31,46 @@ void DropDuplicate(std::unique_ptr<object> left_out, const TString& where) {
              left_out->name.CStr());
     left_out.reset();
 }
+
+// Puts the binder on one object for the life of the scope: the object's entry of the scene's
+// table, its own block of the stored changes and its node of the saved-values table. The
+// binder's own tables come back at the end.
+class object_scope {
+public:
+    object_scope(var_bind_callback_table& binder, int entry, int saved, dt_table* node)
+        : binder_(binder),
+          current_(binder.current),
+          override_(binder.override_table),
+          node_(binder.node) {
+        if (entry > 0 && current_ != nullptr) {
+            entry_table_ = current_->GetTableAt(entry);
+        }
+        if (saved > 0 && override_ != nullptr && binder.override_on) {
+            saved_table_ = override_->GetTableAt(saved);
+        }
+        binder.current = entry_table_.get();
+        binder.override_table = saved_table_.get();
+        binder.node = node;
+    }
+    ~object_scope() {
+        binder_.current = current_;
+        binder_.override_table = override_;
+        binder_.node = node_;
+    }
+    object_scope(const object_scope&) = delete;
+    object_scope& operator=(const object_scope&) = delete;
+
+    // Whether the object has its entry in the scene's table.
+    bool found() const { return entry_table_ != nullptr; }
+
+private:
+    var_bind_callback_table& binder_;
+    KS50::TLuaTable* current_;
+    KS50::TLuaTable* override_;
+    dt_table* node_;
+    std::unique_ptr<KS50::TLuaTable> entry_table_;
+    std::unique_ptr<KS50::TLuaTable> saved_table_;
+};
 
 }  // namespace
 
@@ -60,6 +102,13 @@ scene::~scene() {
 }
 
 void scene::create_objects(var_bind_callback& binder) {
+    // Kinds and names come from the scene's table alone: a stored block at the same position
+    // belongs to whichever object it names, and must not rename this one.
+    auto* table_binder = dynamic_cast<var_bind_callback_table*>(&binder);
+    KS50::TLuaTable* const saved = table_binder != nullptr ? table_binder->override_table : nullptr;
+    if (table_binder != nullptr) {
+        table_binder->override_table = nullptr;
+    }
     for (int entry = 1; binder.enter_index(entry); ++entry) {
         TString kind;
         TString object_name;
@@ -83,6 +132,9 @@ void scene::create_objects(var_bind_callback& binder) {
         made_object->object_kind = kind;
         add_object(std::move(made_object), entry);
     }
+    if (table_binder != nullptr) {
+        table_binder->override_table = saved;
+    }
 }
 
 object* scene::create_object(const TString& kind, const TString& object_name) {
@@ -98,7 +150,8 @@ object* scene::create_object(const TString& kind, const TString& object_name) {
     made.release();
     made_object->name = object_name;
     made_object->object_kind = kind;
-    return add_object(std::move(made_object), static_cast<int>(objects.size()) + 1);
+    // Made by a script, not from an entry of the scene's table.
+    return add_object(std::move(made_object), 0);
 }
 
 object* scene::add_object(std::unique_ptr<object> added, int entry) {
@@ -116,7 +169,7 @@ object* scene::add_object(std::unique_ptr<object> added, int entry) {
     object* kept = added.get();
     kept->scene_record = this;
     objects.push_back(std::move(added));
-    entries_.push_back(entry > 0 ? entry : static_cast<int>(objects.size()));
+    entries_.push_back(std::max(entry, 0));
     if (owner != nullptr) {
         kept->owner_board = owner;
         kept->registry = &owner->registry;
@@ -149,18 +202,70 @@ void scene::load_objects_begin(var_bind_callback_table& binder) {
         owner->loading_scene = this;
     }
     next_loaded_ = 0;
+    match_saved_blocks(binder.override_on ? binder.override_table : nullptr);
+}
+
+void scene::match_saved_blocks(const KS50::TLuaTable* saved) {
+    saved_blocks_.assign(objects.size(), 0);
+    if (saved == nullptr) {
+        return;
+    }
+    // Every block carries the name of the object it was written for; a block without one
+    // belongs to the unnamed objects, in their order.
+    std::map<TString, int> named;
+    std::vector<int> unnamed;
+    for (int block = 1;; ++block) {
+        std::unique_ptr<KS50::TLuaTable> values = saved->GetTableAt(block);
+        if (!values) {
+            break;
+        }
+        const TString block_name = values->GetString(kNameField, TString());
+        if (block_name.IsEmpty()) {
+            unnamed.push_back(block);
+        } else if (!named.emplace(block_name, block).second) {
+            game_log(kChannel, "Scene %s: a second saved block for %s is ignored", name.CStr(),
+                     block_name.CStr());
+        }
+    }
+    size_t next_unnamed = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (objects[i]->name.IsEmpty()) {
+            if (next_unnamed < unnamed.size()) {
+                saved_blocks_[i] = unnamed[next_unnamed++];
+            }
+            continue;
+        }
+        auto found = named.find(objects[i]->name);
+        if (found != named.end()) {
+            saved_blocks_[i] = found->second;
+            named.erase(found);
+        }
+    }
+    for (const auto& left : named) {
+        game_log(kChannel, "Scene %s: saved values of %s ignored: no such object any more",
+                 name.CStr(), left.first.CStr());
+    }
+    if (next_unnamed < unnamed.size()) {
+        game_log(kChannel, "Scene %s: %d saved blocks of unnamed objects ignored", name.CStr(),
+                 static_cast<int>(unnamed.size() - next_unnamed));
+    }
+}
+
+int scene::saved_block(size_t index) const {
+    return index < saved_blocks_.size() ? saved_blocks_[index] : 0;
 }
 
 bool scene::load_objects_step(var_bind_callback_table& binder, size_t count) {
     const size_t end =
         objects.size() - next_loaded_ > count ? next_loaded_ + count : objects.size();
     for (; next_loaded_ < end; ++next_loaded_) {
-        if (binder.enter_index(entries_[next_loaded_])) {
+        // One node per object, in object order, even for an object without an entry.
+        auto node = std::make_unique<dt_table>();
+        dt_table* own = node.get();
+        diff->add_child(std::move(node));
+        object_scope scope(binder, entries_[next_loaded_], saved_block(next_loaded_), own);
+        if (scope.found()) {
             objects[next_loaded_]->declare_properties(binder);
-            binder.leave();
-        } else {
-            // Keeps the saved values' positions in step with the objects.
-            diff->add_child(std::make_unique<dt_table>());
         }
     }
     if (next_loaded_ < objects.size()) {
@@ -176,7 +281,7 @@ bool scene::load_objects_step(var_bind_callback_table& binder, size_t count) {
     return true;
 }
 
-void scene::start(var_bind_callback& binder) {
+void scene::start(var_bind_callback_table& binder) {
     for (const std::unique_ptr<object>& item : objects) {
         item->init();
         item->on_init_call();
@@ -186,9 +291,11 @@ void scene::start(var_bind_callback& binder) {
         owner->run_object_callback(nullptr, on_load.get());
     }
     for (size_t i = 0; i < objects.size(); ++i) {
-        if (binder.enter_index(entries_[i])) {
+        dt_table* own =
+            diff ? dynamic_cast<dt_table*>(diff->child_at(static_cast<int>(i) + 1)) : nullptr;
+        object_scope scope(binder, entries_[i], saved_block(i), own);
+        if (scope.found()) {
             objects[i]->effects_bind(binder);
-            binder.leave();
         }
     }
 }

@@ -16,6 +16,9 @@
 
 class board;
 class dt_table;
+namespace KS50 {
+class TLuaTable;
+}
 class object;
 class var_bind_callback;
 class var_bind_callback_table;
@@ -29,8 +32,8 @@ public:
     scene(const scene&) = delete;
     scene& operator=(const scene&) = delete;
 
-    // One object per entry 1, 2, ... of the binder's table, by its "kind" and "name"; an entry
-    // of an unknown kind is logged and skipped.
+    // One object per entry 1, 2, ... of the binder's table, by its "kind" and "name" (never
+    // from the stored changes); an entry of an unknown kind is logged and skipped.
     void create_objects(var_bind_callback& binder);
     // A new object of the kind from the board's kind map, named, in this scene and registered;
     // null (logged) for an unknown kind or a name already taken (that object is deleted).
@@ -41,12 +44,14 @@ public:
     // Makes the scene current for the level and starts the new saved-values table "diff"; then
     // each step declares at most `count` objects' properties from their entries into it, so
     // that a large scene spreads over frames. The step that declares the last object also
-    // declares the scene's hooks and answers true.
+    // declares the scene's hooks and answers true. Each object takes the stored block that
+    // names it (unnamed objects the unnamed blocks in order): a block whose object is gone is
+    // logged and ignored, an object without a block starts from its entry.
     void load_objects_begin(var_bind_callback_table& binder);
     bool load_objects_step(var_bind_callback_table& binder, size_t count);
     // Every object's init and on_init, the scene current with its level, on_load, then the
     // objects' effects bind their saved state.
-    void start(var_bind_callback& binder);
+    void start(var_bind_callback_table& binder);
     // Empties the board's scene layer and appends every object to it in order.
     void enter_layer();
     void run_on_enter();
@@ -74,9 +79,15 @@ public:
 
 private:
     void declare_hooks(var_bind_callback& binder);
+    // Finds each object's block (from 1) in the stored changes, by the name it carries.
+    void match_saved_blocks(const KS50::TLuaTable* saved);
+    int saved_block(size_t index) const;
 
-    // The table entry (from 1) each object was made from, in object order.
+    // The table entry (from 1) each object was made from, in object order; 0 for an object a
+    // script made.
     std::vector<int> entries_;
+    // Each object's block (from 1) of the stored changes; 0 for none.
+    std::vector<int> saved_blocks_;
     size_t next_loaded_ = 0;
     bool menu_added_ = false;
 };

@@ -2,6 +2,9 @@
 // together and switches them on and off together. The objects stay the scene's.
 #pragma once
 
+#include <vector>
+
+#include "core/text/string.h"
 #include "game/model/ent_group.h"
 #include "game/model/obj_ref.h"
 #include "game/objects/object.h"
@@ -25,4 +28,12 @@ public:
 
     obj_list_ref subobjects;
     ent_group group;
+
+private:
+    // Lets go of the members the registry no longer finds: objects deleted since they were
+    // grouped (their scene unloaded, or a script deleted them).
+    void members_forget_gone();
+
+    // The name each member had when grouped, beside the group's children.
+    std::vector<KS50::TString> member_names_;
 };

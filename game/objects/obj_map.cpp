@@ -27,6 +27,10 @@ obj_map::obj_map() : object(kKindObjMap, "obj_map") {}
 
 obj_map::~obj_map() {
     links_forget_gone();
+    // A map deleted on its way (its scene unloaded) lets go of its trip's click block.
+    if (trip_running_ && owner_board != nullptr) {
+        owner_board->click_gate().allow_click(true);
+    }
 }
 
 void obj_map::links_forget_gone() {
@@ -112,6 +116,10 @@ void obj_map::draw() {
         view.zoom_set(zoom_effect.cur[0]);
     }
     if (visible) {
+        // A linked object may have been deleted since the last frame.
+        if (!view.links().empty()) {
+            links_forget_gone();
+        }
         view.links_place();
         view.draw();
     }

@@ -51,7 +51,12 @@ float screen_width() {
 
 obj_story::obj_story(int kind_id, const char* kind_text) : obj_break(kind_id, kind_text) {}
 
-obj_story::~obj_story() = default;
+obj_story::~obj_story() {
+    // A page deleted while open (its scene unloaded) takes its curtain down with it.
+    if (curtain_up_ && owner_board != nullptr) {
+        owner_board->story_curtain.hide();
+    }
+}
 
 void obj_story::declare_properties(var_bind_callback& binder) {
     obj_break::declare_properties(binder);
@@ -187,6 +192,7 @@ bool obj_story::break_continue(float px, float py) {
     if (owner_board != nullptr) {
         owner_board->story_curtain.hide();
     }
+    curtain_up_ = false;
     teletype.restart();
     script_call(on_story_read.get());
     return obj_break::break_continue(px, py);
@@ -202,6 +208,7 @@ void obj_story::story_place(float px, float py) {
         } else {
             curtain.show(screen_half_width, screen_half_height);
         }
+        curtain_up_ = true;
     }
     float corner_x = 0;
     if (text_x != 0) {

@@ -73,6 +73,8 @@ private:
 
     object_sound* story_sound_slot_ = nullptr;
     std::unique_ptr<object_sound> story_sound_owned_;
+    // From the page's curtain shown to the page closed.
+    bool curtain_up_ = false;
 };
 
 class obj_story_2d : public obj_story {

@@ -90,6 +90,41 @@ TEST_F(GameVarsTest, HostileStoredPartNumbersEndTheListOrAreHeld) {
     }
 }
 
+// A part number below 1 or a place without a name would cut its stored list short at the next
+// load: the setters refuse them, and every list reads back whole and saves again unchanged.
+TEST_F(GameVarsTest, PartsBelowOneAndNamelessPlacesAreRefusedSoEveryListReadsBackWhole) {
+    world.players->add_user("Bob");
+    for (int part : {3, 0, -2, 7}) {
+        vars.glyphex_enable_part(part);
+        vars.glyphex_solve_part(part);
+    }
+    for (const char* place : {"pier", "", "dock"}) {
+        vars.visit_place(place);
+    }
+    EXPECT_TRUE(
+        world.logged("game_vars: Glyphex part 0 refused (enable): parts are numbered from 1"));
+    EXPECT_TRUE(world.logged("game_vars: A visit to a place without a name refused"));
+    const auto stored = [] {
+        const int length = profiles::get_user_bytes("vars_globals", nullptr, 0);
+        std::string text(size_t(length > 0 ? length : 0), '\0');
+        if (length > 0) {
+            profiles::get_user_bytes("vars_globals", &text[0], length);
+        }
+        return text;
+    };
+    vars.save();
+    const std::string saved = stored();
+    ASSERT_FALSE(saved.empty());
+
+    vars.select_user();
+    EXPECT_EQ(vars.active_glyphex_parts, (std::vector<int>{3, 7}));
+    EXPECT_EQ(vars.solved_glyphex_parts, (std::vector<int>{3, 7}));
+    EXPECT_EQ(vars.active_places, (std::vector<TString>{"pier", "dock"}));
+    EXPECT_STREQ(vars.last_place_visited.CStr(), "dock");
+    vars.save();
+    EXPECT_EQ(stored(), saved);
+}
+
 TEST_F(GameVarsTest, EachPlayerKeepsTheirOwnVariablesAcrossSwitches) {
     world.players->add_user("Bob");
     EXPECT_STREQ(vars.user_name.CStr(), "Bob");

@@ -4,6 +4,7 @@
 // save; the scene watchers; saves and loads with nothing to do.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "game/flow/mod_items.h"
 #include "game/flow/mod_scenes.h"
 #include "game/flow/scene.h"
+#include "game/flow/state_manager.h"
 #include "game/model/object_registry.h"
 #include "game/objects/obj_item.h"
 #include "game/objects/object.h"
@@ -262,6 +264,129 @@ TEST_F(ModScenesTest, ALargeSceneIsRestoredOverSeveralFramesWithEveryChange) {
     EXPECT_GE(frames, 5);
     for (int i : {0, 63, 64, 128, kObjects - 1}) {
         EXPECT_EQ(Object("cave", ("o" + std::to_string(i)).c_str())->pointer_id, i) << i;
+    }
+}
+
+// Saved values follow their objects by name: an entry left out (an unknown kind, a second
+// object of a name) moves no object onto its neighbour's values, and the text comes back byte
+// for byte through a load.
+TEST_F(ModScenesTest, SavedValuesFollowTheirObjectsByNamePastLeftOutEntries) {
+    assets.Write("scenes/hall/scene.lua",
+                 "level = { { kind = 'dummy', name = 'a', free_text = 'ay' },"
+                 " { kind = 'nonesuch', name = 'x' },"
+                 " { kind = 'dummy', name = 'b', free_text = 'bee' },"
+                 " { kind = 'dummy', name = 'a', free_text = 'second a' },"
+                 " { kind = 'dummy', name = 'c', free_text = 'sea' } }\n");
+    Build();
+    Start("house");
+    Object("hall", "b")->pointer_id = 5;
+    Object("hall", "b")->free_text = "changed b";
+    Object("hall", "c")->pointer_id = 9;
+    Save();
+    const std::string saved = Text("game_hall");
+
+    Build();
+    Start("house", false, true);
+    ASSERT_EQ(game->find_scene("hall")->objects.size(), 3u);
+    const struct {
+        const char* name;
+        int pointer_id;
+        const char* free_text;
+    } expected[] = {{"a", 1, "ay"}, {"b", 5, "changed b"}, {"c", 9, "sea"}};
+    for (const auto& e : expected) {
+        object* found = Object("hall", e.name);
+        ASSERT_NE(found, nullptr) << e.name;
+        EXPECT_EQ(found->pointer_id, e.pointer_id) << e.name;
+        EXPECT_STREQ(found->free_text.CStr(), e.free_text) << e.name;
+    }
+    Save();
+    EXPECT_EQ(Text("game_hall"), saved);
+
+    // A block whose object is gone is ignored (logged); an object without a block starts
+    // from its entry; the blocks' order does not matter.
+    stored["game_hall"] =
+        "diff = { { name = 'gone', pointer_id = 4 }, { name = 'c', pointer_id = 7 },"
+        " { name = 'a', free_text = 'new a' } }";
+    Build();
+    Start("house", false, true);
+    EXPECT_STREQ(Object("hall", "a")->free_text.CStr(), "new a");
+    EXPECT_STREQ(Object("hall", "b")->free_text.CStr(), "bee");
+    EXPECT_EQ(Object("hall", "b")->pointer_id, 1);
+    EXPECT_EQ(Object("hall", "c")->pointer_id, 7);
+    EXPECT_TRUE(Logged("board: Scene hall: saved values of gone ignored: no such object any more"));
+}
+
+// A scene object picked up (not an item of the items scene) leaves the inventory, held or
+// still flying, when its scene is deleted; the bar and the next save never reach it again.
+TEST_F(ModScenesTest, ASceneObjectPickedUpLeavesTheInventoryWithItsScene) {
+    assets.Write("scenes/hall/scene.lua",
+                 "level = { { kind = 'item', name = 'a' }, { kind = 'item', name = 'b' } }\n");
+    Build();
+    Start("house");
+    Pick("key");
+    ASSERT_TRUE(game->pick_item(Object("hall", "a"), 0, 0));
+    game->inventory->finish_flights();
+    ASSERT_TRUE(game->pick_item(Object("hall", "b"), 0, 0));  // still on its way
+    ASSERT_EQ(game->inventory->item_count(), 3);
+    Lua("jump('caves')");
+    Reach("cave");
+    ASSERT_EQ(game->find_scene("hall"), nullptr);
+    EXPECT_EQ(Held(), std::vector<std::string>{"key"});
+    EXPECT_EQ(game->inventory->item_count(), 1);
+    EXPECT_TRUE(Logged("board: Item a leaves the inventory with its scene hall"));
+    EXPECT_TRUE(Logged("board: Item b leaves the inventory with its scene hall"));
+    for (int frame = 0; frame < 30; ++frame) {
+        game->update();
+        game->pre_draw();
+    }
+    Save();
+    EXPECT_EQ(Text("game_items").find("name = \"a\""), std::string::npos);
+    EXPECT_NE(Text("game_items").find("name = \"key\""), std::string::npos);
+}
+
+// Save, load, save: every stored text of a game holding items (one with a sprite), changed
+// scenes, state, level tables, hints and a skip is the same the second time, byte for byte.
+TEST_F(ModScenesTest, EveryStoredTextIsTheSameAfterALoadAndASecondSave) {
+    assets.Write("scenes/items/scene.lua",
+                 "level = { { kind = 'item', name = 'key', free_text = 'brass',"
+                 "  sprites = { { x_rational = 40, y_rational = 50, dx = 30, dy = 20 } } },"
+                 " { kind = 'item', name = 'rope', fade_time_rational = 2 },"
+                 " { kind = 'item', name = 'coin' } }\n");
+    assets.Write("scenes/tasks.lua", "tasks = { 'open_door', 'light_lamp' }\n");
+    Build();
+    Start("house");
+    Reach("hall");
+    // In play, as the game window puts it.
+    game->states.request_state(state_manager::kTopLevel, board::kStateGame, false, 0);
+    game->update();
+    Pick("key");
+    Pick("rope");
+    Item("rope")->fade_time = 1.5f;
+    Object("hall", "a")->pointer_id = 7;
+    Object("hall", "b")->free_text = "changed";
+    Lua("lv.rooms = 2");
+    Lua("lv_g = lv_g or {} lv_g.found = 'lamp'");
+    Lua("hint_done('open_door')");
+    Lua("skip_me = function() end skip_set_w_table({ f = 'skip_me', t = 30 })");
+    Save();
+    const std::map<std::string, std::string> first = stored;
+    for (const char* key : {"game_items", "game_hall", "game_garden", "game_spec", "game_state",
+                            "game_lv", "game_house_lv", "game_hints", "game_skip"}) {
+        EXPECT_EQ(first.count(key), 1u) << key;
+    }
+    // The key's sprite moved into its slot: its values are part of the text.
+    EXPECT_NE(first.at("game_items").find("sprites = {"), std::string::npos)
+        << first.at("game_items");
+    EXPECT_NE(first.at("game_skip").find("skip_me"), std::string::npos) << first.at("game_skip");
+    EXPECT_NE(first.at("game_lv").find("lamp"), std::string::npos) << first.at("game_lv");
+
+    Build();
+    Start("house", false, true);
+    Reach("hall");
+    Save();
+    EXPECT_EQ(stored.size(), first.size());
+    for (const auto& [key, text] : first) {
+        EXPECT_EQ(Text(key), text) << key;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "game/flow/pers_table_mod.h"
 #include "game/flow/scene.h"
 #include "game/flow/somnar_states.h"
+#include "game/model/frame_time.h"
 #include "game/model/path_helper.h"
 #include "game/model/object_sound.h"
 #include "game/objects/obj_item.h"
@@ -79,6 +80,43 @@ TEST_F(ModStateTest, TheSpecKeepsTheGateTheScenesAndTheCurrentSceneAndGivesThemB
     EXPECT_EQ(game->scenes_module.scene_names, (std::vector<TString>{"hall"}));
     EXPECT_TRUE(game->spec_module.current_scene.IsEmpty());
     EXPECT_EQ(game->click_gate().blocks(), 0);
+}
+
+// A game saved on a travel map's trip: the stored gate leaves out the trip's own block, so
+// after the load the resumed trip holds the one block and its arrival frees every click.
+TEST_F(ModStateTest, ATripSavedOnTheWayHoldsOneBlockAfterTheLoadAndNoneAfterArriving) {
+    assets.Write("scenes/cave/scene.lua",
+                 "level = { { kind = 'map', name = 'map', active = true, dx = 400, dy = 300,"
+                 "  x_rational = 512, y_rational = 384 },"
+                 " on_load_fnc = function()"
+                 "  msg_send('map_area_add', 'map', { area = { x = 100, y = 100, w = 100,"
+                 "   h = 100, name = 'harbour' } })"
+                 "  msg_send('map_area_add', 'map', { area = { x = 900, y = 600, w = 100,"
+                 "   h = 100, name = 'tower' } })"
+                 "  msg_send('map_check_pending_trip', 'map', {})"
+                 " end }\n");
+    const auto frames = [this](int count) {
+        game_frame_time_set(0.25f);
+        for (int i = 0; i < count; ++i) {
+            game->update();
+            game->pre_draw();
+        }
+    };
+    Build();
+    Start("caves");
+    game->click_gate().allow_click(false);  // a block of the game's own, kept by the save
+    Lua("msg_send('map_travel', 'map', { a_idx = 2 })");
+    ASSERT_EQ(game->click_gate().blocks(), 2);
+    frames(4);
+    Save();
+
+    Build();
+    Start("caves", false, true);
+    EXPECT_EQ(game->click_gate().blocks(), 2);
+    frames(40);  // the trip's four seconds and the arrival's one
+    EXPECT_EQ(game->click_gate().blocks(), 1);
+    game->click_gate().allow_click(true);
+    EXPECT_TRUE(game->click_gate().clicks_allowed());
 }
 
 TEST_F(ModStateTest, ASaveWhileDraggingPutsTheItemBackAndStoresPlay) {

@@ -65,6 +65,23 @@ TEST_F(PersIoTest, ClearingEmptiesEveryListedTextAndTheFlag) {
     EXPECT_EQ(profiles::get_user_str("game_pers_io_data_saved", "-"), "");
 }
 
+// The key list is a stored value that an edit can change: clearing empties only the keys of
+// the set's own prefix, never the player's own values or another set's texts.
+TEST_F(PersIoTest, ClearingLeavesListedKeysOutsideTheSetsPrefixAlone) {
+    profiles::set_user_str("name", "Bob");
+    profiles::set_user_str("music_volume", "70");
+    profiles::set_user_str("vars_globals", "vars_globals = {}");
+    write("game_spec", "a");
+    profiles::set_user_str("game_pers_io_data_saved",
+                           "game_spec name music_volume vars_globals game_");
+    io.clear();
+    EXPECT_EQ(profiles::get_user_str("game_spec", "-"), "");
+    EXPECT_EQ(profiles::get_user_str("name", ""), "Bob");
+    EXPECT_EQ(profiles::get_user_str("music_volume", ""), "70");
+    EXPECT_EQ(profiles::get_user_str("vars_globals", ""), "vars_globals = {}");
+    EXPECT_TRUE(world.logged("pers: Listed key name is not of the set game_: left alone"));
+}
+
 TEST_F(PersIoTest, ASaveIsHeldBackUntilItEndsAndThenStoredInOneCommit) {
     write("game_lv", "old level");
     io.begin_save(nullptr);

@@ -412,6 +412,33 @@ TEST(ObjGroup, GroupsTheFoundObjectsMovesAndSwitchesThem) {
     EXPECT_FALSE(b.active);
 }
 
+// A member deleted while the group lives (a script deleted it) is dropped untouched by the
+// group's next move or switch.
+TEST(ObjGroup, AMemberDeletedWhileGroupedIsDroppedUntouched) {
+    object_registry registry;
+    object kept;
+    kept.name = "b";
+    kept.pos_set(30, 40);
+    auto gone = std::make_unique<object>();
+    gone->name = "a";
+    registry.add(nullptr, gone.get());
+    registry.add(nullptr, &kept);
+    obj_group group;
+    group.active = true;
+    group.subobjects.registry = &registry;
+    group.subobjects.names_set("a b");
+    group.init();
+    ASSERT_EQ(group.group.children.size(), 2u);
+    registry.remove_object(gone.get());
+    gone.reset();
+
+    group.pos_set(100, 0);
+    group.active_set(true);
+    ASSERT_EQ(group.group.children.size(), 1u);
+    EXPECT_EQ(group.group.children[0].entity, &kept);
+    EXPECT_TRUE(kept.active);
+}
+
 TEST_F(DrawnObjects, ParticleObjectFollowsItsPositionAndActivity) {
     WriteUserFile("sparks.lua", "SetNumParticles(4)\n");
     obj_particles p;

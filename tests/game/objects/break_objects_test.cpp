@@ -247,6 +247,26 @@ TEST_F(StoryPage, AClickCompletesTheTextAndTheNextClosesThePage) {
     EXPECT_FALSE(page->teletype.is_complete());
 }
 
+// A page whose scene is deleted while it shows takes its curtain down; a closed page's
+// deletion leaves alone a curtain another page put up.
+TEST_F(StoryPage, APageDeletedWhileOpenTakesItsCurtainDown) {
+    Story("letter", 700, 300)->click(0, 0);
+    ASSERT_TRUE(game.story_curtain.is_visible());
+    game.delete_scene("hall");
+    EXPECT_FALSE(game.story_curtain.is_visible() && !game.story_curtain.fading_out);
+
+    obj_story* closed = Story("note", 700, 300);
+    closed->click(0, 0);
+    ClickManager(0, 0);
+    ClickManager(0, 0);
+    ASSERT_FALSE(closed->showing);
+    game.story_curtain.show(512, 384);  // put up by something else
+    game.story_curtain.fading_out = false;
+    game.delete_scene("hall");
+    EXPECT_TRUE(game.story_curtain.is_visible());
+    EXPECT_FALSE(game.story_curtain.fading_out);
+}
+
 TEST_F(StoryPage, ThePageStaysOpenUntilTheClickDelayHasRunOut) {
     obj_story* page = Story("letter", 700, 300, "", "time_to_click = 1.5");
     page->click(0, 0);

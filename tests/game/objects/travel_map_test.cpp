@@ -193,11 +193,12 @@ TEST_F(TravelMap, ATripSavedOnTheWayResumesOnThePendingCheck) {
     fh_wrapper_string sink;
     saved->write(sink, 0, false);
     const std::string text(sink.buffer(), sink.used());
+    // The map deleted on its way (its scene unloaded) lets go of its block.
     map.reset();
+    EXPECT_EQ(Blocks(), 0);
 
-    // The loaded game: its scene adds the areas again and asks for the trip; the gate restores
-    // no block of the map's.
-    game.click_gate().blocks_set(0);
+    // The loaded game: its scene adds the areas again and asks for the trip (the saved gate
+    // leaves the trip's block out: the flow tests' save and load show it).
     std::unique_ptr<KS50::TLuaTable> env =
         saved_text_run(script.GetState(), text.data(), text.size(), "=saved");
     ASSERT_NE(env, nullptr) << text;
@@ -316,6 +317,24 @@ TEST_F(TravelMap, LinkedObjectsFollowTheMapAndTheSceneTeardownTouchesNone) {
     }
     boat.reset();
     second.reset();
+}
+
+// An object deleted while a living map still links it (a script deleted it, or its scene
+// went): the next frame lets go of it without touching it.
+TEST_F(TravelMap, AnObjectDeletedWhileLinkedIsDroppedByTheNextFrame) {
+    std::unique_ptr<obj_map> map = Plain();
+    map->active = true;
+    map->visible = true;
+    auto flag = std::make_unique<object>();
+    flag->name = "flag";
+    flag->registry = &game.registry;
+    game.registry.add(nullptr, flag.get());
+    Send("link_object", "{obj = 'flag'}");
+    ASSERT_EQ(map->view.links().size(), 1u);
+    game.registry.remove_object(flag.get());
+    flag.reset();
+    Frames(*map, 2, 0.25f);
+    EXPECT_TRUE(map->view.links().empty());
 }
 
 TEST_F(TravelMap, NoContentKeepsFactorOneAndTheKindMakesMaps) {
