@@ -84,7 +84,6 @@ void game_options::save() {
     profiles::set_user_int("mute", mute ? 1 : 0);
     profiles::set_user_int("custom_cursor", custom_cursor ? 1 : 0);
     profiles::set_user_int("preserve_aspect", preserve_aspect ? 1 : 0);
-    profiles::set_user_str("name", player_name);
 }
 
 void game_options::apply() {
@@ -92,6 +91,18 @@ void game_options::apply() {
         if (platform->IsFullScreen() != full_screen) {
             platform->SetFullScreen(full_screen);
         }
+        int width = 0;
+        int height = 0;
+        bool now_full = false;
+        bool letterbox = false;
+        int multisample = 0;
+        platform->GetDisplayMode(&width, &height, &now_full, &letterbox, &multisample);
+        // The same mode again with the kept aspect, as the options window's switch does; a
+        // display never set up has no mode to keep.
+        if (letterbox != preserve_aspect && width > 0 && height > 0) {
+            platform->SetDisplayMode(width, height, now_full, preserve_aspect, multisample);
+        }
+        full_screen = now_full;
     }
     if (KS50::TSoundManager* sound = KS50::TSoundManager::Get()) {
         sound->SetGroupVolume(kEffectsGroup, sfx_effective);
@@ -100,6 +111,12 @@ void game_options::apply() {
         sound->SetVolume(mute ? 0.0f : 1.0f);
     }
     apply_pointer();
+}
+
+void game_options::reload(KS50::TScript* script) {
+    load(script);
+    apply();
+    write_flash_volume();
 }
 
 void game_options::apply_pointer() {

@@ -27,12 +27,19 @@ public:
 
     // Reads every option of the current player (defaults for what is missing; levels outside
     // 0..1000 per mille are taken to the nearest end) and works out the effective levels. In
-    // debug mode full screen defaults to the script's `def_full_screen`.
+    // debug mode full screen defaults to the script's `def_full_screen`. The player name is
+    // read for show only.
     void load(KS50::TScript* script = nullptr);
-    // Writes every option of the current player, each committed.
+    // Writes every option of the current player, each committed. The player's name is the
+    // profiles' to write: the record may have been read while another player was current.
     void save();
-    // Display mode, group and master volumes, pointer.
+    // Display mode (full screen and the kept aspect), group and master volumes, pointer. The
+    // full-screen option then tells the display's real state: a switch the display refused
+    // does not leave the options saying otherwise.
     void apply();
+    // The current player's options become the record's: loaded, applied and written to the
+    // Flash file. What follows a change of the current player.
+    void reload(KS50::TScript* script = nullptr);
     void apply_pointer();
     // Writes the Flash file and has the string table (the platform's when none is given) read
     // it, so that the labels FLASH_musicvolume, FLASH_sfxvolume and FLASH_voxvolume carry the

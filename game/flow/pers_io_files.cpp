@@ -55,7 +55,16 @@ void rename_work::run(const TString& file_name) {
     old_name.MakeLower();
     new_name.MakeLower();
     const TString old_prefix = user_prefix(old_name);
-    if (!starts_with(file_name, old_prefix)) {
+    const TString new_prefix = user_prefix(new_name);
+    // Moving a file onto itself would write it and then delete it.
+    if (old_prefix == new_prefix || !starts_with(file_name, old_prefix)) {
+        return;
+    }
+    const TString target = new_prefix + (file_name.CStr() + old_prefix.ByteLength());
+    if (KS50::FileExists(target)) {
+        // It belongs to whoever had the name before: it is never written over.
+        game_log(kChannel, "%s already exists: %s left where it is", target.CStr(),
+                 file_name.CStr());
         return;
     }
     std::string content;
@@ -63,7 +72,6 @@ void rename_work::run(const TString& file_name) {
         game_log(kChannel, "Cannot read %s: left where it is", file_name.CStr());
         return;
     }
-    const TString target = user_prefix(new_name) + (file_name.CStr() + old_prefix.ByteLength());
     std::string check;
     if (!write_whole(target, content) || !read_whole(target, check) || check != content) {
         game_log(kChannel, "Cannot write %s: %s left where it is", target.CStr(), file_name.CStr());

@@ -9,13 +9,25 @@
 #include "core/script/lua_bind.h"
 #include "core/script/script.h"
 #include "core/text/format.h"
+#include "game/model/game_log.h"
 
 using KS50::TPrefsDB;
 using KS50::TString;
 
 namespace {
 
+constexpr const char* kChannel = "profiles";
+
 profiles* gInstalled = nullptr;
+
+// Names that differ only in the letters' case name the same player.
+TString same_player_key(const TString& name) {
+    TString key;
+    for (int i = 0, n = name.Length(); i < n; ++i) {
+        key.AppendChar(KS50::ToLowerChar(name.CharAt(i)));
+    }
+    return key;
+}
 
 const char* const kScriptGlobals[] = {"get_num_users", "is_name_in_use", "set_user_int",
                                       "get_user_int",  "set_user_str",   "get_user_str"};
@@ -130,10 +142,22 @@ void profiles::rename_user(int index, const TString& name) {
     if (!database_ || index < 0 || index >= database_->GetNumUsers()) {
         return;
     }
-    if (on_rename_user_) {
-        on_rename_user_(user_name(index), name);
+    const TString tidy = tidy_name(name);
+    const name_verdict verdict = check_name(tidy, index);
+    if (verdict == name_verdict::unchanged) {
+        return;
     }
-    database_->SetString(kNameKey, name, index, true);
+    if (verdict != name_verdict::ok) {
+        // The files follow the name: a second player of one name would share them.
+        game_log(kChannel, "Player %d keeps its name: \"%s\" %s", index, tidy.CStr(),
+                 verdict == name_verdict::taken ? "is another player's"
+                                                : "is not a name a player can have");
+        return;
+    }
+    if (on_rename_user_) {
+        on_rename_user_(user_name(index), tidy);
+    }
+    database_->SetString(kNameKey, tidy, index, true);
 }
 
 int profiles::num_users() {
@@ -165,6 +189,39 @@ bool profiles::is_name_in_use(const TString& name) {
         }
     }
     return false;
+}
+
+TString profiles::tidy_name(const TString& name) {
+    int first = 0;
+    int end = name.Length();
+    while (first < end && KS50::IsSpaceChar(name.CharAt(first))) {
+        ++first;
+    }
+    while (end > first && KS50::IsSpaceChar(name.CharAt(end - 1))) {
+        --end;
+    }
+    return name.Substring(first, end - first);
+}
+
+profiles::name_verdict profiles::check_name(const TString& name, int index) {
+    const TString tidy = tidy_name(name);
+    if (tidy.IsEmpty()) {
+        return name_verdict::empty;
+    }
+    if (index != kNoUser && user_name(index) == tidy) {
+        return name_verdict::unchanged;
+    }
+    if (tidy.Length() > kMaxNameLength) {
+        return name_verdict::too_long;
+    }
+    const TString key = same_player_key(tidy);
+    const int count = num_users();
+    for (int i = 0; i < count; ++i) {
+        if (i != index && same_player_key(tidy_name(user_name(i))) == key) {
+            return name_verdict::taken;
+        }
+    }
+    return name_verdict::ok;
 }
 
 bool profiles::has_current_user() const {

@@ -27,6 +27,11 @@ public:
     static constexpr const char* kCurrentUserKey = "curuser";
     static constexpr const char* kNameKey = "name";
     static constexpr int kNoUser = -1;
+    // The longest name a player may be given, in characters: the name field's length.
+    static constexpr int kMaxNameLength = 20;
+
+    // What a name would be for a player: fine, or why it cannot be given.
+    enum class name_verdict { ok, empty, too_long, taken, unchanged };
 
     using user_callback = std::function<void(const KS50::TString& name)>;
     using rename_callback =
@@ -55,6 +60,9 @@ public:
     // the player goes, and the previous player (or the last, when the first went) becomes
     // current; with nobody left, nobody is current and "curuser" says so.
     virtual void delete_user(int index);
+    // The name is tidied first (`tidy_name`). A name that `check_name` refuses is logged and
+    // nothing changes; the player's own name again changes nothing either (no callback), so a
+    // rename never moves a player's files onto themselves or onto another player's.
     virtual void rename_user(int index, const KS50::TString& name);
 
     void set_on_new_user(user_callback callback) { on_new_user_ = std::move(callback); }
@@ -69,7 +77,15 @@ public:
     static KS50::TString user_name(int index);
     static KS50::TString current_user_name();
     static int current_user();
+    // Whether any player's name equals the text exactly.
     static bool is_name_in_use(const KS50::TString& name);
+    // The name without the spaces around it: what a player is called.
+    static KS50::TString tidy_name(const KS50::TString& name);
+    // Whether the tidied name may become the name of player `index` (kNoUser: a new player).
+    // Two names are the same player's when they are equal, tidied, without regard to case:
+    // a name another player has is `taken`; player `index`'s own name, exactly, is
+    // `unchanged` (its own name in other letters' case is `ok`).
+    static name_verdict check_name(const KS50::TString& name, int index = kNoUser);
 
     static int get_user_int(const KS50::TString& key, int fallback);
     static KS50::TString get_user_str(const KS50::TString& key, const KS50::TString& fallback);

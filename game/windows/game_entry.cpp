@@ -11,12 +11,14 @@
 #include "core/script/script.h"
 #include "core/settings/settings.h"
 #include "core/text/format.h"
+#include "core/window/button.h"
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/platform_services.h"
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "game/flow/cursor_manager.h"
+#include "game/flow/game_options.h"
 #include "game/flow/music_manager.h"
 #include "game/flow/game_profiles.h"
 #include "game/flow/game_vars.h"
@@ -160,6 +162,21 @@ void SendActivation(const KS50::TEvent& event) {
     }
 }
 
+// The display switched by itself (Alt+Enter): the options keep and save the new state, and
+// an open options window shows it. The event tells the state as of the switch; the display
+// itself, when there is one, tells it as of now.
+void display_toggled(const KS50::TEvent& event) {
+    KS50::TPlatform* platform = KS50::TPlatform::Get();
+    game_options& options = game_options::get();
+    options.full_screen = platform != nullptr ? platform->IsFullScreen() : event.detail != 0;
+    options.save();
+    SetGameState(win_options::kFullScreenValue, options.full_screen ? 1 : 0);
+    KS50::TWindow* button = FindUnderRoot(win_options::kFullScreenButton);
+    if (button != nullptr && button->IsKindOf(KS50::TButton::ClassId())) {
+        static_cast<KS50::TButton*>(button)->SetToggleState(options.full_screen);
+    }
+}
+
 int LuaKeybFlags(lua_State* state) {
     lua_pushnumber(state, key_state::get().last_flags());
     return 1;
@@ -281,7 +298,7 @@ bool game_on_event(KS50::TEvent& event) {
             SendActivation(event);
             break;
         case KS50::kEventDisplayToggle:
-            // The options keep the new state (game_options full screen, save) as they join.
+            display_toggled(event);
             break;
         default:
             break;

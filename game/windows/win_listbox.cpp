@@ -58,6 +58,10 @@ void win_listbox::after_post_children_init() {
 }
 
 void win_listbox::item_select(int row) {
+    // A row past the data (the list shrank under it) names nothing.
+    if (source_ != nullptr && first_shown + row >= source_->item_count()) {
+        return;
+    }
     selected = first_shown + row;
     if (source_ != nullptr) {
         source_->item_select(selected);
@@ -66,6 +70,8 @@ void win_listbox::item_select(int row) {
 
 void win_listbox::refresh() {
     const int count = source_ != nullptr ? source_->item_count() : 0;
+    // A list that lost rows at its end scrolls back, so every shown row holds data.
+    first_shown = std::clamp(first_shown, 0, std::max(0, count - row_count_));
     const int shown = std::min(row_count_, count);
     for (int row = 0; row < row_count_; ++row) {
         KS50::TButton* button = rows_[static_cast<std::size_t>(row)];

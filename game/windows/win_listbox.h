@@ -58,11 +58,13 @@ public:
 
     // Binds the row buttons.
     void after_post_children_init() override;
-    // Selected index = first shown row + row; the source hears it. Nothing is redrawn.
+    // Selected index = first shown row + row; the source hears it. Nothing is redrawn. A row
+    // that shows no data selects nothing.
     virtual void item_select(int row);
 
-    // The rows from the source: labels, the selected row switched on, rows past the data
-    // hidden and disabled, the arrows, then the selection reported.
+    // The rows from the source: the scroll kept within the data, labels, the selected row
+    // switched on, rows past the data hidden and disabled, the arrows, then the selection
+    // reported.
     void refresh();
     void lb_up();
     void lb_down();

@@ -21,6 +21,7 @@
 #include "game/model/game_string.h"
 #include "game/windows/section_2d.h"
 #include "game/windows/win_theora_plus.h"
+#include "game/windows/win_users.h"
 #include "platform/platform.h"
 
 using KS50::TString;
@@ -109,7 +110,7 @@ void menu_music_player::install() {
 class win_main_menu_globals : public KS50::TLuaBindable {
 public:
     explicit win_main_menu_globals(win_main_menu& menu) : menu_(menu) {}
-    void create_first_user(TString name) { menu_.create_first_user(name); }
+    TString create_first_user(TString name) { return menu_.create_first_user(name); }
     void set_welcome_name() { menu_.set_welcome_name(); }
 
 private:
@@ -195,7 +196,11 @@ void win_main_menu::set_welcome_name() {
     KS50::TText* line = find_child_as<KS50::TText>(kWelcome);
     if (profiles::num_users() > 0) {
         if (line != nullptr) {
-            line->SetText(game_string("main_menu_welcome_user", profiles::current_user_name()));
+            // A player who has never started a game is not welcomed back.
+            const bool played = profiles::get_user_int("playthrough_on", 0) != 0 ||
+                                profiles::get_user_int("finished", 0) != 0;
+            line->SetText(game_string(played ? "main_menu_welcome_user" : "main_menu_welcome_new",
+                                      profiles::current_user_name()));
         }
         if (IsCollectorsEdition()) {
             show_child(kCollectorsButton, false);
@@ -205,12 +210,17 @@ void win_main_menu::set_welcome_name() {
     }
 }
 
-void win_main_menu::create_first_user(const TString& name) {
-    profiles::get().add_user(name);
+TString win_main_menu::create_first_user(const TString& name) {
+    const profiles::name_verdict verdict = profiles::check_name(name);
+    if (verdict != profiles::name_verdict::ok) {
+        return name_refusal_text(verdict, name);
+    }
+    profiles::get().add_user(profiles::tidy_name(name));
     set_welcome_name();
     game_options& options = game_options::get();
     options.player_name = profiles::current_user_name();
     options.save();
+    return TString();
 }
 
 void win_main_menu::Draw() {

@@ -84,11 +84,13 @@ public:
     bool OnMessage(KS50::TMessage* message) override;
 
     void buttons_enable(bool on);
-    // The welcome line: with players, "main_menu_welcome_user" with the current player's name;
-    // else "main_menu_welcome". The collector's button hides for a collector's edition run.
+    // The welcome line: with players, "main_menu_welcome_user" with the current player's name
+    // ("main_menu_welcome_new" for a player who has not played yet); else
+    // "main_menu_welcome". The collector's button hides for a collector's edition run.
     void set_welcome_name();
-    // Adds the player, makes it current, refreshes the line and saves the options for it.
-    void create_first_user(const KS50::TString& name);
+    // Adds the player, makes it current, refreshes the line and saves the options for it: "".
+    // A name the players' window would refuse adds nobody; the answer is the reason.
+    KS50::TString create_first_user(const KS50::TString& name);
 
     win_theora_plus* back_video_get() const { return back_video_; }
     const KS50::TString& back_video_name() const { return back_video_name_; }

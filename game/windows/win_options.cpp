@@ -151,7 +151,8 @@ void win_options::after_post_children_init() {
     const game_options& options = game_options::get();
     const std::pair<const char*, bool> toggles[] = {{kFullScreenButton, options.full_screen},
                                                     {kMuteButton, options.mute},
-                                                    {kPointerButton, options.custom_cursor}};
+                                                    {kPointerButton, options.custom_cursor},
+                                                    {kAspectButton, options.preserve_aspect}};
     for (const auto& [name, on] : toggles) {
         if (auto* button = find_child_as<KS50::TButton>(name)) {
             button->SetToggleState(on);

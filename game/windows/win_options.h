@@ -1,7 +1,8 @@
 // The options window (window type "win_options") and its sliders ("win_slide"). The window
-// binds its toggle buttons ("options_fullscreen", "options_mute", "options_custom_cursor") and
-// sliders ("sound_slide", "music_slide") to the process's options record when it opens,
-// applies every change at once, and saves the record when it closes. Its script switches the
+// binds its toggle buttons ("options_fullscreen", "options_mute", "options_custom_cursor",
+// "options_aspect") and sliders ("sound_slide", "music_slide") to the process's options
+// record when it opens, applies every change at once, and saves the record when it closes
+// (the current player's options: never the player's name). Its script switches the
 // options through the Lua globals `switch_fullscreen` (true when the display switched),
 // `switch_mute`, `switch_custom_cursor` and `switch_aspect`. A missing button or slider is
 // skipped.
@@ -94,6 +95,7 @@ public:
     static constexpr const char* kFullScreenButton = "options_fullscreen";
     static constexpr const char* kMuteButton = "options_mute";
     static constexpr const char* kPointerButton = "options_custom_cursor";
+    static constexpr const char* kAspectButton = "options_aspect";
     static constexpr const char* kSoundSlider = "sound_slide";
     static constexpr const char* kMusicSlider = "music_slide";
     static constexpr const char* kFullScreenValue = "FullScreenMode";

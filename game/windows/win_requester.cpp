@@ -2,7 +2,11 @@
 
 #include "core/window/button.h"
 #include "core/window/platform_services.h"
+#include "core/text/format.h"
 #include "core/window/text_control.h"
+#include "core/window/text_edit.h"
+#include "core/window/window_manager.h"
+#include "game/model/game_string.h"
 
 void win_req_base::title_set(const KS50::TString& text) {
     text_set_child(kTitle, text);
@@ -17,6 +21,32 @@ bool win_req_edit::OnKeyDown(int keyCode, int /*modifiers*/) {
         return false;
     }
     confirm->RunCommand();
+    return true;
+}
+
+bool win_req_edit::OnChar(const KS50::TString& text) {
+    constexpr KS50::TCodePoint kFirstPrintable = 32;
+    constexpr KS50::TCodePoint kDelete = 127;
+    const KS50::TCodePoint character = text.CharAt(0);
+    if (character < kFirstPrintable || character == kDelete) {
+        return false;
+    }
+    KS50::TWindowManager* manager = KS50::TWindowManager::Get();
+    KS50::TWindow* focus = manager != nullptr ? manager->GetFocus() : nullptr;
+    KS50::TWindow* above = focus;
+    while (above != nullptr && above != this) {
+        above = above->GetParent();
+    }
+    if (above == nullptr || !focus->IsKindOf(KS50::TTextEdit::ClassId())) {
+        return false;
+    }
+    const auto* field = static_cast<KS50::TTextEdit*>(focus);
+    const unsigned length = static_cast<unsigned>(field->GetText().Length());
+    const KS50::TString reason =
+        length >= field->GetMaxLength()
+            ? game_string("name_req_too_long", KS50::Format("%u", field->GetMaxLength()))
+            : game_string("name_req_bad_letter");
+    text_set_child(kReason, reason);
     return true;
 }
 

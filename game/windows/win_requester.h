@@ -36,10 +36,17 @@ public:
     static constexpr const char* kConfirmButton = "button1";
     static constexpr int kEnterKey = 13;
 
+    static constexpr const char* kReason = "requester_reason";
+
     // Enter runs "button1"'s command as a press would, without its sound and without
     // switching it: true. Every other key, and Enter without such a button, is not taken.
     // Keys are not passed on to the shared key state.
     bool OnKeyDown(int keyCode, int modifiers) override;
+    // A character that reaches the requester is one its focused text field refused: the
+    // field is full, or its font cannot draw the character. The descendant "requester_reason"
+    // says which, so that nothing typed is dropped without a word. Control characters, and
+    // characters typed outside a field of this requester, are not taken.
+    bool OnChar(const KS50::TString& text) override;
 };
 
 // A requester set-up record: what a requester shows and what confirming it does.

@@ -4,6 +4,7 @@
 #include "game/flow/game_options.h"
 #include "game/flow/profiles.h"
 #include "game/model/game_log.h"
+#include "game/model/game_string.h"
 
 using KS50::TString;
 
@@ -20,9 +21,9 @@ constexpr const char* kSelectedName = "get_selected_name";
 class win_users_globals : public KS50::TLuaBindable {
 public:
     explicit win_users_globals(win_users& window) : window_(window) {}
-    void new_user(TString name) { window_.new_user(name); }
+    TString new_user(TString name) { return window_.new_user(name); }
     void delete_user() { window_.delete_user(); }
-    void edit_user(TString name) { window_.edit_user(name); }
+    TString edit_user(TString name) { return window_.edit_user(name); }
     TString get_selected_name() { return window_.get_selected_name(); }
 
 private:
@@ -33,17 +34,36 @@ TString users_listbox_cb::item_text(int index) {
     return index >= 0 && index < item_count() ? names[static_cast<std::size_t>(index)] : TString();
 }
 
+TString name_refusal_text(profiles::name_verdict verdict, const TString& name) {
+    switch (verdict) {
+        case profiles::name_verdict::empty:
+            return game_string("name_req_empty");
+        case profiles::name_verdict::too_long:
+            return game_string("name_req_too_long", KS50::Format("%d", profiles::kMaxNameLength));
+        case profiles::name_verdict::taken:
+            return game_string("name_req_taken", profiles::tidy_name(name));
+        case profiles::name_verdict::ok:
+        case profiles::name_verdict::unchanged:
+            break;
+    }
+    return TString();
+}
+
 void users_listbox_cb::item_select(int index) {
     remembered = index;
-    profiles::get().select_user(index);
+    // Every refresh reports the selection again: only another player brings other options.
+    const bool another = index != profiles::current_user();
+    if (profiles::get().select_user(index) && another && index != profiles::kNoUser) {
+        game_options::get().reload();
+    }
 }
 
 void users_listbox_cb::item_ok() {
     profiles::get().select_user(remembered);
-    game_options& options = game_options::get();
-    options.load();
-    options.apply();
-    options.write_flash_volume();
+    // Nobody current keeps the options in effect.
+    if (profiles::current_user() != profiles::kNoUser) {
+        game_options::get().reload();
+    }
 }
 
 void users_listbox_cb::refill() {
@@ -113,14 +133,25 @@ void win_users::buttons_refresh() {
     show_child(kNew, count < max_users_);
 }
 
-void win_users::new_user(const TString& name) {
-    if (name.IsEmpty() || profiles::num_users() >= max_users_) {
-        game_log(kChannel, "No new player \"%s\": %s", name.CStr(),
-                 name.IsEmpty() ? "the name is empty" : "there are as many players as allowed");
-        return;
+TString win_users::new_user(const TString& name) {
+    if (profiles::num_users() >= max_users_) {
+        game_log(kChannel, "No new player \"%s\": there are as many players as allowed",
+                 name.CStr());
+        return TString();
     }
-    profiles::get().add_user(name);
+    const profiles::name_verdict verdict = profiles::check_name(name);
+    if (verdict != profiles::name_verdict::ok) {
+        game_log(kChannel, "No new player \"%s\": the name is refused", name.CStr());
+        return name_refusal_text(verdict, name);
+    }
+    profiles::get().add_user(profiles::tidy_name(name));
+    // The new player starts with the options in effect, as the first player does: making a
+    // player never switches the screen or the sound. They are the new player's from here.
+    game_options& options = game_options::get();
+    options.save();
+    options.write_flash_volume();
     reload();
+    return TString();
 }
 
 void win_users::delete_user() {
@@ -129,17 +160,29 @@ void win_users::delete_user() {
         return;
     }
     profiles::get().delete_user(index);
+    // Another player is current now (or nobody, who keeps the options in effect).
+    if (profiles::current_user() != profiles::kNoUser) {
+        game_options::get().reload();
+    }
     reload();
 }
 
-void win_users::edit_user(const TString& name) {
+TString win_users::edit_user(const TString& name) {
     const int index = selected();
     if (index < 0 || list_ == nullptr) {
-        return;
+        return TString();
+    }
+    const profiles::name_verdict verdict = profiles::check_name(name, index);
+    if (verdict == profiles::name_verdict::unchanged) {
+        return TString();
+    }
+    if (verdict != profiles::name_verdict::ok) {
+        return name_refusal_text(verdict, name);
     }
     profiles::get().rename_user(index, name);
     names_.refill();
     list_->refresh();
+    return TString();
 }
 
 TString win_users::get_selected_name() {

@@ -4,13 +4,22 @@
 // Pressing a row makes that profile current at once; confirming ("listbox_ok" calls `lb_ok`)
 // loads and applies the profile's options.
 //
-// With no selection (-1) `get_selected_name` answers "" and `delete_user` and `edit_user` do
-// nothing; `new_user` at the most profiles, or with an empty name, logs and does nothing.
+// The options record follows the current player: whenever another player becomes current
+// its options are loaded, applied and written to the Flash file; a new player keeps the
+// options in effect as its own.
+//
+// `new_user` and `edit_user` answer why a name was refused (empty, too long, another
+// player's, compared without the spaces around it and without regard to case), or "" when it
+// was taken; the name requester shows the answer and stays open. Renaming a player to its own
+// name changes nothing. With no selection (-1) `get_selected_name` answers "" and
+// `delete_user` and `edit_user` do nothing; `new_user` at the most profiles logs and does
+// nothing.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "game/flow/profiles.h"
 #include "game/windows/win_base_fx.h"
 #include "game/windows/win_globals.h"
 #include "game/windows/win_listbox.h"
@@ -20,7 +29,8 @@ class users_listbox_cb final : public listbox_callback {
 public:
     int item_count() override { return static_cast<int>(names.size()); }
     KS50::TString item_text(int index) override;
-    // Remembers the index and makes that user current at once.
+    // Remembers the index and makes that user current at once; another player than the
+    // current one brings its options.
     void item_select(int index) override;
     // Makes the remembered user current again, then loads, applies and writes its options.
     void item_ok() override;
@@ -32,6 +42,9 @@ public:
 };
 
 class win_users_globals;
+
+// What the player is told of a name `profiles::check_name` refused; "" for a name it took.
+KS50::TString name_refusal_text(profiles::name_verdict verdict, const KS50::TString& name);
 
 class win_users : public win_class<win_users, win_base_fx> {
 public:
@@ -50,9 +63,11 @@ public:
     // Binds and fills the list, then the buttons.
     void after_post_children_init() override;
 
-    void new_user(const KS50::TString& name);
+    // "" when the player was made (or could not be, being one too many); else the reason.
+    KS50::TString new_user(const KS50::TString& name);
     void delete_user();
-    void edit_user(const KS50::TString& name);
+    // "" when renamed or unchanged; else the reason.
+    KS50::TString edit_user(const KS50::TString& name);
     KS50::TString get_selected_name();
 
     win_listbox* list() const { return list_; }

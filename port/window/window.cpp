@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "port/window/cursor.h"
+#include "port/window/native_size.h"
 
 namespace port {
 
@@ -178,13 +179,28 @@ void Window::PlaceOnItsDisplay(Size size) {
 Size Window::WindowSize() const {
     Size size;
     SDL_GetWindowSize(window_, &size.width, &size.height);
+    Size real;
+    if (size.width > 0 && size.height > 0 && NativeClientSize(window_, &real) && real != size) {
+        // SDL's points are the window system's units on every system it reports in: what
+        // the system says is the size the events and the pixels follow.
+        return real;
+    }
     return size;
 }
 
 Size Window::DrawableSize() const {
-    Size size;
-    SDL_GL_GetDrawableSize(window_, &size.width, &size.height);
-    return size;
+    Size points;
+    SDL_GetWindowSize(window_, &points.width, &points.height);
+    Size pixels;
+    SDL_GL_GetDrawableSize(window_, &pixels.width, &pixels.height);
+    const Size real = WindowSize();
+    if (points.width <= 0 || points.height <= 0 || real == points) {
+        return pixels;
+    }
+    // As many pixels per point as SDL counts, over the size the window really has.
+    return Size{
+        static_cast<int>(static_cast<long long>(real.width) * pixels.width / points.width),
+        static_cast<int>(static_cast<long long>(real.height) * pixels.height / points.height)};
 }
 
 Size Window::GameSize() const {

@@ -66,7 +66,8 @@ public:
     bool SetMode(Size clientSize, bool fullScreen);
     bool IsFullScreen() const { return fullScreen_; }
     Size ClientSize() const { return clientSize_; }
-    // The window's size in points (mouse coordinates) and in pixels (drawing).
+    // The window's size in points (mouse coordinates) and in pixels (drawing): the size the
+    // window system gives it, which after a mode change need not be the size SDL asked for.
     Size WindowSize() const;
     Size DrawableSize() const;
     // The game area inside the back buffer (letterboxing); defaults to the client size. Only

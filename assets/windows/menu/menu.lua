@@ -28,6 +28,19 @@ end
 
 ReadFile("windows/dialogs/dialogs.lua")
 
+-- With no player yet, Play first asks for a name, so that the game is saved from its first
+-- scene; the game starts once the name is taken.
+local function Play()
+    if get_num_users() > 0 then
+        StartGame()
+        return
+    end
+    gNameRequest = { modal = "name_req", title = "name_req_title", name = "",
+                     confirm = create_first_user, done = StartGame }
+    PushModal("name_req")
+    ReadFile("windows/requester/name_req.lua")
+end
+
 win_main_menu{ name = "menu_window", x = 0, y = 0, w = 1024, h = 768,
     buttons_base_img = "windows/menu/buttons_base.png", buttons_base_x = 512, buttons_base_y = 480,
     logo_anim_path = "windows/menu/logo/logo", logo_anim_ext = "png",
@@ -38,7 +51,7 @@ win_main_menu{ name = "menu_window", x = 0, y = 0, w = 1024, h = 768,
     Text{ name = "main_menu_welcome", x = 262, y = 250, w = 500, h = 40,
           font = { "fonts/default.mvec", 26, { 1, 0.95, 0.8 } },
           flags = kHAlignCenter + kVAlignCenter },
-    MenuButton("main_menu_play", 320, "main_menu_play_label", StartGame),
+    MenuButton("main_menu_play", 320, "main_menu_play_label", Play),
     -- The dialogs, each in a modal window of its name: the help pages, the high scores (whose
     -- Submit opens the submission dialog), the players' window and the options.
     MenuButton("main_menu_instructions", 374, "main_menu_instructions_label",

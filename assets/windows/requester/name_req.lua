@@ -1,7 +1,10 @@
--- The name requester of the players' window: the player types a name; OK or Enter ("button1")
--- hands it on, Cancel closes. The opener describes the request in gNameRequest: the modal
--- window's name, the title's label, the name the field starts with and the function that
--- takes the name (new_user for a new player, edit_user for a rename).
+-- The name requester of the players' window and of Play's first start: the player types a
+-- name; OK or Enter ("button1") hands it on, Cancel closes. The opener describes the request
+-- in gNameRequest: the modal window's name, the title's label, the name the field starts
+-- with, the function that takes the name (new_user for a new player, edit_user for a rename,
+-- create_first_user for Play's) and, if it likes, what to do once the requester closed
+-- (`done`). A function that refuses the name answers why; the requester then stays open and
+-- shows the reason under the field, as it does for a letter the field cannot take.
 
 ReadFile("windows/dialogs/dialogs.lua")
 
@@ -16,13 +19,21 @@ win_req_edit{ name = "name_req_window", x = 292, y = 274, w = 440, h = 220,
     TextEdit{ name = "name_edit", x = 80, y = 70, w = 280, h = 36, length = 20,
               label = request.name or "",
               font = { "fonts/default.mvec", 22, { 0.1, 0.1, 0.2 } }, flags = kVAlignCenter },
-    DialogButton("button1", 50, 150, "req_ok_label", { command = function()
-        if request.confirm then
-            request.confirm(GetLabel("name_edit"))
+    Text{ name = "requester_reason", x = 20, y = 112, w = 400, h = 30, label = "",
+          font = { "fonts/default.mvec", 18, { 1, 0.55, 0.45 } },
+          flags = kHAlignCenter + kVAlignCenter },
+    DialogButton("button1", 50, 160, "req_ok_label", { command = function()
+        local refused = request.confirm and request.confirm(GetLabel("name_edit"))
+        if refused ~= nil and refused ~= "" then
+            SetLabel("requester_reason", refused)
+            return
         end
         PopModal(request.modal)
+        if request.done then
+            request.done()
+        end
     end }),
-    DialogButton("button2", 240, 150, "req_cancel_label", { close = true }),
+    DialogButton("button2", 240, 160, "req_cancel_label", { close = true }),
 }()
 
 SetFocus("name_edit")

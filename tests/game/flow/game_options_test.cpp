@@ -19,6 +19,7 @@
 #include "platform/platform_data.h"
 #include "platform/texture_device.h"
 #include "tests/game/flow/profile_world.h"
+#include "port/window/display_modes.h"
 #include "tests/port/window/headless.h"
 
 namespace {
@@ -87,12 +88,13 @@ TEST_F(GameOptionsTest, LevelsAreStoredPerMilleTruncatedAndClampedOnLoad) {
     options.sfx_level = 0.7999f;
     options.music_level = 1.0f;
     options.full_screen = false;
-    options.player_name = "Ann B.";
+    // A record read while another player was current never names this one.
+    options.player_name = "Bob";
     options.save();
     EXPECT_EQ(profiles::get_user_int("sfxlevel", 0), 799);
     EXPECT_EQ(profiles::get_user_int("musiclevel", 0), 1000);
     EXPECT_EQ(profiles::get_user_int("fullscreen", 1), 0);
-    EXPECT_EQ(profiles::get_user_str("name", ""), "Ann B.");
+    EXPECT_EQ(profiles::get_user_str("name", ""), "Ann");
 
     profiles::set_user_int("sfxlevel", 5000);
     profiles::set_user_int("voicelevel", -20);
@@ -170,6 +172,30 @@ TEST_F(GameOptionsDisplayTest, ApplyingSwitchesTheDisplayModeBothWays) {
     options.apply();
     // Going windowed needs a desktop larger than the window.
     EXPECT_EQ(platform->IsFullScreen(), !KS50::CanFitWindow(640, 480));
+}
+
+TEST_F(GameOptionsDisplayTest, TheKeptAspectIsAppliedAndTheOptionsTellTheRealScreen) {
+    options.full_screen = true;
+    options.preserve_aspect = true;
+    options.apply();
+    bool full = false;
+    bool letterbox = false;
+    platform->GetDisplayMode(nullptr, nullptr, &full, &letterbox, nullptr);
+    EXPECT_TRUE(full);
+    EXPECT_TRUE(letterbox);
+    // A window larger than the desktop cannot be had: the display stays full screen, and so
+    // do the options.
+    port::DisplayMode desktop;
+    ASSERT_TRUE(port::GetDesktopMode(&desktop));
+    platform->SetDisplayMode(desktop.width, desktop.height, true, true, 0);
+    options.full_screen = false;
+    options.apply();
+    EXPECT_TRUE(platform->IsFullScreen());
+    EXPECT_TRUE(options.full_screen);
+    options.preserve_aspect = false;
+    options.apply();
+    platform->GetDisplayMode(nullptr, nullptr, nullptr, &letterbox, nullptr);
+    EXPECT_FALSE(letterbox);
 }
 
 TEST_F(GameOptionsDisplayTest, ThePointerIsTheGamesOwnOrTheSystemsAndFallsBackToTheArrow) {

@@ -164,6 +164,21 @@ TEST_F(UserFilesTest, RenamingMovesOnlyTheLeadingPlayerName) {
     EXPECT_EQ(content("s_game_s_plain.lua"), "<none>");
 }
 
+TEST_F(UserFilesTest, ARenameNeverWritesOverFilesOrMovesThemOntoThemselves) {
+    put("ann_game_state_plain.lua", "Ann's state");
+    put("ann_game_spec_plain.lua", "Ann's spec");
+    put("b-ob_game_state_plain.lua", "Bob's state");
+    rename_user_files("ann", "ann");
+    EXPECT_EQ(content("ann_game_state_plain.lua"), "Ann's state");
+    rename_user_files("ann", "Bob");
+    EXPECT_EQ(content("b-ob_game_state_plain.lua"), "Bob's state");
+    EXPECT_EQ(content("ann_game_state_plain.lua"), "Ann's state");
+    EXPECT_TRUE(world.logged("pers: user:b-ob_game_state_plain.lua already exists"));
+    // What has no namesake moves as before.
+    EXPECT_EQ(content("b-ob_game_spec_plain.lua"), "Ann's spec");
+    EXPECT_EQ(content("ann_game_spec_plain.lua"), "<none>");
+}
+
 TEST_F(UserFilesTest, AFileThatCannotBeReadIsSkipped) {
     // Indexed, but gone from the disk: it cannot be opened.
     put("b-ob_game_lv_plain.lua", "level");

@@ -185,6 +185,51 @@ TEST_F(ProfilesTest, RenamingTellsTheOldAndNewNameAndLeavesOthersAlone) {
     EXPECT_EQ(profiles::num_users(), 2);
 }
 
+TEST_F(ProfilesTest, ANameIsAPlayersOwnWithoutRegardToCaseOrTheSpacesAroundIt) {
+    add({"Ann", "Bob"});
+    using verdict = profiles::name_verdict;
+    const std::string longest(profiles::kMaxNameLength, 'x');
+    const std::string too_long = longest + "y";
+    const struct {
+        const char* name;
+        int index;
+        verdict expected;
+    } rows[] = {
+        {"", profiles::kNoUser, verdict::empty},
+        {" \t ", 0, verdict::empty},
+        {" ann ", profiles::kNoUser, verdict::taken},
+        {"ANN", 1, verdict::taken},
+        {"Ann", 0, verdict::unchanged},
+        {"ann", 0, verdict::ok},
+        {" Cleo", profiles::kNoUser, verdict::ok},
+        {longest.c_str(), profiles::kNoUser, verdict::ok},
+        {too_long.c_str(), 1, verdict::too_long},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(profiles::check_name(row.name, row.index), row.expected)
+            << '"' << row.name << "\" for " << row.index;
+    }
+    EXPECT_EQ(profiles::tidy_name("  Zoë  \t"), "Zoë");
+}
+
+TEST_F(ProfilesTest, ARenameToNoNameAnothersNameOrItsOwnChangesNothing) {
+    add({"Ann", "Bob"});
+    std::vector<std::string> renamed;
+    world.players->set_on_rename_user([&](const TString& from, const TString& to) {
+        renamed.push_back(std::string(from.CStr()) + ">" + to.CStr());
+    });
+    for (const char* refused : {"", "   ", " bob", "Ann"}) {
+        world.players->rename_user(0, refused);
+        EXPECT_EQ(profiles::user_name(0), "Ann") << '"' << refused << '"';
+    }
+    EXPECT_TRUE(renamed.empty());
+    EXPECT_TRUE(world.logged("profiles: Player 0 keeps its name: \"bob\" is another player's"));
+    world.players->rename_user(0, "  Annie ");
+    EXPECT_EQ(renamed, std::vector<std::string>{"Ann>Annie"});
+    EXPECT_EQ(profiles::user_name(0), "Annie");
+    EXPECT_EQ(profiles::user_name(1), "Bob");
+}
+
 TEST_F(ProfilesTest, ResetProgressAndPlayTime) {
     add({"A"});
     recording_hooks hooks;

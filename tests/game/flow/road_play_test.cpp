@@ -83,6 +83,8 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
     play_options options;
     options.script = "tools/play_road.txt";
     options.developer = false;
+    // A first start: no player yet, so Play asks for the name.
+    options.player.clear();
     // About ninety seconds of frames at its pace; stopped in time to report before the test's
     // own time limit (a busy machine runs a sanitizer build far slower).
     options.limit = std::chrono::seconds(280);

@@ -96,21 +96,27 @@ play_run Play(const fs::path& scratch, const play_options& options) {
         env.push_back(line.data());
     }
     env.push_back(nullptr);
+    if (!options.player.empty() && !fs::exists(data / "Fenwright" / "Quennary" / "prefsdb.dat") &&
+        !MakePlayer(scratch, options.player)) {
+        play_run refused;
+        refused.output = "the player could not be made";
+        return refused;
+    }
     // A developer run writes the game's log lines to "user:debug_output.txt".
     std::string multiple = "--multiple";
-    std::vector<std::string> pairs;
+    std::vector<std::string> chosen = options.settings;
     if (options.developer) {
-        pairs = {"cheatmode=1", "debug_file_output=1"};
+        chosen.insert(chosen.begin(), {"cheatmode=1", "debug_file_output=1"});
     }
     if (!options.first_scene.empty()) {
-        pairs.push_back("first_scene=" + options.first_scene);
+        chosen.push_back("first_scene=" + options.first_scene);
     }
-    pairs.insert(pairs.end(), options.settings.begin(), options.settings.end());
-    std::string settings = "options=";
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        settings += (i == 0 ? "" : "&") + pairs[i];
+    std::string settings;
+    for (const std::string& setting : chosen) {
+        settings += (settings.empty() ? "options=" : "&") + setting;
     }
-    char* argv[] = {const_cast<char*>(program.c_str()), multiple.data(), settings.data(), nullptr};
+    char* argv[] = {const_cast<char*>(program.c_str()), multiple.data(),
+                    settings.empty() ? nullptr : settings.data(), nullptr};
 
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);

@@ -49,8 +49,11 @@ struct play_options {
     std::vector<std::string> settings;
     // The run is killed after this long (a busy machine runs a sanitizer build slowly).
     std::chrono::seconds limit{120};
-    // A developer run: cheats on, and the game's log lines written to "debug_output.txt".
-    // Off, the program runs as a player starts it.
+    // The player a folder without players starts with, made as the players' window makes
+    // one, so that Play starts the game at once; empty: none, and Play first asks for a name.
+    std::string player = "Tester";
+    // Cheats and the developer log ("debug_output.txt"); off, the program runs as players
+    // run it.
     bool developer = true;
 };
 

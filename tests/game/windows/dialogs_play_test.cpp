@@ -33,15 +33,16 @@ TEST(DialogsPlay, APlayerIsMadeThenTheGameIsPausedResumedAndLeft) {
     options.limit = std::chrono::seconds(100);
     // The demo's scenes leave the diary off; a developer run shows its button from the start.
     options.settings = {"show_book=1"};
+    // The player is made in the players' window.
+    options.player.clear();
     const play_run run = Play(scratch.Path(), options);
     ExpectCleanExit(run);
     if (HasFatalFailure()) {
         return;
     }
     const fs::path& folder = run.folder;
-    for (const char* name :
-         {"menu", "users_empty", "users_named", "menu_named", "paused", "resumed", "diary",
-          "diary_places"}) {
+    for (const char* name : {"menu", "users_empty", "users_named", "menu_named", "paused",
+                             "resumed", "diary", "diary_places"}) {
         EXPECT_TRUE(picture(folder / (std::string(name) + ".png")).read()) << name;
     }
     bool hall = false;

@@ -13,9 +13,11 @@
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/screen.h"
+#include "core/window/text_control.h"
 #include "core/window/window_manager.h"
 #include "core/files/file.h"
 #include "core/files/file_index.h"
+#include "game/flow/game_options.h"
 #include "game/flow/profiles.h"
 #include "game/model/debug_mode.h"
 #include "game/windows/app_layer.h"
@@ -118,6 +120,21 @@ TEST(GameEntry, ActivationGoesToTheGameWindowElseTheMenuWindow) {
         EXPECT_EQ(menu_heard, c.menu_hears) << c.game << c.menu;
         EXPECT_TRUE(tree.platform.quitCodes.empty());
     }
+}
+
+TEST(GameEntry, ADisplayToggleIsKeptAndSavedInTheOptionsAndShown) {
+    WindowTree tree;
+    auto* shown = tree.Add<KS50::TButton>(tree.Root(), "options_fullscreen");
+    game_options& options = game_options::get();
+    for (int now_full : {0, 1, 0}) {
+        KS50::TEvent toggle = Event(KS50::kEventDisplayToggle, now_full);
+        EXPECT_TRUE(game_on_event(toggle));
+        EXPECT_EQ(options.full_screen, now_full != 0);
+        EXPECT_EQ(profiles::get_user_int("fullscreen", -1), now_full);
+        EXPECT_EQ(shown->IsOn(), now_full != 0);
+    }
+    options = game_options();
+    profiles::clear();
 }
 
 TEST(GameEntry, DebugModeFollowsCheatmodeOrMycheatsAndRunsTheDebugScripts) {
@@ -295,6 +312,7 @@ using ShippedAssetsRun = wiring_test::FrameworkRun;
 
 struct shipped_run {
     bool menu_seen = false;
+    bool name_asked = false;
     bool game_seen = false;
 };
 shipped_run& Shipped() {
@@ -311,6 +329,15 @@ void DrawAndPlay() {
                               window->FindChild("game_pause", -1) != nullptr;
         return;
     }
+    // The first start has no player: Play asks for a name, and the game opens once it is
+    // given.
+    KS50::TWindow* request = root != nullptr ? root->FindChild("name_req_window", -1) : nullptr;
+    if (request != nullptr && !Shipped().name_asked) {
+        Shipped().name_asked = true;
+        static_cast<KS50::TText*>(request->FindChild("name_edit", -1))->SetText("Ann");
+        KS50::CastToButton(request->FindChild("button1", -1))->RunCommand();
+        return;
+    }
     KS50::TWindow* menu = root != nullptr ? root->FindChild("menu_window", -1) : nullptr;
     KS50::TButton* play =
         menu != nullptr ? KS50::CastToButton(menu->FindChild("main_menu_play", -1)) : nullptr;
@@ -320,13 +347,14 @@ void DrawAndPlay() {
     }
 }
 
-TEST_F(ShippedAssetsRun, TheMenuComesFirstAndPlayOpensTheGameScreen) {
+TEST_F(ShippedAssetsRun, TheMenuComesFirstAndPlayAsksTheFirstPlayersNameThenOpensTheGame) {
     Shipped() = shipped_run();
     EXPECT_EQ(
-        KS50::FrameworkMain(nullptr, nullptr, "--multiple options=quitafterframe=4", 1, &game_init,
+        KS50::FrameworkMain(nullptr, nullptr, "--multiple options=quitafterframe=6", 1, &game_init,
                             &game_on_event, &DrawAndPlay, &game_update, &game_on_exit, false),
         0);
     EXPECT_TRUE(Shipped().menu_seen);
+    EXPECT_TRUE(Shipped().name_asked);
     EXPECT_TRUE(Shipped().game_seen);
     KS50::TSettings::Clear();
 }

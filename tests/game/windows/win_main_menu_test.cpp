@@ -29,6 +29,9 @@ constexpr const char* kStrings =
     "<Row><Cell><Data>main_menu_welcome</Data></Cell><Cell><Data>Welcome!</Data></Cell></Row>"
     "<Row><Cell><Data>main_menu_welcome_user</Data></Cell>"
     "<Cell><Data>Welcome back, %1%</Data></Cell></Row>"
+    "<Row><Cell><Data>main_menu_welcome_new</Data></Cell>"
+    "<Cell><Data>Welcome, %1%</Data></Cell></Row>"
+    "<Row><Cell><Data>name_req_empty</Data></Cell><Cell><Data>No name</Data></Cell></Row>"
     "</Table></Worksheet></Workbook>";
 
 // Records what the menu asks of the music.
@@ -120,7 +123,7 @@ TEST_F(MainMenu, PrereleaseHidesTheCollectorsButtonsAndTheHighScores) {
     }
 }
 
-TEST_F(MainMenu, TheWelcomeLineGreetsTheFirstPlayerByName) {
+TEST_F(MainMenu, TheWelcomeLineGreetsANewPlayerAsNewAndAReturningOneAsBack) {
     // Players need their database, in the scratch folder.
     KS50::TFileSystemRoots roots;
     roots.working = roots.assets = roots.user = assets.Path().c_str();
@@ -131,11 +134,20 @@ TEST_F(MainMenu, TheWelcomeLineGreetsTheFirstPlayerByName) {
     profiles::install(&players);
     win_main_menu* menu = Open();
     EXPECT_EQ(Welcome(menu), "Welcome!");
-    scripted.script->DoLuaString("create_first_user('Ann')");
-    EXPECT_EQ(Welcome(menu), "Welcome back, Ann");
+    // A name the players' window would refuse makes nobody, and says why.
+    scripted.script->DoLuaString("refused = create_first_user('  ')");
+    EXPECT_STREQ(scripted.script->GetGlobalString("refused").CStr(), "No name");
+    EXPECT_EQ(profiles::num_users(), 0);
+    scripted.script->DoLuaString("refused = create_first_user(' Ann ')");
+    EXPECT_STREQ(scripted.script->GetGlobalString("refused").CStr(), "");
+    EXPECT_EQ(Welcome(menu), "Welcome, Ann");
     EXPECT_EQ(profiles::num_users(), 1);
     EXPECT_STREQ(profiles::current_user_name().CStr(), "Ann");
-    EXPECT_STREQ(profiles::get_user_str("name", "").CStr(), "Ann");  // the options saved
+    EXPECT_EQ(profiles::get_user_int("fullscreen", -1), 1);  // the options saved
+    // Once a game was started, the player is welcomed back.
+    profiles::set_user_int("playthrough_on", 1);
+    menu->set_welcome_name();
+    EXPECT_EQ(Welcome(menu), "Welcome back, Ann");
     scripted.manager.PopModal();
     scripted.manager.FlushPendingDestroys();
     profiles::install(nullptr);

@@ -63,6 +63,7 @@ constexpr const char* kScript =
     "  Button{ name = 'options_fullscreen', type = 1, w = 10, h = 10 },\n"
     "  Button{ name = 'options_mute', type = 1, w = 10, h = 10 },\n"
     "  Button{ name = 'options_custom_cursor', type = 1, w = 10, h = 10 },\n"
+    "  Button{ name = 'options_aspect', type = 1, w = 10, h = 10 },\n"
     "  win_slide{ name = 'sound_slide', x = 0, y = 100, w = 220, h = 20,\n"
     "             sliderimage = 'knob.png', scale = 3 },\n"
     "  win_slide{ name = 'music_slide', x = 0, y = 200, w = 220, h = 20,\n"
@@ -93,6 +94,7 @@ struct Options : ::testing::Test {
         sounds.reset();
         KS50::TSoundManager::SetDataFactory(nullptr);
         options = game_options();
+        profiles::clear();
     }
     win_options* OpenOptions() {
         dialog.Run(kScript);
@@ -128,10 +130,12 @@ TEST_F(Options, OpeningBindsTheTogglesAndSlidersToTheOptions) {
     options.custom_cursor = true;
     options.sfx_level = 0.25f;
     options.music_level = 0.75f;
+    options.preserve_aspect = true;
     OpenOptions();
     EXPECT_FALSE(dialog.Find<KS50::TButton>("options_fullscreen")->IsOn());
     EXPECT_TRUE(dialog.Find<KS50::TButton>("options_mute")->IsOn());
     EXPECT_TRUE(dialog.Find<KS50::TButton>("options_custom_cursor")->IsOn());
+    EXPECT_TRUE(dialog.Find<KS50::TButton>("options_aspect")->IsOn());
     EXPECT_FLOAT_EQ(Slider("sound_slide")->GetValue(), 0.25f);
     EXPECT_FLOAT_EQ(Slider("music_slide")->GetValue(), 0.75f);
     EXPECT_FLOAT_EQ(Slider("sound_slide")->GetScale(), 1.0f);  // the attribute is overridden
@@ -209,12 +213,16 @@ TEST_F(Options, TheFirstDragReportsTheValueUnlessItIsZero) {
 }
 
 TEST_F(Options, ClosingSavesTheOptionsAndTakesTheGlobals) {
+    profiles::set_user_str("name", "Ann");
+    options.player_name = "Someone read earlier";
     OpenOptions();
     dialog.Run("switch_custom_cursor()");
     EXPECT_FALSE(options.custom_cursor);
     dialog.Run("DestroyWindow('options')");
     dialog.manager.FlushPendingDestroys();
     EXPECT_EQ(profiles::get_user_int("custom_cursor", 1), 0);
+    // The player's name is the profiles' alone.
+    EXPECT_EQ(profiles::get_user_str("name", ""), "Ann");
     dialog.Run(
         "result = (switch_fullscreen == nil and switch_mute == nil and "
         "switch_custom_cursor == nil and switch_aspect == nil) and 1 or 0");

@@ -12,7 +12,9 @@
 #include "core/sound/sound_manager.h"
 #include "core/window/button.h"
 #include "core/window/image_control.h"
+#include "core/input/event.h"
 #include "core/window/text_control.h"
+#include "core/window/text_edit.h"
 #include "platform/sound_manager_data.h"
 #include "tests/game/windows/dialog_world.h"
 #include "tools/vorbis_writer.h"
@@ -55,6 +57,41 @@ TEST_F(Requester, EnterWithoutAButtonOneIsNotTaken) {
         "  Bitmap{ name = 'button1', w = 10, h = 10 } }()\n",
         "pic");
     EXPECT_FALSE(picture->OnKeyDown(win_req_edit::kEnterKey, 0));
+}
+
+TEST_F(Requester, ALetterItsFieldRefusesIsToldNotDropped) {
+    auto* request = Open<win_req_edit>(
+        "win_req_edit{ name = 'req', w = 300, h = 200,\n"
+        "  TextEdit{ name = 'name_edit', w = 200, h = 30, length = 3, label = '' },\n"
+        "  Text{ name = 'requester_reason', y = 40, w = 200, h = 20, label = '' } }()\n",
+        "req");
+    ASSERT_NE(request, nullptr);
+    auto* field = request->find_child_as<KS50::TTextEdit>("name_edit");
+    auto* reason = request->find_child_as<KS50::TText>("requester_reason");
+    ASSERT_TRUE(scripted.manager.SetFocus(field));
+    auto type = [this](KS50::TCodePoint c) {
+        KS50::TEvent event;
+        event.kind = KS50::kEventChar;
+        event.detail = static_cast<std::int32_t>(c);
+        scripted.manager.HandleEvent(event);
+    };
+    // Without a string table a text is its own label.
+    type(0x4E2D);  // a letter the game's font has no picture of
+    EXPECT_EQ(field->GetText(), "");
+    EXPECT_EQ(reason->GetText(), "name_req_bad_letter");
+    for (KS50::TCodePoint c : {'A', 'n', 'n'}) {
+        type(c);
+    }
+    reason->SetText("");
+    type('a');
+    EXPECT_EQ(field->GetText(), "Ann");
+    EXPECT_EQ(reason->GetText(), "name_req_too_long");
+    // Control keys are no refused letters.
+    reason->SetText("");
+    type(8);
+    type(27);
+    EXPECT_EQ(field->GetText(), "An");
+    EXPECT_EQ(reason->GetText(), "");
 }
 
 // Real sounds on SDL's dummy driver, so that a played click is seen as a voice.

@@ -167,6 +167,92 @@ TEST_F(Users, AScrolledListLightsTheRowShowingTheCurrentPlayer) {
     EXPECT_EQ(Labels(users), (std::vector<std::string>{"p1", "p2", "p3", "p4", "p6"}));
 }
 
+TEST_F(Users, DeletingTheLastOfAScrolledListLeavesNoEmptyRow) {
+    Players(6, 5);
+    win_users* users = OpenUsers();
+    ASSERT_EQ(users->list()->first_shown, 1);
+    scripted.script->DoLuaString("delete_user()");
+    ASSERT_EQ(profiles::current_user(), 4);
+    EXPECT_EQ(users->list()->first_shown, 0);
+    EXPECT_EQ(Labels(users), (std::vector<std::string>{"p0", "p1", "p2", "p3", "p4"}));
+    EXPECT_EQ(Lit(users), std::vector<int>{4});
+    Row(users, 4)->RunCommand();
+    EXPECT_EQ(users->list()->selected, 4);
+    EXPECT_EQ(profiles::current_user(), 4);
+}
+
+// What the options window does as it closes: the record goes to the current player.
+void CloseOptions() {
+    game_options::get().save();
+}
+
+TEST_F(Users, TheOptionsFollowTheCurrentPlayerAndNeverRenameIt) {
+    world.players->add_user("Ann");
+    profiles::set_user_int("musiclevel", 300);
+    game_options& options = game_options::get();
+    options.load();  // as at start-up
+    // New "Bob", Back; Options, Back.
+    OpenUsers();
+    EXPECT_EQ(Lua("result = #new_user('Bob')"), 0);
+    Close();
+    CloseOptions();
+    EXPECT_EQ(profiles::user_name(0), "Ann");
+    EXPECT_EQ(profiles::user_name(1), "Bob");
+    // The new player took the options in effect as its own.
+    EXPECT_EQ(profiles::get_user_int("musiclevel", 0), 300);
+    profiles::set_user_int("musiclevel", 900);
+    options.load();
+
+    // Another row pressed, Back; Options, Back: each keeps its own level.
+    win_users* users = OpenUsers();
+    Row(users, 0)->RunCommand();
+    EXPECT_FLOAT_EQ(options.music_level, 0.3f);
+    Close();
+    CloseOptions();
+    EXPECT_EQ(profiles::user_name(0), "Ann");
+    EXPECT_EQ(profiles::user_name(1), "Bob");
+    EXPECT_EQ(profiles::get_user_int("musiclevel", 0), 300);
+    world.players->select_user(1);
+    EXPECT_EQ(profiles::get_user_int("musiclevel", 0), 900);
+
+    // Rename, Back; Options, Back.
+    world.players->select_user(0);
+    options.load();
+    OpenUsers();
+    EXPECT_EQ(Lua("result = #edit_user('Anna')"), 0);
+    Close();
+    CloseOptions();
+    EXPECT_EQ(profiles::user_name(0), "Anna");
+    EXPECT_EQ(profiles::user_name(1), "Bob");
+
+    // Deleting the current player brings the next current player's options.
+    OpenUsers();
+    scripted.script->DoLuaString("delete_user()");
+    ASSERT_EQ(profiles::current_user_name(), "Bob");
+    EXPECT_FLOAT_EQ(options.music_level, 0.9f);
+}
+
+TEST_F(Users, ARefusedNameIsAnsweredWithItsReasonAndChangesNothing) {
+    Players(2, 0);
+    OpenUsers();
+    auto answer = [this](const std::string& call) {
+        scripted.script->DoLuaString(("answer = " + call).c_str());
+        return std::string(scripted.script->GetGlobalString("answer").CStr());
+    };
+    // Without a string table a text is its own label.
+    EXPECT_EQ(answer("new_user('  ')"), "name_req_empty");
+    EXPECT_EQ(answer("new_user(' P1 ')"), "name_req_taken");
+    EXPECT_EQ(answer("new_user('" + std::string(profiles::kMaxNameLength + 1, 'z') + "')"),
+              "name_req_too_long");
+    EXPECT_EQ(answer("edit_user('')"), "name_req_empty");
+    EXPECT_EQ(answer("edit_user('p1')"), "name_req_taken");
+    EXPECT_EQ(profiles::num_users(), 2);
+    EXPECT_EQ(profiles::user_name(0), "p0");
+    EXPECT_EQ(answer("edit_user('p0')"), "");
+    EXPECT_EQ(answer("new_user('  Cleo ')"), "");
+    EXPECT_EQ(profiles::user_name(2), "Cleo");
+}
+
 TEST_F(Users, ConfirmingLoadsThePlayersOptions) {
     Players(2, 0);
     world.players->select_user(1);

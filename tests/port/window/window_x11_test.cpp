@@ -1,0 +1,121 @@
+// The game window on a real X server (Xvfb, a screen larger than the window and no window
+// manager): a full-screen request that nothing carries out leaves SDL believing the window
+// covers the screen while it kept its size. The picture and the pointer follow the size the
+// window really has. Skipped where Xvfb is not installed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "port/window/window.h"
+
+extern char** environ;
+
+namespace port {
+namespace {
+
+constexpr const char* kDisplayVariable = "KS50_TEST_X_DISPLAY";
+
+// An X server of the test's own, found free and ready by the server itself (-displayfd), on
+// its local socket only.
+class virtual_x {
+public:
+    virtual_x() {
+        const char* server = "/usr/bin/Xvfb";
+        int ready[2];
+        if (access(server, X_OK) != 0 || pipe(ready) != 0) {
+            return;
+        }
+        const std::string fd = std::to_string(ready[1]);
+        const char* argv[] = {server,         "-displayfd", fd.c_str(), "-screen", "0",
+                              "1280x1024x24", "-nolisten",  "tcp",      nullptr};
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned =
+            posix_spawn(&pid_, server, &files, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&files);
+        close(ready[1]);
+        if (spawned != 0) {
+            pid_ = 0;
+            close(ready[0]);
+            return;
+        }
+        // The server writes its display number once it takes connections; a server that
+        // fails closes the pipe.
+        std::string number;
+        char c = 0;
+        while (read(ready[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        close(ready[0]);
+        if (!number.empty()) {
+            display = ":" + number;
+        }
+    }
+    ~virtual_x() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    virtual_x(const virtual_x&) = delete;
+    virtual_x& operator=(const virtual_x&) = delete;
+
+    std::string display;  // empty: no server
+
+private:
+    pid_t pid_ = 0;
+};
+
+// In a process of its own (SDL keeps the video driver it started with): the window, full
+// screen as asked, measured.
+[[noreturn]] void MeasureFullScreenWindow() {
+    setenv("DISPLAY", std::getenv(kDisplayVariable), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    std::string error;
+    WindowOptions options;
+    options.size = {1024, 768};
+    std::unique_ptr<Window> window = Window::Create(options, &error);
+    if (window == nullptr) {
+        std::fprintf(stderr, "no window: %s\n", error.c_str());
+        std::_Exit(2);
+    }
+    const bool asked = window->SetMode({1024, 768}, true);
+    const ViewGeometry view = window->Geometry();
+    const Rect present = view.PresentRect();
+    const Point pointer = view.WindowToGame(512, 384);
+    std::fprintf(stderr, "asked %d window %dx%d drawable %dx%d present %d,%d %dx%d point %d,%d\n",
+                 asked, view.Window().width, view.Window().height, view.Drawable().width,
+                 view.Drawable().height, present.x, present.y, present.width, present.height,
+                 pointer.x, pointer.y);
+    const bool kept = view.Window() == Size{1024, 768} && view.Drawable() == Size{1024, 768} &&
+                      present == Rect{0, 0, 1024, 768} && pointer == Point{512, 384};
+    window.reset();
+    std::_Exit(kept ? 0 : 1);
+}
+
+TEST(WindowOnX11, AFullScreenNobodyCarriesOutKeepsThePictureAndPointerAtTheRealSize) {
+    std::unique_ptr<virtual_x> server;
+    if (std::getenv(kDisplayVariable) == nullptr) {
+        server = std::make_unique<virtual_x>();
+        if (server->display.empty()) {
+            GTEST_SKIP() << "no X server (Xvfb) to try the window on";
+        }
+        setenv(kDisplayVariable, server->display.c_str(), 1);
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(MeasureFullScreenWindow(), ::testing::ExitedWithCode(0), "");
+    unsetenv(kDisplayVariable);
+}
+
+}  // namespace
+}  // namespace port
