@@ -56,10 +56,10 @@ TEST(AnnexPlay, GiverUsableGridAndDoorWorkInTheRunningGame) {
     const picture tray = frame("tray");
     ASSERT_TRUE(tray.read());
     EXPECT_TRUE(near(tray.at(490, 560), kGemInSlot, 8)) << text(tray.at(490, 560));
-    // The door leads on to the atelier.
+    // The door leads on to the atelier (its ground left of the jigsaw's board).
     const picture atelier = frame("atelier");
     ASSERT_TRUE(atelier.read());
-    EXPECT_TRUE(near(atelier.at(100, 100), kAtelier, 4)) << text(atelier.at(100, 100));
+    EXPECT_TRUE(near(atelier.at(40, 400), kAtelier, 4)) << text(atelier.at(40, 400));
 }
 
 }  // namespace
