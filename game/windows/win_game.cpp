@@ -40,6 +40,7 @@ constexpr const char* kGameWindow = "game_window";
 constexpr const char* kPauseWindow = "pause";
 constexpr const char* kCloseGlobal = "on_close_game";
 constexpr const char* kBackToMenuGlobal = "on_back_to_menu";
+constexpr const char* kPauseGlobal = "on_pause_game";
 // The two lowest key flags: the debug shortcuts need one of them.
 constexpr int kShortcutFlags = 3;
 // The pointer overlay's text sits this far below and right of the pointer.
@@ -68,6 +69,7 @@ public:
     explicit win_game_globals(win_game& window) : window_(window) {}
     void close_game() { window_.on_close_game(); }
     void back_to_menu() { window_.on_back_to_menu(); }
+    void pause_game() { window_.pause_screen_open(); }
 
 private:
     win_game& window_;
@@ -185,6 +187,8 @@ void win_game::register_globals() {
     lua_setglobal(state, kCloseGlobal);
     KS50::PushMemberClosure(state, globals_.get(), &win_game_globals::back_to_menu);
     lua_setglobal(state, kBackToMenuGlobal);
+    KS50::PushMemberClosure(state, globals_.get(), &win_game_globals::pause_game);
+    lua_setglobal(state, kPauseGlobal);
 }
 
 void win_game::unregister_globals() {
@@ -195,6 +199,8 @@ void win_game::unregister_globals() {
         lua_setglobal(state, kCloseGlobal);
         lua_pushnil(state);
         lua_setglobal(state, kBackToMenuGlobal);
+        lua_pushnil(state);
+        lua_setglobal(state, kPauseGlobal);
     }
     globals_.reset();
 }
@@ -290,19 +296,25 @@ bool win_game::OnMouseDown(const KS50::TPoint& point) {
 }
 
 bool win_game::OnMessage(KS50::TMessage* message) {
-    if (message == nullptr || message->GetKind() != kActivationKind ||
-        app_layer().is_video_playing || closing_ || board_ == nullptr) {
+    if (message == nullptr || message->GetKind() != kActivationKind) {
         return win_base_fx::OnMessage(message);
+    }
+    return pause_screen_open() || win_base_fx::OnMessage(message);
+}
+
+bool win_game::pause_screen_open() {
+    if (app_layer().is_video_playing || closing_ || board_ == nullptr) {
+        return false;
     }
     const int state = board_->last_requested_state();
     if (state != board::kStateGame && state != board::kStateBreak &&
         state != board::kStateDragging) {
-        return win_base_fx::OnMessage(message);
+        return false;
     }
     KS50::TWindowManager* windows = KS50::TWindowManager::Get();
     KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
     if (root == nullptr || root->FindChild(kPauseWindow, -1) != nullptr) {
-        return win_base_fx::OnMessage(message);
+        return false;
     }
     auto* modal = new KS50::TModalWindow;
     windows->PushModal(modal);

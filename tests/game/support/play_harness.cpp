@@ -98,12 +98,17 @@ play_run Play(const fs::path& scratch, const play_options& options) {
     env.push_back(nullptr);
     // A developer run writes the game's log lines to "user:debug_output.txt".
     std::string multiple = "--multiple";
-    std::string settings = "options=cheatmode=1&debug_file_output=1";
-    if (!options.first_scene.empty()) {
-        settings += "&first_scene=" + options.first_scene;
+    std::vector<std::string> chosen;
+    if (options.cheats) {
+        chosen = {"cheatmode=1", "debug_file_output=1"};
     }
-    for (const std::string& setting : options.settings) {
-        settings += "&" + setting;
+    if (!options.first_scene.empty()) {
+        chosen.push_back("first_scene=" + options.first_scene);
+    }
+    chosen.insert(chosen.end(), options.settings.begin(), options.settings.end());
+    std::string settings = "options=";
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        settings += (i > 0 ? "&" : "") + chosen[i];
     }
     char* argv[] = {const_cast<char*>(program.c_str()), multiple.data(), settings.data(), nullptr};
 

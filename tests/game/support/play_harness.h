@@ -49,6 +49,8 @@ struct play_options {
     std::vector<std::string> settings;
     // The run is killed after this long (a busy machine runs a sanitizer build slowly).
     std::chrono::seconds limit{120};
+    // Cheats and the developer log ("debug_output.txt") on; off, the run is a player's own.
+    bool cheats = true;
 };
 
 struct play_run {
@@ -62,7 +64,8 @@ struct play_run {
 };
 
 // Starts the built program with the options under `scratch` (its player data goes to
-// scratch/data) and waits for its end. The program runs with cheats and the developer log on.
+// scratch/data) and waits for its end. The program runs with cheats and the developer log on
+// unless the options say otherwise.
 play_run Play(const fs::path& scratch, const play_options& options);
 
 // Makes the player `name` the current player of the player folder that `Play` gives a run under
