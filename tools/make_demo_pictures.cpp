@@ -256,6 +256,9 @@ const Picture kPictures[] = {
     {"scenes/observatory/coded_bad.png", 24, 30, {150, 50, 50, 255}, Shape::kPanel},
     {"scenes/observatory/coded_hi.png", 24, 30, {250, 230, 120, 160}, Shape::kPanel},
     {"scenes/observatory/star.png", 8, 8, {255, 255, 240, 255}, Shape::kFlat},
+    // The star a telescope draws when its scene names none ("star.png", found in the common
+    // folder from every scene).
+    {"scenes/common/star.png", 8, 8, {255, 255, 240, 255}, Shape::kFlat},
     {"scenes/observatory/peephole.png", 128, 128, {40, 40, 40, 255}, Shape::kHole},
     {"scenes/ce_telescope/quarter_hole.png", 140, 101, {4, 4, 12, 235}, Shape::kQuarterHole},
     {"scenes/observatory/trail_step.png", 24, 12, {240, 200, 120, 255}, Shape::kPanel},

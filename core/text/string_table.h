@@ -36,6 +36,10 @@ public:
                       const TString& a2 = TString(), const TString& a3 = TString(),
                       const TString& a4 = TString(), const TString& a5 = TString()) const;
 
+    // Whether the label has a row; asks without the missing-label log line, for callers that
+    // probe how far a numbered run of labels goes.
+    bool Contains(const TString& label) const { return m_strings.count(label) != 0; }
+
     // Appends the (label, stored text) pairs meant for Flash movies.
     void GetFlashStrings(TEntryList& list) const;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <lua.hpp>
+
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
@@ -45,7 +47,6 @@ namespace {
 constexpr const char* kChannel = "board";
 constexpr const char* kMessagesMenu = "Messages";
 constexpr const char* kRejectLabel = "generic_reject%02i";
-constexpr const char* kMissingLabel = "#####";
 // "%02i" names at most a hundred labels.
 constexpr int kMaxRejectLabels = 100;
 constexpr const char* kNoSound = "none";
@@ -61,6 +62,7 @@ constexpr const char* kInventoryFull = "inventory_full";
 constexpr const char* kItemUniqueEnough = "item_unique_enough";
 constexpr const char* kInventoryFullTitle = "inventory_full_tit";
 constexpr const char* kTutorialOn = "tutorial_on";
+constexpr const char* kDialogTable = "gDialogTable";
 
 const char* const kDefaultSoundFiles[board::kSoundSlotCount] = {
     "sounds/general/def_requester.ogg",
@@ -368,14 +370,11 @@ void board::add_state(std::unique_ptr<somnar_state> added, const char* name, int
 }
 
 void board::count_reject_texts() {
-    // Without a string table a label reads as itself: that counts as missing too.
+    // The first label past the run is probed, not looked up: a lookup would log it missing at
+    // every start. Without a string table nothing exists.
     generic_reject_count = 0;
-    while (generic_reject_count < kMaxRejectLabels) {
-        const TString label = KS50::Format(kRejectLabel, generic_reject_count);
-        const TString text = game_string(label);
-        if (text == kMissingLabel || text == label) {
-            break;
-        }
+    while (generic_reject_count < kMaxRejectLabels &&
+           game_string_exists(KS50::Format(kRejectLabel, generic_reject_count))) {
         ++generic_reject_count;
     }
 }
@@ -798,7 +797,8 @@ void board::resume() {
         transition_curtain.fading_enabled = true;
         transition_curtain.hide();
     }
-    // Restoring the remembered pointer joins with the pointer images.
+    // A pause screen hid the game's pointer; the one shown before it comes back.
+    cursor_manager::get().restore_cursor(false);
     if (pause_sounds) {
         PauseAllSounds(false);
     }
@@ -825,7 +825,16 @@ void board::show_requester(const TString& body, const TString& title, float x, f
     if (script_ != nullptr) {
         // The texts go in through the C API: a label is never pasted into Lua source, so one
         // with quotes or line breaks shows as written.
-        if (std::unique_ptr<KS50::TLuaTable> dialog = script_->GetGlobalTable("gDialogTable")) {
+        // The requester's window script reads the table, so it is made when no script made it
+        // first: without it the requester would open with empty texts.
+        std::unique_ptr<KS50::TLuaTable> dialog = script_->GetGlobalTable(kDialogTable);
+        if (dialog == nullptr) {
+            lua_State* state = script_->GetState();
+            lua_newtable(state);
+            KS50::SetGlobalRaw(state, kDialogTable);
+            dialog = script_->GetGlobalTable(kDialogTable);
+        }
+        if (dialog != nullptr) {
             dialog->SetString("title", title);
             dialog->SetString("body", body);
         }
@@ -1088,6 +1097,7 @@ void board_2d::register_script() {
         manager->add(&blend_mode_message);
         manager->add(&change_speaker_image_message);
         manager->add(&goto_plot_node_message);
+        manager->add(&tooltip_set_message);
     }
 }
 

@@ -36,6 +36,7 @@
 #include "game/flow/splash_player.h"
 #include "game/flow/state_manager.h"
 #include "game/flow/theora_manager.h"
+#include "game/objects/messages_2d.h"
 #include "game/objects/messages_kinds.h"
 #include "game/objects/messages_speaker.h"
 #include "game/model/allow_click_counter.h"
@@ -441,6 +442,7 @@ public:
     msg_blend_mode_set blend_mode_message;
     msg_change_speaker_image change_speaker_image_message;
     msg_goto_plot_node goto_plot_node_message;
+    msg_tooltip_set tooltip_set_message;
 
 protected:
     // A board with its own kind of inventory bar (the game's sliding one).

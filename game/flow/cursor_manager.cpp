@@ -116,13 +116,36 @@ void cursor_manager::set_cursor_by_name(const TString& name) {
 }
 
 void cursor_manager::restore_cursor(bool hide) {
-    set_cursor(hide ? kNoPointer : applied_);
+    if (hide) {
+        set_cursor(kNoPointer);
+        return;
+    }
+    const int remembered = applied_ != kNoPointer ? applied_ : kSystemPointer;
+    set_cursor(remembered);
+    if (id_ != remembered) {
+        set_cursor(kSystemPointer);
+    }
+    reapply_ = true;
+}
+
+void cursor_manager::system_pointer_hide() {
+    applied_ = kNoPointer;
+    reapply_ = false;
+    if (show_) {
+        show_(false);
+    }
+}
+
+int cursor_manager::id_of(const TString& name) const {
+    const auto found = ids_.find(name);
+    return found != ids_.end() ? found->second : kNoPointer;
 }
 
 void cursor_manager::update() {
-    if (id_ == kNoPointer || id_ == applied_) {
+    if (id_ == kNoPointer || (id_ == applied_ && !reapply_)) {
         return;
     }
+    reapply_ = false;
     applied_ = id_;
     if (show_) {
         show_(id_ == kSystemPointer);

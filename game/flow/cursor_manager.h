@@ -49,8 +49,17 @@ public:
     void set_cursor(int n);
     // Selects the pointer of that name; an unknown name selects none (id 0) and is kept so.
     void set_cursor_by_name(const KS50::TString& name);
-    // Hides the pointer (id 0), or brings back the one last applied.
+    // Hides the pointer (id 0), or brings back the one last applied, applied again at the next
+    // update: whoever hid it may have shown or hidden the system pointer meanwhile. When none
+    // was applied, or the remembered one is refused now (the custom pointer option went off),
+    // the system pointer comes back.
     void restore_cursor(bool hide);
+    // Hides the system pointer too, which id 0 alone leaves as it is: for a view that must show
+    // no pointer at all even when no "invisible" picture is configured. Any later id is
+    // applied afresh.
+    void system_pointer_hide();
+    // The id of a configured pointer name; 0 for a name the configuration does not have.
+    int id_of(const KS50::TString& name) const;
     bool has_pointer() const { return id_ != kNoPointer; }
     // Applies a changed id: the system pointer is shown for id 1 and hidden for the images.
     virtual void update();
@@ -81,6 +90,8 @@ private:
     // Indexed by pointer id; ids 0 and 1 hold none.
     std::vector<std::unique_ptr<pointer_image>> images_;
     int applied_ = kNoPointer;
+    // The next update applies the id even when it equals `applied_`.
+    bool reapply_ = false;
     pointer_image* current_ = nullptr;
     int offset_x_ = 0;
     int offset_y_ = 0;

@@ -69,7 +69,11 @@ void ent_scene::forget(const scene* doomed) {
 }
 
 ent_2d* ent_scene::drag_begin(float px, float py, float& grab_x, float& grab_y) {
-    object* target = candidate();
+    // What was pressed, not what the pointer is over by now: a press that moves fast leaves a
+    // small part before the gesture counts as a drag, and the drag would find nothing.
+    object* target = owner_board != nullptr && owner_board->ui_layer != nullptr
+                         ? dynamic_cast<object*>(owner_board->ui_layer->pick(px + x, py + y))
+                         : nullptr;
     if (!game_active() || !is_drag_target(target) ||
         !owner_board->ui_layer->layer_accepts(owner_board->scene_layer, target)) {
         return nullptr;

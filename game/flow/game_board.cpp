@@ -21,6 +21,7 @@
 #include "game/flow/somnar_cursor.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
+#include "game/model/game_string.h"
 #include "game/objects/puzzle_kinds.h"
 #include "services/game_state/game_state.h"
 
@@ -165,7 +166,7 @@ void game_board::register_script() {
     highlight_.attach(this);
     skip_button_.attach(this);
     hint_button_.load_conf(
-        *this, [this](const TString& key, bool casual_only) { diary_message(key, casual_only); });
+        *this, [this](const TString& key, bool casual_only) { hint_give(key, casual_only); });
 
     game_over_flag_ = false;
     game_difficulty_init();
@@ -361,4 +362,14 @@ void game_board::diary_enable(bool on) {
 
 void game_board::diary_message(TString text, bool casual_only) {
     diary_->message_set(text, casual_only);
+}
+
+void game_board::hint_give(const TString& key, bool casual_only) {
+    // Before a scene enables the diary the player could never read the hint there, and the
+    // spent charge would show nothing: the description box says it instead.
+    if (!diary_->active) {
+        show_description(game_string(key));
+        return;
+    }
+    diary_message(key, casual_only);
 }

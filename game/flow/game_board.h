@@ -108,6 +108,8 @@ private:
     void diary_effect();
     void diary_enable(bool on);
     void diary_message(KS50::TString text, bool casual_only);
+    // The hint button's hint: a diary message while the diary is on, else the description.
+    void hint_give(const KS50::TString& key, bool casual_only);
     void register_puzzle_messages();
     void credits_show();
     void difficulty_metric();

@@ -8,9 +8,11 @@
 #include "game/flow/cursor_manager.h"
 #include "game/flow/inventory_manager.h"
 #include "game/flow/music_manager.h"
+#include "game/flow/score_system.h"
 #include "game/model/debug_mode.h"
 #include "game/model/frame_time.h"
 #include "game/model/mouse_state.h"
+#include "game/model/random_helpers.h"
 #include "game/objects/obj_break.h"
 
 namespace {
@@ -40,9 +42,17 @@ void game_state::leave() {
 }
 
 void game_state::update() {
-    // The score shortcut (S) joins with the score system.
-    if (debug_mode() && board_window_links::get().debug_key_down(kKeyReload)) {
-        owner_board->request_scene_change(KS50::TString(), true, false, true);
+    if (debug_mode()) {
+        board_window_links& links = board_window_links::get();
+        // A random local score fills the high-score table without a playthrough.
+        if (links.debug_key_down(kKeyScore)) {
+            if (score_system* scores = game_score_system_get()) {
+                scores->add_local_score(random_below(kDebugScoreRange));
+            }
+        }
+        if (links.debug_key_down(kKeyReload)) {
+            owner_board->request_scene_change(KS50::TString(), true, false, true);
+        }
     }
     if (owner_board->tooltip) {
         owner_board->tooltip->update();
@@ -136,6 +146,7 @@ void break_state::enter() {
         game.tooltip->hide();
     }
     SetPointer(cursor_manager::kSystemPointer);
+    cursor_manager::get().restore_cursor(false);
     breaking.reset();
     breaking.registry = &game.registry;
     if (value_text.IsNotEmpty()) {

@@ -20,6 +20,8 @@ public:
     // Debug shortcuts: S adds a local high score, P reloads the saved game.
     static constexpr int kKeyScore = 83;
     static constexpr int kKeyReload = 80;
+    // The debug score is drawn below this.
+    static constexpr int kDebugScoreRange = 1000;
 
     void enter() override;
     void leave() override;

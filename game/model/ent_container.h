@@ -49,6 +49,9 @@ public:
     void entities_forget(const std::function<bool(const ent_2d*)>& doomed);
 
     ent_2d* hovered_get() const { return hovered_; }
+    // The entity the pointer would hover at the point: the last added layer first, the last
+    // added entity of a layer first, clickable, hit and accepted by its layer.
+    ent_2d* pick(float px, float py) const;
     drag_controller& drag_get() { return drag_; }
     int layer_count() const { return static_cast<int>(layers_.size()); }
 
@@ -57,7 +60,6 @@ private:
         std::vector<ent_2d*> entities;
         enth_validator* validator = nullptr;
     };
-    ent_2d* pick(float px, float py) const;
 
     std::vector<layer> layers_;
     std::vector<std::unique_ptr<enth_validator>> owned_validators_;

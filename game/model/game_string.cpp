@@ -18,3 +18,7 @@ KS50::TString game_string(const KS50::TString& id, const KS50::TString& a, const
     }
     return text_unescape_backslash(gTable->GetString(id, a, b, c));
 }
+
+bool game_string_exists(const KS50::TString& id) {
+    return gTable != nullptr && gTable->Contains(id);
+}

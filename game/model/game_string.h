@@ -14,3 +14,5 @@ void game_string_table_set(const KS50::TStringTable* table);
 KS50::TString game_string(const KS50::TString& id, const KS50::TString& a = KS50::TString(),
                           const KS50::TString& b = KS50::TString(),
                           const KS50::TString& c = KS50::TString());
+// Whether the table has the id (no table: false), asked without a missing-label log line.
+bool game_string_exists(const KS50::TString& id);

@@ -32,11 +32,15 @@ TString texture_get_name(const TString& file_name, int flags) {
         game_log(kChannel, "Trying to load texture without extension: %s", checked.CStr());
     }
     if (found.IsEmpty()) {
-        game_log_fatal(kChannel, "File doesn't exists: %s", file_name.CStr());
+        // One missing picture leaves its entity drawing nothing; ending the run for it would
+        // cost the player the game.
+        game_log(kChannel, "File doesn't exists: %s", file_name.CStr());
+        return TString();
     }
     return texture_asset_name(found, flags);
 }
 
 std::shared_ptr<KS50::TTexture> texture_get(const TString& file_name, int flags) {
-    return KS50::TTexture::Get(texture_get_name(file_name, flags));
+    const TString name = texture_get_name(file_name, flags);
+    return name.IsEmpty() ? nullptr : KS50::TTexture::Get(name);
 }

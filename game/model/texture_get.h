@@ -18,8 +18,8 @@ enum texture_get_flags {
 // The found file name plus "?" and the options.
 KS50::TString texture_asset_name(const KS50::TString& found_name, int flags);
 // The asset name `texture_get` asks for: the file found in the game folders, with its options.
-// A missing file ends the run.
+// A missing file is logged and gives the empty name.
 KS50::TString texture_get_name(const KS50::TString& file_name, int flags);
-// The texture of the file. A missing file ends the run (a fatal line on "texture_get"): the
-// game cannot go on without its pictures.
+// The texture of the file. A missing file is logged on "texture_get" and gives no texture: the
+// entity that wanted it draws nothing, and the game goes on.
 std::shared_ptr<KS50::TTexture> texture_get(const KS50::TString& file_name, int flags);

@@ -128,6 +128,16 @@ msg_clickable_set::msg_clickable_set()
     declare({{"clickable", kVarBool, &clickable}});
 }
 
+msg_tooltip_set::msg_tooltip_set()
+    : message_kind("tooltip_set", kKindEnt2d,
+                   "Sets the tooltip of an ent_2d. id is the string id; an empty id clears it.") {
+    declare({{"id", kVarString, &id}});
+}
+
+void msg_tooltip_set::run(ent_2d& target) {
+    target.tooltip = id.IsEmpty() ? KS50::TString() : game_string(id);
+}
+
 msg_flip_set::msg_flip_set()
     : message_kind("flip_set", kKindEnt2d, "Sets the flip state of an ent_2d.") {
     declare({{"h", kVarBool, &h}, {"v", kVarBool, &v}});

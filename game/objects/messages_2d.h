@@ -129,6 +129,15 @@ public:
     void run(ent_2d& target) override { target.clickable = clickable; }
 };
 
+// "tooltip_set": the entity's tooltip becomes the localised text of a label, so a scene can
+// keep the tip true when the thing it names changes (a lamp that was lit).
+class msg_tooltip_set : public message_kind<ent_2d> {
+public:
+    msg_tooltip_set();
+    KS50::TString id;
+    void run(ent_2d& target) override;
+};
+
 class msg_flip_set : public message_kind<ent_2d> {
 public:
     msg_flip_set();

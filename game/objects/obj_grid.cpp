@@ -216,13 +216,32 @@ void obj_grid::active_set(bool on) {
     }
 }
 
-void obj_grid::draw() {
-    obj_sprite::draw();
-    if (!visible || !paint) {
-        return;
-    }
+void obj_grid::held_mark() {
+    // Cells restored from a saved game fill without a put: the marks follow the cells.
     for (const std::unique_ptr<grid_cell>& c : slots) {
         if (object* held = held_object(*c)) {
+            held->in_grid = true;
+        }
+    }
+}
+
+void obj_grid::update() {
+    obj_sprite::update();
+    held_mark();
+}
+
+void obj_grid::draw() {
+    obj_sprite::draw();
+    held_mark();
+    for (const std::unique_ptr<grid_cell>& c : slots) {
+        object* held = held_object(*c);
+        if (held == nullptr) {
+            continue;
+        }
+        if (!paint) {
+            // Over the grid's picture whatever the order of the scene's objects.
+            held->draw_for_holder();
+        } else if (visible) {
             float hx = 0;
             float hy = 0;
             held->pos_get(hx, hy);
@@ -239,6 +258,9 @@ void obj_grid::set_blocked(int index, bool blocked) {
 
 void obj_grid::clear_cell(int index) {
     if (grid_cell* target = cell(index)) {
+        if (object* held = held_object(*target)) {
+            held->in_grid = false;
+        }
         target->object.reset();
         target->item.reset();
     }

@@ -45,7 +45,11 @@ public:
 
     // "on_get", "on_put", the array "slots", then the sprite object's properties.
     void declare_properties(var_bind_callback& binder) override;
-    // The sprite object's drawing, then the held objects while `paint` has them drawn here.
+    // The sprite object's step, then the held objects are marked: the scene's pass leaves
+    // them to the grid.
+    void update() override;
+    // The sprite object's drawing, then every held object over it: a painted one at its
+    // position while the grid is shown, any other with its whole draw.
     void draw() override;
     // A filled, unblocked slot under the point gives its item back (see the class comment);
     // then, unless the inventory had no room, the object's click.
@@ -75,6 +79,8 @@ public:
     // Appends a free, unblocked cell without shift.
     grid_cell& cell_add(float px, float py, int w, int h, const KS50::TString& align,
                         const KS50::TString& valign);
+    // Marks every held object as the grid's to draw (see `draw`).
+    void held_mark();
     // Whether "on_put" or "on_get" is running: the reaction messages act only then.
     bool reacting() const { return reacting_; }
 

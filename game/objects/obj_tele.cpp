@@ -5,6 +5,7 @@
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
 #include "core/script/script_number.h"
+#include "game/flow/board.h"
 #include "game/flow/cursor_manager.h"
 #include "game/model/frame_time.h"
 #include "game/model/game_log.h"
@@ -181,14 +182,40 @@ void obj_tele::constellation_set(const TString& constellation) {
     peephole.scale_set(current_->peephole_scale);
 }
 
+bool obj_tele::scene_shown() const {
+    // Outside a board's scene (a telescope on its own) there is no other scene to be shown.
+    return owner_board == nullptr || scene_record == nullptr ||
+           owner_board->current_scene_get() == scene_record;
+}
+
+void obj_tele::pointer_hide() {
+    cursor_manager& cursor = cursor_manager::get();
+    cursor.set_cursor_by_name(kHiddenPointer);
+    // Without an "invisible" picture the id is 0, which leaves the system pointer as it was.
+    if (!cursor.has_pointer()) {
+        cursor.system_pointer_hide();
+    }
+    pointer_hidden = true;
+}
+
+void obj_tele::pointer_show() {
+    cursor_manager::get().set_cursor(cursor_manager::kSystemPointer);
+    pointer_hidden = false;
+}
+
 void obj_tele::follow_mouse_set(bool follow) {
     following = follow;
-    if (follow) {
-        cursor_manager::get().set_cursor_by_name(kHiddenPointer);
-    } else {
-        cursor_manager::get().set_cursor(cursor_manager::kSystemPointer);
+    // The pointer belongs to the scene on show: a telescope in another loaded scene of the
+    // level (built with the level, or told by a script) leaves it alone.
+    if (!scene_shown()) {
+        pointer_hidden = false;
+        return;
     }
-    pointer_hidden = follow;
+    if (follow) {
+        pointer_hide();
+    } else {
+        pointer_show();
+    }
 }
 
 bool obj_tele::in_hide_area(float px, float py) const {
@@ -211,17 +238,21 @@ void obj_tele::update() {
     if (!following) {
         return;
     }
+    // Another hand chose the pointer since it was hidden (the scene was left and entered again,
+    // a pause screen came and went): it is no longer this telescope's to show.
+    const cursor_manager& cursor = cursor_manager::get();
+    if (pointer_hidden && cursor.current() != cursor.id_of(kHiddenPointer)) {
+        pointer_hidden = false;
+    }
     const mouse_state& pointer = mouse_state::get();
     if (!in_hide_area(pointer.x, pointer.y)) {
         if (pointer_hidden) {
-            cursor_manager::get().set_cursor(cursor_manager::kSystemPointer);
-            pointer_hidden = false;
+            pointer_show();
         }
         return;
     }
     if (!pointer_hidden) {
-        cursor_manager::get().set_cursor_by_name(kHiddenPointer);
-        pointer_hidden = true;
+        pointer_hide();
     }
     const float r = static_cast<float>(peephole_radius) *
                     (current_ != nullptr ? current_->peephole_scale : 1.0f);

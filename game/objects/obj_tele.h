@@ -47,10 +47,13 @@ public:
     // The object's properties, then the sky's.
     void declare_properties(var_bind_callback& binder) override;
     // Builds the sky (random filling stars and star sizes), centres the view, starts
-    // following with the pointer hidden and restores the saved constellation.
+    // following and restores the saved constellation. The pointer is the telescope's to hide
+    // only while its own scene is the one shown: built with its level in another scene's
+    // time, it leaves the pointer alone until its scene comes up.
     void init() override;
     // While following: the view takes the pointer where the peephole stays inside the sky
-    // area, axis by axis; the pointer hides inside the hide area only.
+    // area, axis by axis; the pointer hides inside the hide area only, the system pointer
+    // too, and hides again after another hand showed it (a scene change, a pause screen).
     void update() override;
     // The twinkling sky and the match while shown; the mask and the peephole always.
     void draw() override;
@@ -95,6 +98,10 @@ public:
 
 private:
     void stars_load();
+    // Whether the telescope's scene is the one on show: only then is the pointer its to hide.
+    bool scene_shown() const;
+    void pointer_hide();
+    void pointer_show();
     float random_scale() const;
     void view_set(float vx, float vy);
     void twinkle_pass();

@@ -10,13 +10,14 @@
 namespace {
 
 constexpr const char* kAnyItem = "*";
-constexpr const char* kNoSound = "none";
 
 }  // namespace
 
 obj_usable::obj_usable() : obj_text(kKindObjUsable, "obj_usable") {}
 
-obj_usable::~obj_usable() = default;
+obj_usable::~obj_usable() {
+    sound_forget(use_sound_);
+}
 
 void obj_usable::declare_properties(var_bind_callback& binder) {
     // The default refusal leaves the list before the declared entries are read, so that the
@@ -43,8 +44,9 @@ void obj_usable::declare_properties(var_bind_callback& binder) {
     target.context = registry;
     binder.bind(target, "activates");
     declare_property(binder, "on_use", &on_use, kVarFunction, "Function to execute.", "");
-    declare_property(binder, "use_sound", &use_sound, kVarString,
-                     "Played when the object is being used.", "");
+    sound_property_bind(
+        use_sound_, use_sound, binder, "use_sound",
+        owner_board != nullptr ? &owner_board->default_sound(board::kSoundUse) : nullptr);
     declare_property(binder, "default_reject_text", &default_reject_text, kVarGameString,
                      "Default reject. String that is displayed.", "");
     declare_property(binder, "on_default_reject", &on_default_reject, kVarFunction,
@@ -53,11 +55,6 @@ void obj_usable::declare_properties(var_bind_callback& binder) {
 
 void obj_usable::init() {
     obj_text::init();
-    use_sound_owned_.reset();
-    object_sound* fallback =
-        owner_board != nullptr ? &owner_board->default_sound(board::kSoundUse) : nullptr;
-    use_sound_ = use_sound == kNoSound ? nullptr
-                                       : activity_sound_load(use_sound, fallback, use_sound_owned_);
     if (default_reject_ == nullptr) {
         rejects.push_back(std::make_unique<reject_entry>());
         default_reject_ = rejects.back().get();
@@ -105,8 +102,8 @@ bool obj_usable::item_use(entity* item, float px, float py) {
     if (auto* woken = dynamic_cast<object*>(activates.get())) {
         woken->active_set(true);
     }
-    if (use_sound_ != nullptr) {
-        use_sound_->play();
+    if (use_sound_.sound != nullptr) {
+        use_sound_.sound->play();
     }
     return true;
 }

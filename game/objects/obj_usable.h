@@ -20,7 +20,7 @@ public:
     // The text object's properties, then "used_by", "activates", "on_use", "use_sound",
     // "default_reject_text" and "on_default_reject".
     void declare_properties(var_bind_callback& binder) override;
-    // The sprite object's init, the use sound, then the default refusal after the declared
+    // The sprite object's init, then the default refusal after the declared
     // ones: an entry for "*" that answers only items none of them names.
     void init() override;
     // Refuses items not in a non-empty `used_by` and items without a use left; otherwise runs
@@ -44,6 +44,6 @@ public:
 private:
     // The default refusal in `rejects`; never declared, so never saved.
     reject_entry* default_reject_ = nullptr;
-    std::unique_ptr<object_sound> use_sound_owned_;
-    object_sound* use_sound_ = nullptr;
+    // A scene sound: a looping one stops when the scene is left.
+    object_sound_slot use_sound_;
 };

@@ -179,6 +179,10 @@ void object::update() {
 }
 
 void object::draw() {
+    if (in_grid && !holder_drawing_) {
+        visible = false;
+        return;
+    }
     if (fade_enabled) {
         fade.tick();
     }
@@ -190,6 +194,12 @@ void object::draw() {
     if (visible) {
         script_call(on_print.get());
     }
+}
+
+void object::draw_for_holder() {
+    holder_drawing_ = true;
+    draw();
+    holder_drawing_ = false;
 }
 
 void object::mouse_over() {

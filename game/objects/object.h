@@ -76,6 +76,9 @@ public:
     // kinds with graphics draw after this while `visible` is set.
     void draw() override;
     void draw_at(float, float) override { visible = active; }
+    // The draw of the grid that holds the object (the scene's own pass skips it meanwhile, so
+    // it is drawn once, over the grid).
+    void draw_for_holder();
     void mouse_over() override;
     void mouse_out() override;
     // Stores the click point (the given point plus the object's position), runs "on_click"
@@ -166,6 +169,7 @@ public:
     KS50::TString free_text;
     float click_x = 0;
     float click_y = 0;
+    // Held by a grid, which draws it over its own picture: the scene's pass leaves it out.
     bool in_grid = false;
     // The object's own appear and disappear fade; off while an alpha effect drives its alpha.
     bool fade_enabled = true;
@@ -173,12 +177,16 @@ public:
     // (not owned).
     script_commands* commands = nullptr;
 
-private:
-    // Declares the sound property and fills the slot from it.
+protected:
+    // Declares the sound property and fills the slot from it; on a board the sound is one of
+    // the scene's, stopped and let go with the scene.
     void sound_property_bind(object_sound_slot& slot, KS50::TString& property,
                              var_bind_callback& binder, const char* name, object_sound* fallback);
     // The board's scene sound list lets go of the slot's own sound before it goes.
     void sound_forget(object_sound_slot& slot);
+
+private:
+    bool holder_drawing_ = false;
 
     object_sound_slot click_sound_;
     object_sound_slot reject_sound_;

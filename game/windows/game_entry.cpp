@@ -92,6 +92,8 @@ constexpr int kGameHeight = 768;
 // Kind of the messages telling the game or menu window of an activation change.
 constexpr int kActivationMessageKind = 1000;
 constexpr const char* kMissingLabel = "#####";
+// The page a pre-release build asks its testers to fill in as they leave.
+constexpr const char* kExitSurveyLabel = "exit_survey_url";
 
 constexpr const char* kButtonClickSound = "sounds/general/button_click.ogg";
 constexpr const char* kButtonHoverSound = "sounds/general/button_hover.ogg";
@@ -324,9 +326,22 @@ void game_update(float seconds) {
     }
 }
 
+void exit_survey_open() {
+    if (!game_profiles::is_pre_release()) {
+        return;
+    }
+    const TString survey = game_string(kExitSurveyLabel);
+    // A table without the label answers the label itself: no page to open either.
+    if (survey.IsEmpty() || survey == kMissingLabel || survey == kExitSurveyLabel) {
+        return;
+    }
+    if (KS50::TPlatformServices* platform = KS50::TPlatformServices::Get()) {
+        platform->OpenUrl(survey);
+    }
+}
+
 void game_on_exit() {
-    // The exit survey of pre-release builds (game_profiles::is_pre_release) opens here as
-    // the profiles join.
+    exit_survey_open();
     if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
         windows->Shutdown();
     }

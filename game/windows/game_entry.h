@@ -38,7 +38,12 @@ bool game_init(const char* command_line);
 bool game_on_event(KS50::TEvent& event);
 void game_draw();
 void game_update(float seconds);
+// The exit survey of pre-release builds (the setting `prerelease`): the localised text of
+// "exit_survey_url" opens in the browser unless it is empty or "#####". Then the windows, the
+// game variables and the application layer go.
 void game_on_exit();
+// The exit survey alone.
+void exit_survey_open();
 
 // The entry's exit hook: the effect dispenser and the score system as they join, then the
 // play time.

@@ -44,6 +44,7 @@ constexpr const char* kGameWindow = "game_window";
 constexpr const char* kPauseWindow = "pause";
 constexpr const char* kCloseGlobal = "on_close_game";
 constexpr const char* kBackToMenuGlobal = "on_back_to_menu";
+constexpr const char* kPauseGlobal = "on_pause_game";
 // The two lowest key flags: the debug shortcuts need one of them.
 constexpr int kShortcutFlags = 3;
 // The input level of the game's own key tests: a modal tool above it hides the keys.
@@ -76,6 +77,7 @@ public:
     void back_to_menu() { window_.on_back_to_menu(); }
     void save_retry() { window_.on_save_retry(); }
     void save_give_up() { window_.on_save_give_up(); }
+    void pause_game() { window_.pause_screen_open(); }
 
 private:
     win_game& window_;
@@ -203,6 +205,8 @@ void win_game::register_globals() {
     lua_setglobal(state, kSaveRetryGlobal);
     KS50::PushMemberClosure(state, globals_.get(), &win_game_globals::save_give_up);
     lua_setglobal(state, kSaveGiveUpGlobal);
+    KS50::PushMemberClosure(state, globals_.get(), &win_game_globals::pause_game);
+    lua_setglobal(state, kPauseGlobal);
 }
 
 void win_game::unregister_globals() {
@@ -211,7 +215,8 @@ void win_game::unregister_globals() {
         lua_State* state = script->GetState();
         lua_pushnil(state);
         lua_setglobal(state, kCloseGlobal);
-        for (const char* name : {kBackToMenuGlobal, kSaveRetryGlobal, kSaveGiveUpGlobal}) {
+        for (const char* name :
+             {kBackToMenuGlobal, kSaveRetryGlobal, kSaveGiveUpGlobal, kPauseGlobal}) {
             lua_pushnil(state);
             lua_setglobal(state, name);
         }
@@ -313,19 +318,25 @@ bool win_game::OnMouseDown(const KS50::TPoint& point) {
 }
 
 bool win_game::OnMessage(KS50::TMessage* message) {
-    if (message == nullptr || message->GetKind() != kActivationKind ||
-        app_layer().is_video_playing || closing_ || board_ == nullptr) {
+    if (message == nullptr || message->GetKind() != kActivationKind) {
         return win_base_fx::OnMessage(message);
+    }
+    return pause_screen_open() || win_base_fx::OnMessage(message);
+}
+
+bool win_game::pause_screen_open() {
+    if (app_layer().is_video_playing || closing_ || board_ == nullptr) {
+        return false;
     }
     const int state = board_->last_requested_state();
     if (state != board::kStateGame && state != board::kStateBreak &&
         state != board::kStateDragging) {
-        return win_base_fx::OnMessage(message);
+        return false;
     }
     KS50::TWindowManager* windows = KS50::TWindowManager::Get();
     KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
     if (root == nullptr || root->FindChild(kPauseWindow, -1) != nullptr) {
-        return win_base_fx::OnMessage(message);
+        return false;
     }
     auto* modal = new KS50::TModalWindow;
     windows->PushModal(modal);

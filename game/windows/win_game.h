@@ -1,8 +1,9 @@
 // win_game: the game window (window type "win_game"). It creates the board once its children
 // exist, lends it its pointer dispatcher and starts play; every frame it steps the board in
 // its draw step and draws it in two layers, under and over its children. Deactivating the
-// program during play opens the pause screen; the Lua globals `on_close_game` and
-// `on_back_to_menu` save and then quit or go back to the menu.
+// program during play, or the pause button (the Lua global `on_pause_game`), opens the pause
+// screen; the Lua globals `on_close_game` and `on_back_to_menu` save and then quit or go back
+// to the menu.
 //
 // Leaving never cuts an operation of the board's saved game short: a close or a return to
 // the menu asked for while a level loads waits until it has loaded (and its scene was
@@ -54,6 +55,11 @@ public:
     void on_save_give_up();
     static constexpr const char* kSaveRetryGlobal = "on_save_retry";
     static constexpr const char* kSaveGiveUpGlobal = "on_save_give_up";
+    // Opens the pause screen ("windows/pause/pause.lua" in a modal window of its own) while
+    // the board plays (states "game", "break", "dragging"), unless one is open already, a
+    // video plays or the player is leaving; true when it opened. The program's loss of the
+    // focus and the Lua global `on_pause_game` (the game screen's pause button) come here.
+    bool pause_screen_open();
 
     game_board* board_get() const { return board_.get(); }
     bool closing() const { return closing_; }

@@ -86,7 +86,11 @@ level = {
         end,
         -- Put down where the pointer lets go, kept above the inventory bar.
         on_drag_leave_fnc = function()
-            local y = math.min(mouse_y(), 600)
+            -- Scripts have no math library.
+            local y = mouse_y()
+            if y > 600 then
+                y = 600
+            end
             msg_send("pos_set", "annex_lever", { x = mouse_x(), y = y })
         end,
     },

@@ -1,38 +1,57 @@
 -- The glyphex puzzle: four glyph parts to arrange inside the frame without overlaps. The parts
--- start beside the frame (dimmed: outside); each follows a simple drag. Places inside the frame
--- that solve it: part_1 (412, 234), part_2 (612, 234), part_3 (412, 434), part_4 (612, 434).
--- Dropping part_4 at (452, 434) overlaps part_3: both read back dimmed until one moves on.
--- Solved, the frame lights up (its second picture) and the way on to the library (900, 560)
--- opens. The parts on the right wait left of where the skip button slides out.
+-- start beside the frame (dimmed: outside). Places inside the frame that solve it: part_1
+-- (412, 234), part_2 (612, 234), part_3 (412, 434), part_4 (612, 434). Dropping part_4 at
+-- (452, 434) overlaps part_3: both read back dimmed until one moves on. Solved, the frame
+-- lights up (its second picture) and the way on to the library (900, 560) opens. The skip puts
+-- every part in its place. The parts on the right wait left of where the skip button slides out.
 --
--- The parts come first after the ground: a drag goes to the first object under its start, and
--- the frame, drawn over them, is see-through.
+-- The frame is drawn over the parts and is see-through; it takes no clicks, so the part under
+-- the pointer is the one picked up.
 
--- Moves the dragged part by the gesture's offset from where the part was when it began.
-glyphex_drag_start = {}
-function glyphex_drag_part()
-    local me = whoami()
-    local info = {}
-    msg_send("simple_drag_nfo", me, { tab = info })
-    local start = glyphex_drag_start[me]
-    if not start then
-        start = { x = tonumber(msg_send("x?", me, {})), y = tonumber(msg_send("y?", me, {})) }
-        glyphex_drag_start[me] = start
+-- The parts are draggables: pressed and moved they follow the pointer until the button comes
+-- up; clicked they are picked up and the next click puts them down. A part put down moves by
+-- the way the pointer went since it was picked up, kept above the inventory bar.
+glyphex_grab = {}
+
+local function glyphex_place(name, x, y)
+    local grab = glyphex_grab[name] or { dx = 0, dy = 0 }
+    -- Scripts have no math library.
+    local below = y + grab.dy
+    if below > 600 then
+        below = 600
     end
-    msg_send("pos_set", me, { x = start.x + (info.dx or 0), y = start.y + (info.dy or 0) })
-    if info.finished then
-        glyphex_drag_start[me] = nil
-    end
+    msg_send("pos_set", name, { x = x + grab.dx, y = below })
 end
 
 local function part(number, x, y, poly)
     return {
-        kind = "glyphex_part", name = "part_" .. number, active = true, pointer_id = 6,
+        kind = "draggable", name = "part_" .. number, active = true, pointer_id = 6,
         sprites = { {
             filename = "scenes/glyphex/part_" .. number .. ".png", x_rational = x, y_rational = y,
             poly = poly,
         } },
-        on_simple_drag_fnc = glyphex_drag_part,
+        on_drag_begin_fnc = function()
+            local me = whoami()
+            local info = {}
+            msg_send("on_drag_begin_info", "", { info = info })
+            glyphex_grab[me] = { dx = tonumber(msg_send("x?", me, {})) - (info.x or 0),
+                                 dy = tonumber(msg_send("y?", me, {})) - (info.y or 0) }
+            msg_send("on_drag_begin_return_obj", "", { obj = me })
+        end,
+        -- Put down anywhere but on another part.
+        on_drag_leave_fnc = function()
+            local info = {}
+            msg_send("on_drag_leave_info", "", { info = info })
+            glyphex_place(info.obj or whoami(), mouse_x(), mouse_y())
+        end,
+        -- Put down on this part: the other part lands there all the same (and overlaps).
+        on_drag_end_fnc = function()
+            local info = {}
+            msg_send("on_drag_end_info", "", { info = info })
+            if info.obj then
+                glyphex_place(info.obj, info.x, info.y)
+            end
+        end,
     }
 end
 
@@ -77,8 +96,13 @@ level = {
 }
 
 -- The game variables, the hint tasks and the skip button (kept apart from the puzzle above).
--- Entering marks the house explored and arms the skip; skipping solves the puzzle's part.
+-- Entering marks the house explored and arms the skip; skipping puts the parts in their
+-- places, so the puzzle solves itself at the next frame as if the player had.
+local glyphex_places = { { 412, 234 }, { 612, 234 }, { 412, 434 }, { 612, 434 } }
 function glyphex_skip()
+    for number, place in ipairs(glyphex_places) do
+        msg_send("pos_set", "part_" .. number, { x = place[1], y = place[2] })
+    end
     glyphex_solve_part(1)
     hint_done("solve_glyphex")
     msg_send("set_sprite", "glyphex_frame", { n = 2 })
@@ -89,6 +113,10 @@ function glyphex_skip()
     end
 end
 level.on_enter_fnc = function()
+    msg_send("clickable_set", "glyphex_frame", { clickable = false })
+    for number = 1, #glyphex_places do
+        add_drag_on("part_" .. number)
+    end
     visit_place("glyphex")
     if glyphex_is_solved_part(1) then
         msg_send("activate", "glyphex_way_on", { activate = true })

@@ -49,6 +49,7 @@ level = {
             -- The lit lamp stays.
             msg_send("usable_no_deactivate", "items_demo_lamp", {})
             msg_send("set_sprite", "items_demo_lamp", { n = 2 })
+            msg_send("tooltip_set", "items_demo_lamp", { id = "items_demo_lamp_lit_tip" })
             description("items_demo_lamp_lit")
             hint_done("light_lamp")
             debug_message("items_demo: the lamp is lit")

@@ -5,12 +5,17 @@
 #include <algorithm>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/debug/log.h"
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/text/string_table.h"
 #include "core/window/modal_window.h"
 #include "core/window/window.h"
 #include "game/flow/board_links.h"
@@ -23,6 +28,7 @@
 #include "game/model/debug_mode.h"
 #include "game/model/frame_time.h"
 #include "game/model/game_log.h"
+#include "game/model/game_string.h"
 #include "game/model/game_manager.h"
 #include "game/model/var_bind_callback_table.h"
 #include "game/objects/msg_registry.h"
@@ -302,6 +308,25 @@ TEST_F(BoardWorld, PausesNestAndOnlyTheOutermostPairActs) {
     EXPECT_EQ(game->pause_count, 1);
 }
 
+TEST_F(BoardWorld, ResumeAndABreakBringBackTheRememberedPointer) {
+    Build();
+    cursor_manager& cursor = cursor_manager::get();
+    cursor.image_set(3, std::make_unique<pointer_image>());
+    cursor.set_cursor(3);
+    cursor.update();
+    // A pause screen hides the game's pointer; resuming brings it back.
+    cursor.restore_cursor(true);
+    game->pause(true);
+    game->resume();
+    EXPECT_EQ(cursor.current(), 3);
+    // A break shows the remembered pointer, not the bare system one.
+    game->states.request_state(state_manager::kTopLevel, board::kStateBreak, false, 0);
+    game->states.process_requests();
+    EXPECT_EQ(cursor.current(), 3);
+    cursor.unload();
+    cursor.set_cursor(cursor_manager::kSystemPointer);
+}
+
 TEST_F(BoardWorld, ResumeDuringASceneChangeLeavesTheCurtainUp) {
     Build();
     Scene("cave");
@@ -320,7 +345,8 @@ TEST_F(BoardWorld, ARequesterShowsItsTextsAsWritten) {
     assets.Write("windows/game/game_req.lua",
                  "shown_body = gDialogTable.body shown_title = gDialogTable.title\n");
     Build();
-    script->DoLuaString("gDialogTable = {} requester('say \"hi\"\\n]] end', 'a \"t\"', 0, 0)");
+    // No script made the table first: the board makes it, so the texts still reach the window.
+    script->DoLuaString("requester('say \"hi\"\\n]] end', 'a \"t\"', 0, 0)");
     EXPECT_STREQ(script->GetGlobalString("shown_body").CStr(), "say \"hi\"\n]] end");
     EXPECT_STREQ(script->GetGlobalString("shown_title").CStr(), "a \"t\"");
     EXPECT_EQ(game->requester.shown, 1);
@@ -351,6 +377,29 @@ TEST_F(BoardWorld, RejectTextsComeFromEveryIndexBelowTheCount) {
     for (int count : seen) {
         EXPECT_GT(count, 0);
     }
+}
+
+TEST_F(BoardWorld, CountingTheRejectTextsLogsNoMissingLabel) {
+    const char* xml =
+        "<Workbook><Worksheet><Table>"
+        "<Row><Cell><Data>generic_reject00</Data></Cell><Cell><Data>No.</Data></Cell></Row>"
+        "<Row><Cell><Data>generic_reject01</Data></Cell><Cell><Data>Nope.</Data></Cell></Row>"
+        "<Row><Cell><Data>generic_reject02</Data></Cell><Cell><Data>Never.</Data></Cell></Row>"
+        "</Table></Worksheet></Workbook>";
+    KS50::TStringTable strings;
+    ASSERT_TRUE(strings.ParseMemory(xml, std::char_traits<char>::length(xml), "strings.xml"));
+    game_string_table_set(&strings);
+    char folder[] = "/tmp/ks50_reject_log_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    KS50::SetLogFolder(folder);
+    Build();
+    KS50::SetLogFolder(nullptr);
+    game_string_table_set(nullptr);
+    std::ifstream in(std::filesystem::path(folder) / "logfile.txt");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(game->generic_reject_count, 3);
+    EXPECT_EQ(log.find("generic_reject03"), std::string::npos) << log;
 }
 
 TEST_F(BoardWorld, SoundPropertiesNameTheDefaultNoneOrTheirOwnSound) {

@@ -152,6 +152,49 @@ TEST_F(Pointers, NoPointerDrawsNothingAndKeepsTheSystemPointer) {
     EXPECT_EQ(drawn, lines{});
 }
 
+TEST_F(Pointers, RestoringAppliesTheRememberedPointerAfresh) {
+    cursor.set_cursor(3);
+    cursor.update();
+    EXPECT_EQ(system, lines{"hide"});
+    // A pause screen hides the game's pointer and shows the system one on its own.
+    cursor.restore_cursor(true);
+    system.clear();
+    cursor.restore_cursor(false);
+    cursor.update();
+    EXPECT_EQ(cursor.current(), 3);
+    EXPECT_EQ(system, lines{"hide"});  // hidden again although 3 was applied before
+    Spot(100, 200, 4);
+    Frame(100, 200);  // and the pointer follows the entities again
+    EXPECT_EQ(cursor.current(), 4);
+
+    // The option went off while the pointer was hidden: the system pointer comes back.
+    cursor.restore_cursor(true);
+    cursor.custom_cursor_set(false);
+    system.clear();
+    cursor.restore_cursor(false);
+    cursor.update();
+    EXPECT_EQ(cursor.current(), 1);
+    EXPECT_EQ(system, lines{"show"});
+}
+
+TEST_F(Pointers, HidingTheSystemPointerIsUndoneByTheNextId) {
+    cursor.set_cursor(1);
+    cursor.update();
+    system.clear();
+    cursor.set_cursor_by_name("invisible");  // no such picture: id 0 keeps the system pointer
+    cursor.update();
+    EXPECT_EQ(system, lines{});
+    cursor.system_pointer_hide();
+    EXPECT_EQ(system, lines{"hide"});
+    cursor.set_cursor(1);
+    cursor.update();
+    EXPECT_EQ(system, (lines{"hide", "show"}));
+    // With nothing applied, restoring brings the system pointer.
+    cursor.system_pointer_hide();
+    cursor.restore_cursor(false);
+    EXPECT_EQ(cursor.current(), 1);
+}
+
 TEST_F(Pointers, ConfigurationStartsAtTwoAndEndsAtTheFirstGap) {
     const std::string conf =
         "pointers = {[1] = {name = 'first'}, [2] = {name = 'hand', cx = 3.9}, "

@@ -196,6 +196,25 @@ TEST_F(ButtonsOnTheBoard, AFullHintButtonGivesTheCurrentHintThenAsksToWait) {
     EXPECT_STREQ(game->description.CStr(), game_string("hint_wait").CStr());
 }
 
+TEST_F(ButtonsOnTheBoard, WithTheDiaryOffTheHintShowsInTheDescription) {
+    script->DoLuaString("diary_enable(false)");
+    powerhelp& hint = game->hint_button();
+    run(hint, 0.3f, 4);
+    ASSERT_TRUE(hint.charged);
+    hint.press();
+    EXPECT_TRUE(game_vars::get().incoming_message.IsEmpty());
+    EXPECT_STREQ(game->description.CStr(), game_string("t_find_key").CStr());
+    EXPECT_FLOAT_EQ(hint.fill, 0.5f);  // spent: the player saw it
+
+    // The diary on again: the hint is its message, not the description's.
+    script->DoLuaString("diary_enable(true)");
+    game->hide_description();
+    run(hint, 0.3f, 4);
+    hint.press();
+    EXPECT_STREQ(game_vars::get().incoming_message.CStr(), "t_find_key");
+    EXPECT_TRUE(game->description.IsEmpty());
+}
+
 TEST_F(ButtonsOnTheBoard, AnArmedSkipChargesForItsTimeRunsOnceAndLeavesWithTheScene) {
     skip_button_manager& skip = game->skip_button();
     ASSERT_TRUE(skip.active);

@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "core/script/script.h"
+#include "game/flow/board.h"
+#include "game/flow/board_links.h"
 #include "game/flow/profiles.h"
 #include "tests/core/script/log_capture.h"
+#include "game/flow/somnar_states.h"
+#include "game/model/debug_mode.h"
 #include "tests/game/flow/profile_world.h"
 #include "tests/game/support/hostile_numbers.h"
 
@@ -157,6 +161,54 @@ TEST_F(ScoreTest, ScoresAndTheMedalReachTheLocalStoreOfThePlayer) {
     EXPECT_EQ(stored, 2345);
     EXPECT_STREQ(name.CStr(), "Bob");
     EXPECT_EQ(reader.GetUserMedalCount(), 1);
+}
+
+// The developer's shortcut keys as the game window would report them: each press seen once.
+class key_links : public board_window_links {
+public:
+    bool debug_key_down(int key_code) override {
+        const bool down = key_code == pressed;
+        if (down) {
+            pressed = 0;
+        }
+        return down;
+    }
+    int pressed = 0;
+};
+
+TEST_F(ScoreTest, TheDebugKeySAddsARandomLocalScoreInDeveloperRunsOnly) {
+    key_links keys;
+    board_window_links::set(&keys);
+    game_score_system_startup(kModes, world.script.get());
+    game_score_system_get()->set_player("Bob");
+    board_2d game;
+    game_state playing;
+    playing.owner_board = &game;
+    auto count = [] {
+        game_score_system reader;
+        reader.SetRequestField(KS50::kHiscoreFieldGameMode, score_system::kMedalName);
+        reader.set_player("Bob");
+        return reader.GetScoreCount(true);
+    };
+
+    keys.pressed = game_state::kKeyScore;
+    playing.update();
+    EXPECT_EQ(count(), 0);  // not a developer run
+    debug_mode_set(true);
+    keys.pressed = game_state::kKeyScore;
+    playing.update();
+    EXPECT_EQ(count(), 1);
+    game_score_system reader;
+    reader.SetRequestField(KS50::kHiscoreFieldGameMode, score_system::kMedalName);
+    reader.set_player("Bob");
+    int stored = -1;
+    ASSERT_TRUE(reader.GetScoreEntry(true, 0, nullptr, nullptr, nullptr, &stored, nullptr));
+    EXPECT_GE(stored, 0);
+    EXPECT_LT(stored, game_state::kDebugScoreRange);
+
+    debug_mode_set(false);
+    game_score_system_shutdown();
+    board_window_links::set(nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // mirrors, crops, turns, tints and blend modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -229,16 +230,22 @@ TEST_F(EntTextureGl, WithoutAFileNameItLoadsAndDrawsNothing) {
     }
 }
 
-TEST_F(EntTextureGl, AMissingPictureEndsTheRunNamingIt) {
+TEST_F(EntTextureGl, AMissingPictureIsLoggedAndDrawsNothing) {
+    std::vector<std::string> logged;
+    game_log_console_set(
+        [&logged](const KS50::TString& line, int) { logged.push_back(line.CStr()); });
     ent_texture e;
     e.filename = "nothere.png";
-    EXPECT_EXIT(
-        {
-            game_log_console_set(
-                [](const KS50::TString& line, int) { fprintf(stderr, "%s\n", line.CStr()); });
-            e.init();
-        },
-        ::testing::ExitedWithCode(1), "texture_get: File doesn't exists: nothere.png");
+    e.init();
+    game_log_console_set(nullptr);
+    EXPECT_EQ(
+        std::count(logged.begin(), logged.end(), "texture_get: File doesn't exists: nothere.png"),
+        1);
+    EXPECT_EQ(e.texture, nullptr);
+    e.pos_set(100, 60);
+    for (uint32_t p : Drawn(e)) {
+        ASSERT_EQ(p | 0xFF000000u, kBlack);
+    }
 }
 
 }  // namespace

@@ -250,7 +250,8 @@ TEST_F(GameFolder, TextureGetNamesTheFoundFileWithItsOptions) {
     path_helper::folder_set(path_helper::folder_add(), "p/");
     EXPECT_STREQ(texture_get_name("a.png", kTextureAlpha | kTextureMapmap).CStr(),
                  "p/a.png?alpha,mapmap");
-    EXPECT_EXIT(texture_get_name("missing.png", 0), ::testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(texture_get_name("missing.png", 0).IsEmpty());
+    EXPECT_EQ(texture_get("missing.png", 0), nullptr);
 }
 
 TEST(TextureGet, OptionsFollowTheFoundName) {

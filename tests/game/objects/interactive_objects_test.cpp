@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -275,6 +276,31 @@ TEST_F(Interactive, AUsableTakesWhatItsHookLeavesAcceptedAndRefusesTheRest) {
     EXPECT_EQ(game->last_requested_state(), board::kStateGame);
 }
 
+TEST_F(Interactive, AUseSoundIsTheScenesAndGoesWithTheUsable) {
+    auto listed = [this] { return game->sounds_module.sounds.size(); };
+    // The board's default and "none" add nothing of the use sound's to the scene's list.
+    Make<obj_usable_2d>("{name = 'plain', active = true}");
+    const size_t before = listed();
+    Make<obj_usable_2d>("{name = 'mute', active = true, use_sound = 'none'}");
+    EXPECT_EQ(listed(), before);
+    Make<obj_usable_2d>("{name = 'bell', active = true, use_sound = 'sounds/ring.ogg'}");
+    ASSERT_EQ(listed(), before + 1);
+    EXPECT_EQ(game->sounds_module.sounds.back().first, annex);  // stopped with the scene
+    annex->objects.clear();
+    EXPECT_EQ(listed(), before);
+}
+
+TEST_F(Interactive, ATooltipFollowsWhatTheSceneSaysOfItsObject) {
+    game->messages()->add(&game->tooltip_set_message);  // the 2-D board's own message
+    obj_sprite_2d& lamp =
+        Make<obj_sprite_2d>("{name = 'lamp', active = true, tooltip_str_id = 'lamp_empty_tip'}");
+    EXPECT_EQ(lamp.tooltip_get(), "lamp_empty_tip");  // no string table: the label itself
+    Send("tooltip_set", "lamp", "{id = 'lamp_lit_tip'}");
+    EXPECT_EQ(lamp.tooltip_get(), "lamp_lit_tip");
+    Send("tooltip_set", "lamp", "{id = ''}");
+    EXPECT_EQ(lamp.tooltip_get(), "");
+}
+
 std::vector<std::string> RejectNames(const object& o) {
     std::vector<std::string> names;
     for (const auto& entry : o.rejects) {
@@ -538,6 +564,40 @@ TEST_F(Grid, AlignmentShiftAndPainting) {
     EXPECT_EQ(tray->slots[0]->x, 110);
     EXPECT_EQ(c->x, 135);
     EXPECT_EQ(c->y, 145);
+}
+
+TEST_F(Interactive, AGridDrawsWhatItHoldsOverItsPictureOnceWhateverTheOrder) {
+    // One gem declared before the grid, one after; the grid's picture spans x 100 to 500.
+    const char* gem_table =
+        "{name = '%s', active = false, sprites = {{filename = 'user:dot.png', x_rational = 600,"
+        " y_rational = 600}}}";
+    char chunk[256];
+    std::snprintf(chunk, sizeof chunk, gem_table, "early");
+    Make<obj_sprite_2d>(chunk);
+    obj_grid_2d& grid = Make<obj_grid_2d>(
+        "{name = 'shelf', active = true, sprites = {{filename = 'user:tray.png', x_rational ="
+        " 300, y_rational = 150}},"
+        " slots = {{x_rational = 100, y_rational = 100, dx = 50, dy = 50},"
+        "          {x_rational = 400, y_rational = 100, dx = 50, dy = 50}}}");
+    std::snprintf(chunk, sizeof chunk, gem_table, "late");
+    Make<obj_sprite_2d>(chunk);
+    Send("grid_add_pair", "shelf", "{obj = 'early', item = 'gem'}");
+    Send("grid_add_pair", "shelf", "{obj = 'late', item = 'stone'}");
+    ASSERT_TRUE(grid.put_at(&Item("gem"), 0));
+    ASSERT_TRUE(grid.put_at(&Item("stone"), 1));
+
+    for (int frame = 0; frame < 2; ++frame) {
+        const std::vector<float> centres = DrawnCentres([&] { annex->draw(); });
+        ASSERT_EQ(centres.size(), 3u) << "frame " << frame;
+        EXPECT_NEAR(centres[0], 300, 0.5);  // the grid first, then what it holds
+        EXPECT_NEAR(centres[1], 125, 0.5);
+        EXPECT_NEAR(centres[2], 425, 0.5);
+    }
+    // Taken out, the object is the scene's to draw again.
+    grid.clear_cell(0);
+    const std::vector<float> centres = DrawnCentres([&] { annex->draw(); });
+    ASSERT_EQ(centres.size(), 3u);
+    EXPECT_NEAR(centres[0], 125, 0.5);
 }
 
 TEST_F(Grid, AFilledCellGivesItsItemBackWhenThereIsRoom) {

@@ -3,8 +3,10 @@
 // choice and its peephole scale, the sky's filling stars, and the three messages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
@@ -14,6 +16,7 @@
 #include "game/model/screen_metrics.h"
 #include "game/objects/message_mngr_realm.h"
 #include "game/objects/obj_tele.h"
+#include "platform/platform.h"
 #include "tests/game/objects/effect_world.h"
 
 namespace {
@@ -205,6 +208,79 @@ TEST_F(Telescope, ThePointerHidesOnlyInsideTheHideArea) {
     EXPECT_EQ(PointerId(), cursor_manager::kNoPointer);
     EXPECT_TRUE(t.pointer_hidden);
     EXPECT_FLOAT_EQ(t.view_x, 350);
+}
+
+TEST_F(Telescope, ThePointerHidesExactlyWhileTheTelescopesSceneIsShown) {
+    std::vector<std::string> system;
+    cursor_manager& cursor = cursor_manager::get();
+    cursor.system_pointer_set([&system](bool shown) { system.push_back(shown ? "show" : "hide"); });
+    cursor.update();  // the system pointer shows
+    scene* sky = game.create_scene("sky");
+    game.create_scene("hall");
+    game.restore_current_scene("hall");
+    system.clear();
+
+    // Built with its level while the hall is shown: the hall keeps its pointer.
+    WriteUserFile("stars.lua", kStars);
+    tele = std::make_unique<obj_tele>();
+    tele->owner_board = &game;
+    tele->scene_record = sky;
+    tele->stars = "user:stars.lua";
+    tele->star = "user:star.png";
+    tele->mask_file = "user:quarter.png";
+    tele->init();
+    cursor.update();
+    EXPECT_EQ(PointerId(), cursor_manager::kSystemPointer);
+    EXPECT_FALSE(tele->pointer_hidden);
+    EXPECT_EQ(system, std::vector<std::string>{});
+
+    // Its own scene shown: hidden, the system pointer too although no "invisible" picture
+    // exists.
+    game.restore_current_scene("sky");
+    Pointer(300, 300);
+    cursor.update();
+    EXPECT_TRUE(tele->pointer_hidden);
+    EXPECT_EQ(system, std::vector<std::string>{"hide"});
+
+    // Left (a scene change shows the system pointer) and entered again: hidden again.
+    cursor.set_cursor(cursor_manager::kSystemPointer);
+    game.restore_current_scene("hall");
+    cursor.update();
+    EXPECT_EQ(system, (std::vector<std::string>{"hide", "show"}));
+    game.restore_current_scene("sky");
+    Pointer(310, 300);
+    cursor.update();
+    EXPECT_EQ(system, (std::vector<std::string>{"hide", "show", "hide"}));
+
+    tele.reset();
+    cursor.system_pointer_set([](bool shown) {
+        if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
+            platform->ShowCursor(shown);
+        }
+    });
+}
+
+TEST_F(Telescope, AMissingStarPictureIsLoggedAndTheSkyGoesOn) {
+    WriteUserFile("stars.lua", kStars);
+    tele = std::make_unique<obj_tele>();
+    tele->owner_board = &game;
+    tele->stars = "user:stars.lua";
+    tele->star = "nothere.png";
+    tele->mask_file = "user:quarter.png";
+    tele->init();
+    EXPECT_EQ(tele->star_image.texture, nullptr);
+    EXPECT_EQ(Logged("texture_get: File doesn't exists: nothere.png"), 1);
+    EXPECT_FALSE(tele->sky.empty());
+    Draw();  // stars without a picture draw nothing; the mask and the peephole still do
+}
+
+TEST(TelescopeDefaults, TheDemoHasTheDefaultStarInItsCommonFolder) {
+    // A telescope that names no star asks for "star.png", found from any scene in the common
+    // folder.
+    EXPECT_EQ(obj_tele().star, "star.png");
+    const std::filesystem::path assets =
+        std::filesystem::path(KS50_TEST_DATA).parent_path().parent_path() / "assets";
+    EXPECT_TRUE(std::filesystem::exists(assets / "scenes/common/star.png"));
 }
 
 TEST_F(Telescope, AnUnknownConstellationClearsTheChoiceAndThePeepholeScale) {

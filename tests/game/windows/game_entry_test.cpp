@@ -19,7 +19,9 @@
 #include "core/files/file_index.h"
 #include "game/flow/game_options.h"
 #include "game/flow/profiles.h"
+#include "core/text/string_table.h"
 #include "game/model/debug_mode.h"
+#include "game/model/game_string.h"
 #include "game/windows/app_layer.h"
 #include "game/windows/game_entry.h"
 #include "game/windows/key_state.h"
@@ -178,6 +180,42 @@ TEST(GameEntry, ExitTwiceTearsDownOnce) {
     EXPECT_EQ(tree.manager.GetTopModal(), nullptr);
     game_on_exit();
     EXPECT_EQ(calls, 1);
+}
+
+TEST(GameEntry, TheExitSurveyOpensOnlyInPreReleaseBuildsWithAPage) {
+    struct Case {
+        const char* prerelease;
+        const char* survey;  // null: no such label
+        bool opened;
+    } cases[] = {
+        {"1", "https://survey.example/quennary", true},
+        {"0", "https://survey.example/quennary", false},
+        {"1", "#####", false},
+        {"1", "", false},
+        {"1", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        std::string xml =
+            "<Workbook><Worksheet><Table>"
+            "<Row><Cell><Data>game_name</Data></Cell><Cell><Data>Quennary</Data></Cell></Row>";
+        if (c.survey != nullptr) {
+            xml += std::string("<Row><Cell><Data>exit_survey_url</Data></Cell><Cell><Data>") +
+                   c.survey + "</Data></Cell></Row>";
+        }
+        xml += "</Table></Worksheet></Workbook>";
+        KS50::TStringTable strings;
+        ASSERT_TRUE(strings.ParseMemory(xml.data(), xml.size(), "strings.xml"));
+        game_string_table_set(&strings);
+        KS50::FakePlatformServices platform;
+        KS50::TSettings::Set("prerelease", c.prerelease);
+        exit_survey_open();
+        ASSERT_EQ(platform.openedUrls.size(), c.opened ? 1u : 0u) << c.prerelease << c.survey;
+        if (c.opened) {
+            EXPECT_STREQ(platform.openedUrls[0].CStr(), c.survey);
+        }
+        game_string_table_set(nullptr);
+    }
+    KS50::TSettings::Clear();
 }
 
 TEST(GameEntry, BeginsOnlyWithAModeOfAtLeast1024By768) {

@@ -202,6 +202,22 @@ TEST_F(GameWindow, DeactivationOpensOnePauseScreenOnlyDuringPlay) {
     EXPECT_EQ(scripted.script->GetGlobalNumber("pause_shown"), shown);
 }
 
+TEST_F(GameWindow, ThePauseButtonOpensOnePauseScreenDuringPlayOnly) {
+    win_game* window = Open();
+    game_board* game = window->board_get();
+    game->states.request_state(state_manager::kTopLevel, board::kStateEnd, false, 0);
+    scripted.script->DoLuaString("on_pause_game()");
+    EXPECT_EQ(scripted.script->GetGlobalNumber("pause_shown"), 0);  // a scene change runs
+    game->states.request_state(state_manager::kTopLevel, board::kStateGame, false, 0);
+    scripted.script->DoLuaString("on_pause_game() on_pause_game()");
+    EXPECT_EQ(scripted.script->GetGlobalNumber("pause_shown"), 1);
+    scripted.manager.PopModal();
+    scripted.manager.FlushPendingDestroys();
+    // Leaving for the menu: no pause screen any more.
+    scripted.script->DoLuaString("on_back_to_menu() on_pause_game()");
+    EXPECT_EQ(scripted.script->GetGlobalNumber("pause_shown"), 1);
+}
+
 TEST_F(GameWindow, RestartGameplayStartsOverAtTheFirstSceneWhateverWasChosen) {
     profiles::get().add_user("Ann");
     profiles::set_user_int("difficulty_chosen", 3);

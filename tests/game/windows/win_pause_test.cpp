@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "game/flow/profiles.h"
 #include "game/model/game_log.h"
 #include "game/windows/win_game.h"
+#include "tests/game/flow/profile_world.h"
 #include "tests/game/windows/dialog_world.h"
 
 namespace {
@@ -102,6 +106,21 @@ TEST_F(Pause, TheTutorialHintDarkensAroundTheBoardsPoint) {
     EXPECT_FLOAT_EQ(y, 200);
     Close();
     EXPECT_EQ(board->pause_count, 0);
+}
+
+TEST_F(Pause, TheBoardsRequesterHoldsTheGameUntilItCloses) {
+    // The demo's own requester, as the board opens it.
+    for (const char* file : {"windows/game/game_req.lua", "windows/dialogs/dialogs.lua"}) {
+        std::ifstream in(std::filesystem::path(test_flow::assets_folder()) / file);
+        assets.Write(file, std::string((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>()));
+    }
+    board->show_requester("req_body", "req_title", 0, 0);
+    EXPECT_EQ(board->pause_count, 1);
+    EXPECT_TRUE(game->paused());
+    Close();
+    EXPECT_EQ(board->pause_count, 0);
+    EXPECT_FALSE(game->paused());
 }
 
 TEST(PauseFromTheMenu, PausesNothingAndPlacesTheHintAtTheOrigin) {
