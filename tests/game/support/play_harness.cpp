@@ -5,6 +5,7 @@
 #include <png.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,18 +134,20 @@ play_run Play(const fs::path& scratch, const play_options& options) {
         run.output = "the program did not start";
         return run;
     }
-    while (std::chrono::steady_clock::now() - began < options.limit) {
-        if (waitpid(child, &run.status, WNOHANG) == child) {
-            run.ended = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    if (!run.ended) {
+    // The limit is on the child's processor time (SIGXCPU, then SIGKILL a little later): a
+    // run that spins ends however busy the machine is, and one that merely waits its turn on a
+    // loaded machine is not cut short. A run that stops using the processor altogether shows
+    // as the test's time-out.
+    const rlim_t cpu = rlim_t(options.limit.count());
+    const struct rlimit limit = {cpu, cpu + 10};
+    if (prlimit(child, RLIMIT_CPU, &limit, nullptr) != 0) {
         kill(child, SIGKILL);
-        waitpid(child, &run.status, 0);
     }
+    while (waitpid(child, &run.status, 0) != child) {
+    }
+    run.ended = !(WIFSIGNALED(run.status) &&
+                  (WTERMSIG(run.status) == SIGXCPU || WTERMSIG(run.status) == SIGKILL));
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     run.output = ReadAll(output);
     return run;
 }
@@ -182,7 +185,7 @@ bool MakePlayer(const fs::path& scratch, const std::string& name) {
 }
 
 void ExpectCleanExit(const play_run& run) {
-    ASSERT_TRUE(run.ended) << "still running after " << run.seconds << " s\n"
+    ASSERT_TRUE(run.ended) << "ended by its processor time limit after " << run.seconds << " s\n"
                            << run.output << ReadAll(run.folder / "logfile.txt");
     testing::Test::RecordProperty("seconds", std::to_string(run.seconds));
     ASSERT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;

@@ -47,7 +47,8 @@ struct play_options {
     std::string first_scene;
     // More "name=value" settings joined to the command line's options.
     std::vector<std::string> settings;
-    // The run is killed after this long (a busy machine runs a sanitizer build slowly).
+    // The run is killed once it has used this much processor time: a loaded machine makes the
+    // run take longer by the clock, not by this measure, so the verdict does not depend on it.
     std::chrono::seconds limit{120};
     // The player a folder without players starts with, made as the players' window makes
     // one, so that Play starts the game at once; empty: none, and Play first asks for a name.
