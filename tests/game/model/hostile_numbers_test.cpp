@@ -53,7 +53,7 @@ void ExpectOutcomes(const char* key, const outcome (&expected)[kHostileCount], D
     }
 }
 
-TEST(HostileNumbers, IntPropertyKeepsItsDefaultForNaNAndSaturatesTheRest) {
+TEST(CheckedNumbers, IntPropertyKeepsItsDefaultForNaNAndSaturatesTheRest) {
     const outcome expected[kHostileCount] = {
         {7, true},   {INT_MAX, true}, {INT_MIN, true}, {INT_MAX, true},
         {-1, false}, {INT_MAX, true}, {INT_MAX, true},
@@ -63,7 +63,7 @@ TEST(HostileNumbers, IntPropertyKeepsItsDefaultForNaNAndSaturatesTheRest) {
     });
 }
 
-TEST(HostileNumbers, CountPropertyIsHeldToItsRange) {
+TEST(CheckedNumbers, CountPropertyIsHeldToItsRange) {
     const outcome expected[kHostileCount] = {
         {1, true}, {64, true}, {0, true}, {64, true}, {0, true}, {64, true}, {64, true},
     };
@@ -72,7 +72,7 @@ TEST(HostileNumbers, CountPropertyIsHeldToItsRange) {
     });
 }
 
-TEST(HostileNumbers, ColorPropertyKeepsItsBitsOrItsDefault) {
+TEST(CheckedNumbers, ColorPropertyKeepsItsBitsOrItsDefault) {
     const outcome expected[kHostileCount] = {
         {0xffffff, true}, {0xffffff, true}, {0xffffff, true}, {0xffffff, true},
         {-1, false},      {INT_MIN, false}, {0xffffff, true},
@@ -90,7 +90,7 @@ TEST(HostileNumbers, ColorPropertyKeepsItsBitsOrItsDefault) {
 }
 
 // A saved value read over the scene's: the value read so far is the fallback.
-TEST(HostileNumbers, SavedCountOverTheSceneKeepsTheSceneValueForNaN) {
+TEST(CheckedNumbers, SavedCountOverTheSceneKeepsTheSceneValueForNaN) {
     KS50::TScript script;
     script.DoLuaString("t = {n = 5} o = {n = 0/0} p = {n = 1e9}");
     std::unique_ptr<KS50::TLuaTable> scene = script.GetGlobalTable("t");
@@ -107,7 +107,7 @@ TEST(HostileNumbers, SavedCountOverTheSceneKeepsTheSceneValueForNaN) {
     }
 }
 
-TEST(HostileNumbers, MessageIntArgumentSaturatesWithOneLine) {
+TEST(CheckedNumbers, MessageIntArgumentSaturatesWithOneLine) {
     const outcome expected[kHostileCount] = {
         {0, true},   {INT_MAX, true}, {INT_MIN, true}, {INT_MAX, true},
         {-1, false}, {INT_MAX, true}, {INT_MAX, true},
@@ -126,7 +126,7 @@ TEST(HostileNumbers, MessageIntArgumentSaturatesWithOneLine) {
 }
 
 // The description box's numbers: sizes of its text box, the text size and the colour.
-TEST(HostileNumbers, DescriptionBoxNumbersGiveTheirDefaultOrBound) {
+TEST(CheckedNumbers, DescriptionBoxNumbersGiveTheirDefaultOrBound) {
     constexpr int kFit = -1;  // 0 asks for a box that fits the text: some small width
     const int sides[kHostileCount] = {kFit, kMaxTextBoxSide, kFit,           kMaxTextBoxSide,
                                       kFit, kMaxTextBoxSide, kMaxTextBoxSide};
@@ -175,7 +175,7 @@ TEST(HostileNumbers, DescriptionBoxNumbersGiveTheirDefaultOrBound) {
     }
 }
 
-TEST(HostileNumbers, DescriptionColorWithItsAlphaByteKeepsTheColour) {
+TEST(CheckedNumbers, DescriptionColorWithItsAlphaByteKeepsTheColour) {
     KS50::TScript script;
     script.DoLuaString("description_text = {text_w = 300, text_h = 40, text_color = 0xFFFFFFFF}");
     description_popup box;
@@ -186,7 +186,7 @@ TEST(HostileNumbers, DescriptionColorWithItsAlphaByteKeepsTheColour) {
 }
 
 // A count of 1e9 tiles each way: the map holds its bound of tiles, not a billion squared.
-TEST(HostileNumbers, MapTilesAreHeldToTheirBound) {
+TEST(CheckedNumbers, MapTilesAreHeldToTheirBound) {
     const struct {
         int columns;
         int rows;
