@@ -276,8 +276,7 @@ bool HoldsPlayer(TPrefsDBData& data, int user, int original) {
 
 // A damaged file is set aside, and every player whose values can still be read comes back
 // whole, in order, under new numbers; the others are counted as lost. Never a mix.
-// Not yet passing: nothing is read back from the kept copy (under investigation).
-TEST(PrefsDBDataTest, DISABLED_PlayersThatCanStillBeReadComeBackFromADamagedFile) {
+TEST(PrefsDBDataTest, PlayersThatCanStillBeReadComeBackFromADamagedFile) {
     struct Case {
         const char* what;
         void (*damage)(const std::string& path);
