@@ -227,6 +227,34 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
     return text != nullptr && length > 0 ? std::string(text, size_t(length)) : std::string();
 }
 
+// A database cut short makes SQLite refuse every page, also those that are there: the copy
+// gets back the length its header names, the missing pages reading as zeros (damaged, like
+// any other damaged page, and only those).
+void PadToItsPageCount(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return;
+    }
+    unsigned char header[100];
+    const bool read = std::fread(header, 1, sizeof header, file) == sizeof header;
+    std::fclose(file);
+    if (!read) {
+        return;
+    }
+    long long pageSize = (header[16] << 8) | header[17];
+    if (pageSize == 1) {
+        pageSize = 65536;
+    }
+    const long long pages = (static_cast<long long>(header[28]) << 24) | (header[29] << 16) |
+                            (header[30] << 8) | header[31];
+    const long long wanted = pageSize * pages;
+    if (pageSize >= 512 && pages > 0 && wanted < (1LL << 32) && FileSize(path) < wanted) {
+        if (truncate(path.c_str(), off_t(wanted)) != 0) {
+            return;  // read as it is
+        }
+    }
+}
+
 struct TPair {
     std::string key;
     std::vector<uint8_t> value;
@@ -574,6 +602,7 @@ void TPrefsDBData::RecoverFrom(const std::string& keptPath) {
         removeScratch();
         return;
     }
+    PadToItsPageCount(scratch);
     sqlite3* old = nullptr;
     if (sqlite3_open_v2(scratch.c_str(), &old, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
         !BeginWrite()) {

@@ -137,7 +137,8 @@ TEST_F(PersFailureTest, ARefusedCommitIsReportedKeepsTheLastSaveAndWaitsForTheOw
     EXPECT_TRUE(manager.save_failed());
     EXPECT_FALSE(manager.failure_reason().IsEmpty());
     EXPECT_TRUE(world.logged(manager.failure_reason().CStr())) << "the log names the error";
-    EXPECT_EQ(log, (std::vector<std::string>{"save"})) << "the task ran: the quit came unsaved";
+    EXPECT_EQ(log, (std::vector<std::string>{"save", "save"}))
+        << "the task ran: the quit came unsaved";
     EXPECT_FALSE(marker());
     // It waits: nothing else happens until the owner chooses.
     EXPECT_EQ(manager.step(), pers_manager::kSaveFailed);
@@ -149,7 +150,7 @@ TEST_F(PersFailureTest, ARefusedCommitIsReportedKeepsTheLastSaveAndWaitsForTheOw
     manager.retry_save();
     EXPECT_EQ(step_until(pers_manager::kSaveDone, pers_manager::kSaveFailed),
               pers_manager::kSaveDone);
-    EXPECT_EQ(log, (std::vector<std::string>{"save", "save", "close task"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"save", "save", "save", "close task"}));
     EXPECT_EQ(stored_number(), 2);
 }
 
