@@ -640,7 +640,10 @@ void TPrefsDBData::RecoverFrom(const std::string& keptPath) {
             installs.emplace_back(sqlite3_column_int64(rows.get(), 0), ColumnText(rows.get(), 1));
         }
     }
-    for (const auto& [oldId, key] : installs) {
+    for (const auto& install : installs) {
+        // A lambda may not capture a structured binding before C++20 (clang refuses it).
+        const auto& oldId = install.first;
+        const auto& key = install.second;
         run("INSERT OR IGNORE INTO install(key) VALUES(?1)",
             [&](sqlite3_stmt* s) { BindText(s, 1, key); });
         long long newId = -1;
