@@ -217,8 +217,10 @@ TAssetManager::TAssetManager() {
 }
 
 TAssetManager::~TAssetManager() {
-    ReleaseAll();
+    // The loader goes first: an asset it is still building (an atlas page) must not be released
+    // under it.
     StopLoader();
+    ReleaseAll();
     loader_.reset();
     TAssetManager* self = this;
     gManager.compare_exchange_strong(self, nullptr);
