@@ -100,7 +100,8 @@ constexpr size_t Count(T (&)[N]) {
 // A table of key = value pairs from the bytes; each pair takes two of them.
 std::string TableText(const uint8_t*& at, const uint8_t* end, int pairs) {
     std::string text = "{";
-    for (int i = 0; i < pairs && at + 1 < end; ++i, at += 2) {
+    // Counted by what is left, not by pointer sums: an empty input has no buffer at all.
+    for (int i = 0; i < pairs && end - at >= 2; ++i, at += 2) {
         text += kKeys[at[0] % Count(kKeys)];
         text += " = ";
         text += kValues[at[1] % Count(kValues)];
