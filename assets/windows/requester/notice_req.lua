@@ -8,9 +8,9 @@ ReadFile("windows/dialogs/dialogs.lua")
 local notice = gNotice or {}
 local buttons = notice.buttons or { { label = "req_ok_label" } }
 
-local function NoticeButton(n, x, spec)
-    return DialogButton("button" .. n, x, 240, spec.label, { command = function()
-        local run = spec.command and _G[spec.command]
+local function NoticeButton(n, x, button)
+    return DialogButton("button" .. n, x, 240, button.label, { command = function()
+        local run = button.command and _G[button.command]
         if run then
             run()
         end

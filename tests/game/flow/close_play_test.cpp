@@ -36,8 +36,8 @@ TEST(ClosePlay, ClosingWhileALevelLoadsEntersItSavesItOnceAndThenQuits) {
     }
     const std::string log = ReadAll(run.folder / "debug_output.txt");
     EXPECT_TRUE(HasLine(log, "board: Going to scene saveA1 (executing on_enter)")) << log;
-    const std::string spec = ReadAll(run.folder / "t-ester_game_spec_plain.lua");
-    EXPECT_NE(spec.find("saveA1"), std::string::npos) << "the close did not save\n" << spec;
+    const std::string saved = ReadAll(run.folder / "t-ester_game_spec_plain.lua");
+    EXPECT_NE(saved.find("saveA1"), std::string::npos) << "the close did not save\n" << saved;
     EXPECT_FALSE(fs::exists(run.folder / "we_are_saving")) << "a save never ended";
     EXPECT_EQ(Count(log, "mod_scenes: Saving saveA1 to user data."), 1u)
         << "the save ran more than once\n"
