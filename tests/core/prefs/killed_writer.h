@@ -15,22 +15,29 @@ namespace test {
 // Tells the parent that a step is committed.
 using TReportCommit = std::function<void(int step)>;
 
-// Runs `writer` in a child process, which commits step after step forever and reports each;
-// kills the child with SIGKILL once it reported at least `steps`. Returns the last step the
-// child reported, or -1 when it died on its own or reported fewer.
-inline int KillWriterAfter(int steps, const std::function<void(const TReportCommit&)>& writer) {
+// A writer running in a child process; `report` reads the steps it commits.
+struct TWriterChild {
+    pid_t pid = -1;
+    int report = -1;
+};
+
+// Forks a child that runs `prepare`, then `writer`, reporting each committed step through a
+// pipe; pid -1 when the child could not be started.
+inline TWriterChild StartWriter(const std::function<void()>& prepare,
+                                const std::function<void(const TReportCommit&)>& writer) {
     int report[2];
     if (pipe(report) != 0) {
-        return -1;
+        return {};
     }
     const pid_t child = fork();
     if (child < 0) {
         close(report[0]);
         close(report[1]);
-        return -1;
+        return {};
     }
     if (child == 0) {
         close(report[0]);
+        prepare();
         writer([&](int step) {
             if (write(report[1], &step, sizeof step) != sizeof step) {
                 _exit(3);
@@ -39,19 +46,30 @@ inline int KillWriterAfter(int steps, const std::function<void(const TReportComm
         _exit(2);
     }
     close(report[1]);
+    return {child, report[0]};
+}
+
+// Runs `writer` in a child process, which commits step after step forever and reports each;
+// kills the child with SIGKILL once it reported at least `steps`. Returns the last step the
+// child reported, or -1 when it died on its own or reported fewer.
+inline int KillWriterAfter(int steps, const std::function<void(const TReportCommit&)>& writer) {
+    const TWriterChild child = StartWriter([] {}, writer);
+    if (child.pid < 0) {
+        return -1;
+    }
     int committed = -1;
     int value = 0;
-    while (committed < steps && read(report[0], &value, sizeof value) == sizeof value) {
+    while (committed < steps && read(child.report, &value, sizeof value) == sizeof value) {
         committed = value;
     }
-    kill(child, SIGKILL);
+    kill(child.pid, SIGKILL);
     int status = 0;
-    waitpid(child, &status, 0);
+    waitpid(child.pid, &status, 0);
     // The child may have committed a few more before it died; drain what it reported.
-    while (read(report[0], &value, sizeof value) == sizeof value) {
+    while (read(child.report, &value, sizeof value) == sizeof value) {
         committed = value;
     }
-    close(report[0]);
+    close(child.report);
     return WIFSIGNALED(status) && committed >= steps ? committed : -1;
 }
 
@@ -59,35 +77,19 @@ inline int KillWriterAfter(int steps, const std::function<void(const TReportComm
 // stored data (a chosen moment, counted, never timed). Returns the last step the child
 // reported before it died, 0 when none; -1 when it was not killed (it ended on its own).
 inline int KillWriterAtWrite(int n, const std::function<void(const TReportCommit&)>& writer) {
-    int report[2];
-    if (pipe(report) != 0) {
+    const TWriterChild child =
+        StartWriter([n] { SetStorageFault(("kill:" + std::to_string(n)).c_str()); }, writer);
+    if (child.pid < 0) {
         return -1;
     }
-    const pid_t child = fork();
-    if (child < 0) {
-        close(report[0]);
-        close(report[1]);
-        return -1;
-    }
-    if (child == 0) {
-        close(report[0]);
-        SetStorageFault(("kill:" + std::to_string(n)).c_str());
-        writer([&](int step) {
-            if (write(report[1], &step, sizeof step) != sizeof step) {
-                _exit(3);
-            }
-        });
-        _exit(2);
-    }
-    close(report[1]);
     int last = 0;
     int value = 0;
-    while (read(report[0], &value, sizeof value) == sizeof value) {
+    while (read(child.report, &value, sizeof value) == sizeof value) {
         last = value;
     }
-    close(report[0]);
+    close(child.report);
     int status = 0;
-    waitpid(child, &status, 0);
+    waitpid(child.pid, &status, 0);
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? last : -1;
 }
 
