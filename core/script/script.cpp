@@ -184,6 +184,12 @@ void OpenLuaLibraries(lua_State* state) {
         lua_pushstring(state, library.name);
         lua_call(state, 1, 0);
     }
+    // A finalizer written in Lua runs at whatever allocation starts the collector, and an error
+    // in it goes on from there: through a native's frames, leaving what they hold, or past
+    // every protected call, which ends the program. Scripts make no userdata of their own, so
+    // the one base function that lets them attach a finalizer is left out.
+    lua_pushnil(state);
+    SetGlobalRaw(state, "newproxy");
     InstallLuaFileLoaders(state);
     InstallCoroutineFunctions(state);
 }

@@ -99,7 +99,8 @@ public:
     }
 };
 
-// Pushes a message userdata that owns `message` from now on.
+// Pushes a message userdata that owns `message` from now on. Raises a Lua error when Lua runs
+// out of memory: a native calling it keeps no object with a destructor alive across the call.
 void PushMessage(lua_State* state, std::unique_ptr<TMessage> message);
 // The message held by the userdata at `index`; null for anything but a message userdata
 // (nil, another type, a userdata of someone else's, a message already collected).

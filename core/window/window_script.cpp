@@ -307,8 +307,10 @@ void DoPopModal(TString name) {
 }
 
 int CreateNamedMessage(lua_State* state) {
-    PushMessage(state, std::make_unique<TMessage>(lua_get_int(state, 1), lua_get_tstring(state, 2),
-                                                  nullptr));
+    // Made in a statement of its own: the name's temporary is gone before a push can raise.
+    std::unique_ptr<TMessage> message =
+        std::make_unique<TMessage>(lua_get_int(state, 1), lua_get_tstring(state, 2), nullptr);
+    PushMessage(state, std::move(message));
     return 1;
 }
 
@@ -812,9 +814,14 @@ void TWindowScript::DoFitToChildren() {
 }
 
 int TWindowScript::CreateCloseMessage(lua_State* state) {
-    TWindow* parent = Self(state)->GetParentWindow();
-    const TString id = parent != nullptr ? Format("%8x", parent->GetSerial()) : TString();
-    PushMessage(state, std::make_unique<TMessage>(TMessage::kCloseWindow, id, nullptr));
+    std::unique_ptr<TMessage> message;
+    {
+        // The id dies with this block, before a push can raise.
+        TWindow* parent = Self(state)->GetParentWindow();
+        const TString id = parent != nullptr ? Format("%8x", parent->GetSerial()) : TString();
+        message = std::make_unique<TMessage>(TMessage::kCloseWindow, id, nullptr);
+    }
+    PushMessage(state, std::move(message));
     return 1;
 }
 

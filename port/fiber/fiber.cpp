@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <new>
 #include <utility>
+#include <vector>
 
 // The thread sanitizer keeps a shadow call stack per thread; each fiber needs one of its own,
 // and the sanitizer must hear of every switch just before it happens.
@@ -86,14 +87,34 @@ private:
     char** low_;
 };
 
-// Reads the whole stack, which the address sanitizer may still mark as the redzones of frames
-// that have returned. Untouched pages read as zero; the lowest non-zero word marks the deepest
-// use.
+// The offset of the lowest page of a stack that is resident, or its size if none is. Pages
+// never touched are not resident: a scan that starts here reads (and faults in) only the pages
+// in use, where reading every page of a large, mostly unused stack cost tens of milliseconds
+// for each finished script coroutine. A page the kernel swapped out reads as unused too; the
+// figure is a diagnostic. Kept apart from the scan: its own locals must live in a frame the
+// address sanitizer set up.
+std::size_t LowestResidentPage(const char* stackLow, std::size_t stackSize) {
+    const std::size_t page = PageSize();
+    std::vector<unsigned char> resident(stackSize / page);
+    if (mincore(const_cast<char*>(stackLow), stackSize, resident.data()) != 0) {
+        return 0;
+    }
+    for (std::size_t i = 0; i < resident.size(); ++i) {
+        if ((resident[i] & 1) != 0) {
+            return i * page;
+        }
+    }
+    return stackSize;
+}
+
+// Reads the stack, which the address sanitizer may still mark as the redzones of frames that
+// have returned. Untouched pages read as zero; the lowest non-zero word marks the deepest use.
 __attribute__((no_sanitize_address)) std::size_t PeakStackUse(const char* stackLow,
                                                               std::size_t stackSize) {
     const auto* low = reinterpret_cast<const std::uintptr_t*>(stackLow);
     const std::size_t words = stackSize / sizeof(std::uintptr_t);
-    for (std::size_t i = 0; i < words; ++i) {
+    const std::size_t start = LowestResidentPage(stackLow, stackSize) / sizeof(std::uintptr_t);
+    for (std::size_t i = start; i < words; ++i) {
         if (low[i] != 0) {
             return stackSize - i * sizeof(std::uintptr_t);
         }

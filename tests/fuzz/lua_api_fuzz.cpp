@@ -18,15 +18,16 @@
 // wrong types, NaN, infinities, huge and negative numbers, long texts, tables whose metatables
 // raise, userdata of other kinds, callbacks that call natives again or wait), and wraps the
 // calls in contexts (protected calls, Lua coroutines, callbacks of library functions,
-// metamethods, finalizers, the command queue, the script's coroutine, and calls made while
+// metamethods, the command queue, the script's coroutine, and calls made while
 // that coroutine waits).
 //
-// A run is capped in instructions, time and memory so that a hostile loop ends; the cap is
-// lifted for the teardown, where a script that never ends shows as a time-out.
+// A run is capped in instructions, calls and memory so that a hostile loop ends; the cap is
+// lifted for the teardown, where a script that never ends shows as a time-out. The caps count
+// work, not time, so an input takes the same path on a slow machine as on a fast one and a run
+// of fixed inputs finds the same faults on each.
 #include <lua.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,23 +65,36 @@ namespace {
 
 constexpr int kInstructionCap = 400000;
 constexpr int kHookStep = 100;
-constexpr auto kTimeCap = std::chrono::milliseconds(1500);
+// A call, native ones included, counts as this many instructions: natives do far more work
+// than an instruction, and a loop of them must end as soon as a loop of arithmetic does.
+constexpr int kCallCost = 50;
 constexpr long long kMemoryCap = 256ll << 20;
 
 struct TCaps {
     bool on = false;
     int steps = 0;
-    std::chrono::steady_clock::time_point deadline;
     long long used = 0;
 };
 TCaps gCaps;
 
-void CountSteps(lua_State* state, lua_Debug*) {
+// Whether the function on the stack's given level is Lua code.
+bool IsLuaLevel(lua_State* state, int level) {
+    lua_Debug frame;
+    if (lua_getstack(state, level, &frame) == 0 || lua_getinfo(state, "S", &frame) == 0) {
+        return false;
+    }
+    return frame.what != nullptr && frame.what[0] != 'C';
+}
+
+void CountSteps(lua_State* state, lua_Debug* event) {
     if (!gCaps.on) {
         return;
     }
-    gCaps.steps += kHookStep;
-    if (gCaps.steps > kInstructionCap || std::chrono::steady_clock::now() > gCaps.deadline) {
+    gCaps.steps += event->event == LUA_HOOKCOUNT ? kHookStep : kCallCost;
+    // A capped run is stopped at each instruction and at each call made from Lua code: a loop
+    // that catches the error in a protected call still ends at its own next call. Calls made
+    // from native code go on, as nothing there may expect an error.
+    if (gCaps.steps > kInstructionCap && (event->event == LUA_HOOKCOUNT || IsLuaLevel(state, 1))) {
         luaL_error(state, "fuzz: run capped");
     }
 }
@@ -195,7 +209,7 @@ public:
         script = dialogs.script;
         lua_State* state = script->GetMainState();
         lua_setallocf(state, &Allocate, nullptr);
-        lua_sethook(state, &CountSteps, LUA_MASKCOUNT, kHookStep);
+        lua_sethook(state, &CountSteps, LUA_MASKCOUNT | LUA_MASKCALL, kHookStep);
         messages.register_messages(*manager);
         register_entity_kind_parents(*manager);
         register_object_kind_parents(*manager);
@@ -601,8 +615,7 @@ private:
                 return "tostring(setmetatable({}, { __tostring = function()\n" + body +
                        "return '' end }))";
             case 5:
-                return "do local p = newproxy(true) getmetatable(p).__gc = function()\n" + body +
-                       "end p = nil collectgarbage() end";
+                return "setmetatable({}, { __call = function()\n" + body + "end })()";
             case 6:
                 return "local _ = setmetatable({}, { __index = function()\n" + body + "end }).x";
             case 7:
@@ -695,7 +708,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TWorld world;
         gCaps.used = lua_gc(world.script->GetMainState(), LUA_GCCOUNT, 0) * 1024ll;
         gCaps.steps = 0;
-        gCaps.deadline = std::chrono::steady_clock::now() + kTimeCap;
         gCaps.on = true;
         for (const TPiece& piece : pieces) {
             RunCapped(world, piece);

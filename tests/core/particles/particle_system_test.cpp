@@ -6,6 +6,7 @@
 #include "core/script/script.h"
 #include "tests/core/particles/particle_run.h"
 #include "tests/core/script/scratch_assets.h"
+#include "tests/core/script/foreign_userdata.h"
 
 namespace KS50::test {
 namespace {
@@ -151,7 +152,7 @@ struct THostileCase {
 const THostileCase kHostile[] = {
     {"Init(CreateValue('fNoSuch', {1}))", "Type not found: fNoSuch"},
     {"Init(CreateValue('fNo\\');os.exit(1)--', {1}))", "Type not found: fNo');os.exit(1)--"},
-    {"Init(CreateValue('add', {newproxy(true), 1}))", "Userdata is not a particle member"},
+    {"Init(CreateValue('add', {foreign, 1}))", "Userdata is not a particle member"},
     {"local t = {} for i = 1, 300 do t[i] = 1 end Init(CreateValue('fVec', t))",
      "more than 255 arguments"},
     {"local t = {} for i = 1, 200 do t[i] = 1 end\n"
@@ -178,6 +179,7 @@ const THostileCase kHostile[] = {
 TEST(ParticleSystem, HostileEffectsAreLoggedOrFailCleanly) {
     for (const THostileCase& c : kHostile) {
         TParticleRun run("pOut = Allocate(4)\nSetNumParticles(2)\n");
+        test::SetForeignUserdata(run.System().GetScript()->GetMainState(), "foreign");
         run.Run(c.script);
         run.Run("CreateParticles(1)");
         run.System().Update(16);

@@ -12,6 +12,7 @@
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
 #include "tests/core/script/log_capture.h"
+#include "tests/core/script/foreign_userdata.h"
 
 namespace KS50 {
 namespace {
@@ -104,6 +105,7 @@ TEST(LuaBindErrors, TableMetamethodsThatRaiseReadAsDefaultsInsideANative) {
     TTarget target;
     PushMemberClosure(run.state, &target, &TTarget::Describe);
     lua_setfield(run.state, LUA_GLOBALSINDEX, "describe");
+    test::SetForeignUserdata(run.state, "foreign");
     const struct {
         const char* table;
         const char* expected;
@@ -111,7 +113,7 @@ TEST(LuaBindErrors, TableMetamethodsThatRaiseReadAsDefaultsInsideANative) {
         {"setmetatable({}, {__index = function() error('no index') end})", "p nameless"},
         {"setmetatable({name = 'kept'}, {__newindex = function() error('no write') end})",
          "p kept"},
-        {"newproxy(true)", "p nameless"},
+        {"foreign", "p nameless"},
     };
     for (const auto& c : cases) {
         const std::string script = std::string("r = describe('p ', ") + c.table + ")";

@@ -24,6 +24,8 @@ TEST(Script, OpensOnlyTheAllowedLibrariesAndDefinesTheBuiltins) {
         {"os", LUA_TNIL},
         {"debug", LUA_TNIL},
         {"math", LUA_TNIL},
+        // A finalizer written in Lua could raise from any allocation, past every protection.
+        {"newproxy", LUA_TNIL},
         {"_SCRIPT", LUA_TLIGHTUSERDATA},
         {"_ALERT", LUA_TFUNCTION},
         {"DebugOut", LUA_TFUNCTION},

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/window/window_script.h"
+#include "tests/core/script/foreign_userdata.h"
 
 namespace KS50 {
 namespace {
@@ -92,8 +93,9 @@ TEST_F(MessageFixture, AWrapperCarriesTheSameUserdataBack) {
 }
 
 TEST_F(MessageFixture, ForeignValuesHoldNoMessage) {
-    Run("foreign = newproxy(true); getmetatable(foreign).__index = function() return 1 end");
     lua_State* state = State();
+    test::SetForeignUserdata(state, "foreign");
+    Run("getmetatable(foreign).__index = function() return 1 end");
     lua_getfield(state, LUA_GLOBALSINDEX, "foreign");
     EXPECT_EQ(ToMessage(state, -1), nullptr);
     lua_pushnil(state);

@@ -11,6 +11,7 @@
 #include "game/model/game_log.h"
 #include "game/objects/message_mngr_realm.h"
 #include "game/objects/msg_registry.h"
+#include "tests/core/script/foreign_userdata.h"
 
 namespace {
 
@@ -29,11 +30,12 @@ TEST(NativeTableErrors, MsgSendReadsDefaultsFromATableThatRaises) {
     game.messages()->realm_check = false;
     hero.name = "hero";
     game.registry.add(nullptr, &hero);
+    KS50::test::SetForeignUserdata(script.GetMainState(), "foreign");
 
     const char* tables[] = {
         "setmetatable({}, {__index = function(t, k) error('no ' .. k) end})",
         "setmetatable({x = 5}, {__index = function() error('no y') end})",
-        "newproxy(true)",
+        "foreign",
     };
     const float expected_x[] = {0, 5, 0};
     for (int i = 0; i < 3; ++i) {

@@ -1,5 +1,7 @@
 #include "port/fiber/fiber.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,6 +78,28 @@ TEST(Fiber, StacksAreSizedInPagesAndTheirUseIsMeasured) {
     EXPECT_GE(fiber->GetPeakStackUse(), 40u * 1024);
     EXPECT_LE(fiber->GetPeakStackUse(), fiber->GetStackSize());
     EXPECT_EQ(Fiber::Create(1, [] {})->GetStackSize(), Fiber::kMinimumStackSize);
+}
+
+// Script coroutines get large stacks and use little of them: measuring their use must not
+// touch (and fault in) every page of the stack.
+TEST(Fiber, MeasuringTheUseReadsOnlyThePagesInUse) {
+    constexpr std::size_t kLarge = 64u << 20;
+    std::unique_ptr<Fiber> fiber = Fiber::Create(kLarge, [] {
+        Recurse(4);
+        Fiber::Yield();
+    });
+    ASSERT_NE(fiber, nullptr);
+    fiber->Resume();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const std::size_t peak = fiber->GetPeakStackUse();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_GE(peak, 4u * 1024);
+    // Reading the whole stack would fault in one page per 4 KiB: 16,384 of them.
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 1024);
+    fiber->Resume();
+    EXPECT_TRUE(fiber->IsFinished());
 }
 
 TEST(FiberDeathTest, RunningOffTheStackFaultsAtTheGuardPage) {
