@@ -73,8 +73,20 @@ bool WriteAll(int fd, const char* bytes, size_t length) {
     return true;
 }
 
-// A new file beside the target, never one that exists: the name carries the process id and a
-// number. -1 when none could be made.
+// The rename of a file is kept by its folder's entry: without this a power cut may bring the
+// old name back.
+void SyncFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+}  // namespace
+
 int CreateBeside(const std::string& target, std::string* tempPath) {
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
@@ -89,20 +101,6 @@ int CreateBeside(const std::string& target, std::string* tempPath) {
     }
     return -1;
 }
-
-// The rename of a file is kept by its folder's entry: without this a power cut may bring the
-// old name back.
-void SyncFolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
-}  // namespace
 
 bool FileRewrite(const TString& name, const void* bytes, int length) {
     TResolvedName resolved = ResolveName(name, false);

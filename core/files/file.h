@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/files/file_data.h"
 #include "core/text/string.h"
@@ -41,6 +42,11 @@ private:
 // fails; the old file is then left as it was. The name joins the index as any written file.
 bool FileRewrite(const TString& name, const void* bytes, int length);
 bool FileRewrite(const TString& name, const TString& text);
+
+// Opens for writing a new file beside the real path `target`, never one that exists: its name
+// carries the process id and a number, and it gets the permissions a plain create would give
+// (the umask applies). The descriptor, or -1 when none could be made; `tempPath` names it.
+int CreateBeside(const std::string& target, std::string* tempPath);
 
 // Stream-style functions for readers written against the standard I/O library's shape. FileOpen
 // hands out a handle that the caller owns until it passes it to FileClose.

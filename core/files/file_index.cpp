@@ -227,7 +227,19 @@ const TDataPrefix kDataPrefixes[] = {
 
 void SetFileSystemRoots(const TFileSystemRoots& roots) {
     TLock lock(IndexLock(), -1);
-    State().roots = roots;
+    TFileSystemState& state = State();
+    // Names under a folder that moved were resolved into the old one: they must be found again,
+    // or a file written after the move would land in the old folder.
+    for (const TDataPrefix& data : kDataPrefixes) {
+        if (state.roots.*data.folder == roots.*data.folder) {
+            continue;
+        }
+        for (auto entry = state.index.begin(); entry != state.index.end();) {
+            entry = StartsWith(entry->first.CStr(), data.prefix) ? state.index.erase(entry)
+                                                                 : std::next(entry);
+        }
+    }
+    state.roots = roots;
 }
 
 TFileSystemRoots GetFileSystemRoots() {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/files/file.h"
 #include "core/files/pack_file.h"
 
 namespace KS50 {
@@ -30,29 +31,20 @@ struct TFileCloser {
 };
 using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 
-// A new file beside `realPath`, named after it, that nobody else has open. Made with the
-// permissions a plain create would give (the umask applies), unlike mkstemp's owner-only ones:
-// the pack replaces one that others may read.
-TFilePtr CreateBeside(const std::string& realPath, std::string* tempPath) {
-    const size_t slash = realPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : realPath.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? realPath : realPath.substr(slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *tempPath = folder + "." + name + "." + std::to_string(getpid()) + "." +
-                    std::to_string(attempt) + ".tmp";
-        const int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            std::FILE* file = fdopen(fd, "wb");
-            if (!file) {
-                close(fd);
-                std::remove(tempPath->c_str());
-            }
-            return TFilePtr(file);
-        }
-        if (errno != EEXIST)
-            break;
+// A new file beside `realPath`, named after it, that nobody else has open (with a plain
+// create's permissions, unlike mkstemp's owner-only ones: the pack replaces one that others may
+// read).
+TFilePtr OpenBeside(const std::string& realPath, std::string* tempPath) {
+    const int fd = CreateBeside(realPath, tempPath);
+    if (fd < 0) {
+        return nullptr;
     }
-    return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        std::remove(tempPath->c_str());
+    }
+    return TFilePtr(file);
 }
 
 }  // namespace
@@ -115,7 +107,7 @@ bool TPackWriter::Write(const std::string& realPath) {
     // maps packs shared, and a pack changed in place (truncated, or shortened) under it would
     // fault its reads.
     std::string tempPath;
-    TFilePtr out = CreateBeside(realPath, &tempPath);
+    TFilePtr out = OpenBeside(realPath, &tempPath);
     if (!out) {
         problem_ = "cannot write " + realPath;
         return false;

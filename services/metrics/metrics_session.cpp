@@ -8,6 +8,7 @@
 
 #include <tinyxml.h>
 
+#include "core/files/file.h"
 #include "core/files/file_index.h"
 #include "core/settings/settings.h"
 #include "core/settings/xml_document.h"
@@ -21,6 +22,7 @@ namespace {
 const char kElapsedTimePrefix[] = "elapsed-time";
 constexpr int kElapsedTimeNameStart = 13;  // after the prefix and one separator
 const char kTimeFile[] = "/time.dat";
+const char kTimeName[] = "user:time.dat";
 
 bool StartsWith(const TString& text, const char* prefix) {
     return std::strncmp(text.CStr(), prefix, std::strlen(prefix)) == 0;
@@ -137,13 +139,12 @@ void TMetricsSession::SaveTime() const {
     if (timePath_.IsEmpty()) {
         return;
     }
-    if (FILE* file = std::fopen(timePath_.CStr(), "wb")) {
-        const std::uint32_t elapsed = std::uint32_t(GetElapsed());
-        const std::uint8_t bytes[4] = {std::uint8_t(elapsed), std::uint8_t(elapsed >> 8),
-                                       std::uint8_t(elapsed >> 16), std::uint8_t(elapsed >> 24)};
-        std::fwrite(bytes, 1, 4, file);
-        std::fclose(file);
-    }
+    const std::uint32_t elapsed = std::uint32_t(GetElapsed());
+    const std::uint8_t bytes[4] = {std::uint8_t(elapsed), std::uint8_t(elapsed >> 8),
+                                   std::uint8_t(elapsed >> 16), std::uint8_t(elapsed >> 24)};
+    // Replaced whole (the folder is the user folder, SetFolder sees to that): a crash in the
+    // middle of a write in place would cut the player's total time to nothing.
+    FileRewrite(kTimeName, bytes, 4);
 }
 
 void TMetricsSession::UpdateTimer(const TString& name, const TString& value) {

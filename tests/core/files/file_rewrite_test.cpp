@@ -88,6 +88,17 @@ TEST_F(FileRewriteTest, TheNewContentReplacesTheOldAndJoinsTheIndex) {
     EXPECT_EQ(FilesIn(tree_.Root()), 2);  // the file and the folder made for the other
 }
 
+// A name written once is kept in the index with its folder; when the user folder moves (a test,
+// or a program that changes its data folder), the same name must reach the new folder.
+TEST_F(FileRewriteTest, AfterTheUserFolderMovesTheNameReachesTheNewFolder) {
+    ASSERT_TRUE(FileRewrite("user:table.dat", TString("old folder")));
+    TTempTree moved;
+    testing_files::RootFilesIn(moved.Root());
+    ASSERT_TRUE(FileRewrite("user:table.dat", TString("new folder")));
+    EXPECT_EQ(ReadFile(fs::path(moved.Root()) / "table.dat"), "new folder");
+    EXPECT_EQ(ReadFile(File()), "old folder");
+}
+
 TEST_F(FileRewriteTest, AFullDiskLeavesTheOldFile) {
     ASSERT_TRUE(FileRewrite("user:table.dat", TString("old")));
     for (const char* fault : {"full:1", "full:2"}) {  // the data, then the rename
