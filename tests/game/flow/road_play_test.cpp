@@ -73,9 +73,7 @@ const char* const kSteps[] = {
     "quit",
 };
 
-// Off until the road's script follows the merged game: on today's build the parlour's
-// conversation takes none of the script's answers, so the road stops at the annex's door.
-TEST(RoadPlay, DISABLED_TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
+TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
     // Kept after a failure: the pictures show where the road broke.
     const fs::path scratch = KS50_TEST_BINARY_DIR "/road_play";
