@@ -85,8 +85,9 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
     options.developer = false;
     // A first start: no player yet, so Play asks for the name.
     options.player.clear();
-    // About ninety seconds of frames at its pace; stopped in time to report before the test's
-    // own time limit (a busy machine runs a sanitizer build far slower).
+    // About a minute of frames at its pace; a run that spins is stopped by its processor time
+    // in time to report before the test's own time limit (a busy machine runs a sanitizer
+    // build far slower by the clock, not by this measure).
     options.limit = std::chrono::seconds(280);
     const play_run run = Play(scratch, options);
     const std::string log = ReadAll(run.folder / "logfile.txt");
