@@ -209,10 +209,18 @@ void EventPump::FillPointer(InputEvent* event, int windowX, int windowY) const {
 }
 
 void EventPump::FillPointerNow(InputEvent* event) const {
-    int x = 0;
-    int y = 0;
-    SDL_GetMouseState(&x, &y);
+    int x = pointerX_;
+    int y = pointerY_;
+    if (!pointerSeen_) {
+        SDL_GetMouseState(&x, &y);
+    }
     FillPointer(event, x, y);
+}
+
+void EventPump::PointerSeen(int windowX, int windowY) {
+    pointerSeen_ = true;
+    pointerX_ = windowX;
+    pointerY_ = windowY;
 }
 
 bool EventPump::Translate(const SDL_Event& sdl, InputEvent* event) {
@@ -282,6 +290,7 @@ bool EventPump::Translate(const SDL_Event& sdl, InputEvent* event) {
             lastRest_ = SDL_GetTicks();
             event->kind = EventKind::kMouseMove;
             event->modifiers = HeldModifiers(SDL_GetModState());
+            PointerSeen(sdl.motion.x, sdl.motion.y);
             FillPointer(event, sdl.motion.x, sdl.motion.y);
             return true;
         case SDL_MOUSEBUTTONDOWN:
@@ -295,6 +304,7 @@ bool EventPump::Translate(const SDL_Event& sdl, InputEvent* event) {
                 sdl.type == SDL_MOUSEBUTTONDOWN ? EventKind::kMouseDown : EventKind::kMouseUp;
             event->clicks = sdl.button.clicks;
             event->modifiers = HeldModifiers(SDL_GetModState());
+            PointerSeen(sdl.button.x, sdl.button.y);
             FillPointer(event, sdl.button.x, sdl.button.y);
             return true;
         }

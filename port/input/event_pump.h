@@ -53,6 +53,11 @@ private:
     bool TakePending(InputEvent* event);
     bool HoverDue(std::uint32_t now) const;
     void FillPointer(InputEvent* event, int windowX, int windowY) const;
+    void PointerSeen(int windowX, int windowY);
+    // The pointer for an event made now (a tick, a hover, a key): where the last mouse event
+    // delivered put it. SDL's own pointer can be ahead of motions still queued, and events
+    // pushed into the queue (the input script's) never move it at all; before any mouse
+    // event, SDL's pointer.
     void FillPointerNow(InputEvent* event) const;
     bool IsOurWindow(std::uint32_t windowId) const;
 
@@ -64,6 +69,9 @@ private:
     int timerId_ = 0;
     int hoverMilliseconds_ = kDefaultHoverMilliseconds;
     bool pointerInside_ = false;
+    bool pointerSeen_ = false;
+    int pointerX_ = 0;  // window pixels of the last mouse event delivered
+    int pointerY_ = 0;
     std::uint32_t lastRest_ = 0;  // ticks of the last move or hover
 };
 

@@ -73,9 +73,7 @@ const char* const kSteps[] = {
     "quit",
 };
 
-// Off until the road's script follows the merged game: on today's build the parlour's
-// conversation takes none of the script's answers, so the road stops at the annex's door.
-TEST(RoadPlay, DISABLED_TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
+TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
     // Kept after a failure: the pictures show where the road broke.
     const fs::path scratch = KS50_TEST_BINARY_DIR "/road_play";
@@ -87,8 +85,9 @@ TEST(RoadPlay, DISABLED_TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit
     options.developer = false;
     // A first start: no player yet, so Play asks for the name.
     options.player.clear();
-    // About ninety seconds of frames at its pace; stopped in time to report before the test's
-    // own time limit (a busy machine runs a sanitizer build far slower).
+    // About a minute of frames at its pace; a run that spins is stopped by its processor time
+    // in time to report before the test's own time limit (a busy machine runs a sanitizer
+    // build far slower by the clock, not by this measure).
     options.limit = std::chrono::seconds(280);
     const play_run run = Play(scratch, options);
     const std::string log = ReadAll(run.folder / "logfile.txt");

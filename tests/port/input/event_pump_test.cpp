@@ -254,5 +254,32 @@ TEST_F(EventPumpTest, ARestingPointerHovers) {
     EXPECT_FALSE(pump_->Wait(&got, 50));  // no hover once the pointer has left
 }
 
+// Events the pump makes itself carry the pointer of the last mouse event it delivered: a hover
+// or a key after input pushed into the queue (as the input script pushes it, which never moves
+// SDL's own pointer) must not take the pointer back to where SDL last saw it, which would let
+// a pressed button go as the pointer "leaves" it.
+TEST_F(EventPumpTest, EventsMadeNowCarryThePointerOfTheLastMouseEvent) {
+    pump_->SetHoverTime(20);
+    InputEvent moved;
+    Push(Mouse(SDL_MOUSEMOTION, 300, 200));
+    ASSERT_TRUE(pump_->Poll(&moved));
+    ASSERT_EQ(moved.kind, EventKind::kMouseMove);
+    InputEvent got;
+    ASSERT_TRUE(pump_->Wait(&got, 5000));
+    ASSERT_EQ(got.kind, EventKind::kMouseHover);
+    EXPECT_EQ(got.position, moved.position);
+    EXPECT_EQ(got.bufferPosition, moved.bufferPosition);
+
+    pump_->SetHoverTime(60 * 1000);
+    InputEvent pressed;
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 420, 310, SDL_BUTTON_LEFT));
+    ASSERT_TRUE(pump_->Poll(&pressed));
+    ASSERT_EQ(pressed.kind, EventKind::kMouseDown);
+    Push(Key(SDL_KEYDOWN, SDLK_a, KMOD_NONE));
+    ASSERT_TRUE(pump_->Wait(&got, 5000));
+    ASSERT_EQ(got.kind, EventKind::kKeyDown);
+    EXPECT_EQ(got.position, pressed.position);
+}
+
 }  // namespace
 }  // namespace port
