@@ -6,6 +6,7 @@
 // room and whose "Quit unsaved" quits with nothing of it stored. The windows are the shipped
 // ones; the test reads their texts and presses their buttons as the player would.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -227,6 +228,25 @@ std::string ReadBytes(const fs::path& file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The page a table of the players' file starts on (it fits one page in a small file), or 0.
+int RootPage(const fs::path& database, const char* table) {
+    int page = 0;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?1", -1,
+                               &statement, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
+            if (sqlite3_step(statement) == SQLITE_ROW) {
+                page = sqlite3_column_int(statement, 0);
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return page;
+}
+
 struct stored_game {
     int saved = -1;
     std::string spec;
@@ -279,12 +299,14 @@ struct StorageNotice : wiring_test::FrameworkRun {
 
 TEST_F(StorageNotice, ADamagedPlayersFileIsSetAsideAndTheNoticeSaysWhereAndWhoCameBack) {
     ASSERT_TRUE(Make({"Ann", "Bob"}));
-    // One page overwritten, as a failing disk leaves it: the sixth, the table of the values
-    // every player shares (the current player among them). The players' own pages are whole.
+    // One page overwritten, as a failing disk leaves it: the table of the values every player
+    // shares (the current player among them). The players' own pages are whole.
+    const int page = RootPage(Database(), "globals");
+    ASSERT_GT(page, 1);
     constexpr size_t kPage = 4096;
     std::string bytes = ReadBytes(Database());
-    ASSERT_EQ(bytes.size(), 8 * kPage);
-    bytes.replace(5 * kPage, kPage, std::string(kPage, '\x55'));
+    ASSERT_GE(bytes.size(), size_t(page) * kPage);
+    bytes.replace(size_t(page - 1) * kPage, kPage, std::string(kPage, '\x55'));
     std::ofstream(Database(), std::ios::binary | std::ios::trunc) << bytes;
 
     EXPECT_EQ(RunGame(&DrawAndAnswerTheNotice), 0);
@@ -363,19 +385,14 @@ TEST_F(StorageNotice, AReadOnlyDataFolderShowsItsPlayersAndSaysNothingWillBeSave
 // A save the disk refuses tells the player why and offers two ways on: trying again stores
 // the game once there is room, and only then does the program quit; giving up quits with
 // nothing of the failed save stored. (That the last good save then stays as it was is the
-// persistence manager's own test.)
-TEST_F(StorageNotice, ASaveTheDiskRefusesIsToldWithItsReasonAndTriedAgainOrGivenUp) {
-    struct answer {
-        const char* press;
-        bool saved;
-    };
-    for (const answer& a : {answer{"button1", true}, answer{"button2", false}}) {
-        SCOPED_TRACE(a.press);
-        port_test::TempFolder own;
-        setenv("XDG_DATA_HOME", (fs::path(own.Path()) / "data").c_str(), 1);
+// persistence manager's own test.) Nothing is saved before the close, so what is stored
+// afterwards is the retry's.
+struct FailedSave : StorageNotice {
+    // Plays until a scene runs, closes on a full disk and answers the notice with `press`.
+    void PlayAndAnswer(const char* press) {
         ASSERT_TRUE(Make({"Ann"}));
         Seen() = run_seen();
-        Seen().press = a.press;
+        Seen().press = press;
         // The fault hook is chosen when the players' file opens: armed, with room for now.
         KS50::SetStorageFault("full:1000000000");
         const int code = RunGame(&DrawPlayAndCloseOnAFullDisk);
@@ -389,16 +406,27 @@ TEST_F(StorageNotice, ASaveTheDiskRefusesIsToldWithItsReasonAndTriedAgainOrGiven
         EXPECT_NE(seen.told.body.find(seen.reason), std::string::npos)
             << seen.told.body << "\nwithout the reason: " << seen.reason;
         EXPECT_EQ(seen.told.buttons, (std::vector<std::string>{"Try again", "Quit unsaved"}));
-
-        const stored_game after = ReadStoredGame(Folder());
-        // Nothing was saved before the close: what is stored is the retry's.
-        EXPECT_EQ(after.saved, a.saved ? 1 : 0);
-        if (a.saved) {
-            EXPECT_NE(after.spec.find(seen.scene), std::string::npos) << after.spec;
-        } else {
-            EXPECT_EQ(after.spec, "");
-        }
     }
+};
+
+TEST_F(FailedSave, IsToldWithItsReasonAndStoredWhenTriedAgainWithRoom) {
+    PlayAndAnswer("button1");
+    if (HasFatalFailure()) {
+        return;
+    }
+    const stored_game after = ReadStoredGame(Folder());
+    EXPECT_EQ(after.saved, 1);
+    EXPECT_NE(after.spec.find(Seen().scene), std::string::npos) << after.spec;
+}
+
+TEST_F(FailedSave, GivenUpQuitsWithNothingOfItStored) {
+    PlayAndAnswer("button2");
+    if (HasFatalFailure()) {
+        return;
+    }
+    const stored_game after = ReadStoredGame(Folder());
+    EXPECT_EQ(after.saved, 0);
+    EXPECT_EQ(after.spec, "");
 }
 
 }  // namespace
