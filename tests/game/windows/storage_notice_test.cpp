@@ -388,8 +388,9 @@ TEST_F(StorageNotice, AReadOnlyDataFolderShowsItsPlayersAndSaysNothingWillBeSave
 // persistence manager's own test.) Nothing is saved before the close, so what is stored
 // afterwards is the retry's.
 struct FailedSave : StorageNotice {
-    // Plays until a scene runs, closes on a full disk and answers the notice with `press`.
-    void PlayAndAnswer(const char* press) {
+    // Plays until a scene runs, closes on a full disk and answers the notice with `press`;
+    // what the player's saved game holds afterwards.
+    void PlayAndAnswer(const char* press, stored_game* after) {
         ASSERT_TRUE(Make({"Ann"}));
         Seen() = run_seen();
         Seen().press = press;
@@ -406,25 +407,20 @@ struct FailedSave : StorageNotice {
         EXPECT_NE(seen.told.body.find(seen.reason), std::string::npos)
             << seen.told.body << "\nwithout the reason: " << seen.reason;
         EXPECT_EQ(seen.told.buttons, (std::vector<std::string>{"Try again", "Quit unsaved"}));
+        *after = ReadStoredGame(Folder());
     }
 };
 
 TEST_F(FailedSave, IsToldWithItsReasonAndStoredWhenTriedAgainWithRoom) {
-    PlayAndAnswer("button1");
-    if (HasFatalFailure()) {
-        return;
-    }
-    const stored_game after = ReadStoredGame(Folder());
+    stored_game after;
+    PlayAndAnswer("button1", &after);
     EXPECT_EQ(after.saved, 1);
     EXPECT_NE(after.spec.find(Seen().scene), std::string::npos) << after.spec;
 }
 
 TEST_F(FailedSave, GivenUpQuitsWithNothingOfItStored) {
-    PlayAndAnswer("button2");
-    if (HasFatalFailure()) {
-        return;
-    }
-    const stored_game after = ReadStoredGame(Folder());
+    stored_game after;
+    PlayAndAnswer("button2", &after);
     EXPECT_EQ(after.saved, 0);
     EXPECT_EQ(after.spec, "");
 }
