@@ -98,9 +98,7 @@ void ExpectSwitches(const picture& shot, const char* name, bool mute, bool point
     }
 }
 
-// Off until its second run's script follows the merged demo (the menu's new buttons and the
-// hall's tutorial hint): that run does not reach its end within its processor time.
-TEST(UsersPlay, DISABLED_EachPlayersNameOptionsAndProgressStayTheirOwnAcrossRestarts) {
+TEST(UsersPlay, EachPlayersNameOptionsAndProgressStayTheirOwnAcrossRestarts) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
     port_test::TempFolder scratch;
     const auto run = [&scratch](const char* script) {

@@ -1,0 +1,428 @@
+// What the player is told when the players' file or a save goes wrong, in whole runs of the
+// game on its shipped assets, headless: a damaged players' file is set aside and a notice at
+// start says where it went and how many players came back; a data folder that can only be
+// read keeps its players and says at start that nothing will be saved; a save the disk refuses
+// opens a notice with the storage's reason, whose "Try again" stores the game once there is
+// room and whose "Quit unsaved" quits with nothing of it stored. The windows are the shipped
+// ones; the test reads their texts and presses their buttons as the player would.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/files/file_index.h"
+#include "core/files/storage_faults.h"
+#include "core/prefs/prefs_db.h"
+#include "core/settings/settings.h"
+#include "core/window/button.h"
+#include "core/window/modal_window.h"
+#include "core/window/platform_services.h"
+#include "core/window/text_control.h"
+#include "core/window/window_manager.h"
+#include "game/flow/game_board.h"
+#include "game/flow/profiles.h"
+#include "game/windows/game_entry.h"
+#include "game/windows/win_game.h"
+#include "platform/framework_main.h"
+#include "tests/platform/wiring/run_fixture.h"
+#include "tests/port/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Quit() {
+    if (KS50::TPlatformServices* platform = KS50::TPlatformServices::Get()) {
+        platform->PostQuit(0);
+    }
+}
+
+KS50::TWindow* Find(const char* name) {
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
+    return root != nullptr ? root->FindChild(name, -1) : nullptr;
+}
+
+std::string Label(KS50::TWindow* parent, const char* name) {
+    KS50::TWindow* child = parent != nullptr ? parent->FindChild(name, -1) : nullptr;
+    auto* text = dynamic_cast<KS50::TText*>(child);
+    return text != nullptr ? text->GetText().CStr() : std::string();
+}
+
+// A press as the player makes it, on a button of the window.
+bool Press(KS50::TWindow* parent, const char* name) {
+    KS50::TButton* button =
+        parent != nullptr ? KS50::CastToButton(parent->FindChild(name, -1)) : nullptr;
+    if (button == nullptr) {
+        return false;
+    }
+    button->RunCommand();
+    return true;
+}
+
+// A notice as the player saw it.
+struct notice {
+    bool shown = false;
+    std::string title;
+    std::string body;
+    std::vector<std::string> buttons;
+};
+
+notice Read(KS50::TWindow* window) {
+    notice seen;
+    seen.shown = true;
+    seen.title = Label(window, "requester_title");
+    seen.body = Label(window, "notice_body");
+    for (const char* button : {"button1", "button2"}) {
+        KS50::TWindow* child = window->FindChild(button, -1);
+        if (child != nullptr) {
+            seen.buttons.push_back(Label(child, "label"));
+        }
+    }
+    return seen;
+}
+
+// What a run saw; the frame callbacks fill it (the framework calls plain functions).
+struct run_seen {
+    notice told;
+    bool answered = false;
+    bool menu_after = false;
+    std::vector<std::string> players;  // their names, as the players' window lists them
+    std::string reason;
+    int frames = 0;
+    // The failed save's run: which button it presses, and how far it got.
+    const char* press = "button1";
+    bool played = false;
+    bool closed = false;
+    std::string scene;
+};
+
+run_seen& Seen() {
+    static run_seen seen;
+    return seen;
+}
+
+// Start-up's notice: read it, answer it (its only button), and stop once the menu is back.
+void DrawAndAnswerTheNotice() {
+    game_draw();
+    run_seen& seen = Seen();
+    ++seen.frames;
+    KS50::TWindow* window = Find("notice_window");
+    if (window != nullptr && !seen.answered) {
+        seen.told = Read(window);
+        for (int i = 0; i < profiles::num_users(); ++i) {
+            seen.players.push_back(profiles::user_name(i).CStr());
+        }
+        seen.answered = Press(window, "button1");
+        return;
+    }
+    if (seen.answered && window == nullptr && Find("menu_window") != nullptr) {
+        seen.menu_after = true;
+        Quit();
+    }
+    // Nothing to tell: the menu shows without a notice, and the run ends after a few frames.
+    if (!seen.answered && seen.frames > 4 && Find("menu_window") != nullptr) {
+        Quit();
+    }
+}
+
+// The game window's board once a scene runs and nothing loads or saves; null before.
+game_board* PlayingBoard() {
+    auto* game = static_cast<win_game*>(Find("game_window"));
+    game_board* board = game != nullptr ? game->board_get() : nullptr;
+    if (board == nullptr || board->pers.busy() || board->current_scene_name().IsEmpty()) {
+        return nullptr;
+    }
+    return board;
+}
+
+// The game played from the menu as a player plays it: Play; once a scene runs and nothing is
+// being saved, the disk fills and the desktop closes the program. The notice of the failed
+// save is read and answered with the run's button, with room on the disk again.
+// The frames that the failed save may take before its notice shows are counted (the save
+// moves on by frames, not by time); past them the run ends, and the test fails.
+constexpr int kFramesToTell = 600;
+
+void DrawPlayAndCloseOnAFullDisk() {
+    game_draw();
+    run_seen& seen = Seen();
+    if (KS50::TWindow* window = Find("notice_window")) {
+        if (!seen.answered) {
+            seen.told = Read(window);
+            auto* game = static_cast<win_game*>(Find("game_window"));
+            if (game != nullptr && game->board_get() != nullptr) {
+                seen.reason = game->board_get()->pers.failure_reason().CStr();
+            }
+            KS50::SetStorageFault("full:1000000000");
+            seen.answered = Press(window, seen.press);
+        }
+        return;
+    }
+    if (seen.closed) {
+        if (!seen.answered && ++seen.frames > kFramesToTell) {
+            KS50::SetStorageFault("full:1000000000");
+            Quit();
+        }
+        return;
+    }
+    if (Find("game_window") == nullptr) {
+        KS50::TWindow* menu = Find("menu_window");
+        if (menu != nullptr && !seen.played) {
+            seen.played = Press(menu, "main_menu_play");
+        }
+        return;
+    }
+    game_board* board = PlayingBoard();
+    if (board == nullptr) {
+        return;
+    }
+    seen.scene = board->current_scene_name().CStr();
+    seen.closed = true;
+    KS50::SetStorageFault("full:1");
+    quit_confirmation();
+}
+
+int RunGame(void (*draw)()) {
+    return KS50::FrameworkMain(nullptr, nullptr, "--multiple", 1, &game_init, &game_on_event, draw,
+                               &game_update, &game_on_exit, false);
+}
+
+// The players a first run makes, as the players' window makes them, and the data folder
+// the program keeps them in.
+struct first_run {
+    std::vector<std::string> names;
+    std::string folder;
+};
+
+first_run& First() {
+    static first_run run;
+    return run;
+}
+
+bool InitAndMakePlayers(const char* command_line) {
+    const bool started = game_init(command_line);
+    for (const std::string& name : First().names) {
+        profiles::get().add_user(name.c_str());
+    }
+    First().folder = KS50::GetFileSystemRoots().user.CStr();
+    return started;
+}
+
+// The data folder, or empty when the first run failed.
+fs::path MakePlayers(std::vector<std::string> names) {
+    First() = first_run{std::move(names), std::string()};
+    const int code = KS50::FrameworkMain(nullptr, nullptr, "--multiple options=quitafterframe=2", 1,
+                                         &InitAndMakePlayers, &game_on_event, &game_draw,
+                                         &game_update, &game_on_exit, false);
+    return code == 0 ? fs::path(First().folder) : fs::path();
+}
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The page a table of the players' file starts on (it fits one page in a small file), or 0.
+int RootPage(const fs::path& database, const char* table) {
+    int page = 0;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?1", -1,
+                               &statement, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
+            if (sqlite3_step(statement) == SQLITE_ROW) {
+                page = sqlite3_column_int(statement, 0);
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return page;
+}
+
+struct stored_game {
+    int saved = -1;
+    std::string spec;
+};
+
+// The current player's saved game as the program left it in its data folder.
+stored_game ReadStoredGame(const fs::path& folder) {
+    stored_game game;
+    const KS50::TFileSystemRoots saved_roots = KS50::GetFileSystemRoots();
+    KS50::TFileSystemRoots roots;
+    roots.user = folder.c_str();
+    KS50::SetFileSystemRoots(roots);
+    {
+        KS50::TPrefsDB database(true);
+        const int current =
+            database.GetInt(profiles::kCurrentUserKey, -1, KS50::TPrefsDB::kGlobals);
+        game.saved = database.GetInt("game_pers_saved_game", 0, current);
+        const int length = database.GetBinary("game_spec", nullptr, 0, current);
+        if (length > 0) {
+            game.spec.resize(size_t(length));
+            database.GetBinary("game_spec", game.spec.data(), length, current);
+        }
+    }
+    KS50::SetFileSystemRoots(saved_roots);
+    return game;
+}
+
+// The program's data folder under a scratch folder of the test's own.
+struct StorageNotice : wiring_test::FrameworkRun {
+    void SetUp() override {
+        FrameworkRun::SetUp();
+        setenv("XDG_DATA_HOME", (fs::path(scratch.Path()) / "data").c_str(), 1);
+        Seen() = run_seen();
+    }
+    void TearDown() override {
+        FrameworkRun::TearDown();
+        KS50::TSettings::Clear();
+    }
+    // Makes the players in a first run; the data folder is known from then on.
+    bool Make(std::vector<std::string> names) {
+        folder = MakePlayers(std::move(names));
+        return !folder.empty() && fs::exists(Database());
+    }
+    fs::path Folder() const { return folder; }
+    fs::path Database() const { return folder / "prefsdb.dat"; }
+
+    port_test::TempFolder scratch;
+    fs::path folder;
+};
+
+TEST_F(StorageNotice, ADamagedPlayersFileIsSetAsideAndTheNoticeSaysWhereAndWhoCameBack) {
+    ASSERT_TRUE(Make({"Ann", "Bob"}));
+    // One page overwritten, as a failing disk leaves it: the table of the values every player
+    // shares (the current player among them). The players' own pages are whole.
+    const int page = RootPage(Database(), "globals");
+    ASSERT_GT(page, 1);
+    constexpr size_t kPage = 4096;
+    std::string bytes = ReadBytes(Database());
+    ASSERT_GE(bytes.size(), size_t(page) * kPage);
+    bytes.replace(size_t(page - 1) * kPage, kPage, std::string(kPage, '\x55'));
+    std::ofstream(Database(), std::ios::binary | std::ios::trunc) << bytes;
+
+    EXPECT_EQ(RunGame(&DrawAndAnswerTheNotice), 0);
+    const run_seen& seen = Seen();
+    EXPECT_EQ(seen.told.title, "The players' file was damaged");
+    const fs::path kept = Folder() / "prefsdb.dat.damaged";
+    EXPECT_NE(seen.told.body.find(kept.string()), std::string::npos) << seen.told.body;
+    // Both players came back, and the notice says so.
+    EXPECT_EQ(seen.players, (std::vector<std::string>{"Ann", "Bob"}));
+    EXPECT_NE(seen.told.body.find("Players read back from it: 2. Players that could not be "
+                                  "read: 0."),
+              std::string::npos)
+        << seen.told.body;
+    EXPECT_EQ(seen.told.buttons, std::vector<std::string>{"OK"});
+    EXPECT_TRUE(seen.menu_after) << "the notice stayed, or the menu never came";
+    EXPECT_TRUE(ReadBytes(kept) == bytes) << "the damaged file was not kept as it was";
+    EXPECT_TRUE(fs::exists(Database())) << "no fresh players' file";
+}
+
+TEST_F(StorageNotice, AHealthyPlayersFileTellsNothing) {
+    ASSERT_TRUE(Make({"Ann"}));
+    EXPECT_EQ(RunGame(&DrawAndAnswerTheNotice), 0);
+    EXPECT_FALSE(Seen().told.shown) << Seen().told.title << ": " << Seen().told.body;
+    EXPECT_FALSE(fs::exists(Folder() / "prefsdb.dat.damaged"));
+}
+
+// Permissions do not bind the superuser: the run goes in a child as nobody, which answers
+// with the number of the first check that failed (0: none).
+TEST_F(StorageNotice, AReadOnlyDataFolderShowsItsPlayersAndSaysNothingWillBeSaved) {
+    ASSERT_TRUE(Make({"Ann", "Bob"}));
+    const std::string before = ReadBytes(Database());
+    // Nobody must reach the folder to read it.
+    for (fs::path at = Folder(); at != fs::path(scratch.Path()).parent_path();
+         at = at.parent_path()) {
+        ASSERT_EQ(chmod(at.c_str(), 0755), 0) << at;
+    }
+    for (const auto& entry : fs::directory_iterator(Folder())) {
+        ASSERT_EQ(chmod(entry.path().c_str(), 0444), 0);
+    }
+    ASSERT_EQ(chmod(Folder().c_str(), 0555), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(99);
+        }
+        const int code = RunGame(&DrawAndAnswerTheNotice);
+        const run_seen& seen = Seen();
+        if (code != 0) {
+            _exit(1);
+        }
+        if (seen.told.title != "Progress cannot be saved") {
+            _exit(2);
+        }
+        if (seen.told.body.find(Folder().string()) == std::string::npos) {
+            _exit(3);
+        }
+        if (seen.players != std::vector<std::string>{"Ann", "Bob"}) {
+            _exit(4);
+        }
+        if (!seen.menu_after) {
+            _exit(5);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    chmod(Folder().c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: the run failed, 2: no notice or another, 3: the folder is not named, 4: players "
+           "missing, 5: the menu never came back";
+    EXPECT_EQ(ReadBytes(Database()), before) << "the players' file changed";
+}
+
+// A save the disk refuses tells the player why and offers two ways on: trying again stores
+// the game once there is room, and only then does the program quit; giving up quits with
+// nothing of the failed save stored. (That the last good save then stays as it was is the
+// persistence manager's own test.) Nothing is saved before the close, so what is stored
+// afterwards is the retry's.
+struct FailedSave : StorageNotice {
+    // Plays until a scene runs, closes on a full disk and answers the notice with `press`;
+    // what the player's saved game holds afterwards.
+    void PlayAndAnswer(const char* press, stored_game* after) {
+        ASSERT_TRUE(Make({"Ann"}));
+        Seen() = run_seen();
+        Seen().press = press;
+        // The fault hook is chosen when the players' file opens: armed, with room for now.
+        KS50::SetStorageFault("full:1000000000");
+        const int code = RunGame(&DrawPlayAndCloseOnAFullDisk);
+        KS50::SetStorageFault("");
+        EXPECT_EQ(code, 0);
+        const run_seen& seen = Seen();
+        ASSERT_TRUE(seen.closed) << "no scene was reached";
+        ASSERT_TRUE(seen.told.shown) << "no notice within " << kFramesToTell << " frames";
+        EXPECT_EQ(seen.told.title, "Progress not saved");
+        ASSERT_FALSE(seen.reason.empty());
+        EXPECT_NE(seen.told.body.find(seen.reason), std::string::npos)
+            << seen.told.body << "\nwithout the reason: " << seen.reason;
+        EXPECT_EQ(seen.told.buttons, (std::vector<std::string>{"Try again", "Quit unsaved"}));
+        *after = ReadStoredGame(Folder());
+    }
+};
+
+TEST_F(FailedSave, IsToldWithItsReasonAndStoredWhenTriedAgainWithRoom) {
+    stored_game after;
+    PlayAndAnswer("button1", &after);
+    EXPECT_EQ(after.saved, 1);
+    EXPECT_NE(after.spec.find(Seen().scene), std::string::npos) << after.spec;
+}
+
+TEST_F(FailedSave, GivenUpQuitsWithNothingOfItStored) {
+    stored_game after;
+    PlayAndAnswer("button2", &after);
+    EXPECT_EQ(after.saved, 0);
+    EXPECT_EQ(after.spec, "");
+}
+
+}  // namespace
