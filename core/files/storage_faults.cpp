@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,7 +13,7 @@ namespace {
 
 const char kVariable[] = "KS50_STORAGE_FAULT";
 
-enum class EMode { kOff, kKill, kFull };
+enum class EMode { kOff, kKill, kFull, kCount };
 
 struct TFaultPlan {
     EMode mode = EMode::kOff;
@@ -22,6 +23,10 @@ struct TFaultPlan {
 TFaultPlan Parse(const char* text) {
     TFaultPlan plan;
     if (text == nullptr) {
+        return plan;
+    }
+    if (std::strcmp(text, "count") == 0) {
+        plan.mode = EMode::kCount;
         return plan;
     }
     const char* colon = std::strchr(text, ':');
@@ -54,19 +59,23 @@ bool StorageFaultsArmed() {
     return Plan().mode != EMode::kOff;
 }
 
-EStorageWrite BeforeStorageWrite() {
+EStorageWrite BeforeStorageWrite(const char* what) {
     const TFaultPlan& plan = Plan();
     if (plan.mode == EMode::kOff) {
         return EStorageWrite::kGoOn;
     }
     const long long n = ++gWrites;
-    if (n < plan.at) {
-        return EStorageWrite::kGoOn;
+    if (plan.mode == EMode::kFull) {
+        return n < plan.at ? EStorageWrite::kGoOn : EStorageWrite::kFull;
     }
-    if (plan.mode == EMode::kKill) {
+    // One call for each line, so that lines of two threads never mix.
+    const bool kill = plan.mode == EMode::kKill && n >= plan.at;
+    std::fprintf(stderr, "storage write %lld: %s%s\n", n, what != nullptr ? what : "file",
+                 kill ? ": killed" : "");
+    if (kill) {
         raise(SIGKILL);
     }
-    return EStorageWrite::kFull;
+    return EStorageWrite::kGoOn;
 }
 
 void SetStorageFault(const char* fault) {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/files/storage_faults.h"
@@ -12,10 +13,22 @@ namespace {
 
 const char kVfsName[] = "ks50_storage_faults";
 
-// Our file wraps SQLite's own, which lies in the same allocation right after it.
+// SQLite's write-ahead log: a 32-byte header, then frames of a 24-byte header and a page; a
+// frame header whose second word is not zero ends a transaction, which is kept once that
+// frame's page is written.
+constexpr sqlite3_int64 kWalHeaderSize = 32;
+constexpr int kFrameHeaderSize = 24;
+
+// Our file wraps SQLite's own, which lies in the same allocation right after it (SQLite
+// allocates it without constructing it: plain members only).
 struct TFaultFile {
     sqlite3_file base;
     sqlite3_file* real;
+    bool wal;
+    // The last write was the header of a frame that ends a transaction.
+    bool commitFrame;
+    // The file's own name, for the count's lines.
+    char name[64];
 };
 
 sqlite3_vfs* gReal = nullptr;
@@ -30,8 +43,29 @@ int Close(sqlite3_file* file) {
 int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
     return Real(file)->pMethods->xRead(Real(file), buffer, amount, offset);
 }
+// What the write is, for the count's lines: "prefsdb.dat-wal commit" is the write after which
+// a transaction is kept (a process killed before it leaves the one before).
+void Describe(TFaultFile& file, const void* buffer, int amount, sqlite3_int64 offset, char* out,
+              size_t size) {
+    const char* what = "page";
+    bool commitFrame = false;
+    if (file.wal && offset == 0) {
+        what = "header";
+    } else if (file.wal && amount == kFrameHeaderSize && offset >= kWalHeaderSize) {
+        const auto* bytes = static_cast<const unsigned char*>(buffer);
+        commitFrame = (bytes[4] | bytes[5] | bytes[6] | bytes[7]) != 0;
+        what = "frame";
+    } else if (file.wal && file.commitFrame) {
+        what = "commit";
+    }
+    file.commitFrame = commitFrame;
+    std::snprintf(out, size, "%s %s", file.name, what);
+}
+
 int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
-    if (BeforeStorageWrite() == EStorageWrite::kFull) {
+    char what[96];
+    Describe(*reinterpret_cast<TFaultFile*>(file), buffer, amount, offset, what, sizeof what);
+    if (BeforeStorageWrite(what) == EStorageWrite::kFull) {
         return SQLITE_FULL;
     }
     return Real(file)->pMethods->xWrite(Real(file), buffer, amount, offset);
@@ -109,6 +143,11 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int*
     auto* wrapped = reinterpret_cast<TFaultFile*>(file);
     wrapped->real = reinterpret_cast<sqlite3_file*>(wrapped + 1);
     wrapped->base.pMethods = nullptr;
+    wrapped->wal = (flags & SQLITE_OPEN_WAL) != 0;
+    wrapped->commitFrame = false;
+    const char* slash = name != nullptr ? std::strrchr(name, '/') : nullptr;
+    std::snprintf(wrapped->name, sizeof wrapped->name, "%s",
+                  slash != nullptr ? slash + 1 : (name != nullptr ? name : "temporary"));
     const int code = gReal->xOpen(gReal, name, wrapped->real, flags, outFlags);
     if (wrapped->real->pMethods != nullptr) {
         wrapped->base.pMethods = &kMethods;

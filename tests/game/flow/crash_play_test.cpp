@@ -1,17 +1,24 @@
-// The real program killed while it saves: the game's own saves, not only the database layer.
-// Two players, Bob and Ann (current). Ann plays the saved-game road (tools/play_save_1.txt:
-// a new game, a level change that saves, changes in the second level, a close that saves),
-// and the storage fault hook (core/files/storage_faults.h) kills the program with SIGKILL at
-// its Nth write of stored data, for N spread over the whole road. The kill points are counts,
-// never times. After each kill the database is whole, Bob's values are exactly as they were,
-// and a restarted program goes on with Ann's saved game: it loads, its scene is entered, and
-// closing saves it again with a clean exit.
+// The real program killed while it saves: the game's own saves and the player's values, not
+// only the database layer. Two players, Bob and Ann (current); Bob holds stored progress of his
+// own. Ann plays the saved-game road as a player would (tools/play_crash_road.txt, no cheats:
+// a new game, a level change that saves, changes in the second level, a close that saves), and
+// the storage fault hook (core/files/storage_faults.h) kills the program with SIGKILL just
+// before its Nth write of stored data. The kill points are counts of writes, never times: a
+// counting run checks that the road writes what the table below says, so that each point
+// falls where it is meant to, and each killed run shows the writes it made up to its kill.
+//
+// After each kill the database is whole, Bob's stored values are exactly as they were, and a
+// restarted program, also without cheats, resumes Ann's game from her last kept save: the new
+// game's porch when the level change's save was not kept, the study as first entered when only
+// that save was kept, the changed study with the letter's page open once the closing save was
+// kept. Its own closing save then ends with a clean exit.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,13 +30,76 @@ namespace {
 
 using namespace play_test;
 
-// Where the run's writes fall: the start-up and the new game (the first few), the save of the
-// level change, the second level's changes and the closing save (the last ones).
-constexpr int kKillPoints[] = {3, 12, 25, 40, 60, 90, 130};
+// Every write of stored data on the road, as the counting run names them. The log's frames
+// come as a header and a page; "commit" is the page after which a transaction is kept.
+const std::vector<std::string> kRoadWrites = {
+    // The volume file, rewritten beside itself and renamed over the old one.
+    "file", "file",
+    // The new game's variables emptied (the log's own header first).
+    "prefsdb.dat-wal header", "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
+    // The player's value "playthrough_on".
+    "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
+    // The new game's save set emptied.
+    "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
+    // The level change's save.
+    "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
+    // The porch's level table and the hint context.
+    "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
+    // The closing save: three pages.
+    "prefsdb.dat-wal frame", "prefsdb.dat-wal page", "prefsdb.dat-wal frame",
+    "prefsdb.dat-wal page", "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
+    // The player's value "time_played".
+    "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
+    // The variables' save.
+    "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
+    // On closing, the log's pages are copied into the database.
+    "prefsdb.dat page", "prefsdb.dat page", "prefsdb.dat page"};
+
+// Ann's progress as the restart shows it.
+enum class progress { kNewGame, kLevelChangeSave, kClosingSave };
+
+struct kill_point {
+    int write;  // 1-based, into kRoadWrites
+    const char* during;
+    progress kept;
+};
+
+void PrintTo(const kill_point& point, std::ostream* out) {
+    *out << "write " << point.write << ", " << point.during;
+}
+
+const kill_point kKillPoints[] = {
+    {3, "the run's first database write", progress::kNewGame},
+    {7, "the player's value playthrough_on, before its commit", progress::kNewGame},
+    {11, "the level change's save, before its commit", progress::kNewGame},
+    {12, "the porch's level table, right after the level change's save",
+     progress::kLevelChangeSave},
+    {17, "the closing save, halfway through its pages", progress::kLevelChangeSave},
+    {19, "the closing save, before its commit", progress::kLevelChangeSave},
+    {20, "the player's time played, right after the closing save", progress::kClosingSave},
+    {23, "the variables' save, before its commit", progress::kClosingSave},
+    {25, "the log's copy into the database on closing", progress::kClosingSave},
+};
+
+// The restart's road for each progress: it waits until the progress shows and checks its
+// picture (the script fails the run otherwise), then closes the program, which saves.
+const char* RestartScriptOf(progress kept) {
+    switch (kept) {
+        case progress::kNewGame:
+            return "tools/play_crash_resume_porch.txt";
+        case progress::kLevelChangeSave:
+            return "tools/play_crash_resume_study.txt";
+        case progress::kClosingSave:
+            return "tools/play_crash_resume_page.txt";
+    }
+    return "";
+}
+
+using stored_values = std::map<std::string, std::string>;
 
 // Every stored value of the player at that index, as stored (enciphered).
-std::map<std::string, std::string> StoredValues(const fs::path& database, int index) {
-    std::map<std::string, std::string> values;
+stored_values StoredValues(const fs::path& database, int index) {
+    stored_values values;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
@@ -49,59 +119,127 @@ std::map<std::string, std::string> StoredValues(const fs::path& database, int in
     return values;
 }
 
-// The road played with the hook set to kill at the Nth write; true when it was killed.
-bool PlayKilledAt(const fs::path& scratch, int n) {
+// Bob's own saved game and variables under the keys Ann's saves write: a save that reached
+// the wrong player would change them. The bytes are his alone (the program reads a player's
+// values only while that player is current).
+bool GiveBobProgress(const fs::path& database) {
+    sqlite3* db = nullptr;
+    bool stored =
+        sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    for (const char* key :
+         {"game_spec", "game_saveA1", "game_saveB1", "game_pers_io_data_saved", "game_saved_data",
+          "game_pers_saved_game", "vars_globals", "time_played", "playthrough_on"}) {
+        sqlite3_stmt* statement = nullptr;
+        stored = stored &&
+                 sqlite3_prepare_v2(db,
+                                    "INSERT INTO user(install, idx, key, value)"
+                                    " SELECT install, idx, ?1, ?2 FROM user WHERE idx = 0 LIMIT 1",
+                                    -1, &statement, nullptr) == SQLITE_OK;
+        const std::string value = std::string("Bob's own ") + key;
+        if (stored) {
+            sqlite3_bind_text(statement, 1, key, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_blob(statement, 2, value.data(), int(value.size()), SQLITE_TRANSIENT);
+            stored = sqlite3_step(statement) == SQLITE_DONE && sqlite3_changes(db) == 1;
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return stored;
+}
+
+// The road as a player plays it, with the storage fault hook set to `fault`.
+play_run PlayRoad(const fs::path& scratch, const std::string& fault) {
     play_options options;
-    options.script = "tools/play_save_1.txt";
+    options.script = "tools/play_crash_road.txt";
     options.first_scene = "save_a";
+    options.developer = false;
     // The test's own process never reads it again (its database layer chose its file layer
     // when it made the players); the program inherits it.
-    setenv("KS50_STORAGE_FAULT", ("kill:" + std::to_string(n)).c_str(), 1);
-    const play_run run = Play(scratch, options);
+    setenv("KS50_STORAGE_FAULT", fault.c_str(), 1);
+    play_run run = Play(scratch, options);
     unsetenv("KS50_STORAGE_FAULT");
-    return run.ended && WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL;
+    return run;
 }
 
-// Not yet calibrated: the kill points and the restart's road still need tuning (a restart
-// after an early kill entered no scene), so it stays off until they are.
-TEST(CrashPlay, DISABLED_AKilledSaveLeavesTheLastProgressWholeAndOtherPlayersUntouched) {
-    ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
-    port_test::TempFolder scratch;
-    ASSERT_TRUE(MakePlayer(scratch.Path(), "Bob"));
-    ASSERT_TRUE(MakePlayer(scratch.Path(), "Ann"));
-    const fs::path folder = fs::path(scratch.Path()) / "data" / "Fenwright" / "Quennary";
-    const fs::path database = folder / "prefsdb.dat";
-    const std::map<std::string, std::string> bob = StoredValues(database, 0);
-    ASSERT_FALSE(bob.empty());
-
-    int killed = 0;
-    for (int n : kKillPoints) {
-        SCOPED_TRACE("killed at write " + std::to_string(n));
-        killed += PlayKilledAt(scratch.Path(), n) ? 1 : 0;
-        ASSERT_EQ(KS50::test::IntegrityCheck(database.string()), "ok");
-        EXPECT_EQ(StoredValues(database, 0), bob) << "Bob's values changed";
-
-        fs::remove(folder / "debug_output.txt");  // the restart's own lines only
-        play_options options;
-        options.script = "tools/play_resume_quit.txt";
-        options.first_scene = "save_a";
-        const play_run again = Play(scratch.Path(), options);
-        ExpectCleanExit(again);
-        const std::string log = ReadAll(again.folder / "debug_output.txt");
-        bool entered = false;
-        for (const char* scene : {"saveA1", "saveA2", "saveB1", "saveB2"}) {
-            entered = entered || HasLine(log, std::string("board: Going to scene ") + scene +
-                                                  " (executing on_enter)");
-        }
-        EXPECT_TRUE(entered) << "the restart entered no scene of the road\n" << log;
-        EXPECT_FALSE(fs::exists(folder / "we_are_saving")) << "the restart's save never ended";
-        EXPECT_EQ(StoredValues(database, 0), bob) << "Bob's values changed";
-        if (HasFailure()) {
-            break;
+// The hook's lines in a run's output: what each write was, in order.
+std::vector<std::string> WritesOf(const std::string& output) {
+    std::vector<std::string> writes;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::string head = "storage write " + std::to_string(writes.size() + 1) + ": ";
+        if (line.compare(0, head.size(), head) == 0) {
+            writes.push_back(line.substr(head.size()));
         }
     }
-    // The points land inside the road, not after its end.
-    EXPECT_GE(killed, int(std::size(kKillPoints)) - 1);
+    return writes;
 }
+
+class CrashPlay : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
+        ASSERT_TRUE(MakePlayer(scratch_.Path(), "Bob"));
+        ASSERT_TRUE(MakePlayer(scratch_.Path(), "Ann"));
+        ASSERT_TRUE(GiveBobProgress(database()));
+        bob_ = StoredValues(database(), 0);
+        ASSERT_EQ(bob_.count("game_spec"), 1u);
+        ASSERT_EQ(bob_.count("name"), 1u);
+    }
+
+    fs::path folder() const {
+        return fs::path(scratch_.Path()) / "data" / "Fenwright" / "Quennary";
+    }
+    fs::path database() const { return folder() / "prefsdb.dat"; }
+
+    // The database is whole and Bob's values are as they were.
+    void ExpectStoreWholeAndBobUntouched(const char* when) {
+        EXPECT_EQ(KS50::test::IntegrityCheck(database().string()), "ok") << when;
+        EXPECT_EQ(StoredValues(database(), 0), bob_) << "Bob's stored values changed " << when;
+    }
+
+    port_test::TempFolder scratch_;
+    stored_values bob_;
+};
+
+// The kill points' numbers mean what the table says only while the road writes exactly these.
+TEST_F(CrashPlay, TheRoadWritesWhatItsKillPointsAreChosenFrom) {
+    const play_run run = PlayRoad(scratch_.Path(), "count");
+    ExpectCleanExit(run);
+    EXPECT_EQ(WritesOf(run.output), kRoadWrites)
+        << "the road's writes changed: choose the kill points again\n"
+        << run.output;
+    ExpectStoreWholeAndBobUntouched("after the whole road");
+}
+
+class CrashPlayAt : public CrashPlay, public testing::WithParamInterface<kill_point> {};
+
+TEST_P(CrashPlayAt, AKilledSaveLeavesTheLastProgressWholeAndOtherPlayersUntouched) {
+    const kill_point& point = GetParam();
+    SCOPED_TRACE(std::string("killed at write ") + std::to_string(point.write) + ", " +
+                 point.during);
+    const play_run killed = PlayRoad(scratch_.Path(), "kill:" + std::to_string(point.write));
+    ASSERT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL)
+        << "the program was not killed (status " << killed.status << ")\n"
+        << killed.output;
+    // The kill met the write it was meant for, after the road's own.
+    std::vector<std::string> road(kRoadWrites.begin(), kRoadWrites.begin() + point.write);
+    road.back() += ": killed";
+    ASSERT_EQ(WritesOf(killed.output), road) << killed.output;
+    ExpectStoreWholeAndBobUntouched("after the kill");
+
+    play_options options;
+    options.script = RestartScriptOf(point.kept);
+    options.first_scene = "save_a";
+    options.developer = false;
+    ExpectCleanExit(Play(scratch_.Path(), options));
+    EXPECT_FALSE(fs::exists(folder() / "we_are_saving")) << "the restart's save never ended";
+    ExpectStoreWholeAndBobUntouched("after the restart");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, CrashPlayAt, testing::ValuesIn(kKillPoints),
+                         [](const testing::TestParamInfo<kill_point>& info) {
+                             return "Write" + std::to_string(info.param.write);
+                         });
 
 }  // namespace
