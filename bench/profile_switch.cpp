@@ -3,8 +3,8 @@
 // (serialised, enciphered and committed to the preferences database) and loads the new
 // player's (read, deciphered, run apart and copied into the game's script). Target: under
 // 10 ms a switch, reported beside raw SQLite writing and reading the same enciphered bytes
-// (BM_RawSqliteSwitchBytes). A switch also commits the new current player's index
-// (BM_ProfileSwitch holds that second commit; BM_SwitchVariablesOnly leaves it out).
+// (BM_RawSqliteSwitchBytes). The new current player's index goes to the disk in the same
+// commit as the old player's variables; BM_SwitchVariablesOnly leaves the index out.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -95,7 +95,9 @@ void BM_SwitchVariablesOnly(benchmark::State& state) {
     for (auto _ : state) {
         world.vars.save();
         state.PauseTiming();
-        world.players.profiles::select_user(next);
+        world.players.set_vars_hook(nullptr);
+        world.players.select_user(next);
+        world.players.set_vars_hook(&world.vars);
         state.ResumeTiming();
         world.vars.select_user();
         next = 1 - next;

@@ -11,6 +11,7 @@
 #include "core/render/texture_data.h"
 #include "core/settings/settings_flag.h"
 #include "core/text/format.h"
+#include "core/thread/mutex.h"
 
 namespace KS50 {
 
@@ -215,11 +216,17 @@ bool TTextureData::LoadImage(const TString& givenName, const TString& givenMaskN
 
     SetName(givenName);
     SetMaskName(maskFile);
-    if (Create(image.width, image.height, false)) {
-        SetPixels(image.width, image.height, reinterpret_cast<const std::uint32_t*>(image.pixels));
-        if (Has(kTexKeepPixels)) {
-            KeepPixels(image.Take(), file);
+    {
+        // Making the device texture and filling it each take the renderer's lock, which a
+        // frame holds while it draws: one hold for both waits for one frame, not two.
+        TLock device(GetRendererMutex());
+        if (!Create(image.width, image.height, false)) {
+            return true;
         }
+        SetPixels(image.width, image.height, reinterpret_cast<const std::uint32_t*>(image.pixels));
+    }
+    if (Has(kTexKeepPixels)) {
+        KeepPixels(image.Take(), file);
     }
     return true;
 }

@@ -53,10 +53,13 @@ void game_profiles::init(int flag, KS50::TScript* script) {
     bind("skip_tutorial", &game_profiles::lua_skip_tutorial);
 }
 
-bool game_profiles::select_user(int index) {
+void game_profiles::leave_user() {
     if (vars_hook_ != nullptr) {
         vars_hook_->save();
     }
+}
+
+bool game_profiles::select_user(int index) {
     const bool selected = profiles::select_user(index);
     if (selected) {
         if (score_hook_ != nullptr) {

@@ -34,8 +34,9 @@ public:
 
     // The base's set-up, then the predicates of the script.
     void init(int flag, KS50::TScript* script) override;
-    // Saves the previous player's game variables first; once the change is made, the score
-    // and the game variables follow the new player.
+    // Saves the previous player's game variables first (their commit stores the change of
+    // player too); once the change is made, the score and the game variables follow the new
+    // player.
     bool select_user(int index) override;
     // The new player starts unfinished, with the tutorial to come and no progress.
     void add_user(const KS50::TString& name) override;
@@ -51,6 +52,9 @@ public:
     // Not owned; null when nobody listens.
     void set_vars_hook(profile_vars_hook* hook) { vars_hook_ = hook; }
     void set_score_hook(profile_score_hook* hook) { score_hook_ = hook; }
+
+protected:
+    void leave_user() override;
 
 private:
     bool lua_is_playthrough_started();

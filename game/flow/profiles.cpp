@@ -64,7 +64,8 @@ void profiles::clear_globals(KS50::TScript* script, const char* const* names, in
 }
 
 void profiles::init(int flag, KS50::TScript* script) {
-    database_ = std::make_unique<TPrefsDB>(flag != 0);
+    auto_commit_ = flag != 0;
+    database_ = std::make_unique<TPrefsDB>(auto_commit_);
     current_user_ = database_->GetInt(kCurrentUserKey, kNoUser, TPrefsDB::kGlobals);
     if (current_user_ < 0 || current_user_ >= database_->GetNumUsers()) {
         // A stale index would make the next write create players up to it.
@@ -96,7 +97,21 @@ bool profiles::select_user(int index) {
         return false;
     }
     if (database_) {
-        database_->SetInt(kCurrentUserKey, index, TPrefsDB::kGlobals, true);
+        // Waits in the open transaction: the leaving player's save commits it with their
+        // values, one write to the disk for the whole change, which a crash keeps or loses
+        // whole.
+        database_->SetInt(kCurrentUserKey, index, TPrefsDB::kGlobals, false);
+    }
+    leave_user();
+    if (database_) {
+        // A refused save rolled the index back with its own values; a save that wrote
+        // nothing left it waiting.
+        if (database_->GetInt(kCurrentUserKey, kNoUser - 1, TPrefsDB::kGlobals) != index) {
+            database_->SetInt(kCurrentUserKey, index, TPrefsDB::kGlobals, false);
+        }
+        if (auto_commit_) {
+            database_->Commit();  // nothing to write when the save's commit carried it
+        }
     }
     current_user_ = index;
     return true;

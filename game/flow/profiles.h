@@ -51,8 +51,9 @@ public:
     // Opens the database (the flag goes to its constructor), reads the current player from
     // "curuser" and registers the script's globals (when a script is given).
     virtual void init(int flag, KS50::TScript* script);
-    // -1 <= index < count: stores "curuser" (committed), makes it current, true. Otherwise
-    // nothing changes and the answer is false.
+    // -1 <= index < count: stores "curuser" (committed, in the commit of `leave_user` when
+    // that commits), makes it current, true. Otherwise nothing changes and the answer is
+    // false.
     virtual bool select_user(int index);
     // The new player gets the next index, its name, and becomes current.
     virtual void add_user(const KS50::TString& name);
@@ -113,6 +114,12 @@ public:
     KS50::TPrefsDB* database() const { return database_.get(); }
 
 protected:
+    // Within a valid `select_user`, while the player who leaves is still current and the new
+    // "curuser" waits uncommitted in the database's transaction: what belongs to the leaving
+    // player is saved here, and a commit made here stores the change of player with it, so
+    // a crash leaves either player current with whole values. A save refused here (rolled
+    // back) still lets the change be stored after.
+    virtual void leave_user() {}
     KS50::TScript* script() const { return script_; }
     // Sets the named globals of the script to nil (a destructor's last word to the script).
     static void clear_globals(KS50::TScript* script, const char* const* names, int count);
@@ -137,6 +144,8 @@ private:
 
     std::unique_ptr<KS50::TPrefsDB> database_;
     int current_user_ = kNoUser;
+    // The database's flag: without auto-commit only an explicit commit writes.
+    bool auto_commit_ = true;
     KS50::TScript* script_ = nullptr;
     user_callback on_new_user_;
     user_callback on_delete_user_;

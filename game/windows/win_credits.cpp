@@ -1,5 +1,6 @@
 #include "game/windows/win_credits.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -121,8 +122,14 @@ float win_credits::scroll_lines_at(unsigned now) {
 }
 
 void win_credits::scroll_step() {
-    text_.scroll_set(scroll_lines_at(unsigned(KS50::GetAppTime())));
-    text_.pos_corner_set(0, -float(laid_out_size()));
+    // The roll moves by whole pixels: whole lines scrolled, the rest of a line as a whole
+    // pixel offset. At a fractional height each glyph would meet every quarter-pixel phase
+    // in turn, and each new phase scan-converts it again and uploads the whole glyph page
+    // in that frame.
+    const int size = laid_out_size();
+    const long pixels = std::lround(scroll_lines_at(unsigned(KS50::GetAppTime())) * float(size));
+    text_.scroll_set(float(pixels / size));
+    text_.pos_corner_set(0, -float(size + pixels % size));
     text_.draw();
 }
 

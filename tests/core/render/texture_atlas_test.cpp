@@ -176,6 +176,9 @@ TEST_F(TextureAtlasTest, StopRequestAbortsTheBuildAndKeepsTheImagesWaiting) {
     WriteImage("wait.png", MakeTagged(16, 16, 8));
     std::shared_ptr<TTextureAtlas> atlas = TTextureAtlas::Create("stopped");
     atlas->AddImage("user:wait.png");
+    // The image's own queued load ends first: the build below runs on this thread, and the
+    // loader must not be reading the same texture meanwhile.
+    atlas->GetData().textures.front()->EnsureLoaded();
     manager_->GetLoader()->RequestStop();  // program shutdown
     EXPECT_FALSE(atlas->LoadData());
     EXPECT_NE(LogText().find("TTextureAtlasData::BuildTextures: Aborting the build!"),

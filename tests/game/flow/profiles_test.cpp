@@ -133,6 +133,54 @@ TEST_F(ProfilesTest, SelectionAcceptsMinusOneAndRefusesOutsideTheList) {
     EXPECT_EQ(profiles::current_user_name(), "A");
 }
 
+// The leaving player's save writes a value and commits it (or has it refused), looking at the
+// file as a program killed right then would find it.
+struct committing_save : profile_vars_hook {
+    explicit committing_save(ProfilesTest& owner) : test(owner) {}
+    void save() override {
+        profiles::set_user_int("left_at", 7, false);
+        if (refused) {
+            profiles::rollback();
+        } else {
+            profiles::commit();
+        }
+        current_on_disk = test.stored_current_user();
+    }
+    void select_user() override {}
+    void clear() override {}
+
+    ProfilesTest& test;
+    bool refused = false;
+    int current_on_disk = -99;
+};
+
+TEST_F(ProfilesTest, AChangeOfPlayerReachesTheDiskInTheLeavingPlayersSave) {
+    add({"A", "B"});
+    committing_save hook(*this);
+    world.players->set_vars_hook(&hook);
+    ASSERT_TRUE(world.players->select_user(0));
+    // One commit held both: killed right after it, the program restarts with A current and
+    // B's value kept.
+    EXPECT_EQ(hook.current_on_disk, 0);
+    world.reopen();
+    EXPECT_EQ(profiles::current_user(), 0);
+    EXPECT_TRUE(world.players->select_user(1));
+    EXPECT_EQ(profiles::get_user_int("left_at", 0), 7);
+}
+
+TEST_F(ProfilesTest, AChangeOfPlayerIsStoredWhenTheLeavingPlayersSaveIsRefused) {
+    add({"A", "B"});
+    committing_save hook(*this);
+    hook.refused = true;
+    world.players->set_vars_hook(&hook);
+    ASSERT_TRUE(world.players->select_user(0));
+    EXPECT_EQ(hook.current_on_disk, 1);
+    world.reopen();
+    EXPECT_EQ(profiles::current_user(), 0);
+    world.players->select_user(1);
+    EXPECT_EQ(profiles::get_user_int("left_at", 0), 0);
+}
+
 TEST_F(ProfilesTest, ANewPlayerIsCurrentAtOnceWithTheTutorialToCome) {
     add({"A"});
     profiles::set_user_int("tutorial_on", 0);

@@ -1,7 +1,7 @@
 // The credits roll on the real OpenGL device, headless, read back: a bracketed line shows in
 // the header colour (the font tag's eight digits are red, green, blue, alpha), the plain lines
 // in the font colour below it, and the roll moves with the clock and is back at its start after
-// one period.
+// one period; it moves by whole pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,6 +128,24 @@ TEST_F(CreditsGl, TheHeaderShowsInItsColourAboveThePlainLinesAndTheRollLoops) {
     EXPECT_NEAR(graphic->GetScrollPosition(), 10, 0.01);
     EXPECT_EQ(Find(again, Red).top, header.top);
     EXPECT_EQ(Find(again, White).top, plain.top);
+}
+
+TEST_F(CreditsGl, TheRollMovesByWholePixelsSoEachGlyphIsScanConvertedOnlyOnce) {
+    ASSERT_NE(credits_, nullptr);
+    Frame();
+    const float ms_per_pixel = kPeriod / credits_->scroll_length_get();
+    const int shown_at = gNow + int(10 * 20 * ms_per_pixel) + 1;
+    gNow = shown_at;
+    Frame();
+    const size_t glyphs = KS50::TLhMiniVecDraw::Instance()->GetCacheEntryCount();
+    ASSERT_GT(glyphs, 0u);
+    // Three pixels further in quarter pixels: at a fractional height every glyph would be
+    // scan-converted anew at each new phase (and the glyph page uploaded again).
+    for (int quarter = 1; quarter <= 12; ++quarter) {
+        gNow = shown_at + int(float(quarter) * ms_per_pixel / 4);
+        Frame();
+    }
+    EXPECT_EQ(KS50::TLhMiniVecDraw::Instance()->GetCacheEntryCount(), glyphs);
 }
 
 }  // namespace
