@@ -14,6 +14,13 @@ namespace {
 constexpr const char* kWarnOnDeadSoundKey = "warnondeadsound";
 constexpr const char* kNoOwner =
     "TSoundInstance[%p:%s]::IsDonePlaying() notices no owner - calls Kill.";
+
+// A voice that starts or resumes wants its buffer filled now, not at the next period.
+void WakeSoundThread() {
+    if (TSoundManager* manager = TSoundManager::Get()) {
+        manager->Wake();
+    }
+}
 }  // namespace
 
 TSoundInstance::TSoundInstance(const std::shared_ptr<TSound>& sound, bool looping)
@@ -55,6 +62,7 @@ void TSoundInstance::Start(float fadeIn) {
     if (systemPaused_) {
         clock_->Pause();
     }
+    WakeSoundThread();
 }
 
 void TSoundInstance::Kill(float fadeOut) {
@@ -83,6 +91,9 @@ void TSoundInstance::Pause(bool paused, float fade) {
     }
     data_->Pause(paused, fade);
     PauseClock(paused);
+    if (!paused) {
+        WakeSoundThread();
+    }
 }
 
 void TSoundInstance::SetSystemPause(bool paused) {

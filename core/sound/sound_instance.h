@@ -1,5 +1,5 @@
 // TSoundInstance: one playing voice of a sound. `TSound::Play` makes and starts it and hands
-// it to the manager, whose thread services it every 30 ms until it is done; the game holds it
+// it to the manager, whose thread services it (once a period) until it is done; the game holds it
 // to pause, re-volume or kill it. Two pauses meet here: the user's (the game's) and the
 // system's (the application in the background); the voice plays only when neither holds it.
 #pragma once

@@ -44,12 +44,13 @@ void TSoundManager::SetDataFactory(TDataFactory factory) {
 
 TSoundManager::TSoundManager() : TSoundManager(MakeData(), true) {}
 
-TSoundManager::TSoundManager(std::unique_ptr<TSoundManagerData> data, bool startThread)
+TSoundManager::TSoundManager(std::unique_ptr<TSoundManagerData> data, bool startThread,
+                             int periodMilliseconds)
     : mutex_(std::make_unique<TMutex>()) {
     instance = this;
     data_ = std::move(data);
     g_device.store(data_ ? data_->GetDevice() : nullptr);
-    thread_ = std::make_unique<TSoundThread>(this);
+    thread_ = std::make_unique<TSoundThread>(this, periodMilliseconds);
     if (startThread) {
         thread_->Start(0);
     }
@@ -119,8 +120,17 @@ void TSoundManager::AddInstance(const std::shared_ptr<TSoundInstance>& voice) {
     if (!voice) {
         return;
     }
-    TLock lock(*mutex_);
-    voices_.insert(voice);
+    {
+        TLock lock(*mutex_);
+        voices_.insert(voice);
+    }
+    Wake();
+}
+
+void TSoundManager::Wake() {
+    if (thread_) {
+        thread_->Wake();
+    }
 }
 
 template <class Match, class Visit>
@@ -152,10 +162,12 @@ void KillNow(TSoundInstance& voice) {
 void TSoundManager::PauseGroup(bool paused, int group) {
     ForMatching(InGroup(group), false,
                 [paused](TSoundInstance& voice) { voice.Pause(paused, 0.0f); });
+    Wake();
 }
 
 void TSoundManager::KillGroup(int group) {
     ForMatching(InGroup(group), true, &KillNow);
+    Wake();
 }
 
 void TSoundManager::KillSound(const std::shared_ptr<TSound>& sound) {
@@ -164,6 +176,7 @@ void TSoundManager::KillSound(const std::shared_ptr<TSound>& sound) {
     }
     ForMatching([&sound](TSoundInstance& voice) { return voice.GetSound() == sound; }, true,
                 &KillNow);
+    Wake();
 }
 
 void TSoundManager::SetInstanceSound(const std::shared_ptr<TSoundInstance>& voice,
@@ -180,6 +193,7 @@ void TSoundManager::SetSystemPause(bool paused) {
     systemPause_ = paused;
     ForMatching(InGroup(kAllGroups), false,
                 [paused](TSoundInstance& voice) { voice.SetSystemPause(paused); });
+    Wake();
 }
 
 void TSoundManager::Update() {

@@ -1,7 +1,7 @@
 // TSoundManager: the process-wide sound system. It owns the device record, the set of playing
 // voices, the master volume and one volume factor per sound group, the global (system) pause,
-// and the sound thread that services every voice every 30 ms. The application shell makes it
-// after the renderer and deletes it at shutdown.
+// and the sound thread that services the voices (once a period while any plays, at once on a
+// command). The application shell makes it after the renderer and deletes it at shutdown.
 //
 // Two threads meet here: the main thread (every public operation but Update) and the sound
 // thread (Update). The voice set, the notification queue and the group factors are touched
@@ -44,6 +44,9 @@ class TSoundManager {
 public:
     // The group number that stands for all groups.
     static constexpr int kAllGroups = -1;
+    // How often the sound thread services playing voices: each streaming buffer half lasts
+    // longer, and a fade steps without a click.
+    static constexpr int kServicePeriodMilliseconds = 30;
 
     // How the manager makes its device record; the platform layer installs one over the
     // host's audio. Without one the manager runs with no device, every voice silent.
@@ -53,8 +56,9 @@ public:
     // The installed factory's record, and the sound thread started.
     TSoundManager();
     // A given record (may be null: no device); the thread only when asked, so that a test
-    // can run Update itself.
-    TSoundManager(std::unique_ptr<TSoundManagerData> data, bool startThread);
+    // can run Update itself, and with the given service period.
+    TSoundManager(std::unique_ptr<TSoundManagerData> data, bool startThread,
+                  int periodMilliseconds = kServicePeriodMilliseconds);
     virtual ~TSoundManager();
 
     TSoundManager(const TSoundManager&) = delete;
@@ -79,6 +83,7 @@ public:
     void SetGroupVolume(int group, float factor);
     void ApplyVolumes();
 
+    // Adds the voice and wakes the sound thread, which gives it its first fill at once.
     void AddInstance(const std::shared_ptr<TSoundInstance>& voice);
     void PauseGroup(bool paused, int group);
     // Stops every voice of the group (kAllGroups: every voice) at once and drops them.
@@ -97,6 +102,10 @@ public:
     // The sound thread's step: drops finished voices, applies volumes, refills buffers.
     void Update();
     unsigned GetUpdateCount() const { return updates_.load(); }
+    // A voice's command changed what the thread has to do (it started, resumed or ended):
+    // the thread services the voices now. Any thread.
+    void Wake();
+    TSoundThread& GetThread() { return *thread_; }
 
     void PostNotification(const TSoundNotification& notification);
     // The main thread's per-frame step: every second call delivers queued notifications.

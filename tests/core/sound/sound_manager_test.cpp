@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/sound/sound_data_source.h"
-#include "port/time/clock.h"
+#include "core/sound/sound_instance.h"
+#include "core/sound/sound_thread.h"
 
 namespace KS50 {
 namespace {
@@ -19,18 +20,45 @@ TEST(SoundManager, OneManagerAtATime) {
     EXPECT_EQ(TSoundManager::Get(), nullptr);
 }
 
-TEST(SoundManager, TheSoundThreadUpdatesUntilTheManagerGoes) {
-    unsigned updates = 0;
-    {
-        TSoundManager manager;
-        for (int i = 0; i < 200 && manager.GetUpdateCount() < 2; ++i) {
-            port::SleepMilliseconds(10);
-        }
-        updates = manager.GetUpdateCount();
-        EXPECT_GE(updates, 2u);
-    }
-    // Deleting the manager stopped and joined the thread: nothing touched freed memory
-    // (the sanitizers watch this test).
+using TWakeups = TSoundThread::TWakeups;
+
+// A voice with no sound and no device: it stays in the set until killed.
+std::shared_ptr<TSoundInstance> SilentVoice() {
+    return std::make_shared<TSoundInstance>(nullptr, false);
+}
+
+// The period is an hour: only a command can have woken the thread.
+TEST(SoundManager, ACommandWakesTheSoundThreadBeforeItsPeriodEnds) {
+    constexpr int kHour = 3600 * 1000;
+    TSoundManager manager(nullptr, true, kHour);
+    TSoundThread& thread = manager.GetThread();
+    // Nothing to service: the thread sleeps with no period armed.
+    thread.WaitForWakeups([](const TWakeups& w) { return w.idleSleeps == 1; });
+
+    manager.AddInstance(SilentVoice());
+    thread.WaitForWakeups([](const TWakeups& w) { return w.commands == 1; });
+    EXPECT_EQ(manager.GetUpdateCount(), 1u);
+    // Now a voice plays, so the thread sleeps for its period; a command cuts it short.
+    manager.PauseGroup(true, TSoundManager::kAllGroups);
+    const TWakeups woken = thread.WaitForWakeups([](const TWakeups& w) { return w.commands == 2; });
+    EXPECT_EQ(woken.periods, 0u);
+    EXPECT_EQ(woken.idleSleeps, 1u);
+    // Deleting the manager stops the thread in the middle of its hour (else the test times
+    // out) and joins it; the sanitizers watch for freed memory.
+}
+
+TEST(SoundManager, PlayingVoicesAreServicedEachPeriodAndNoneLeavesTheThreadAsleep) {
+    TSoundManager manager(nullptr, true, 1);
+    TSoundThread& thread = manager.GetThread();
+    manager.AddInstance(SilentVoice());
+    // Whether the thread slept idle once before the voice came depends on the start's timing;
+    // once the voice is in, it sleeps only for its period.
+    const unsigned idle =
+        thread.WaitForWakeups([](const TWakeups& w) { return w.periods >= 2; }).idleSleeps;
+    manager.KillGroup(TSoundManager::kAllGroups);
+    // With the set empty the thread goes back to a sleep that only a command ends.
+    thread.WaitForWakeups([idle](const TWakeups& w) { return w.idleSleeps == idle + 1; });
+    EXPECT_EQ(manager.GetInstanceCount(), 0u);
 }
 
 TEST(SoundManager, GroupVolumesScaleTheMasterVolume) {
