@@ -11,7 +11,7 @@ namespace {
 
 struct TSoundsSeen {
     bool device = false;
-    size_t voices = 0;
+    demo::TSoundsStarted started;
 };
 
 TSoundsSeen& Seen() {
@@ -19,21 +19,28 @@ TSoundsSeen& Seen() {
     return seen;
 }
 
+// Looks once the sounds have been tried, however many frames their loads took, and asks by
+// what the demo started rather than by what still plays: a click may end between two frames.
 void LookAtTheSounds() {
-    KS50::TSoundManager* manager = KS50::TSoundManager::Get();
     Seen().device = Seen().device || KS50::TSoundManager::GetDevice() != nullptr;
-    if (manager != nullptr)
-        Seen().voices = std::max(Seen().voices, manager->GetInstanceCount());
+    const demo::TSoundsStarted started = demo::SoundsStarted();
+    if (started.tried) {
+        Seen().started = started;
+        demo::EndDemo();
+    }
 }
 
 using DemoSounds = FrameworkRun;
 
 TEST_F(DemoSounds, TheHumAndTheClickPlay) {
     Seen() = TSoundsSeen();
-    // The sounds load in the background and start at the first update after.
-    EXPECT_EQ(demo::RunDemo("--multiple options=demoframes=40", &LookAtTheSounds), 0);
+    // The sounds load in the background and start at the first update after; the frame count
+    // only ends a run whose sounds never come.
+    EXPECT_EQ(demo::RunDemo("--multiple options=demoframes=100000", &LookAtTheSounds), 0);
     EXPECT_TRUE(Seen().device);
-    EXPECT_EQ(Seen().voices, 2u);
+    EXPECT_TRUE(Seen().started.tried);
+    EXPECT_EQ(Seen().started.clicks, 1);
+    EXPECT_TRUE(Seen().started.humPlaying);
     EXPECT_EQ(LogCount("TSound Loader"), 0u);
     EXPECT_EQ(LogCount("OGG file could not be opened"), 0u);
 }

@@ -90,6 +90,7 @@ struct TDemoState {
     std::shared_ptr<KS50::TSound> hum;
     std::shared_ptr<KS50::TSoundInstance> humVoice;
     bool soundsPending = false;
+    int clicks = 0;  // click voices started
     void (*afterDraw)() = nullptr;
 };
 
@@ -99,13 +100,14 @@ TDemoState& State() {
 }
 
 void PlayClick() {
-    if (State().click)
-        State().click->Play(false, 0.0f);
+    if (State().click && State().click->Play(false, 0.0f))
+        ++State().clicks;
 }
 
 bool DemoInit(const char* /*commandLine*/) {
     TDemoState& state = State();
     state.framesLeft = KS50::TSettings::Get("demoframes", "0").ToInt();
+    state.clicks = 0;
     KS50::TPlatform* platform = KS50::TPlatform::Get();
     if (!platform)
         return false;
@@ -210,6 +212,20 @@ int RunDemo(const char* commandLine, void (*afterDraw)()) {
                                          &DemoDraw, &DemoUpdate, &DemoShutdown, false);
     State().afterDraw = nullptr;
     return code;
+}
+
+TSoundsStarted SoundsStarted() {
+    const TDemoState& state = State();
+    TSoundsStarted started;
+    started.tried = !state.soundsPending;
+    started.clicks = state.clicks;
+    KS50::TSoundManager* manager = KS50::TSoundManager::Get();
+    started.humPlaying = state.humVoice && manager && manager->HasInstance(state.humVoice);
+    return started;
+}
+
+void EndDemo() {
+    KS50::TPlatform::Get()->PostQuit(0);
 }
 
 }  // namespace demo

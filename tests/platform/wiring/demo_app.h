@@ -40,4 +40,15 @@ inline constexpr unsigned kClearColor = 0xFF103040u;
 // given, runs after every frame's drawing, before the frame is shown.
 int RunDemo(const char* commandLine, void (*afterDraw)() = nullptr);
 
+// What the running demo did with its sounds: whether both have been tried (loaded or gone),
+// how many click voices it started, and whether the hum's voice still plays.
+struct TSoundsStarted {
+    bool tried = false;
+    int clicks = 0;
+    bool humPlaying = false;
+};
+TSoundsStarted SoundsStarted();
+// Ends the running demo after this frame, as its window's close would.
+void EndDemo();
+
 }  // namespace demo
