@@ -148,6 +148,8 @@ struct world {
         game->unload_all_scenes();
         game->inventory->clear();
         game->flags = board::flow_flags();
+        // No level is current: the load reads the level's table from storage again.
+        game->scenes_module.current_level = TString();
         game->click_gate().blocks_set(0);
         game_frame_time_set(0);
         mouse_state::get().reset();
