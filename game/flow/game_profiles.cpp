@@ -1,5 +1,7 @@
 #include "game/flow/game_profiles.h"
 
+#include <algorithm>
+#include <climits>
 #include <iterator>
 #include <memory>
 
@@ -100,8 +102,11 @@ void game_profiles::add_time_played() {
     if (score_hook_ == nullptr) {
         return;
     }
-    const int seconds = int(score_hook_->play_clock_ms() / 1000);
-    set_user_int("time_played", get_user_int("time_played", 0) + seconds);
+    const long long seconds = score_hook_->play_clock_ms() / 1000;
+    // Summed wide: a stored count near the top of the range (an edited profile) stays there
+    // rather than wrapping round.
+    const long long total = (long long)get_user_int("time_played", 0) + seconds;
+    set_user_int("time_played", int(std::clamp<long long>(total, INT_MIN, INT_MAX)));
 }
 
 bool game_profiles::lua_is_playthrough_started() {

@@ -134,8 +134,9 @@ bool obj_map::area_valid(int index, const char* what) const {
     if (index >= 0 && index < static_cast<int>(areas_.size())) {
         return true;
     }
-    game_log(kChannel, "Map %s: %s of area %d ignored: the map has %d areas", name.CStr(), what,
-             index + 1, static_cast<int>(areas_.size()));
+    // Counted wide: a saved trip's target may be the top of the range.
+    game_log(kChannel, "Map %s: %s of area %lld ignored: the map has %d areas", name.CStr(), what,
+             index + 1LL, static_cast<int>(areas_.size()));
     return false;
 }
 

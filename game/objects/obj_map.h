@@ -112,12 +112,18 @@ private:
     bool trip_running_ = false;
 };
 
+// The 0-based area of a script's 1-based index; the lowest index a script can give has no
+// area before it, and names none (-1) rather than wrapping round.
+inline int map_area_index(int script_index) {
+    return script_index > 0 ? script_index - 1 : -1;
+}
+
 // The twelve messages the game's board holds for the map (realm `obj_map`).
 class msg_map_travel : public message_kind<obj_map> {
 public:
     msg_map_travel();
     int a_idx = 0;
-    void run(obj_map& target) override { target.travel(a_idx - 1); }
+    void run(obj_map& target) override { target.travel(map_area_index(a_idx)); }
 };
 
 class msg_map_check_pending_trip : public message_kind<obj_map> {
@@ -146,7 +152,7 @@ public:
     msg_map_area_enable();
     int a_idx = 0;
     bool enable_cmd = false;
-    void run(obj_map& target) override { target.area_enable(a_idx - 1, enable_cmd); }
+    void run(obj_map& target) override { target.area_enable(map_area_index(a_idx), enable_cmd); }
 };
 
 class msg_map_area_add : public message_kind<obj_map> {

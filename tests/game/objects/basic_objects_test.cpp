@@ -128,6 +128,17 @@ TEST_F(Switches, HugeDivisionCountsAreHeldToTheirBound) {
             EXPECT_EQ(s.angles.size(), size_t(c.divisions)) << c.count;
         }
     }
+    // A saved game's count over the scene's 8 is held alike.
+    for (const char* count : {"1e9", "2^63"}) {
+        obj_switch s;
+        game_test::bind_saved_entry(script, s, "{rot_divisions = 8}",
+                                    std::string("{rot_divisions = ") + count + "}");
+        EXPECT_EQ(s.rot_divisions, obj_switch::kMaxRotDivisions) << count;
+        s.init();
+        std::unique_ptr<KS50::TLuaTable> angles = script.GetGlobalTable("angles");
+        s.angles_set(angles.get());
+        EXPECT_EQ(s.angles.size(), size_t(obj_switch::kMaxRotDivisions)) << count;
+    }
 }
 
 TEST_F(Switches, SpinArriveEndsTheTurnAtTheNextFrame) {

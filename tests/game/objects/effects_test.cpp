@@ -425,6 +425,20 @@ TEST_F(Effects, HugeBoltAndBranchCountsAreHeldToTheirBounds) {
             EXPECT_EQ(o.bolt.segments.size(), lightning_bolt::kMaxSegments) << c.count;
         }
     }
+    // A saved game's counts over the scene's own are held alike.
+    for (const char* count : {"1e9", "2^63"}) {
+        obj_lightning o;
+        game_test::bind_saved_entry(
+            script, o,
+            "{x_rational = 0, y_rational = 0, end_point_x_rational = 100000,"
+            " end_point_y_rational = 0, max_radius_rational = 100000,"
+            " image = 'user:bolt.png', variations = 2, n_branches = 1}",
+            std::string("{variations = ") + count + ", n_branches = " + count + "}");
+        EXPECT_EQ(o.variations, lightning_bolt::kMaxVariations) << count;
+        EXPECT_EQ(o.n_branches, lightning_bolt::kMaxBranches) << count;
+        o.init();
+        EXPECT_EQ(o.bolt.segments.size(), lightning_bolt::kMaxSegments) << count;
+    }
 }
 
 TEST_F(Effects, ThePuzzleKindsMakeTheseObjects) {

@@ -58,12 +58,16 @@ protected:
         game.registry.add(context, &o);
     }
     // The jigsaw bound from a scene file's entry, then initialised.
-    void Load(obj_jigsaw& j, const std::string& entry) {
+    // With `saved`, a saved game's values over the entry, as a resumed game binds it.
+    void Load(obj_jigsaw& j, const std::string& entry, const std::string& saved = "nil") {
         // A scene file's entry names its object.
-        script.DoLuaString(("t = " + entry + " t.name = '" + j.name.CStr() + "'").c_str());
+        script.DoLuaString(
+            ("t = " + entry + " t.name = '" + j.name.CStr() + "' s = " + saved).c_str());
         std::unique_ptr<KS50::TLuaTable> table = script.GetGlobalTable("t");
+        std::unique_ptr<KS50::TLuaTable> over = script.GetGlobalTable("s");
         var_bind_callback_table binder;
         binder.current = table.get();
+        binder.override_table = over.get();
         j.declare_properties(binder);
         j.init();
     }
@@ -144,6 +148,11 @@ TEST_F(Jigsaw, HugePieceCountsAreHeldToTheirBound) {
         EXPECT_EQ(j.piece_count(), c.pieces) << c.num_x << " x " << c.num_y;
         EXPECT_EQ(j.piece_image(c.pieces + 1), nullptr);
     }
+    // A saved game asking for a billion each way over the scene's 4 x 3.
+    obj_jigsaw saved;
+    saved.name = "big";
+    Load(saved, "{piece_base = 'user:pz_', num_x = 4, num_y = 3}", "{num_x = 1e9, num_y = 1e9}");
+    EXPECT_EQ(saved.piece_count(), kSide * kSide);
 }
 
 TEST_F(Jigsaw, TheDraggedPieceDrawsItsChosenPieceThroughDrawAt) {

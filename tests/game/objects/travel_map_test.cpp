@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -107,6 +108,32 @@ struct TravelMap : ::testing::Test, MapWorld {
     }
 };
 
+// A scene entry or a saved game asking for a billion tiles each way: the map holds its bound
+// of tiles (looked up and kept while it stands), not a billion squared.
+TEST_F(TravelMap, HugeTileCountsAreHeldToTheirBound) {
+    constexpr size_t kBound = size_t(ent_map::kMaxTilesPerSide) * ent_map::kMaxTilesPerSide;
+    std::unique_ptr<obj_map> entry =
+        Map("{rows = 1e9, columns = 2^63, gfx_files = 'user:nowhere/map'}");
+    EXPECT_EQ(entry->rows, ent_map::kMaxTilesPerSide);
+    EXPECT_EQ(entry->view.tiles().size(), kBound);
+    game.registry.remove_object(entry.get());
+
+    script.DoLuaString(
+        "t = {rows = 2, columns = 2, gfx_files = 'user:nowhere/map'} s = {rows = 1e9, columns = "
+        "1e9}");
+    std::unique_ptr<KS50::TLuaTable> table = script.GetGlobalTable("t");
+    std::unique_ptr<KS50::TLuaTable> over = script.GetGlobalTable("s");
+    obj_map saved;
+    saved.registry = &game.registry;
+    var_bind_callback_table binder;
+    binder.current = table.get();
+    binder.override_table = over.get();
+    saved.declare_properties(binder);
+    saved.init();
+    EXPECT_EQ(saved.columns, ent_map::kMaxTilesPerSide);
+    EXPECT_EQ(saved.view.tiles().size(), kBound);
+}
+
 TEST_F(TravelMap, ATripGlidesBlocksClicksAndArrivesASecondAfterThePath) {
     std::unique_ptr<obj_map> map = Plain();
     Areas();
@@ -154,7 +181,9 @@ TEST_F(TravelMap, TheMapHoldsOneBlockAndIgnoresBadAreaIndexes) {
     EXPECT_EQ(Blocks(), 0);
     EXPECT_EQ(map->flying_to, -1);
     Areas();
-    for (const char* args : {"{a_idx = 0}", "{a_idx = 4}", "{a_idx = -3}"}) {
+    // The ends of the number range among them: the lowest has no area before it.
+    for (const char* args :
+         {"{a_idx = 0}", "{a_idx = 4}", "{a_idx = -3}", "{a_idx = -2^31}", "{a_idx = 2^31}"}) {
         Send("map_travel", args);
         Send("map_area_enable", std::string(args).insert(1, "enable_cmd = true, "));
         EXPECT_EQ(Blocks(), 0) << args;
@@ -163,6 +192,11 @@ TEST_F(TravelMap, TheMapHoldsOneBlockAndIgnoresBadAreaIndexes) {
     for (const map_area& area : map->areas()) {
         EXPECT_FALSE(area.enabled);
     }
+    // A saved trip to the top of the range: the pending check starts none.
+    map->flying_to = INT_MAX;
+    map->pending_trip_check();
+    EXPECT_EQ(Blocks(), 0);
+    map->flying_to = -1;
     Send("map_area_enable", "{a_idx = 3, enable_cmd = true}");
     EXPECT_TRUE(map->areas()[2].enabled);
 
