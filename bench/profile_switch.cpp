@@ -3,8 +3,11 @@
 // (serialised, enciphered and committed to the preferences database) and loads the new
 // player's (read, deciphered, run apart and copied into the game's script). Target: under
 // 10 ms a switch, reported beside raw SQLite writing and reading the same enciphered bytes
-// (BM_RawSqliteSwitchBytes). The new current player's index goes to the disk in the same
-// commit as the old player's variables; BM_SwitchVariablesOnly leaves the index out.
+// (BM_RawSqliteSwitchBytes). The leaving player has moved on since their last save (their
+// last place visited is new), so the save has something to write: the database leaves pages
+// written over with the same bytes untouched, and a save of unchanged variables would reach
+// the disk with nothing. The new current player's index goes to the disk in the same commit
+// as the old player's variables; BM_SwitchVariablesOnly leaves the index out.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -65,6 +68,11 @@ public:
     game_vars vars;
 };
 
+// A last place visited that no save has held before.
+KS50::TString moved_on(int count) {
+    return KS50::TString(("place_" + std::to_string(count)).c_str());
+}
+
 void BM_ProfileSwitch(benchmark::State& state) {
     switch_world world;
     if (!world.ready()) {
@@ -72,7 +80,9 @@ void BM_ProfileSwitch(benchmark::State& state) {
         return;
     }
     int next = 0;
+    int moved = 0;
     for (auto _ : state) {
+        world.vars.last_place_visited = moved_on(moved++);
         world.players.select_user(next);
         next = 1 - next;
     }
@@ -92,7 +102,9 @@ void BM_SwitchVariablesOnly(benchmark::State& state) {
         return;
     }
     int next = 0;
+    int moved = 0;
     for (auto _ : state) {
+        world.vars.last_place_visited = moved_on(moved++);
         world.vars.save();
         state.PauseTiming();
         world.players.set_vars_hook(nullptr);
