@@ -282,7 +282,7 @@ TEST(CrashProfiles, AFirstPlayerKilledAtAnyWriteIsKeptWholeAndCurrentOrNotAtAll)
         }
         EXPECT_EQ(KS50::test::IntegrityCheck(database.string()), "ok");
         const auto [players, current] = PlayersAndCurrent(database);
-        EXPECT_TRUE(players == 0 || (players == 1 && current))
+        EXPECT_TRUE((players == 0 && !finished) || (players == 1 && current))
             << players << " players, " << (current ? "one" : "none") << " current";
     }
     EXPECT_TRUE(finished) << "the player was still not made after 200 writes";
