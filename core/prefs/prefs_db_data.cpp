@@ -27,6 +27,8 @@ constexpr int kMaxDamagedCopies = 1000;
 // SQLite's companions of a database in write-ahead-log mode.
 const char kWalSuffix[] = "-wal";
 const char kShmSuffix[] = "-shm";
+// The rollback journal of a new database's first write, which switches it to the log.
+const char kJournalSuffix[] = "-journal";
 
 // One table per view of the stored format; the nested pair views carry the installation
 // (and the user's position) they belong to. The primary keys keep every pair view sorted on
@@ -302,9 +304,14 @@ TPrefsDBData::TPrefsDBData(const std::string& path, bool autoCommit)
 
 TPrefsDBData::EOpening TPrefsDBData::OpenFile() {
     // SQLite takes an empty file for a new database. Where a database stood (nothing in a
-    // write-ahead log beside it holds its pages) it means the file was cut to nothing.
+    // write-ahead log beside it holds its pages) it means the file was cut to nothing; with
+    // the journal of a new database's first write beside it, it means that first write never
+    // ended (a first start killed): nothing was lost, and the database is made again.
     if (FileSize(path_) == 0 && FileSize(path_ + kWalSuffix) <= 0) {
-        return EOpening::kDamaged;
+        if (FileSize(path_ + kJournalSuffix) < 0) {
+            return EOpening::kDamaged;
+        }
+        std::remove((path_ + kJournalSuffix).c_str());
     }
     const bool existed = FileSize(path_) > 0;
     // Past any failure below: a file that is there may still be read; one that is not has

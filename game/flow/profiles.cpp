@@ -122,7 +122,10 @@ void profiles::add_user(const TString& name) {
         return;
     }
     const int index = database_->GetNumUsers();
-    database_->SetString(kNameKey, name, index, true);
+    // The new player and its choice as the current one are kept in one commit: a player kept
+    // but not current would be greeted with no name at the next start, and nothing played
+    // would be saved for anyone.
+    database_->SetString(kNameKey, name, index, false);
     select_user(index);
     if (on_new_user_) {
         on_new_user_(name);

@@ -242,6 +242,35 @@ TEST(PrefsDBDataTest, ADamagedDatabaseIsKeptAsideAndAFreshOneStarts) {
     }
 }
 
+// A first start killed while it makes the database, before the file holds its first page,
+// leaves an empty file with the journal of that write beside it: a creation that never ended,
+// not a database cut to nothing. The next start makes the database without a word of damage.
+TEST(PrefsDBDataTest, AFirstCreationKilledHalfwayIsMadeAgainNotTakenForDamage) {
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        TTempFolder folder;
+        const std::string path = folder.File("prefsdb.dat");
+        const int reported = test::KillWriterAtWrite(n, [&](const test::TReportCommit& report) {
+            TPrefsDBData data(path, true);
+            data.SelectInstall("a");
+            Put(data, 0, "name", "Ann");
+            if (data.Commit()) {
+                report(1);
+            }
+        });
+        ASSERT_EQ(reported, 0) << "the writer was not killed while it made the file";
+        ASSERT_EQ(ReadBytes(path), "");
+        TPrefsDBData data(path, true);
+        EXPECT_FALSE(data.FoundDamaged());
+        EXPECT_FALSE(std::ifstream(path + ".damaged").good());
+        ASSERT_TRUE(data.IsOpen());
+        data.SelectInstall("a");
+        Put(data, 0, "name", "Ann");
+        EXPECT_TRUE(data.Commit());
+        EXPECT_EQ(Get(data, 0, "name"), "Ann");
+    }
+}
+
 TEST(PrefsDBDataTest, UnwritableFolderLeavesItClosed) {
     TPrefsDBData data("/nonexistent-folder-ks50/prefsdb.dat", true);
     EXPECT_FALSE(data.IsOpen());

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/core/prefs/integrity_check.h"
+#include "tests/core/prefs/killed_writer.h"
 #include "tests/game/support/play_harness.h"
 #include "tests/port/support/temp_folder.h"
 
@@ -117,6 +118,27 @@ stored_values StoredValues(const fs::path& database, int index) {
     }
     sqlite3_close(db);
     return values;
+}
+
+// How many players the database holds, and whether it names a current one (a database whose
+// tables were never kept holds none).
+std::pair<int, bool> PlayersAndCurrent(const fs::path& database) {
+    int counts[2] = {0, 0};
+    const char* const sql[2] = {"SELECT count(*) FROM users",
+                                "SELECT count(*) FROM globals WHERE key = 'curuser'"};
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        for (int i = 0; i < 2; ++i) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, sql[i], -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW) {
+                counts[i] = sqlite3_column_int(statement, 0);
+            }
+            sqlite3_finalize(statement);
+        }
+    }
+    sqlite3_close(db);
+    return {counts[0], counts[1] > 0};
 }
 
 // Bob's own saved game and variables under the keys Ann's saves write: a save that reached
@@ -235,6 +257,35 @@ TEST_P(CrashPlayAt, AKilledSaveLeavesTheLastProgressWholeAndOtherPlayersUntouche
     ExpectCleanExit(Play(scratch_.Path(), options));
     EXPECT_FALSE(fs::exists(folder() / "we_are_saving")) << "the restart's save never ended";
     ExpectStoreWholeAndBobUntouched("after the restart");
+}
+
+// The first player made (as the name asked for by Play makes one), killed at each of its
+// writes in turn: the database holds no player, or the new one as the current player. A
+// player kept without being current would be greeted with no name at the next start, and
+// nothing played would be saved for anyone.
+TEST(CrashProfiles, AFirstPlayerKilledAtAnyWriteIsKeptWholeAndCurrentOrNotAtAll) {
+    bool finished = false;
+    for (int n = 1; n < 200 && !finished; ++n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        port_test::TempFolder scratch;
+        const int reported =
+            KS50::test::KillWriterAtWrite(n, [&scratch](const KS50::test::TReportCommit& report) {
+                if (MakePlayer(scratch.Path(), "Ann")) {
+                    report(1);
+                }
+            });
+        finished = reported < 0;  // every write happened: the player was made
+        const fs::path database =
+            fs::path(scratch.Path()) / "data" / "Fenwright" / "Quennary" / "prefsdb.dat";
+        if (!fs::exists(database) || fs::file_size(database) == 0) {
+            continue;  // killed before the database had its first page
+        }
+        EXPECT_EQ(KS50::test::IntegrityCheck(database.string()), "ok");
+        const auto [players, current] = PlayersAndCurrent(database);
+        EXPECT_TRUE((players == 0 && !finished) || (players == 1 && current))
+            << players << " players, " << (current ? "one" : "none") << " current";
+    }
+    EXPECT_TRUE(finished) << "the player was still not made after 200 writes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, CrashPlayAt, testing::ValuesIn(kKillPoints),
