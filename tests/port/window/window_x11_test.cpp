@@ -108,7 +108,9 @@ TEST(WindowOnX11, AFullScreenNobodyCarriesOutKeepsThePictureAndPointerAtTheRealS
     if (std::getenv(kDisplayVariable) == nullptr) {
         server = std::make_unique<virtual_x>();
         if (server->display.empty()) {
-            GTEST_SKIP() << "no X server (Xvfb) to try the window on";
+            // Xvfb is installed with the test dependencies (scripts/deps): a server that does
+            // not start is a failure, never a check left out.
+            FAIL() << "no X server: Xvfb did not start";
         }
         setenv(kDisplayVariable, server->display.c_str(), 1);
     }
