@@ -249,26 +249,28 @@ void TDeviceHost::CaptureScriptedFrames() {
         width = uint32_t(w);
         height = uint32_t(h);
     }
-    for (const std::string& name : inputScript_->CapturesAt()) {
-        CaptureBackBuffer(*device_, width, height, CaptureFileName(name.c_str()));
-    }
-    // The frame is read back once, and only when a pixel of it is expected or awaited.
-    if (!inputScript_->WantsPixels())
+    const std::vector<std::string> captures = inputScript_->CapturesAt();
+    // The frame is read back once, and only when it is captured or a pixel of it is expected
+    // or awaited.
+    const bool wanted = inputScript_->WantsPixels();
+    if (captures.empty() && !wanted)
         return;
-    std::vector<uint32_t> pixels;
-    bool read = false;
+    if (!scriptFrames_)
+        scriptFrames_ = std::make_unique<TBackBufferReader>();
+    // A frame that cannot be read (logged) is captured as nothing and shows no pixel.
+    scriptFrames_->Read(*device_, width, height);
+    for (const std::string& name : captures) {
+        scriptFrames_->Save(CaptureFileName(name.c_str()));
+    }
+    if (!wanted)
+        return;
     inputScript_->CheckFrame([&](int x, int y, int* r, int* g, int* b) {
-        if (!read) {
-            read = true;
-            if (!ReadBackBuffer(*device_, width, height, &pixels))
-                pixels.clear();
-        }
-        if (pixels.empty() || x < 0 || y < 0 || uint32_t(x) >= width || uint32_t(y) >= height)
+        uint32_t xrgb = 0;
+        if (!scriptFrames_->Pixel(x, y, &xrgb))
             return false;
-        const uint32_t argb = pixels[size_t(y) * width + uint32_t(x)];
-        *r = int((argb >> 16) & 0xFF);
-        *g = int((argb >> 8) & 0xFF);
-        *b = int(argb & 0xFF);
+        *r = int((xrgb >> 16) & 0xFF);
+        *g = int((xrgb >> 8) & 0xFF);
+        *b = int(xrgb & 0xFF);
         return true;
     });
 }

@@ -25,6 +25,8 @@ class SdlGlContext;
 
 namespace KS50 {
 
+class TBackBufferReader;
+
 struct TDeviceSettings {
     int adapter = 0;
     uint32_t backBufferWidth = 0;
@@ -154,6 +156,8 @@ private:
     std::unique_ptr<port::EventPump> pump_;
     // Present only while the environment names an input script (headless play tests).
     std::unique_ptr<port::InputScript> inputScript_;
+    // The script's pictures and pixels, read from the back buffer; made with the script.
+    std::unique_ptr<TBackBufferReader> scriptFrames_;
     TDeviceSettings settings_;
     bool deviceLost_ = false;
     bool inMainLoop_ = false;

@@ -67,5 +67,25 @@ TEST_F(FrameCaptureTest, AWrongSizeIsRefusedWithoutAFile) {
     SetFileSystemFolders("", "", "");
 }
 
+// The reader keeps one copy from frame to frame: each read shows that frame, not an earlier one.
+TEST_F(FrameCaptureTest, TheReaderShowsEachFramesPixelsAndNothingOutsideIt) {
+    namespace clear = port::gfx::clear;
+    TBackBufferReader reader;
+    uint32_t xrgb = 0;
+    EXPECT_FALSE(reader.Pixel(0, 0, &xrgb)) << "nothing read yet";
+    EXPECT_FALSE(reader.Save(CaptureFileName("unread")));
+    for (const uint32_t colour : {Argb(0, 20, 140, 200), Argb(0, 230, 40, 10)}) {
+        ASSERT_EQ(device_->Clear(0, nullptr, clear::Target, colour, 1.0f, 0),
+                  port::gfx::Result::Ok);
+        ASSERT_TRUE(reader.Read(*device_, kWidth, kHeight));
+        ASSERT_TRUE(reader.Pixel(int(kWidth) - 1, int(kHeight) - 1, &xrgb));
+        EXPECT_EQ(xrgb & 0xFFFFFFu, colour & 0xFFFFFFu);
+    }
+    EXPECT_FALSE(reader.Pixel(-1, 0, &xrgb));
+    EXPECT_FALSE(reader.Pixel(0, int(kHeight), &xrgb));
+    EXPECT_FALSE(reader.Read(*device_, kWidth + 1, kHeight));
+    EXPECT_FALSE(reader.Pixel(0, 0, &xrgb)) << "a failed read leaves none";
+}
+
 }  // namespace
 }  // namespace KS50::test
