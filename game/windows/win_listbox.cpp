@@ -149,6 +149,16 @@ void win_combobox::item_select(int row) {
     list_show(false);
 }
 
+void win_combobox::refresh() {
+    win_listbox::refresh();
+    if (opener_ == nullptr) {
+        return;
+    }
+    listbox_callback* source = source_get();
+    const bool chosen = source != nullptr && selected >= 0 && selected < source->item_count();
+    opener_->SetLabel(chosen ? source->item_text(selected) : KS50::TString());
+}
+
 void win_combobox::list_show(bool on) {
     if (list_ == nullptr) {
         return;

@@ -3,7 +3,8 @@
 // number), arrows "listbox_up" and "listbox_down" shown while the selection can move, and the
 // chosen row reported back to the source. The combo box hides its list ("listbox") until its
 // opener ("combobox_button") is pressed; choosing a row writes the row's text on the opener
-// and closes the list.
+// and closes the list, and every refresh writes the selected row's text there. To its owner a
+// combo box is a list box.
 //
 // Every list box registers the Lua globals `lb_up`, `lb_down` and `lb_ok`; the one made last
 // answers them. A list box without a data source shows no rows, hides both arrows and ignores
@@ -65,7 +66,7 @@ public:
     // The rows from the source: the scroll kept within the data, labels, the selected row
     // switched on, rows past the data hidden and disabled, the arrows, then the selection
     // reported.
-    void refresh();
+    virtual void refresh();
     void lb_up();
     void lb_down();
     void lb_ok();
@@ -114,6 +115,10 @@ public:
     void after_post_children_init() override;
     // Selects, writes the row's text on the opener and closes the list.
     void item_select(int row) override;
+    // The list box's refresh; the opener then names the selection (blank for none). An owner
+    // refreshes after it changed the data or the selection: a closed combo box shows only its
+    // opener, which must not keep a row that was renamed, deleted or never chosen here.
+    void refresh() override;
     // Showing also refreshes the rows.
     void list_show(bool on);
 

@@ -2,7 +2,8 @@
 // play_harness.h): a fresh data folder, no cheats and no developer log, the input script
 // tools/play_road.txt from the first start (a name asked for) along the road of every level to
 // the end of the story, the summary, the credits and the main menu, then the high scores and
-// Quit through its question. The script checks its own pixels and waits for the windows; this
+// Quit through its question; on the way back to the menu the players' combo box is opened and a
+// player picked from it. The script checks its own pixels and waits for the windows; this
 // test checks the exit, the pictures of each step at their probe points and the log. The
 // pictures of a failed run stay in the build folder (road_play/), and the failure names them.
 #include <gtest/gtest.h>
@@ -43,6 +44,9 @@ const probe kProbes[] = {
     {"statue", 380, 330, {240, 230, 150}, 6, "the lit statue"},
     {"tray", 490, 560, {60, 220, 120}, 6, "the gem in the tray"},
     {"paused_button", 330, 250, {48, 40, 88}, 4, "the pause screen's panel"},
+    {"players", 330, 281, {210, 176, 64}, 6, "the combo box's list, Robin's row lit"},
+    {"player_chosen", 330, 281, {52, 84, 118}, 6, "the players' window, the list closed"},
+    {"player_chosen", 330, 241, {86, 104, 140}, 6, "the combo box's opener"},
     {"annex_resumed", 380, 330, {240, 230, 150}, 6, "the statue, still lit after Play"},
     {"atelier", 40, 400, {150, 128, 104}, 4, "the atelier"},
     {"untangled", 800, 30, {90, 170, 90}, 6, "the untangle puzzle's sign"},
@@ -63,14 +67,14 @@ const probe kProbes[] = {
 
 // The steps whose pictures must exist, in the order the script takes them.
 const char* const kSteps[] = {
-    "menu",           "help",     "name",          "tutorial", "hall",       "garden",
-    "well",           "cellar",   "items",         "lamp",     "glyphex",    "hint_diary",
-    "glyphex_solved", "cutscene", "library",       "letter",   "parlour",    "answers",
-    "paused_focus",   "annex",    "paused_button", "options",  "menu_again", "annex_resumed",
-    "atelier",        "jigsaw",   "maproom",       "tower",    "progress",   "places",
-    "observatory",    "decoded",  "dome",          "swan",     "porch",      "study",
-    "landing",        "summary",  "credits",       "menu_end", "hiscores",   "unavailable",
-    "quit",
+    "menu",           "help",          "name",          "tutorial", "hall",       "garden",
+    "well",           "cellar",        "items",         "lamp",     "glyphex",    "hint_diary",
+    "glyphex_solved", "cutscene",      "library",       "letter",   "parlour",    "answers",
+    "paused_focus",   "annex",         "paused_button", "options",  "menu_again", "players",
+    "player_chosen",  "annex_resumed", "atelier",       "jigsaw",   "maproom",    "tower",
+    "progress",       "places",        "observatory",   "decoded",  "dome",       "swan",
+    "porch",          "study",         "landing",       "summary",  "credits",    "menu_end",
+    "hiscores",       "unavailable",   "quit",
 };
 
 TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {

@@ -36,10 +36,11 @@ constexpr int kMuteY = 294;
 constexpr int kPointerY = 344;
 constexpr int kAspectY = 394;
 
-// A row of the players' list (windows/users/users.lua) is lit: its "on" look, under the
-// pointer or not.
+// A row of the players' combo box's open list (windows/users/users.lua) is lit: its "on"
+// look, under the pointer or not.
+constexpr int kFirstRowY = 281;
 bool RowLit(const picture& shot, int row) {
-    const rgb c = shot.at(330, 241 + 40 * row);
+    const rgb c = shot.at(330, kFirstRowY + 40 * row);
     return c.r > 190 && c.g > 150 && c.b < 110;
 }
 
@@ -151,8 +152,8 @@ TEST(UsersPlay, EachPlayersNameOptionsAndProgressStayTheirOwnAcrossRestarts) {
     const picture deleted = frame(two, "users_deleted");
     // Two rows left, no empty third one.
     EXPECT_FALSE(RowLit(deleted, 2));
-    EXPECT_TRUE(near(deleted.at(330, 241 + 80), rgb{52, 84, 118}, 12))
-        << text(deleted.at(330, 321));
+    EXPECT_TRUE(near(deleted.at(330, kFirstRowY + 80), rgb{52, 84, 118}, 12))
+        << text(deleted.at(330, kFirstRowY + 80));
 
     const players_record after_two = ReadPlayers(two.folder);
     ASSERT_EQ(after_two.players.size(), 2u);

@@ -168,6 +168,17 @@ TEST_F(ListBox, AComboWritesTheChosenRowOnItsOpenerAndClosesItsList) {
     counting_source source(4);
     combo->source_set(&source);
     EXPECT_FALSE(Shown(combo, "listbox"));
+    // Closed, the opener names what its owner selected and refreshed; nothing when that is
+    // no row.
+    combo->selected = 2;
+    combo->refresh();
+    EXPECT_STREQ(combo->opener()->GetLabel().CStr(), "item2");
+    EXPECT_FALSE(Shown(combo, "listbox"));
+    combo->selected = -1;
+    combo->refresh();
+    EXPECT_STREQ(combo->opener()->GetLabel().CStr(), "");
+    combo->selected = 0;
+    source.selections.clear();
     combo->opener()->RunCommand();
     EXPECT_TRUE(Shown(combo, "listbox"));
     EXPECT_EQ(source.selections, std::vector<int>{0});  // opening refreshed

@@ -35,11 +35,16 @@ struct Users : ::testing::Test, dialog_test::DialogWorld {
         }
         world.players->select_user(current);
     }
-    // Five radio rows in a list, the arrows and the four buttons.
-    win_users* OpenUsers() {
-        std::string script =
-            "win_users{ name = 'users', w = 400, h = 400,\n"
-            "  win_listbox{ name = 'listbox_heart', w = 200, h = 300, BeginGroup(),\n";
+    // Five radio rows in a list, the arrows and the four buttons; in a combo box, the rows
+    // and arrows in its list window under its opener.
+    win_users* OpenUsers(bool combo = false) {
+        std::string script = "win_users{ name = 'users', w = 400, h = 400,\n";
+        script += combo
+                      ? "  win_combobox{ name = 'listbox_heart', w = 200, h = 300,\n"
+                        "    Button{ name = 'combobox_button', w = 100, h = 20,\n"
+                        "            Text{ name = 'label', w = 100, h = 20 } },\n"
+                        "    Window{ name = 'listbox', w = 200, h = 280, BeginGroup(),\n"
+                      : "  win_listbox{ name = 'listbox_heart', w = 200, h = 300, BeginGroup(),\n";
         for (int row = 0; row < 5; ++row) {
             script += "    Button{ name = 'listbox_button" + std::to_string(row) +
                       "', type = 2, w = 100, h = 20, Text{ name = 'label', w = 100, h = 20 } },\n";
@@ -47,6 +52,9 @@ struct Users : ::testing::Test, dialog_test::DialogWorld {
         script +=
             "    Button{ name = 'listbox_up', w = 10, h = 10 },\n"
             "    Button{ name = 'listbox_down', w = 10, h = 10 } },\n";
+        if (combo) {
+            script += "  },\n";
+        }
         for (const char* name : kButtons) {
             script += std::string("  Button{ name = '") + name + "', w = 10, h = 10 },\n";
         }
@@ -96,6 +104,34 @@ TEST_F(Users, ThreePlayersWithTheSecondCurrent) {
     // Pressing a row makes that player current at once.
     Row(users, 2)->RunCommand();
     EXPECT_EQ(profiles::current_user(), 2);
+}
+
+// A combo box is a list box to the window: closed, its opener names the current player,
+// also after a rename and a delete; a row picked from the opened list makes its player current
+// and closes the list.
+TEST_F(Users, TheListAsAComboBoxNamesTheCurrentPlayerOnItsOpener) {
+    Players(3, 1);
+    win_users* users = OpenUsers(true);
+    ASSERT_NE(users, nullptr);
+    auto* combo = static_cast<win_combobox*>(users->list());
+    ASSERT_TRUE(combo->IsKindOf(win_combobox::ClassId()));
+    auto opener = [combo] { return std::string(combo->opener()->GetLabel().CStr()); };
+    EXPECT_EQ(opener(), "p1");
+    EXPECT_FALSE(Shown(users, "listbox"));
+    combo->opener()->RunCommand();
+    EXPECT_TRUE(Shown(users, "listbox"));
+    EXPECT_EQ(Labels(users), (std::vector<std::string>{"p0", "p1", "p2", "-", "-"}));
+    Row(users, 2)->RunCommand();
+    EXPECT_EQ(profiles::current_user(), 2);
+    EXPECT_EQ(opener(), "p2");
+    EXPECT_FALSE(Shown(users, "listbox"));
+    scripted.script->DoLuaString("edit_user('Zed')");
+    EXPECT_EQ(opener(), "Zed");
+    scripted.script->DoLuaString("delete_user()");
+    EXPECT_EQ(opener(), profiles::user_name(profiles::current_user()).CStr());
+    scripted.script->DoLuaString("delete_user() delete_user()");
+    EXPECT_EQ(profiles::current_user(), -1);
+    EXPECT_EQ(opener(), "");
 }
 
 TEST_F(Users, TenPlayersHideNewAndNoneHideTheRest) {
