@@ -93,6 +93,9 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
     // in time to report before the test's own time limit (a busy machine runs a sanitizer
     // build far slower by the clock, not by this measure).
     options.limit = std::chrono::seconds(280);
+    // The longest play run: most of its frames' time goes to rasterizing, which two more
+    // threads take off the program's own.
+    options.raster_threads = 2;
     const play_run run = Play(scratch, options);
     const std::string log = ReadAll(run.folder / "logfile.txt");
     auto pictures = [&run] {

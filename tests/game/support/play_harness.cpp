@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -87,7 +88,8 @@ play_run Play(const fs::path& scratch, const play_options& options) {
     }
     for (const std::string& line :
          {"XDG_DATA_HOME=" + data.string(), std::string("SDL_VIDEODRIVER=offscreen"),
-          std::string("SDL_AUDIODRIVER=dummy"), std::string("LP_NUM_THREADS=0"),
+          std::string("SDL_AUDIODRIVER=dummy"),
+          "LP_NUM_THREADS=" + std::to_string(std::max(0, options.raster_threads)),
           std::string("MESA_SHADER_CACHE_DISABLE=true"), "KS50_INPUT_SCRIPT=" + script,
           std::string("ASAN_OPTIONS=detect_leaks=1")}) {
         environment.push_back(line);

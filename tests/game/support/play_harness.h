@@ -56,6 +56,10 @@ struct play_options {
     // Cheats and the developer log ("debug_output.txt"); off, the program runs as players
     // run it.
     bool developer = true;
+    // The threads the software rasterizer draws on (LP_NUM_THREADS); 0: on the program's own
+    // thread, which then spends most of a play run drawing. Rasterizing threads have upset
+    // LeakSanitizer at exit in the test programs, which is why 0 is the default.
+    int raster_threads = 0;
 };
 
 struct play_run {
