@@ -156,7 +156,7 @@ private:
     std::unique_ptr<port::EventPump> pump_;
     // Present only while the environment names an input script (headless play tests).
     std::unique_ptr<port::InputScript> inputScript_;
-    // The script's pictures and pixels, read from the back buffer; made with the script.
+    // The script's pictures and pixels, read from the back buffer; made at its first read.
     std::unique_ptr<TBackBufferReader> scriptFrames_;
     TDeviceSettings settings_;
     bool deviceLost_ = false;
