@@ -85,9 +85,9 @@ void SyncFolderOf(const std::string& path) {
     }
 }
 
-// Whether the file at `path` holds exactly these bytes, made sure to be on the disk. The
-// stored files are often written again unchanged (at every start, say), and a rewrite costs
-// two syncs of the disk.
+// Whether the file at `path` holds exactly these bytes. The stored files are often written
+// again unchanged (at every start, say), and a rewrite costs two syncs of the disk. Such a
+// file is not synced either: the rewrite that wrote its content synced it then.
 bool HoldsAlready(const std::string& path, const char* bytes, size_t length) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
@@ -105,7 +105,7 @@ bool HoldsAlready(const std::string& path, const char* bytes, size_t length) {
         same = got > 0;
         filled += same ? size_t(got) : 0;
     }
-    same = same && buffer.compare(0, length, bytes, length) == 0 && fsync(fd) == 0;
+    same = same && buffer.compare(0, length, bytes, length) == 0;
     close(fd);
     return same;
 }
