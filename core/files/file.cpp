@@ -85,6 +85,53 @@ void SyncFolderOf(const std::string& path) {
     }
 }
 
+// Whether the file at `path` holds exactly these bytes. The stored files are often written
+// again unchanged (at every start, say), and a rewrite costs two syncs of the disk. Such a
+// file is not synced either: the rewrite that wrote its content synced it then.
+bool HoldsAlready(const std::string& path, const char* bytes, size_t length) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    bool same = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && size_t(info.st_size) == length;
+    std::string buffer(same ? length : 0, '\0');
+    size_t filled = 0;
+    while (same && filled < length) {
+        const ssize_t got = read(fd, &buffer[filled], length - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        same = got > 0;
+        filled += same ? size_t(got) : 0;
+    }
+    same = same && buffer.compare(0, length, bytes, length) == 0;
+    close(fd);
+    return same;
+}
+
+// The bytes go to a new file beside `target`, reach the disk, and the new file is renamed
+// over the old one.
+bool ReplaceWhole(const std::string& target, const char* bytes, size_t length) {
+    std::string tempPath;
+    const int fd = CreateBeside(target, &tempPath);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = WriteAll(fd, bytes, length);
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && BeforeStorageWrite() == EStorageWrite::kFull) {
+        ok = false;  // the rename counts as a write of the folder
+    }
+    if (!ok || std::rename(tempPath.c_str(), target.c_str()) != 0) {
+        std::remove(tempPath.c_str());
+        return false;
+    }
+    SyncFolderOf(target);
+    return true;
+}
+
 }  // namespace
 
 int CreateBeside(const std::string& target, std::string* tempPath) {
@@ -109,23 +156,13 @@ bool FileRewrite(const TString& name, const void* bytes, int length) {
         return false;
     }
     const std::string target = resolved.path.CStr();
-    MakeFoldersFor(target);
-    std::string tempPath;
-    const int fd = CreateBeside(target, &tempPath);
-    if (fd < 0) {
-        return false;
+    const bool written = HoldsAlready(target, static_cast<const char*>(bytes), size_t(length));
+    if (!written) {
+        MakeFoldersFor(target);
+        if (!ReplaceWhole(target, static_cast<const char*>(bytes), size_t(length))) {
+            return false;
+        }
     }
-    bool ok = WriteAll(fd, static_cast<const char*>(bytes), size_t(length));
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && BeforeStorageWrite() == EStorageWrite::kFull) {
-        ok = false;  // the rename counts as a write of the folder
-    }
-    if (!ok || std::rename(tempPath.c_str(), target.c_str()) != 0) {
-        std::remove(tempPath.c_str());
-        return false;
-    }
-    SyncFolderOf(target);
     if (NormalizeVirtualName(name).CStr()[0] != ':') {
         AddResolvedName(name, resolved);
     }

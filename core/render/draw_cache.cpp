@@ -53,13 +53,13 @@ void TDrawCache::AllocateBuffers() {
     const std::int64_t wanted = std::min<std::int64_t>(
         std::int64_t(backEnd_->GetMaxPrimitiveCount()) * kBytesPerPrimitive, kMaxVertexBytes);
     if (vertexCapacity_ < wanted) {
-        vertexBuffer_.assign(std::size_t(wanted), 0);
+        vertexBuffer_.reset(new std::uint8_t[std::size_t(wanted)]);
         vertexCapacity_ = int(wanted);
         const int kind = batch_->GetKind();
-        batch_ = std::make_unique<TVertexSet>(kind, vertexBuffer_.data(), 0);
+        batch_ = std::make_unique<TVertexSet>(kind, vertexBuffer_.get(), 0);
     }
-    if (indexBuffer_.empty()) {
-        indexBuffer_.assign(kIndexCapacity, 0);
+    if (!indexBuffer_) {
+        indexBuffer_.reset(new std::uint16_t[kIndexCapacity]);
         indexCapacity_ = kIndexCapacity;
         indexCount_ = 0;
     }
@@ -95,8 +95,7 @@ void TDrawCache::Flush() {
     batch_->SetCount(batchVertexCount_);
     TouchCurrentTexture();
     if (indexed_) {
-        backEnd_->DrawIndexedVertices(kTriangleList, batch_.get(), indexBuffer_.data(),
-                                      indexCount_);
+        backEnd_->DrawIndexedVertices(kTriangleList, batch_.get(), indexBuffer_.get(), indexCount_);
         indexCount_ = 0;
     } else {
         backEnd_->DrawVertices(kTriangleList, batch_.get());
@@ -134,7 +133,7 @@ void TDrawCache::CopyIn(const TVertexSet& vertices, std::uint8_t* target) {
 }
 
 bool TDrawCache::PrepareFor(const TVertexSet& vertices) {
-    if (vertexBuffer_.empty()) {
+    if (!vertexBuffer_) {
         AllocateBuffers();
     }
     SetVertexKind(vertices.GetKind());
@@ -143,7 +142,7 @@ bool TDrawCache::PrepareFor(const TVertexSet& vertices) {
 
 void TDrawCache::AppendToBatch(const TVertexSet& vertices) {
     const int count = vertices.GetCount();
-    CopyIn(vertices, vertexBuffer_.data() + bytesUsed_);
+    CopyIn(vertices, vertexBuffer_.get() + bytesUsed_);
     bytesUsed_ += count * stride_;
     batchVertexCount_ += count;
     dirty_ = true;
@@ -155,7 +154,7 @@ void TDrawCache::DrawAtOnce(int primitiveType, TVertexSet* vertices, const std::
     // A set larger than the batch buffer still has to be drawn: it gets a buffer of its own
     // for this one call rather than being dropped.
     std::vector<std::uint8_t> oversized;
-    std::uint8_t* target = vertexBuffer_.data();
+    std::uint8_t* target = vertexBuffer_.get();
     if (vertices->GetCount() > batchLimit_) {
         oversized.resize(std::size_t(vertices->GetCount()) * vertices->GetStride());
         target = oversized.data();
@@ -202,7 +201,7 @@ void TDrawCache::MakeRoomForList(int count) {
 
 void TDrawCache::AppendFanAsTriangles(const TVertexSet& fan) {
     const auto* corners = static_cast<const TVertex2d*>(fan.GetVertices());
-    auto* target = reinterpret_cast<TVertex2d*>(vertexBuffer_.data() + bytesUsed_);
+    auto* target = reinterpret_cast<TVertex2d*>(vertexBuffer_.get() + bytesUsed_);
     const int order[6] = {0, 1, 2, 0, 2, 3};
     for (int i = 0; i < 6; ++i) {
         target[i] = corners[order[i]];
@@ -231,7 +230,7 @@ void TDrawCache::AddIndexed(int primitiveType, TVertexSet* vertices, const std::
     if (batchVertexCount_ + count > batchLimit_ || indexCount_ + indexCount > indexCapacity_) {
         Flush();
     }
-    std::uint16_t* target = indexBuffer_.data() + indexCount_;
+    std::uint16_t* target = indexBuffer_.get() + indexCount_;
     std::memcpy(target, indices, std::size_t(indexCount) * sizeof(std::uint16_t));
     if (batchVertexCount_ > 0) {
         for (int i = 0; i < indexCount; ++i) {

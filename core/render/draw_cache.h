@@ -62,14 +62,16 @@ private:
                     int indexCount);
 
     TRendererImpl* backEnd_;
-    std::vector<std::uint8_t> vertexBuffer_;
+    // Left unfilled: every byte is written before it is drawn, and filling megabytes that a
+    // frame mostly never reaches made every new page cost at the first device reset.
+    std::unique_ptr<std::uint8_t[]> vertexBuffer_;
     int vertexCapacity_ = 0;
     int stride_ = 0;
     int batchLimit_ = 0;
     int bytesUsed_ = 0;
     bool dirty_ = false;
     int batchVertexCount_ = 0;
-    std::vector<std::uint16_t> indexBuffer_;
+    std::unique_ptr<std::uint16_t[]> indexBuffer_;
     int indexCapacity_ = 0;
     int indexCount_ = 0;
     bool indexed_ = false;

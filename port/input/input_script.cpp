@@ -370,11 +370,13 @@ std::unique_ptr<InputScript> InputScript::FromEnvironment(Reporter report) {
 std::unique_ptr<InputScript> InputScript::FromFile(const std::string& path, Reporter report) {
     std::ifstream file(path, std::ios::binary);
     std::string text;
-    if (file) {
-        // One byte past the limit is enough to know the file is too large.
-        text.resize(kMaxFileBytes + 1);
-        file.read(text.data(), std::streamsize(text.size()));
-        text.resize(std::size_t(file.gcount()));
+    // Read in pieces up to one byte past the limit, which is enough to know the file is too
+    // large: a buffer of the limit's size, zeroed for a script of a few hundred bytes, cost a
+    // start a good part of a frame.
+    char piece[1 << 14];
+    while (file && text.size() <= kMaxFileBytes) {
+        file.read(piece, std::streamsize(sizeof piece));
+        text.append(piece, std::size_t(file.gcount()));
     }
     if (!file.good() && !file.eof()) {
         report("The input script " + path + " cannot be read; nothing is played.");

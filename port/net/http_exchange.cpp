@@ -1,6 +1,7 @@
 #include "port/net/http_exchange.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <mutex>
 
@@ -13,11 +14,63 @@ namespace {
 
 constexpr long kMaxRedirects = 5;
 
-void InitLibraryOnce() {
+// libcurl with the TLS, name and authentication libraries under it is a quarter of the
+// libraries the program would load at every start, for a few exchanges much later; it is
+// loaded at the first exchange instead. Its interface has kept this name since 2006.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+struct CurlApi {
+    CURLcode (*globalInit)(long flags) = nullptr;
+    CURL* (*easyInit)() = nullptr;
+    CURLcode (*easySetopt)(CURL* curl, CURLoption option, ...) = nullptr;
+    CURLcode (*easyPerform)(CURL* curl) = nullptr;
+    CURLcode (*easyGetinfo)(CURL* curl, CURLINFO info, ...) = nullptr;
+    const char* (*easyStrerror)(CURLcode code) = nullptr;
+    void (*easyCleanup)(CURL* curl) = nullptr;
+    curl_slist* (*slistAppend)(curl_slist* list, const char* text) = nullptr;
+    void (*slistFreeAll)(curl_slist* list) = nullptr;
+    std::string error;  // why the library is not there; empty when it is
+};
+
+template <typename Function>
+bool Find(void* library, const char* name, Function* function) {
+    *function = reinterpret_cast<Function>(dlsym(library, name));
+    return *function != nullptr;
+}
+
+CurlApi LoadCurl() {
+    CurlApi api;
+    // Kept for the whole run: exchanges may start until the process ends.
+    void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* why = dlerror();
+        api.error = std::string("HTTP is not available: ") + (why ? why : kCurlLibrary);
+        return api;
+    }
+    const bool found = Find(library, "curl_global_init", &api.globalInit) &&
+                       Find(library, "curl_easy_init", &api.easyInit) &&
+                       Find(library, "curl_easy_setopt", &api.easySetopt) &&
+                       Find(library, "curl_easy_perform", &api.easyPerform) &&
+                       Find(library, "curl_easy_getinfo", &api.easyGetinfo) &&
+                       Find(library, "curl_easy_strerror", &api.easyStrerror) &&
+                       Find(library, "curl_easy_cleanup", &api.easyCleanup) &&
+                       Find(library, "curl_slist_append", &api.slistAppend) &&
+                       Find(library, "curl_slist_free_all", &api.slistFreeAll);
+    if (!found) {
+        api.error = std::string("HTTP is not available: ") + kCurlLibrary + " lacks a function";
+        return api;
+    }
     // curl_global_init is not thread-safe on every build of the library: once, before any
     // exchange, whichever worker comes first.
+    api.globalInit(CURL_GLOBAL_DEFAULT);
+    return api;
+}
+
+const CurlApi& Curl() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static CurlApi api;
+    std::call_once(once, [] { api = LoadCurl(); });
+    return api;
 }
 
 struct TExchange {
@@ -62,9 +115,14 @@ int OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }  // namespace
 
 HttpOutcome PerformHttp(const HttpRequest& request, HttpSink& sink) {
-    InitLibraryOnce();
+    const CurlApi& api = Curl();
     HttpOutcome outcome;
-    CURL* curl = curl_easy_init();
+    if (!api.error.empty()) {
+        outcome.result = HttpResult::kNoConnection;
+        outcome.error = api.error;
+        return outcome;
+    }
+    CURL* curl = api.easyInit();
     if (curl == nullptr) {
         outcome.result = HttpResult::kNoConnection;
         outcome.error = "no transfer handle";
@@ -75,41 +133,41 @@ HttpOutcome PerformHttp(const HttpRequest& request, HttpSink& sink) {
     char errorText[CURL_ERROR_SIZE] = {0};
 
     curl_slist* headers = nullptr;
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, kHttpUserAgent);
+    api.easySetopt(curl, CURLOPT_URL, request.url.c_str());
+    api.easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    api.easySetopt(curl, CURLOPT_USERAGENT, kHttpUserAgent);
     // Worker threads must not get SIGALRM from name resolution.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeouts.connectMilliseconds));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(request.timeouts.totalMilliseconds));
-    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, OnPrerequest);
-    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &exchange);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
+    api.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    api.easySetopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    api.easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    api.easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    api.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeouts.connectMilliseconds));
+    api.easySetopt(curl, CURLOPT_TIMEOUT_MS, long(request.timeouts.totalMilliseconds));
+    api.easySetopt(curl, CURLOPT_PREREQFUNCTION, OnPrerequest);
+    api.easySetopt(curl, CURLOPT_PREREQDATA, &exchange);
+    api.easySetopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    api.easySetopt(curl, CURLOPT_WRITEDATA, &exchange);
+    api.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    api.easySetopt(curl, CURLOPT_XFERINFODATA, &exchange);
     if (request.post) {
-        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+        headers = api.slistAppend(headers, "Content-Type: application/x-www-form-urlencoded");
         // Servers of this kind do not answer "100 Continue"; waiting for it only delays.
-        headers = curl_slist_append(headers, "Expect:");
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        headers = api.slistAppend(headers, "Expect:");
+        api.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+        api.easySetopt(curl, CURLOPT_POST, 1L);
+        api.easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        api.easySetopt(curl, CURLOPT_POSTFIELDS, request.body.data());
     }
 
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.statusCode);
+    const CURLcode code = api.easyPerform(curl);
+    api.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.statusCode);
     outcome.errorCode = int(code);
     if (code != CURLE_OK) {
-        outcome.error = errorText[0] ? errorText : curl_easy_strerror(code);
+        outcome.error = errorText[0] ? errorText : api.easyStrerror(code);
     }
     if (code == CURLE_OK) {
         outcome.result = HttpResult::kDone;
@@ -122,8 +180,8 @@ HttpOutcome PerformHttp(const HttpRequest& request, HttpSink& sink) {
     } else {
         outcome.result = HttpResult::kFailed;
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    api.slistFreeAll(headers);
+    api.easyCleanup(curl);
     return outcome;
 }
 

@@ -278,8 +278,13 @@ bool GlDevice::CreateGpuObjects(const PresentParameters& params, std::string& er
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &whitePixel);
 
-    std::string shaderError;
-    if (BuildToonProgram(shaderError)) {
+    // The toon program is built when a toon shader is first asked for: the first shader a
+    // process compiles makes the driver build its whole shading-language library, which
+    // would otherwise delay every start, and the game shows no toon model at first. A
+    // context of this version compiles the shading language; should the build still fail
+    // then, the capabilities say so from then on.
+    toonBuildTried_ = false;
+    if (gl.CreateShader && gl.LinkProgram) {
         caps_.vertexShaderVersion = VertexShaderVersion(2, 0);
         caps_.pixelShaderVersion = PixelShaderVersion(2, 0);
     } else {
@@ -334,6 +339,16 @@ bool GlDevice::WindowServesAsBackBuffer(const Rect& destination, int width, int 
     return windowMatchesFormat_ && destination.left == 0 && destination.top == 0 &&
            destination.right == width && destination.bottom == height &&
            uint32_t(width) == backWidth_ && uint32_t(height) == backHeight_;
+}
+
+bool GlDevice::EnsureToonProgram() {
+    if (!toonBuildTried_ && !toonProgram_) {
+        toonBuildTried_ = true;
+        std::string error;
+        if (!caps_.vertexShaderVersion || !BuildToonProgram(error))
+            caps_.vertexShaderVersion = caps_.pixelShaderVersion = 0;
+    }
+    return toonProgram_ != 0;
 }
 
 bool GlDevice::BuildToonProgram(std::string& error) {
@@ -1266,7 +1281,7 @@ void GlDevice::ApplyMaterial() {
 
 Result GlDevice::SetVertexShader(VertexShader shader) {
     ++stats_.calls;
-    if (shader != VertexShader::None && !toonProgram_)
+    if (shader != VertexShader::None && !EnsureToonProgram())
         return Result::NotAvailable;
     vertexShader_ = shader;
     return Result::Ok;
@@ -1274,7 +1289,7 @@ Result GlDevice::SetVertexShader(VertexShader shader) {
 
 Result GlDevice::SetPixelShader(PixelShader shader) {
     ++stats_.calls;
-    if (shader != PixelShader::None && !toonProgram_)
+    if (shader != PixelShader::None && !EnsureToonProgram())
         return Result::NotAvailable;
     pixelShader_ = shader;
     return Result::Ok;

@@ -121,6 +121,9 @@ public:
     // and tests.
     void ForceColourReordering(bool on) { bgraColors_ = !on && bgraSupported_; }
 
+    // Whether the toon program has been built (it is, at the first toon shader set).
+    bool ToonProgramBuilt() const { return toonProgram_ != 0; }
+
     // OpenGL calls made from another thread than the render thread; always 0 unless the
     // device is misused.
     uint64_t OffThreadGlCalls() const { return offThreadCalls_.load(); }
@@ -142,6 +145,8 @@ private:
     bool CreateGpuObjects(const PresentParameters& params, std::string& error);
     void ReleaseGpuObjects();
     void ProcessPendingDeletes();
+    // Builds the toon program at its first use; whether it is there.
+    bool EnsureToonProgram();
     bool BuildToonProgram(std::string& error);
     void ResetStates();
     void ApplyRenderState(RenderState state);
@@ -259,6 +264,7 @@ private:
     GLsync frameFences_[kQueuedFrames] = {};
     uint32_t nextFence_ = 0;
     GLuint toonProgram_ = 0;
+    bool toonBuildTried_ = false;
     GLint toonVertexConstants_ = -1, toonPixelConstants_ = -1, toonClipFix_ = -1;
 
     // What OpenGL currently holds, to bring it up to date at the next draw.

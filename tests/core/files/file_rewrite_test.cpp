@@ -2,6 +2,7 @@
 // and a full disk or a kill at any moment leaves the old content or the new one, whole.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -97,6 +98,35 @@ TEST_F(FileRewriteTest, AfterTheUserFolderMovesTheNameReachesTheNewFolder) {
     ASSERT_TRUE(FileRewrite("user:table.dat", TString("new folder")));
     EXPECT_EQ(ReadFile(fs::path(moved.Root()) / "table.dat"), "new folder");
     EXPECT_EQ(ReadFile(File()), "old folder");
+}
+
+// A rewrite with the content the file already holds leaves the file as it is: no new file
+// takes its place, so nothing is written (even a full disk does not stop it).
+TEST_F(FileRewriteTest, TheSameContentAgainLeavesTheFileInPlace) {
+    ASSERT_TRUE(FileRewrite("user:table.dat", TString("same")));
+    struct stat before {};
+    ASSERT_EQ(stat(File().c_str(), &before), 0);
+    SetStorageFault("full:1");
+    EXPECT_TRUE(FileRewrite("user:table.dat", TString("same")));
+    SetStorageFault("");
+    struct stat after {};
+    ASSERT_EQ(stat(File().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(ReadFile(File()), "same");
+
+    // Another content of the same length, or a longer one, replaces the file (a freed inode
+    // number may come back, so each is compared with the one just before).
+    ino_t current = after.st_ino;
+    for (const char* text : {"diff", "same, longer"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(FileRewrite("user:table.dat", TString(text)));
+        EXPECT_EQ(ReadFile(File()), text);
+        struct stat replaced {};
+        ASSERT_EQ(stat(File().c_str(), &replaced), 0);
+        EXPECT_NE(replaced.st_ino, current);
+        current = replaced.st_ino;
+    }
+    EXPECT_EQ(FilesIn(tree_.Root()), 1);
 }
 
 TEST_F(FileRewriteTest, AFullDiskLeavesTheOldFile) {

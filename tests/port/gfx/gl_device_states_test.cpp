@@ -282,6 +282,24 @@ TEST_F(GlDeviceTest, LightsAreGivenInWorldSpace) {
     EXPECT_NEAR(double(ChannelB(p)), 127.5, 2.0);
 }
 
+// The toon program waits for its first use, for the device itself and again after a reset,
+// while the capabilities announce the shaders from the start.
+TEST_F(GlDeviceTest, ToonProgramIsBuiltAtTheFirstToonShaderRequest) {
+    EXPECT_GE(device_->GetCaps().pixelShaderVersion, PixelShaderVersion(1, 4));
+    EXPECT_GE(device_->GetCaps().vertexShaderVersion, VertexShaderVersion(1, 1));
+    EXPECT_FALSE(device_->ToonProgramBuilt());
+    EXPECT_EQ(device_->SetVertexShader(VertexShader::None), Result::Ok);
+    EXPECT_FALSE(device_->ToonProgramBuilt());
+    EXPECT_EQ(device_->SetPixelShader(PixelShader::Toon), Result::Ok);
+    EXPECT_TRUE(device_->ToonProgramBuilt());
+
+    ASSERT_EQ(device_->Reset(device_->GetPresentParameters()), Result::Ok);
+    EXPECT_FALSE(device_->ToonProgramBuilt());
+    EXPECT_EQ(device_->SetVertexShader(VertexShader::Toon), Result::Ok);
+    EXPECT_TRUE(device_->ToonProgramBuilt());
+    EXPECT_GE(device_->GetCaps().pixelShaderVersion, PixelShaderVersion(1, 4));
+}
+
 TEST_F(GlDeviceTest, ToonShadedTriangleLooksUpTheRampByTheLightAngle) {
     std::shared_ptr<CubeTexture> cube;
     ASSERT_EQ(device_->CreateCubeTexture(kNormalizationCubeEdge, 1, 0, Format::X8R8G8B8,

@@ -194,6 +194,15 @@ TEST(InputScriptFile, AbsentVariableOrUnreadableFilePlaysNothing) {
     EXPECT_EQ(InputScript::FromFile(folder / "huge.txt", report), nullptr);
     ASSERT_EQ(reports.size(), 4u);
     EXPECT_NE(reports[3].find("huge.txt is larger than 1 MiB"), std::string::npos) << reports[3];
+
+    // A script of exactly the limit is read whole: its last line's step plays.
+    const std::string step = "\n7 quit\n";
+    std::ofstream(folder / "full.txt")
+        << std::string(InputScript::kMaxFileBytes - step.size(), '#') << step;
+    script = InputScript::FromFile(folder / "full.txt", report);
+    ASSERT_NE(script, nullptr);
+    ASSERT_EQ(script->Steps().size(), 1u);
+    EXPECT_EQ(script->Steps()[0].frame, 7u);
 }
 
 // A window and the pump that reads its events: what the script pushes must come out of the
