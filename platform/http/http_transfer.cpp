@@ -1,11 +1,15 @@
 #include "platform/http/http_transfer.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <list>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "core/debug/log.h"
 #include "core/files/file.h"
@@ -18,11 +22,40 @@ namespace {
 // Largest piece appended at once, as the reader's buffer had it.
 constexpr std::size_t kReadPiece = 32768;
 
+// The worker threads are joined, not detached: a thread still ends after its last statement
+// (thread-local destructors, such as the TLS library's per-thread state), and a program that
+// exits in that window leaves that state to the leak check. Only a join says the thread is gone.
+struct TWorker {
+    std::thread thread;
+    bool done = false;  // past its last statement; joining it waits for nothing else
+};
+
 struct TWorkerCount {
     std::mutex mutex;
     std::condition_variable ended;
     int running = 0;
+    std::list<TWorker> workers;
+
+    // The threads that are done, out of the list, for the caller to join outside the lock.
+    std::vector<std::thread> TakeDone() {
+        std::vector<std::thread> done;
+        for (auto it = workers.begin(); it != workers.end();) {
+            if (it->done) {
+                done.push_back(std::move(it->thread));
+                it = workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return done;
+    }
 };
+
+void JoinAll(std::vector<std::thread> threads) {
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
 
 TWorkerCount& Workers() {
     // Never destroyed: a worker may still end while static objects are torn down.
@@ -108,26 +141,33 @@ THttpTransfer::THttpTransfer(std::string url, std::string destinationFile, std::
       timeouts_(timeouts) {}
 
 bool THttpTransfer::Launch(const std::shared_ptr<THttpTransfer>& transfer) {
-    TWorkerCount& workers = Workers();
+    TWorkerCount& counts = Workers();
+    std::vector<std::thread> done;
     {
-        std::lock_guard<std::mutex> lock(workers.mutex);
-        ++workers.running;
+        // The lock is held until the thread is listed, so that its end finds its entry.
+        std::lock_guard<std::mutex> lock(counts.mutex);
+        done = counts.TakeDone();
+        TWorker& worker = counts.workers.emplace_back();
+        try {
+            // The thread holds its own reference: the record lives until both sides let go.
+            worker.thread = std::thread([transfer, &worker] {
+                pthread_setname_np(pthread_self(), "http transfer");
+                transfer->Run();
+                TWorkerCount& workers = Workers();
+                std::lock_guard<std::mutex> end(workers.mutex);
+                worker.done = true;
+                --workers.running;
+                workers.ended.notify_all();
+            });
+        } catch (const std::system_error&) {
+            counts.workers.pop_back();
+            transfer->status_.store(kHttpFailed, std::memory_order_release);
+            JoinAll(std::move(done));
+            return false;
+        }
+        ++counts.running;
     }
-    try {
-        // The thread holds its own reference: the record lives until both sides let go.
-        std::thread([transfer] {
-            transfer->Run();
-            TWorkerCount& counts = Workers();
-            std::lock_guard<std::mutex> lock(counts.mutex);
-            --counts.running;
-            counts.ended.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        std::lock_guard<std::mutex> lock(workers.mutex);
-        --workers.running;
-        transfer->status_.store(kHttpFailed, std::memory_order_release);
-        return false;
-    }
+    JoinAll(std::move(done));
     return true;
 }
 
@@ -176,9 +216,16 @@ int THttpTransfer::GetBytesReceived() const {
 
 bool THttpTransfer::WaitForWorkers(int timeoutMilliseconds) {
     TWorkerCount& workers = Workers();
-    std::unique_lock<std::mutex> lock(workers.mutex);
-    return workers.ended.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds),
-                                  [&] { return workers.running == 0; });
+    std::vector<std::thread> done;
+    bool none;
+    {
+        std::unique_lock<std::mutex> lock(workers.mutex);
+        none = workers.ended.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds),
+                                      [&] { return workers.running == 0; });
+        done = workers.TakeDone();
+    }
+    JoinAll(std::move(done));
+    return none;
 }
 
 int THttpTransfer::RunningWorkers() {

@@ -37,8 +37,9 @@ public:
     void Release() { released_.store(true, std::memory_order_release); }
     bool IsReleased() const { return released_.load(std::memory_order_acquire); }
 
-    // Waits at most the given time for every worker thread of the process to end; true when
-    // none is left. Shutdown and tests use it so that no transfer outlives its program.
+    // Waits at most the given time for every worker thread of the process to end, and joins
+    // those that ended; true when none is left. Shutdown and tests use it so that no transfer
+    // outlives its program.
     static bool WaitForWorkers(int timeoutMilliseconds);
     static int RunningWorkers();
 

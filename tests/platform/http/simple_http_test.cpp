@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -229,6 +230,35 @@ TEST_F(SimpleHttpTest, StartAgainSendsTheSameRequestOnceMore) {
     const std::vector<Request> requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].raw, requests[1].raw);
+}
+
+// The transfers' worker threads of this process, as the kernel lists them (the test server's
+// threads have other names).
+int WorkerThreads() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name == "http transfer";
+    }
+    return count;
+}
+
+// A worker's thread still runs after its last statement (its thread-local destructors free
+// the TLS library's per-thread state): once the wait says no worker is left, none may be, or
+// a program that exits then leaves that state behind.
+TEST_F(SimpleHttpTest, NoWorkerThreadIsLeftOnceTheWaitSaysSo) {
+    LoopbackServer server([](const Request&) { return Reply{200, "ok"}; });
+    for (int round = 0; round < 20; ++round) {
+        TSimpleHttp http;
+        http.SetRequest(server.Url("/").c_str(), true, "");
+        http.AddParameter("round", std::to_string(round).c_str());
+        http.Start(kHttpNoCacheWrite);
+        ASSERT_EQ(WaitForEnd(http), kHttpDone);
+        ASSERT_TRUE(THttpTransfer::WaitForWorkers(10000));
+        ASSERT_EQ(WorkerThreads(), 0) << "round " << round;
+    }
 }
 
 TEST_F(SimpleHttpTest, DestroyingTheClientMidTransferIsSafe) {

@@ -88,6 +88,9 @@ TEST(HttpExchangeTest, SinkRefusalStopsBeforeTheRequestGoesOut) {
     EXPECT_EQ(server.RequestCount(), 0);
 }
 
+// Limits that only a hang reaches (ten minutes).
+constexpr HttpTimeouts kPatientTimeouts{600000, 600000};
+
 // An HTTPS server on 127.0.0.1 with a self-signed certificate, run by Python's standard
 // library in a child process of the test.
 class SelfSignedServer {
@@ -128,14 +131,16 @@ server.serve_forever()
             pid_ = -1;
             return;
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
+        // However long a loaded machine takes to start it: a server that dies shows as a
+        // skip, one that hangs as the test's time-out.
+        while (waitpid(pid_, nullptr, WNOHANG) == 0) {
             std::ifstream in(portFile);
             if (in >> port_) {
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        pid_ = -1;
     }
     ~SelfSignedServer() {
         if (pid_ > 0) {
@@ -161,6 +166,9 @@ TEST(HttpExchangeTest, HttpsRefusesACertificateNobodyVouchesFor) {
         Collect sink;
         HttpRequest request;
         request.url = std::string(scheme) + "://127.0.0.1:" + std::to_string(server.Port()) + "/";
+        // The handshake with a server in Python can take longer than the game's limits on a
+        // loaded machine; the refusal is what is tested, not the time.
+        request.timeouts = kPatientTimeouts;
         const HttpOutcome outcome = PerformHttp(request, sink);
         EXPECT_EQ(outcome.result, HttpResult::kNoConnection) << scheme;
         EXPECT_EQ(outcome.errorCode, int(CURLE_PEER_FAILED_VERIFICATION)) << scheme;
