@@ -135,7 +135,12 @@ std::shared_ptr<TTexture> TTexture::Get(const TString& name) {
     if (std::shared_ptr<TTexture> found = Find(name)) {
         return found;
     }
-    return TSurfaceTexture::Create(name, false);
+    if (std::shared_ptr<TTexture> made = TSurfaceTexture::Create(name, false)) {
+        return made;
+    }
+    // The loader thread may have registered an atlas image under the name since our look:
+    // then no picture is made under it, and the atlas image is the answer.
+    return Find(name);
 }
 
 std::shared_ptr<TTexture> TTexture::GetWithMask(const TString& name, const TString& maskName) {

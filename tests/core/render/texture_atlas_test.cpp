@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/assets/animated_texture.h"
 #include "core/assets/asset_names.h"
@@ -132,6 +135,35 @@ TEST_F(TextureAtlasTest, BuildRunsOnTheLoaderThreadWithoutWaiting) {
     ASSERT_EQ(atlas->GetLoadState(), kAssetLoaded);
     EXPECT_EQ(atlas->GetProgress(), 1.0f);
     ExpectShows(Proxy("user:later.png"), image, TRect(0, 0, 33, 17));
+}
+
+// The loader thread registers an atlas image under a name while the main thread asks for a
+// picture of it: between the main thread's look and its making, the name may come to hold the
+// atlas image, and the answer is then that image, never nothing. Each name is raced once.
+TEST_F(TextureAtlasTest, APictureAskedForWhileItsAtlasImageIsRegisteredIsAlwaysFound) {
+    WriteImage("race.png", MakeTagged(4, 4, 3));
+    const std::shared_ptr<TTexture> page = TTexture::Get("user:race.png?noqueue");
+    ASSERT_TRUE(page);
+    constexpr int kNames = 3000;
+    auto name = [](int i) {
+        return TString(("user:race.png?noqueue,n" + std::to_string(i)).c_str());
+    };
+    std::atomic<bool> go{false};
+    std::vector<std::shared_ptr<TProxyTexture>> proxies(kNames);
+    std::thread loader([&] {
+        while (!go.load()) {
+        }
+        for (int i = 0; i < kNames; ++i) {
+            proxies[i] = TProxyTexture::Create(name(i), TRect(0, 0, 4, 4), page, false);
+        }
+    });
+    int missing = 0;
+    go.store(true);
+    for (int i = 0; i < kNames; ++i) {
+        missing += TTexture::Get(name(i)) == nullptr ? 1 : 0;
+    }
+    loader.join();
+    EXPECT_EQ(missing, 0);
 }
 
 TEST_F(TextureAtlasTest, AnEmptyAtlasBuildsNothingAndSucceeds) {
