@@ -141,9 +141,12 @@ void TLoader::LoadNext() {
         }
         asset = current_;
     }
-    if (!asset) {
-        return;
+    if (asset) {
+        LoadCurrent(std::move(asset), resetsBefore);
     }
+}
+
+void TLoader::LoadCurrent(TAssetPtr asset, unsigned resetsBefore) {
     int state = asset->GetLoadState();
     if (state == kAssetNotLoaded) {
         state = asset->LoadData() ? kAssetLoaded : kAssetFailed;
@@ -187,19 +190,57 @@ void TLoader::Queue(const TAssetPtr& asset, bool wait) {
     if (IsLoaderThread()) {
         return;
     }
+    if (TryLoadHere(asset)) {
+        return;
+    }
     {
         TLock lock(queueLock_);
         EndResetLocked();
         if (current_ != asset) {
+            TakeOutOfQueueLocked(asset);
             priority_ = asset;
-            auto found = std::find(queue_.begin(), queue_.end(), asset);
-            if (found != queue_.end()) {
-                queue_.erase(found);
-            }
         }
         wakeUp_.Release();
     }
     WaitFor(asset);
+}
+
+// A caller waiting for a load the loader has not begun, while the loader is between two
+// loads, loads the asset itself: handing it to the loader thread and being woken back costs
+// two thread wake-ups, which on a busy machine is most of the wait. Loads stay one at a time,
+// since the caller holds the work lock as the loader would.
+bool TLoader::TryLoadHere(const TAssetPtr& asset) {
+    // A caller that already keeps the loader between two loads (the renderer while the device
+    // is gone, or a load of its own) must not start one.
+    if (loadLock_.GetHoldCount() > 0 || !IsRunning() || IsStopRequested() || !loadLock_.Lock(0)) {
+        return false;
+    }
+    unsigned resetsBefore = 0;
+    {
+        TLock lock(queueLock_);
+        EndResetLocked();
+        if (current_ || !deviceReady_.load()) {
+            lock.Release();
+            loadLock_.Unlock();
+            return false;
+        }
+        resetsBefore = resetCount_;
+        TakeOutOfQueueLocked(asset);
+        current_ = asset;
+    }
+    LoadCurrent(asset, resetsBefore);
+    loadLock_.Unlock();
+    return true;
+}
+
+void TLoader::TakeOutOfQueueLocked(const TAssetPtr& asset) {
+    if (priority_ == asset) {
+        priority_.reset();
+    }
+    auto found = std::find(queue_.begin(), queue_.end(), asset);
+    if (found != queue_.end()) {
+        queue_.erase(found);
+    }
 }
 
 void TLoader::WaitFor(const TAssetPtr& asset) {

@@ -50,7 +50,8 @@ public:
 
     // Without `wait`: appended to the queue. With `wait` from another thread: the asset is
     // loaded next and the call returns once it was tried, or once the loader cannot try it
-    // (stopped, or paused while the device is gone). With `wait` on the loader thread itself:
+    // (stopped, or paused while the device is gone). A loader between two loads leaves the
+    // load to the calling thread. With `wait` on the loader thread itself:
     // nothing happens, the asset stays "not loaded" and its next use loads it.
     void Queue(const TAssetPtr& asset, bool wait);
 
@@ -95,6 +96,13 @@ protected:
 
 private:
     void LoadNext();
+    // Loads `asset`, taken as the current one, and settles its state. Under the work lock.
+    void LoadCurrent(TAssetPtr asset, unsigned resetsBefore);
+    // Loads `asset` on the calling thread when the loader is between two loads and could
+    // load it; false when the caller must wait for the loader instead.
+    bool TryLoadHere(const TAssetPtr& asset);
+    // Under the list lock.
+    void TakeOutOfQueueLocked(const TAssetPtr& asset);
     void WaitFor(const TAssetPtr& asset);
     // Whether a waiting caller can stop waiting: the asset was tried, or the loader cannot
     // try it.

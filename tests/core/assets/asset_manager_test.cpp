@@ -280,7 +280,9 @@ TEST_F(AssetManagerTest, WaitEndsWhileTheLoaderIsPausedForALostDevice) {
     EXPECT_EQ(asset->GetLoadState(), kAssetLoaded);
 }
 
-TEST_F(AssetManagerTest, WaitOnTheLoaderThreadReturnsAtOnce) {
+// A wait inside a load, on the loader thread or on a caller loading for itself, would wait for
+// the very load it is part of: it returns at once, without the inner asset.
+TEST_F(AssetManagerTest, AWaitInsideALoadReturnsAtOnce) {
     manager.ClearPendingLoads();
     class TNestedAsset : public TAsset {
     public:
@@ -290,12 +292,42 @@ TEST_F(AssetManagerTest, WaitOnTheLoaderThreadReturnsAtOnce) {
             return true;
         }
         std::shared_ptr<TCountingAsset> inner = std::make_shared<TCountingAsset>();
-        int innerState = -1;
+        std::atomic<int> innerState{-1};
     };
-    auto outer = std::make_shared<TNestedAsset>();
-    outer->LoadNow();
-    EXPECT_EQ(outer->innerState, kAssetNotLoaded);
-    EXPECT_EQ(outer->inner->loads.load(), 0);
+    for (const bool queued : {true, false}) {
+        auto outer = std::make_shared<TNestedAsset>();
+        if (queued) {
+            outer->Load(false);
+            WaitUntil([&] { return outer->GetLoadState() != kAssetNotLoaded; });
+        } else {
+            outer->LoadNow();
+        }
+        EXPECT_EQ(outer->GetLoadState(), kAssetLoaded) << queued;
+        EXPECT_EQ(outer->innerState.load(), kAssetNotLoaded) << queued;
+        if (queued) {
+            // On the loader thread the request is dropped; a caller's stays queued.
+            EXPECT_EQ(outer->inner->loads.load(), 0);
+        }
+    }
+}
+
+// A load the loader has not begun, while it is between two loads, is done by the waiting
+// caller, without a round trip through the loader thread. (While the loader is busy the caller
+// waits for it: AWaitedAssetJumpsTheQueue.)
+TEST_F(AssetManagerTest, AWaitedLoadTheLoaderHasNotBegunRunsOnTheCaller) {
+    manager.ClearPendingLoads();
+    class TThreadAsset : public TAsset {
+    public:
+        bool LoadData() override {
+            loadedOn = std::this_thread::get_id();
+            return true;
+        }
+        std::thread::id loadedOn;
+    };
+    auto idle = std::make_shared<TThreadAsset>();
+    idle->LoadNow();
+    EXPECT_EQ(idle->GetLoadState(), kAssetLoaded);
+    EXPECT_EQ(idle->loadedOn, std::this_thread::get_id());
 }
 
 TEST_F(AssetManagerTest, ReleaseListKeepsReferencesUntilFlushed) {
