@@ -1,4 +1,8 @@
-// Device life: capabilities, lost and reset, textures filled on other threads, memory counts.
+// Device life: capabilities, lost and reset, textures filled on other threads, memory counts,
+// and the leak check's view of the rasterizer's thread data.
+#include <link.h>
+
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -8,6 +12,40 @@ namespace port::gfx::test {
 namespace {
 
 using namespace value;
+
+// The leak check at exit reads every thread's thread-local blocks. The software rasterizer's
+// compiler (LLVM) must keep its own in the static block that every thread gets at its start,
+// not in one that glibc allocates later: the leak check misreads those when they start 16
+// bytes into a page, and its tracer dies. A thread that never ran LLVM's code shows where its
+// block lives: a static block is there already, a later one is not.
+TEST_F(GlDeviceTest, TheRasterizersCompilerKeepsItsThreadDataWhereTheLeakCheckReadsIt) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "only the sanitized build runs the leak check";
+#else
+    struct TFound {
+        bool loaded = false;
+        bool allocated = false;
+    };
+    TFound found;
+    std::thread([&found] {
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* data) {
+                auto* result = static_cast<TFound*>(data);
+                if (info->dlpi_tls_modid != 0 && info->dlpi_name != nullptr &&
+                    std::strstr(info->dlpi_name, "libLLVM") != nullptr) {
+                    result->loaded = true;
+                    result->allocated = info->dlpi_tls_data != nullptr;
+                }
+                return 0;
+            },
+            &found);
+    }).join();
+    if (!found.loaded) {
+        GTEST_SKIP() << "this rasterizer does not use LLVM";
+    }
+    EXPECT_TRUE(found.allocated);
+#endif
+}
 
 TEST_F(GlDeviceTest, CapabilitiesPassTheDeviceAcceptanceTests) {
     const Caps& caps = device_->GetCaps();

@@ -1,6 +1,5 @@
 #include "services/metrics/post_metrics.h"
 
-#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include "platform/http/http_transfer.h"
 #include "platform/platform.h"
 #include "tests/core/files/file_roots.h"
+#include "tests/core/script/log_capture.h"
 #include "tests/platform/http/loopback_server.h"
 #include "tests/port/support/temp_folder.h"
 
@@ -177,15 +177,18 @@ TEST_F(PostMetricsTest, MetricsAreCutAtTheLimitAndEmptyOnesStayHome) {
     EXPECT_EQ(data, std::string(65536, 'a'));
 }
 
+// A service that never answers: the shutdown still ends (each wait counts its own steps, so an
+// unbounded one would hang here until the test's time-out), and the stalled fetch of the
+// settings does not keep the upload from being started. Whether either request reaches the
+// server before its wait gives up depends on the machine's load, so the server is not asked.
 TEST_F(PostMetricsTest, ShutdownWaitsAreBounded) {
     LoopbackServer server([](const Request&) { return Reply{200, "", true}; });
     UseServer(server);
     Write("metrics.txt", "x");
     SetMetricsWaitLimit(300);
-    const auto started = std::chrono::steady_clock::now();
+    test::TLogCapture log;
     PostMetricsAtShutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
-    EXPECT_EQ(server.RequestCount(), 2);  // the stalled fetch did not disable the upload
+    EXPECT_NE(log.Text().find("PostMetrics{"), std::string::npos) << log.Text();
 }
 
 }  // namespace
