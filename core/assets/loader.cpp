@@ -208,7 +208,8 @@ void TLoader::Queue(const TAssetPtr& asset, bool wait) {
 // A caller waiting for a load the loader has not begun, while the loader is between two
 // loads, loads the asset itself: handing it to the loader thread and being woken back costs
 // two thread wake-ups, which on a busy machine is most of the wait. Loads stay one at a time,
-// since the caller holds the work lock as the loader would.
+// since the caller holds the work lock as the loader would (so no load of the loader's is
+// under way).
 bool TLoader::TryLoadHere(const TAssetPtr& asset) {
     // A caller that already keeps the loader between two loads (the renderer while the device
     // is gone, or a load of its own) must not start one.
@@ -219,7 +220,7 @@ bool TLoader::TryLoadHere(const TAssetPtr& asset) {
     {
         TLock lock(queueLock_);
         EndResetLocked();
-        if (current_ || !deviceReady_.load()) {
+        if (!deviceReady_.load()) {
             lock.Release();
             loadLock_.Unlock();
             return false;

@@ -17,11 +17,10 @@ using namespace value;
 // compiler (LLVM) must keep its own in the static block that every thread gets at its start,
 // not in one that glibc allocates later: the leak check misreads those when they start 16
 // bytes into a page, and its tracer dies. A thread that never ran LLVM's code shows where its
-// block lives: a static block is there already, a later one is not.
+// block lives: a static block is there already, a later one is not. Only the sanitized build,
+// which runs the leak check and loads Mesa's LLVM at start, has this test.
+#if defined(KS50_MESA_LLVM)
 TEST_F(GlDeviceTest, TheRasterizersCompilerKeepsItsThreadDataWhereTheLeakCheckReadsIt) {
-#if !defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "only the sanitized build runs the leak check";
-#else
     struct TFound {
         bool loaded = false;
         bool allocated = false;
@@ -32,7 +31,7 @@ TEST_F(GlDeviceTest, TheRasterizersCompilerKeepsItsThreadDataWhereTheLeakCheckRe
             [](dl_phdr_info* info, size_t, void* data) {
                 auto* result = static_cast<TFound*>(data);
                 if (info->dlpi_tls_modid != 0 && info->dlpi_name != nullptr &&
-                    std::strstr(info->dlpi_name, "libLLVM") != nullptr) {
+                    std::strstr(info->dlpi_name, KS50_MESA_LLVM) != nullptr) {
                     result->loaded = true;
                     result->allocated = info->dlpi_tls_data != nullptr;
                 }
@@ -40,12 +39,10 @@ TEST_F(GlDeviceTest, TheRasterizersCompilerKeepsItsThreadDataWhereTheLeakCheckRe
             },
             &found);
     }).join();
-    if (!found.loaded) {
-        GTEST_SKIP() << "this rasterizer does not use LLVM";
-    }
+    ASSERT_TRUE(found.loaded) << KS50_MESA_LLVM << " is not loaded";
     EXPECT_TRUE(found.allocated);
-#endif
 }
+#endif
 
 TEST_F(GlDeviceTest, CapabilitiesPassTheDeviceAcceptanceTests) {
     const Caps& caps = device_->GetCaps();
