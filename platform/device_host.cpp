@@ -69,12 +69,13 @@ TDeviceHost* TDeviceHost::Get() {
     return g_host;
 }
 
-bool TDeviceHost::CreateGameWindow(const std::string& title) {
+bool TDeviceHost::CreateGameWindow(const std::string& title, int width, int height) {
     if (window_)
         return true;
     port::WindowOptions options;
     options.title = title;
-    options.size = {kInitialWidth, kInitialHeight};
+    options.size = width > 0 && height > 0 ? port::Size{width, height}
+                                           : port::Size{kInitialWidth, kInitialHeight};
     std::string error;
     window_ = port::Window::Create(options, &error);
     if (!window_) {

@@ -102,9 +102,9 @@ public:
     void SetHooks(const TDeviceHooks& hooks) { hooks_ = hooks; }
     const TDeviceHooks& Hooks() const { return hooks_; }
 
-    // The game window at 640 x 480 until the device is made. False, with the exit code set,
-    // when no window could be made.
-    bool CreateGameWindow(const std::string& title);
+    // The game window, of the given size (640 x 480 when none is given) until the device is
+    // made. False, with the exit code set, when no window could be made.
+    bool CreateGameWindow(const std::string& title, int width = 0, int height = 0);
     // Makes the device, or changes it in place (reset with the new settings). The hooks run as
     // described with them. A device the acceptance hook refuses is not kept.
     port::gfx::Result ChangeDevice(const TDeviceSettings& settings);

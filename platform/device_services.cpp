@@ -72,12 +72,12 @@ void ApplyCursor() {
 }
 
 // The drawer's line offsets depend on the device's rasterizer, so a new device is measured
-// again. A drawer made here has just run that measurement as it was created.
+// again (when the drawer draws lines). A drawer made here has just asked for that.
 void CalibrateText() {
     const bool existed = TLhMiniVecDraw::Get() != nullptr;
     TLhMiniVecDraw* drawer = TLhMiniVecDraw::Instance();
     if (drawer && existed)
-        drawer->CalibrateText();
+        drawer->RequestCalibration();
 }
 
 // The renderer's query of the device's resource statistics, as the settings command it.

@@ -113,8 +113,10 @@ void TPlatformData::SetDisplayMode(int width, int height, bool fullScreen, bool 
 
     if (!deviceHost->GetWindow()) {
         const TString title = TSettings::Get("windowtitle", kDefaultWindowTitle);
+        // Made at the mode's size: a window's surface need not follow a later change of size
+        // (an offscreen one does not), and one that does not is drawn through a copy.
         // A game without a window cannot run: the loop ends at its first message.
-        if (!deviceHost->CreateGameWindow(title.CStr()))
+        if (!deviceHost->CreateGameWindow(title.CStr(), backBufferWidth, backBufferHeight))
             PostQuitMessage(-1);
     }
 

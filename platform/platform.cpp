@@ -386,8 +386,8 @@ void TPlatform::SetDisplayMode(int width, int height, bool fullScreen, bool lett
         renderer->PopClipRect();
         renderer->PushClipRect(TRect(0, 0, width, height));
     }
-    // Text is calibrated for the device the change left behind; a drawer made now runs that
-    // calibration as it is created.
+    // Text is calibrated for the device the change left behind; a drawer made now asks for
+    // that calibration as it is created.
     TLhMiniVecDraw::Instance();
 }
 

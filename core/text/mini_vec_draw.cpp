@@ -53,7 +53,7 @@ TLhMiniVecDraw* TLhMiniVecDraw::Instance() {
     if (!slot) {
         slot = new (std::nothrow) TLhMiniVecDraw();
         if (slot)
-            slot->CalibrateText();
+            slot->RequestCalibration();
     }
     return slot;
 }

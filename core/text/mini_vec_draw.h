@@ -86,7 +86,14 @@ public:
     bool BeginText(float x, float y, const std::shared_ptr<TTexture>& target);
     void EndText();
     void Flush();
+    // Measures the device's line rules: the offsets that make a line light exactly a span's
+    // pixels.
     void CalibrateText();
+    // A new or reset device: measured at once when spans go out as lines; otherwise the
+    // measurement waits until lines are switched on, since rectangles and the glyph page light
+    // whole pixels on any rasterizer and the offsets would serve nothing.
+    void RequestCalibration();
+    bool IsCalibrationPending() const { return calibrationPending_; }
     // The two halves of the calibration, for a caller that supplies its own surface: the test
     // lines of all 128 candidates (drawn inside the renderer's 2D drawing at the origin), and
     // the choice among them from the surface's pixels read back (pitch in pixels). The choice
@@ -108,11 +115,9 @@ public:
     int GetBatchCapacity() const { return batchCapacity_; }
     // Spans drawn as calibrated line primitives, one vertex pair each, in batches of the batch
     // capacity: the picture is the same as with rectangles, at many times the cost in the
-    // driver. For comparing the two.
-    void SetLineOutput(bool on) {
-        Flush();
-        lineOutput_ = on;
-    }
+    // driver. For comparing the two. A measurement still owed runs as lines are switched on,
+    // when that is outside a frame (a render target cannot be drawn inside one).
+    void SetLineOutput(bool on);
     // Spans gathered before they are drawn as rectangles.
     static constexpr size_t kSpansPerDraw = 8192;
     // The glyph page's side, and the largest block of one colour slot put on it.
@@ -282,6 +287,7 @@ private:
     bool targetLocked_ = false;  // pixels_ belong to target_ until it is unlocked
     int targetWidth_ = 0, targetHeight_ = 0, targetPitch_ = 0;
     bool calibrating_ = false;
+    bool calibrationPending_ = false;
     TSpanListener spanListener_;
 
     // Glyph page: coverage of replayed glyphs, white with the span's alpha in every texel, so a

@@ -511,7 +511,22 @@ bool TLhMiniVecDraw::ChooseLineOffsets(const uint32_t* pixels, int width, int he
     return true;
 }
 
+void TLhMiniVecDraw::RequestCalibration() {
+    calibrationPending_ = true;
+    if (lineOutput_)
+        SetLineOutput(true);
+}
+
+void TLhMiniVecDraw::SetLineOutput(bool on) {
+    Flush();
+    lineOutput_ = on;
+    TRenderer* renderer = TRenderer::Get();
+    if (on && calibrationPending_ && !(renderer && renderer->IsDrawing()))
+        CalibrateText();
+}
+
 void TLhMiniVecDraw::CalibrateText() {
+    calibrationPending_ = false;
     while (RunCalibration()) {
     }
     calibrating_ = false;

@@ -152,6 +152,37 @@ TEST_F(TextGlTest, CalibrationThroughARenderTargetTexture) {
     EXPECT_EQ(pixels[7 * kWidth + 9] & 0xFFFFFF, 0u);
 }
 
+// Rectangles and the glyph page light whole pixels whatever the rasterizer's line rules, so a
+// device is measured only for a drawer that draws lines, and only where a render target can be
+// drawn: outside a frame.
+TEST_F(TextGlTest, TheLineRulesAreMeasuredWhenLinesAreDrawn) {
+    test::LogCapture log;
+    TSettings::Set("debugtextcalibration", "1");
+    auto measured = [&] { return CountLines(log, "TEXT CALIBRATION pass 1"); };
+    TLhMiniVecDraw draw;
+    draw.RequestCalibration();
+    EXPECT_TRUE(draw.IsCalibrationPending());
+    EXPECT_EQ(measured(), 0);
+
+    DrawFrame([&] { draw.SetLineOutput(true); });
+    EXPECT_TRUE(draw.IsCalibrationPending());
+    EXPECT_EQ(measured(), 0);
+    EXPECT_EQ(draw.GetXStartOffset(), TLhMiniVecDraw::kDefaultXStartOffset);
+
+    draw.SetLineOutput(true);
+    EXPECT_FALSE(draw.IsCalibrationPending());
+    EXPECT_EQ(measured(), 1);
+    EXPECT_FALSE(draw.GetXStartOffset() == -0.75f && draw.GetXEndOffset() == -0.75f);
+
+    // A reset device drawn with lines is measured again at once; one drawn without waits.
+    draw.RequestCalibration();
+    EXPECT_EQ(measured(), 2);
+    draw.SetLineOutput(false);
+    draw.RequestCalibration();
+    EXPECT_TRUE(draw.IsCalibrationPending());
+    EXPECT_EQ(measured(), 2);
+}
+
 TEST_F(TextGlTest, DrawnGlyphsMatchTheRasterizerSpans) {
     TLhMiniVecDraw draw;
     draw.CalibrateText();

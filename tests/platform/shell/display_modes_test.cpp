@@ -15,6 +15,7 @@
 #include "port/input/key_codes.h"
 #include "tests/port/gfx/recording_device.h"
 #include "port/gfx/device.h"
+#include "port/gfx/gl/gl_device.h"
 #include "port/window/display_modes.h"
 #include "port/window/window.h"
 #include "tests/platform/shell/shell_fixture.h"
@@ -106,6 +107,18 @@ TEST_F(LiveDisplay, FirstRequestMakesTheWindowAndTheDeviceAtTheRequestedSize) {
     EXPECT_EQ(samples, 0);
     // A window that does not fit the desktop became full screen.
     EXPECT_EQ(fullScreen, !KS50::CanFitWindow(1024, 768));
+}
+
+// A window's surface need not follow a later change of size (the offscreen driver's does
+// not): one made at 640 x 480 and then sized to the mode had every frame copied into it.
+TEST_F(LiveDisplay, TheWindowIsMadeAtTheModesSizeAndFramesAreDrawnStraightIntoIt) {
+    record_->SetDisplayMode(320, 240, false, false, 0);
+    KS50::TDeviceHost& host = *record_->deviceHost;
+    ASSERT_NE(host.GetWindow(), nullptr);
+    EXPECT_EQ(host.GetWindow()->DrawableSize(), (port::Size{320, 240}));
+    auto* device = dynamic_cast<port::gfx::gl::GlDevice*>(host.GetDevice());
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->DrawsIntoWindow());
 }
 
 TEST_F(LiveDisplay, SwitchToTheCurrentStateTouchesNothing) {

@@ -181,6 +181,10 @@ TEST_F(HostCursor, TheRecordShowsAndHidesTheDevicesCursor) {
 
 struct RunNotes {
     bool drawerAfterDisplayMode = false;
+    // Text is drawn as rectangles at first: the new device's line rules are not measured
+    // until lines are switched on.
+    size_t measuredBeforeLines = 0;
+    size_t measuredWithLines = 0;
     bool textureCursorShown = false;
     bool cursorBackAfterReset = false;
     unsigned outOfVideoMemoryReports = 0;
@@ -204,7 +208,13 @@ bool CursorPictureArrived(size_t times) {
 bool InitWithCursor(const char*) {
     TPlatform* platform = TPlatform::Get();
     platform->SetDisplayMode(320, 240, false, false, 0);
-    Notes().drawerAfterDisplayMode = TLhMiniVecDraw::Get() != nullptr;
+    TLhMiniVecDraw* drawer = TLhMiniVecDraw::Get();
+    Notes().drawerAfterDisplayMode = drawer != nullptr;
+    if (drawer) {
+        Notes().measuredBeforeLines = FrameworkRun::LogCount("TEXT CALIBRATION pass 1");
+        drawer->SetLineOutput(true);
+        Notes().measuredWithLines = FrameworkRun::LogCount("TEXT CALIBRATION pass 1");
+    }
 
     std::shared_ptr<TTexture> arrow = TTexture::CreateEmpty(16, 16, true, kEmptyManaged);
     if (!arrow)
@@ -273,7 +283,9 @@ TEST_F(ResetRun, DisplayModeAndResetBringTextCursorAndReportsAlong) {
     EXPECT_TRUE(Notes().statsQueryOpened);
     EXPECT_TRUE(Notes().statsQueryClosed);
     EXPECT_EQ(Notes().frames, 5);
-    // Measured once when the first device came, once more after the reset.
+    // Measured once when lines were switched on, once more after the reset.
+    EXPECT_EQ(Notes().measuredBeforeLines, 0u);
+    EXPECT_EQ(Notes().measuredWithLines, 1u);
     EXPECT_EQ(LogCount("TEXT CALIBRATION pass 1"), 2u);
     EXPECT_EQ(TLhMiniVecDraw::Get(), nullptr);
 }
