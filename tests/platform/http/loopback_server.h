@@ -42,6 +42,39 @@ struct Reply {
     std::string headers;  // further header lines, each ending in "\r\n"
 };
 
+// A port on which nothing listens, for as long as the object lives: the socket is bound and
+// never listens, so a connection to it is refused and no other socket can take the port
+// meanwhile. (A port bound and closed again may be taken at once by a server of a test running
+// beside this one.)
+class RefusingPort {
+public:
+    RefusingPort() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        socklen_t length = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    int Port() const { return port_; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 class LoopbackServer {
 public:
     using Handler = std::function<Reply(const Request&)>;
@@ -83,19 +116,6 @@ public:
     int RequestCount() {
         std::lock_guard<std::mutex> lock(mutex_);
         return int(requests_.size());
-    }
-
-    // A port on which nothing listens: bound, then closed again.
-    static int UnusedPort() {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        close(fd);
-        return ntohs(address.sin_port);
     }
 
 private:

@@ -20,6 +20,7 @@ namespace KS50 {
 namespace {
 
 using net_test::LoopbackServer;
+using net_test::RefusingPort;
 using net_test::Reply;
 using net_test::Request;
 
@@ -177,8 +178,20 @@ TEST_F(SimpleHttpTest, UnwritableDestinationSendsNothing) {
 
 TEST_F(SimpleHttpTest, RefusedConnectionFails) {
     TSimpleHttp http;
-    const std::string url =
-        "http://127.0.0.1:" + std::to_string(LoopbackServer::UnusedPort()) + "/";
+    RefusingPort refusing;
+    // Held for the whole test: a server of another test, even one that reuses addresses,
+    // cannot take the port and answer in its place.
+    const int other = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int reuse = 1;
+    setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(refusing.Port()));
+    EXPECT_NE(bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(other);
+
+    const std::string url = refusing.Url("/");
     for (bool post : {false, true}) {
         http.SetRequest(url.c_str(), post, "");
         http.Start(kHttpNoCacheWrite);

@@ -27,6 +27,7 @@ namespace KS50 {
 namespace {
 
 using net_test::LoopbackServer;
+using net_test::RefusingPort;
 using net_test::Reply;
 using net_test::Request;
 
@@ -341,8 +342,8 @@ TEST_F(HiscoresTest, SettingsFileFixesLanguageAndDefaultError) {
     ASSERT_EQ(PollToEnd(client, &error), kHiscoreDone);
     EXPECT_EQ(FormFields(server.Requests()[0].body)["lang"], "de");
 
-    std::ofstream(folder_ / "hiscoreserver.txt")
-        << "http://127.0.0.1:" << LoopbackServer::UnusedPort() << "/go/hiscore\n";
+    RefusingPort refusing;
+    std::ofstream(folder_ / "hiscoreserver.txt") << refusing.Url("/go/hiscore") << "\n";
     TLhHiscores offline(false);
     offline.RequestCategoryInformation();
     EXPECT_EQ(PollToEnd(offline, &error), kHiscoreFailed);

@@ -20,6 +20,7 @@ namespace KS50 {
 namespace {
 
 using net_test::LoopbackServer;
+using net_test::RefusingPort;
 using net_test::Reply;
 using net_test::Request;
 
@@ -130,8 +131,9 @@ TEST_F(PostMetricsTest, FailedDownloadKeepsTheLastGoodDocument) {
     const std::string good = "<p><kept/></p>";
     LoopbackServer broken([](const Request&) { return Reply{500, "<html>oops</html>"}; });
     LoopbackServer stalled([](const Request&) { return Reply{200, "", true}; });
+    RefusingPort refusing;
     SetMetricsWaitLimit(300);
-    for (int port : {broken.Port(), stalled.Port(), LoopbackServer::UnusedPort()}) {
+    for (int port : {broken.Port(), stalled.Port(), refusing.Port()}) {
         Write("postsettings.xml", good);
         TSettings::Set("postmetrics", "1");
         TSettings::Set("site", Format("127.0.0.1:%d", port));
