@@ -42,6 +42,23 @@ struct Reply {
     std::string headers;  // further header lines, each ending in "\r\n"
 };
 
+// Binds the socket to port on 127.0.0.1 (0: any free port); the port bound, or -1.
+inline int BindLoopback(int fd, int port = 0) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return -1;
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+inline std::string LoopbackUrl(int port, const std::string& path) {
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
 // A port on which nothing listens, for as long as the object lives: the socket is bound and
 // never listens, so a connection to it is refused and no other socket can take the port
 // meanwhile. (A port bound and closed again may be taken at once by a server of a test running
@@ -50,13 +67,8 @@ class RefusingPort {
 public:
     RefusingPort() {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t length = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        port_ = BindLoopback(fd_);
+        EXPECT_GT(port_, 0);
     }
     ~RefusingPort() {
         if (fd_ >= 0)
@@ -66,9 +78,7 @@ public:
     RefusingPort& operator=(const RefusingPort&) = delete;
 
     int Port() const { return port_; }
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    std::string Url(const std::string& path) const { return LoopbackUrl(port_, path); }
 
 private:
     int fd_ = -1;
@@ -84,15 +94,8 @@ public:
         setenv("no_proxy", "*", 1);
         setenv("NO_PROXY", "*", 1);
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        port_ = BindLoopback(listener_);
         listen(listener_, 16);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
         acceptor_ = std::thread([this] { AcceptLoop(); });
     }
 
@@ -106,9 +109,7 @@ public:
     }
 
     int Port() const { return port_; }
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    std::string Url(const std::string& path) const { return LoopbackUrl(port_, path); }
     std::vector<Request> Requests() {
         std::lock_guard<std::mutex> lock(mutex_);
         return requests_;

@@ -184,11 +184,7 @@ TEST_F(SimpleHttpTest, RefusedConnectionFails) {
     const int other = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int reuse = 1;
     setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(uint16_t(refusing.Port()));
-    EXPECT_NE(bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_LT(net_test::BindLoopback(other, refusing.Port()), 0);
     close(other);
 
     const std::string url = refusing.Url("/");
