@@ -4,7 +4,7 @@
 //
 // In Lua a message is a userdata holding the message pointer, with the registry's
 // "lhMessageMetatable" as metatable; the userdata owns the message and deletes it when Lua
-// collects it. A message a script made travels through the native queue as a
+// collects it, or, should Lua drop the finalizer, when the state closes. A message a script made travels through the native queue as a
 // TLuaMessageWrapper, which copies its data and keeps the very userdata alive, so the script
 // gets the same object back.
 #pragma once

@@ -684,17 +684,19 @@ int TWindowScript::CreateFromDescription(lua_State* state) {
         return 1;
     }
     lua_settop(state, 2);
-    TString typeName;
+    TWindow* window = nullptr;
     {
-        TWindowStyle style(state, 2);
-        typeName = style.GetString("typename", TString());
+        // The name dies here: what follows runs script code, which can raise past this frame.
+        const TString typeName = TWindowStyle(state, 2).GetString("typename", TString());
+        const TWindowClassId classId = FindWindowType(typeName);
+        window = classId != nullptr ? CreateWindowFromClassId(classId) : nullptr;
+        if (window == nullptr) {
+            Log(Format("GenericCreate: no window type '%s' (%s); a plain window stands in",
+                       typeName, ScriptPosition(state)));
+        }
     }
-    const TWindowClassId classId = FindWindowType(typeName);
-    TWindow* window = classId != nullptr ? CreateWindowFromClassId(classId) : nullptr;
     if (window == nullptr) {
-        Log(Format("GenericCreate: no window type '%s' (%s); a plain window stands in", typeName,
-                   ScriptPosition(state)));
-        AddStandIn(typeName);
+        AddStandIn();
         return 1;
     }
     window->SetFlags(window->GetFlags() | kPendingInit);
@@ -713,7 +715,7 @@ bool TWindowScript::AddWindow(TWindow* window) {
     }
     if (!parent->AdoptChild(window, true)) {
         // The parent has disposed of the refused window.
-        AddStandIn(TString());
+        AddStandIn();
         return false;
     }
     {
@@ -727,7 +729,7 @@ bool TWindowScript::AddWindow(TWindow* window) {
 
 // Keeps the parent stack balanced when no window of the description's own can be made: its
 // children get a parent, and its closing PopWindow pops this one.
-void TWindowScript::AddStandIn(const TString& /*typeName*/) {
+void TWindowScript::AddStandIn() {
     TWindow* parent = GetParentWindow();
     if (parent == nullptr) {
         return;

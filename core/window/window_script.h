@@ -96,7 +96,7 @@ private:
     // Pushes a message for Lua: a script's own message as its userdata, any other as a new
     // userdata owning it; its target is dropped.
     void PushMessageForLua(lua_State* state, std::unique_ptr<TMessage> message);
-    void AddStandIn(const TString& typeName);
+    void AddStandIn();
     void SetDialogSize(TWindow* window);
 
     // The Lua API; the raw ones read the stack themselves.

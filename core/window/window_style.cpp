@@ -85,7 +85,11 @@ bool TWindowStyle::Find(const char* key, bool withDefaults) const {
     lua_rawgeti(state_, LUA_REGISTRYINDEX, reference_);
     if (!lua_istable(state_, -1)) {
         lua_pop(state_, 1);
-        lua_getfield(state_, LUA_GLOBALSINDEX, key);
+        // Globals are looked up like any table: a script's guard on them can raise.
+        lua_pushvalue(state_, LUA_GLOBALSINDEX);
+        if (!Index(key)) {
+            return false;
+        }
         if (lua_isnil(state_, -1)) {
             lua_pop(state_, 1);
             return false;
@@ -105,7 +109,10 @@ bool TWindowStyle::Find(const char* key, bool withDefaults) const {
     lua_pop(state_, 1);
     if (withDefaults) {
         lua_pop(state_, 1);
-        lua_getfield(state_, LUA_GLOBALSINDEX, kDefaultStyle);
+        lua_pushvalue(state_, LUA_GLOBALSINDEX);
+        if (!Index(kDefaultStyle)) {
+            return false;
+        }
     } else if (!Index(kParentKey)) {
         return false;
     }

@@ -69,11 +69,20 @@ constexpr int kHookStep = 100;
 // than an instruction, and a loop of them must end as soon as a loop of arithmetic does.
 constexpr int kCallCost = 50;
 constexpr long long kMemoryCap = 256ll << 20;
+// Growing a large block counts against a budget of its own, spent over the whole run: copying
+// and rehashing large blocks takes time in proportion. It also ends the loops the instruction
+// cap cannot see: a hook that raises leaves Lua's hooks off until the error is handled, so the
+// script's error handler runs uncounted, and a loop there ends only when its memory does.
+// Small blocks stay within the plain cap, so native code that makes a message or grows a
+// stack outside any protected call still finds memory after a loop spent the budget.
+constexpr size_t kLargeBlock = 64 << 10;
+constexpr long long kLargeBudget = 16ll << 20;
 
 struct TCaps {
     bool on = false;
     int steps = 0;
     long long used = 0;
+    long long large = 0;
 };
 TCaps gCaps;
 
@@ -106,12 +115,15 @@ void* Allocate(void*, void* block, size_t oldSize, size_t newSize) {
         return nullptr;
     }
     const long long grown = static_cast<long long>(newSize) - static_cast<long long>(oldSize);
-    if (gCaps.on && grown > 0 && gCaps.used + grown > kMemoryCap) {
+    const bool large = newSize >= kLargeBlock && grown > 0;
+    if (gCaps.on && grown > 0 &&
+        (gCaps.used + grown > kMemoryCap || (large && gCaps.large + grown > kLargeBudget))) {
         return nullptr;  // Lua raises a memory error
     }
     void* moved = std::realloc(block, newSize);
     if (moved != nullptr) {
         gCaps.used += grown;
+        gCaps.large += large ? grown : 0;
     }
     return moved;
 }
@@ -707,6 +719,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         TWorld world;
         gCaps.used = lua_gc(world.script->GetMainState(), LUA_GCCOUNT, 0) * 1024ll;
+        gCaps.large = 0;
         gCaps.steps = 0;
         gCaps.on = true;
         for (const TPiece& piece : pieces) {

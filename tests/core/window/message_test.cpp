@@ -188,6 +188,32 @@ TEST(MessageMemory, AFailedAllocationDuringAPushLosesNoMessage) {
     EXPECT_TRUE(pushed);  // the later allocations came after a whole push
 }
 
+// Lua 5.1 takes a userdata off its finalizer list before it calls "__gc": a collection that
+// runs where the call cannot start (here at the C stack's limit) drops that finalizer. Each
+// depth below makes a message garbage, then collects that far down; at the limit the message's
+// finalizer is lost, and the state's closing must still delete it.
+TEST(MessageMemory, AFinalizerLuaDropsLosesNoMessage) {
+    lua_State* state = luaL_newstate();
+    luaL_openlibs(state);
+    push_counts counts;
+    lua_pushlightuserdata(state, &counts);
+    lua_setfield(state, LUA_GLOBALSINDEX, "counts");
+    lua_pushcfunction(state, [](lua_State* s) {
+        lua_settop(s, 0);
+        lua_getfield(s, LUA_GLOBALSINDEX, "counts");
+        return PushCounted(s);
+    });
+    lua_setfield(state, LUA_GLOBALSINDEX, "make");
+    const char* text =
+        "local function deep(n) if n == 0 then collectgarbage() else pcall(deep, n - 1) end end\n"
+        "for depth = 150, 250 do make() m = nil deep(depth) end";
+    ASSERT_EQ(luaL_dostring(state, text), 0) << lua_tostring(state, -1);
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    EXPECT_LT(counts.deleted, counts.made);  // the dropped finalizer: one message still held
+    lua_close(state);
+    EXPECT_EQ(counts.deleted, counts.made);
+}
+
 TEST(Message, ClassTests) {
     TMessage plain(TMessage::kGeneric, "", nullptr);
     TWindowScript script;

@@ -105,5 +105,36 @@ TEST(WindowStyle, BadValuesAndLoopsAreLoggedAndReadSafely) {
     EXPECT_NE(text.find("'w' of window Text 'title'"), std::string::npos) << text;
 }
 
+// A script's guard on its globals that raises for a name never set: the style looks globals up
+// like any table, so the guard's error is logged rather than raised through the native reader.
+TEST(WindowStyle, AGuardOnTheGlobalsIsLoggedNotRaisedThroughTheReader) {
+    test::TLogCapture log;
+    StyleRun run;
+    luaL_dostring(run.State(),
+                  "gCurrentDefaultStyle = nil; setmetatable(_G, { __index = function(_, k) "
+                  "error('undeclared ' .. k) end })");
+    struct Read {
+        double fromTable = 0;
+        double fromGlobals = 0;
+    } read;
+    const int status = lua_cpcall(
+        run.State(),
+        [](lua_State* state) {
+            auto* out = static_cast<Read*>(lua_touserdata(state, 1));
+            lua_newtable(state);
+            out->fromTable = TWindowStyle(state, -1).GetNumber("size", -1);
+            lua_pushliteral(state, "no table");
+            out->fromGlobals = TWindowStyle(state, -1).GetNumber("size", -2);
+            return 0;
+        },
+        &read);
+    ASSERT_EQ(status, 0) << lua_tostring(run.State(), -1);
+    EXPECT_EQ(read.fromTable, -1);
+    EXPECT_EQ(read.fromGlobals, -2);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("undeclared gCurrentDefaultStyle"), std::string::npos) << text;
+    EXPECT_NE(text.find("undeclared size"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace KS50
