@@ -92,7 +92,8 @@ TEST(HttpExchangeTest, SinkRefusalStopsBeforeTheRequestGoesOut) {
 constexpr HttpTimeouts kPatientTimeouts{600000, 600000};
 
 // An HTTPS server on 127.0.0.1 with a self-signed certificate, run by Python's standard
-// library in a child process of the test.
+// library in a child process of the test. openssl and python3 are installed with the test
+// dependencies (scripts/deps): a server that cannot start is a failure, never a check left out.
 class SelfSignedServer {
 public:
     SelfSignedServer() {
@@ -102,6 +103,7 @@ public:
             "/CN=127.0.0.1 -keyout " +
             cert + " -out " + cert + " >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) {
+            error_ = "openssl could not make a certificate: " + command;
             return;
         }
         std::ofstream(folder_ / "serve.py") << R"(import http.server, ssl, sys
@@ -129,10 +131,11 @@ server.serve_forever()
         if (posix_spawnp(&pid_, "python3", nullptr, nullptr, const_cast<char**>(argv), environ) !=
             0) {
             pid_ = -1;
+            error_ = "python3 could not be started";
             return;
         }
         // However long a loaded machine takes to start it: a server that dies shows as a
-        // skip, one that hangs as the test's time-out.
+        // failure, one that hangs as the test's time-out.
         while (waitpid(pid_, nullptr, WNOHANG) == 0) {
             std::ifstream in(portFile);
             if (in >> port_) {
@@ -141,6 +144,7 @@ server.serve_forever()
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         pid_ = -1;
+        error_ = "the TLS server ended before it took connections";
     }
     ~SelfSignedServer() {
         if (pid_ > 0) {
@@ -149,18 +153,19 @@ server.serve_forever()
         }
     }
     int Port() const { return port_; }
+    // Why the server is not running (empty while it runs).
+    const std::string& Error() const { return error_; }
 
 private:
     port_test::TempFolder folder_;
     pid_t pid_ = -1;
     int port_ = 0;
+    std::string error_;
 };
 
 TEST(HttpExchangeTest, HttpsRefusesACertificateNobodyVouchesFor) {
     SelfSignedServer server;
-    if (server.Port() == 0) {
-        GTEST_SKIP() << "no openssl or python3 to run a TLS server";
-    }
+    ASSERT_NE(server.Port(), 0) << server.Error();
     setenv("no_proxy", "*", 1);
     for (const char* scheme : {"https", "HTTPS"}) {
         Collect sink;

@@ -1,8 +1,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "port/window/clipboard.h"
@@ -11,8 +16,77 @@
 #include "port/window/window.h"
 #include "tests/port/window/headless.h"
 
+extern char** environ;
+
 namespace port {
 namespace {
+
+// Set in the copy of the test program that runs a test on an X server.
+constexpr const char* kOnXVariable = "KS50_TEST_ON_X";
+
+// The offscreen driver has no colour pointers, so a test of them runs again in a copy of this
+// program on an X server of its own (Xvfb, started by `xvfb-run -a` on a free display),
+// through scripts/run_test: the copy has its leak check as every test program does. In the copy
+// this selects SDL's X11 driver and returns true, and the caller goes on with the test; here it
+// checks that the copy passed and returns false. Xvfb is installed with the test dependencies
+// (scripts/deps): an X server that does not start fails the test.
+bool OnAnXServer() {
+    if (std::getenv(kOnXVariable) != nullptr) {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        // SDL's X11 driver also joins the session's message bus, and the connection would live
+        // as long as the video system (to the end of the program), its buffers taken for
+        // leaks: a test has no business on the desktop's bus.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        return true;
+    }
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    char self[4096] = {};
+    ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    EXPECT_GT(length, 0);
+    const char* server = "-screen 0 1024x768x24 -nolisten tcp";
+    const char* argv[] = {"xvfb-run",    "-a", "-s",           server,
+                          KS50_RUN_TEST, self, filter.c_str(), nullptr};
+    std::vector<std::string> variables = {std::string(kOnXVariable) + "=1"};
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        variables.emplace_back(*variable);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&files, out[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&files, out[0]);
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawnp(&pid, argv[0], &files, nullptr, const_cast<char**>(argv), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    close(out[1]);
+    std::string output;
+    char buffer[4096];
+    while ((length = read(out[0], buffer, sizeof(buffer))) > 0) {
+        output.append(buffer, std::size_t(length));
+    }
+    close(out[0]);
+    EXPECT_EQ(spawned, 0) << "xvfb-run could not be started";
+    int status = -1;
+    if (spawned == 0) {
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                output.find("[  PASSED  ] 1 test.") != std::string::npos)
+        << "on the X server:\n"
+        << output;
+    return false;
+}
 
 TEST(CursorPixels, AreReadInMemoryOrderBlueGreenRedAlpha) {
     port_test::UseHeadlessVideo();
@@ -39,17 +113,29 @@ TEST(ColorCursor, RefusesAnEmptyPicture) {
     EXPECT_EQ(ColorCursor::Create(&pixel, 0, 1, 0, 0, &error), nullptr);
 }
 
-TEST(ColorCursor, BecomesTheWindowsPointerWhereTheDriverHasColourPointers) {
+TEST(ColorCursor, LeavesThePointerAloneWhereTheDriverHasNoColourPointers) {
     port_test::UseHeadlessVideo();
     std::string error;
     std::unique_ptr<Window> window = Window::Create(WindowOptions(), &error);
     ASSERT_NE(window, nullptr) << error;
     std::vector<std::uint32_t> arrow(32 * 32, 0xFFFFFFFFu);
-    std::unique_ptr<ColorCursor> probe = ColorCursor::Create(arrow.data(), 32, 32, 40, -3, &error);
-    if (probe == nullptr) {
-        EXPECT_FALSE(window->SetCursorImage(arrow.data(), 32, 32, 0, 0));
-        GTEST_SKIP() << "the video driver has no colour pointers: " << error;
+    EXPECT_EQ(ColorCursor::Create(arrow.data(), 32, 32, 0, 0, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(window->SetCursorImage(arrow.data(), 32, 32, 0, 0));
+    EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
+}
+
+TEST(ColorCursor, BecomesTheWindowsPointerWhereTheDriverHasColourPointers) {
+    if (!OnAnXServer()) {
+        return;
     }
+    port_test::UseHeadlessVideo();
+    std::string error;
+    std::unique_ptr<Window> window = Window::Create(WindowOptions(), &error);
+    ASSERT_NE(window, nullptr) << error;
+    std::vector<std::uint32_t> arrow(32 * 32, 0xFFFFFFFFu);
+    // A hot spot outside the picture is moved into it.
+    EXPECT_NE(ColorCursor::Create(arrow.data(), 32, 32, 40, -3, &error), nullptr) << error;
     ASSERT_TRUE(window->SetCursorImage(arrow.data(), 32, 32, 5, 5));
     EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
     // Replacing the picture frees the old one only after SDL has let go of it.
