@@ -1,11 +1,13 @@
 #include "game/flow/cooldown.h"
 
+#include <climits>
 #include <cmath>
 
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
 #include "core/script/script_number.h"
 #include "game/flow/board.h"
+#include "game/flow/profiles.h"
 #include "game/model/button.h"
 #include "game/model/debug_mode.h"
 #include "game/model/ent_container.h"
@@ -187,4 +189,9 @@ void puntitos_cooldown::draw() {
     for (int i = 0; i < n; ++i) {
         dot->draw_at(grp->x + x1 + float(i) * xsep, grp->y + y1 + float(i) * ysep);
     }
+}
+
+void cooldown::count_use(const char* player_key) {
+    const long long used = static_cast<long long>(profiles::get_user_int(player_key, 0)) + 1;
+    profiles::set_user_int(player_key, used > INT_MAX ? INT_MAX : static_cast<int>(used));
 }

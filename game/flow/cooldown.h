@@ -84,6 +84,10 @@ public:
     board* owner_board = nullptr;
 
 protected:
+    // One more of the current player's uses of this kind ("help_tips", "puzzle_skips"): kept
+    // with the player for the final score, zeroed when a playthrough starts over.
+    static void count_use(const char* player_key);
+
     // The script the configuration came from (the board's).
     KS50::TScript* script_ = nullptr;
 };

@@ -27,6 +27,7 @@ bool powerhelp::use() {
         return false;
     }
     game_log(hint_tasks::kChannel, "Hint given: %s", key.CStr());
+    count_use(kHintsUsedKey);
     if (diary_message) {
         diary_message(key, true);
     }

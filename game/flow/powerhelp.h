@@ -11,6 +11,8 @@
 class powerhelp : public puntitos_cooldown {
 public:
     static constexpr const char* kConfTable = "powerhelp_conf";
+    // The current player's count of hints given.
+    static constexpr const char* kHintsUsedKey = "help_tips";
 
     // Where the hint goes: the diary message (key, casual only).
     using message_fn = std::function<void(const KS50::TString& key, bool casual_only)>;

@@ -141,6 +141,8 @@ bool skip_button_manager::use() {
     const int armed = arms;
     // Held here while it runs: the action may disarm or arm the button itself.
     const std::unique_ptr<KS50::TLuaFunction> running = std::move(action);
+    // Counted first: what the action works out (a score, a saved game) knows of this skip.
+    count_use(kSkipsUsedKey);
     if (owner_board != nullptr) {
         owner_board->run_object_callback(nullptr, running.get());
     }

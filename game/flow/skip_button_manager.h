@@ -22,6 +22,8 @@ class TLuaTable;
 class skip_button_manager : public puntitos_cooldown, public KS50::TLuaBindable {
 public:
     static constexpr const char* kConfTable = "skip_conf";
+    // The current player's count of puzzles skipped.
+    static constexpr const char* kSkipsUsedKey = "puzzle_skips";
     static constexpr const char* kSetSound = "sounds/general/button_skip_set.ogg";
 
     skip_button_manager();

@@ -184,8 +184,14 @@ void obj_tele::constellation_set(const TString& constellation) {
 
 bool obj_tele::scene_shown() const {
     // Outside a board's scene (a telescope on its own) there is no other scene to be shown.
-    return owner_board == nullptr || scene_record == nullptr ||
-           owner_board->current_scene_get() == scene_record;
+    if (owner_board == nullptr || scene_record == nullptr) {
+        return true;
+    }
+    // A scene being loaded is the board's current one while its objects start, whichever scene
+    // the level then shows; and once a change is asked for, the scene is on its way out behind
+    // the curtain, whose state has chosen the pointer.
+    return owner_board->current_scene_get() == scene_record && !owner_board->pers.loading &&
+           !owner_board->flags.scene_change_pending;
 }
 
 void obj_tele::pointer_hide() {
@@ -244,14 +250,15 @@ void obj_tele::update() {
     if (pointer_hidden && cursor.current() != cursor.id_of(kHiddenPointer)) {
         pointer_hidden = false;
     }
+    const bool own_pointer = scene_shown();
     const mouse_state& pointer = mouse_state::get();
     if (!in_hide_area(pointer.x, pointer.y)) {
-        if (pointer_hidden) {
+        if (pointer_hidden && own_pointer) {
             pointer_show();
         }
         return;
     }
-    if (!pointer_hidden) {
+    if (!pointer_hidden && own_pointer) {
         pointer_hide();
     }
     const float r = static_cast<float>(peephole_radius) *

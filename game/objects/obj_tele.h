@@ -48,12 +48,15 @@ public:
     void declare_properties(var_bind_callback& binder) override;
     // Builds the sky (random filling stars and star sizes), centres the view, starts
     // following and restores the saved constellation. The pointer is the telescope's to hide
-    // only while its own scene is the one shown: built with its level in another scene's
-    // time, it leaves the pointer alone until its scene comes up.
+    // only while its own scene is the one shown: built while its level loads (its scene then
+    // the board's current one, shown or not), it leaves the pointer alone until its scene comes
+    // up.
     void init() override;
     // While following: the view takes the pointer where the peephole stays inside the sky
     // area, axis by axis; the pointer hides inside the hide area only, the system pointer
     // too, and hides again after another hand showed it (a scene change, a pause screen).
+    // Once a scene change is asked for, the pointer is the curtain's: left by a click inside
+    // the hide area, the scene does not hide it again on its way out.
     void update() override;
     // The twinkling sky and the match while shown; the mask and the peephole always.
     void draw() override;
@@ -98,7 +101,8 @@ public:
 
 private:
     void stars_load();
-    // Whether the telescope's scene is the one on show: only then is the pointer its to hide.
+    // Whether the telescope's scene is the one on show (not loading, not being left): only
+    // then is the pointer its to hide or show.
     bool scene_shown() const;
     void pointer_hide();
     void pointer_show();

@@ -59,6 +59,12 @@ local function point(x, y)
     return { x_rational = x, y_rational = y }
 end
 
+-- A part's outline is its whole picture (120 x 120 around its middle): the player takes a part
+-- wherever it is drawn, and two parts overlap exactly where their pictures do.
+local function part_outline()
+    return { point(-60, -60), point(60, -60), point(60, 60), point(-60, 60) }
+end
+
 level = {
     -- The ground under the puzzle. Its outline is a single point, so no drag begins on it.
     {
@@ -68,10 +74,10 @@ level = {
             poly = { point(0, 0), point(0, 0), point(0, 0) },
         } },
     },
-    part(1, 130, 160, { point(-60, -60), point(60, -60), point(-60, 60) }),
-    part(2, 130, 400, { point(60, -60), point(60, 60), point(-60, 60) }),
-    part(3, 800, 160, { point(-60, -60), point(60, -60), point(60, 60), point(-60, 60) }),
-    part(4, 800, 400, { point(0, -60), point(60, 0), point(0, 60), point(-60, 0) }),
+    part(1, 130, 160, part_outline()),
+    part(2, 130, 400, part_outline()),
+    part(3, 800, 160, part_outline()),
+    part(4, 800, 400, part_outline()),
     {
         kind = "glyphex", name = "glyphex_frame", active = true, pointer_id = 2,
         part_objects_objlst = "part_1 part_2 part_3 part_4",

@@ -5,9 +5,14 @@
 // stored action name stays a name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
@@ -16,6 +21,9 @@
 #include "game/flow/pers_manager.h"
 #include "game/flow/profiles.h"
 #include "game/flow/skip_button_manager.h"
+#include "game/model/button.h"
+#include "game/model/ent_group.h"
+#include "game/model/ent_text.h"
 #include "game/model/frame_time.h"
 #include "game/model/game_string.h"
 #include "tests/core/script/log_capture.h"
@@ -119,8 +127,13 @@ constexpr const char* kButtonsConf =
 
 // The game's board over a scratch folder with a task file and the buttons' tables.
 struct buttons_board {
-    explicit buttons_board(const std::string& conf) {
+    // `files`: further assets (name, text) the configuration reads.
+    explicit buttons_board(const std::string& conf,
+                           const std::vector<std::pair<std::string, std::string>>& files = {}) {
         assets.Write("scenes/tasks.lua", "tasks = { 'find_key', 'open_gate' }");
+        for (const auto& file : files) {
+            assets.Write(file.first, file.second);
+        }
         script = scripted.script;
         script->DoLuaString(conf.c_str());
         game = std::make_unique<game_board>();
@@ -252,6 +265,50 @@ TEST_F(ButtonsOnTheBoard, AnArmedSkipChargesForItsTimeRunsOnceAndLeavesWithTheSc
     ASSERT_TRUE(skip.charged);
     skip.press();
     EXPECT_TRUE(skip.charged);
+}
+
+std::string DemoAsset(const std::string& name) {
+    std::ifstream in(test_flow::assets_folder() + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The demo's own skip button: out of sight (past the right edge of its 1024-pixel screen, the
+// caption drawn over the group too) until a puzzle arms it, in sight while armed, and out of
+// sight again once the scene is left.
+TEST(SkipLook, TheDemosSkipButtonShowsOnlyWhileAPuzzleArmsIt) {
+    constexpr float kScreenWidth = 1024;
+    const std::string conf = DemoAsset("misc/skip/skip_conf.lua");
+    const std::string layout = DemoAsset("misc/skip/layout.lua");
+    ASSERT_FALSE(conf.empty());
+    ASSERT_FALSE(layout.empty());
+    buttons_board board(conf + " function skip_me() end", {{"misc/skip/layout.lua", layout}});
+    skip_button_manager& skip = board.game->skip_button();
+    ASSERT_NE(skip.grp, nullptr);
+    ASSERT_NE(skip.btn, nullptr);
+    ASSERT_NE(skip.skip_txt, nullptr);
+    ASSERT_TRUE(skip.active);
+    // How far left of the group's position anything of the button is drawn.
+    int bw = 0, bh = 0, tw = 0, th = 0;
+    skip.btn->size_get(bw, bh);
+    skip.skip_txt->size_get(tw, th);
+    const float reach = static_cast<float>(std::max(bw, tw)) / 2;
+    ASSERT_GT(reach, 0);
+    auto in_sight = [&] { return skip.grp->x - reach < kScreenWidth; };
+    auto whole_in_sight = [&] {
+        return skip.grp->x + reach <= kScreenWidth && skip.grp->x >= reach;
+    };
+
+    run(skip, 0.1f, 10);
+    EXPECT_FALSE(in_sight()) << skip.grp->x;
+    EXPECT_EQ(skip.dot_count(), 0);
+
+    board.script->DoLuaString("skip_set_w_table({ f = 'skip_me', t = 5 })");
+    run(skip, 0.1f, 10);
+    EXPECT_TRUE(whole_in_sight()) << skip.grp->x;
+
+    board.game->on_scene_left("hall");
+    run(skip, 0.1f, 10);
+    EXPECT_FALSE(in_sight()) << skip.grp->x;
 }
 
 // The skip's module over the real database and serialiser.

@@ -38,14 +38,15 @@ TEST(HintsPlay, TheHintGivesTheTaskTheSkipSkipsAndTheScoreIsStored) {
     // Entering marked the first task done: the hint is the puzzle's.
     EXPECT_TRUE(HasLine(log, "hints: Hint given: t_solve_glyphex")) << log;
     EXPECT_TRUE(HasLine(log, "script: glyphex skipped")) << log;
-    // A new player: the bonuses for no skips and no hints and the whole time bonus.
+    // A new player who took one hint and one skip: the whole time bonus and the bonuses for
+    // skips and hints less one penalty each (misc/score_conf.lua: 100 a skip, 50 a hint).
     const std::string line = "score: Final score ";
     const size_t at = log.find(line);
     ASSERT_NE(at, std::string::npos) << log;
     int score = -1;
     int rank = -1;
     ASSERT_EQ(std::sscanf(log.c_str() + at + line.size(), "%d, rank %d", &score, &rank), 2);
-    EXPECT_EQ(score, 4000);
+    EXPECT_EQ(score, 4000 - 100 - 50);
     EXPECT_EQ(rank, 3);
 
     KS50::TFileSystemRoots roots;

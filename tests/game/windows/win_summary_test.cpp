@@ -14,8 +14,13 @@
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/text_control.h"
+#include "game/flow/game_board.h"
+#include "game/flow/game_vars.h"
 #include "game/flow/music_manager.h"
 #include "game/flow/score_system.h"
+#include "game/flow/skip_button_manager.h"
+#include "game/model/ent_container.h"
+#include "game/model/frame_time.h"
 #include "game/windows/win_credits.h"
 #include "tests/game/flow/profile_world.h"
 #include "tests/game/windows/dialog_world.h"
@@ -108,6 +113,55 @@ TEST_F(Summary, ShowsTheScoreTermsAndRecordsTheScoreAndTheStoryMedal) {
     ASSERT_NE(window->music_context_get(), 0);
     EXPECT_EQ(music.current_id, window->music_context_get());
     EXPECT_EQ(music.current->song_count(), 2);
+}
+
+// Full, then pressed as the player's click presses it.
+void PressWhenFull(cooldown& button) {
+    game_frame_time_set(0.1f);
+    for (int frame = 0; frame < 30 && !button.charged; ++frame) {
+        button.update();
+    }
+    EXPECT_TRUE(button.charged);
+    button.press();
+    game_frame_time_set(0);
+}
+
+TEST_F(Summary, TheHintsAndSkipsThePlayerUsedCountAndCostTheirPenalties) {
+    for (const char* key : {"help_tips", "puzzle_skips"}) {
+        profiles::set_user_int(key, 0);
+    }
+    game_score_system* scores = game_score_system_get();
+    int unused = 0;
+    int rank = 0;
+    scores->compute(unused, rank);
+    ASSERT_GT(scores->penalty_per_help, 0);
+    ASSERT_GT(scores->penalty_per_skip, 0);
+
+    // The game's board with its two buttons, each full in a second.
+    assets.Write("scenes/tasks.lua", "tasks = { 'find_key' }");
+    Lua("powerhelp_conf = { time = 1, use_val = 1 } skip_conf = { time = 1, use_val = 1 }"
+        " function skip_me() skipped = (skipped or 0) + 1 end");
+    ent_container layer;
+    auto game = std::make_unique<game_board>();
+    game->ui_layer = &layer;
+    game->setup("game", "lv");
+    PressWhenFull(game->hint_button());
+    PressWhenFull(game->hint_button());
+    // A full skip button that no puzzle armed skips nothing.
+    game->skip_button().fill_update(1);
+    game->skip_button().press();
+    Lua("skip_set_w_table({ f = 'skip_me', t = 1 })");
+    PressWhenFull(game->skip_button());
+    EXPECT_EQ(Lua("result = skipped"), 1);
+    game.reset();
+    game_vars::get().clear();
+
+    win_summary* window = OpenScreen(Texts(true));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Text(window, "summary_helps"), "2");
+    EXPECT_EQ(Text(window, "summary_skiped"), "1");
+    EXPECT_EQ(Text(window, "summary_score"),
+              std::to_string(unused - 2 * scores->penalty_per_help - scores->penalty_per_skip));
 }
 
 TEST_F(Summary, AScriptWithoutTheRankTextShowsTheOtherFour) {
