@@ -15,10 +15,11 @@ namespace KS50::testing_text {
 
 constexpr char32_t kWrapSoftHyphen = 173;
 
-// How the layout reads each position of a text: a tag, or a character (a backslash and the
-// character after it read as that character, which is the one kept here).
+// How the layout reads each position of a text: part of a tag, a backslash that makes the
+// next character plain, or a character.
 struct TReadChar {
     bool tag = false;
+    bool backslash = false;
     char32_t code = 0;
     bool escaped = false;
 };
@@ -35,8 +36,8 @@ inline std::vector<TReadChar> ReadChars(const TTextChars& chars) {
                 out[i + k].tag = true;
             i += tag.length - 1;
         } else if (chars[i] == '\\' && i + 1 < length) {
-            out[i].tag = true;  // the backslash itself shows nothing
-            out[i + 1] = {false, chars[i + 1], true};
+            out[i].backslash = true;
+            out[i + 1] = {false, false, chars[i + 1], true};
             ++i;
         } else {
             out[i].code = chars[i];
@@ -101,8 +102,11 @@ inline std::string WrapFault(const TTextGraphic& g) {
                 return "line " + std::to_string(k + 1) + " parts an escape at " +
                        std::to_string(read[first].escaped ? first : last);
             }
-            for (int i = first; i <= last; ++i)
+            for (int i = first; i <= last; ++i) {
+                if (read[i].tag)
+                    return "line " + std::to_string(k + 1) + " draws a tag at " + std::to_string(i);
                 lineOf[i] = k;
+            }
             next = last + 1;
         }
     }
@@ -118,7 +122,7 @@ inline std::string WrapFault(const TTextGraphic& g) {
         std::u32string lost;
         for (int j = start; j < i; ++j) {
             const TReadChar& c = read[j];
-            if (c.tag || c.code == kWrapSoftHyphen)
+            if (c.tag || c.backslash || c.code == kWrapSoftHyphen)
                 continue;
             if (ends > 0 && (c.code == '\n' || (c.code == ' ' && !c.escaped))) {
                 --ends;
