@@ -336,13 +336,16 @@ TTextLayoutWalk::TRunEnd TTextLayoutWalk::BreakLine(TLineState& s, TTextRun& run
     s.ended = true;
     std::vector<TTextRun>& runs = s.line->runs;
     if (s.softHyphenIndex >= 0) {
-        // Break at the pending soft hyphen, which is drawn at the line's end.
+        // Break at the pending soft hyphen, which is drawn at the line's end. The tags after it
+        // are read again on the next line: a font they opened would otherwise be opened twice
+        // and outlive its closing tag.
         s.pen = s.hyphenPen;
         i_ = s.softHyphenIndex + 1;
         runs.resize(s.hyphenRun + 1);
         countsWideOutline_.resize(s.hyphenRun + 1);
         runs.back().last = s.softHyphenIndex;
         runs.back().endX = QuarterToPixel(s.pen);
+        g_.markup_.SetFontIndex(runs.back().fontIndex);
         return TRunEnd::kDiscard;
     }
     if (s.lastSpacePen != 0) {

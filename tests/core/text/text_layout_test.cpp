@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -9,6 +14,7 @@
 #include "core/text/text_graphic.h"
 #include "core/text/vector_font.h"
 #include "tests/core/text/font_fixture.h"
+#include "tests/core/text/wrap_check.h"
 
 namespace KS50 {
 namespace {
@@ -274,6 +280,258 @@ TEST_F(TextLayoutTest, BaseSizesAndSpacingsAreHeldToTheMarkupsBounds) {
     EXPECT_EQ(g->CountLinesFittingFromEnd(1), 2);  // the last line alone overfills the box
     g->SetLineSpacing(INT_MIN);
     EXPECT_EQ(g->GetLineSpacing(), -TTextGraphic::kMaxLineSpacing);
+}
+
+// A break goes back to the soft hyphen or space it breaks at and reads the tags after it again:
+// a font they opened is opened once, and the text after its closing tag is back in the size
+// before it.
+TEST_F(TextLayoutTest, AFontOpenedPastABreakEndsAtItsClosingTag) {
+    for (const char* text :
+         {"aaa\xC2\xAD<font size='20'>bbbb</font> c", "aaa <font size='20'>bbbb</font> c"}) {
+        SCOPED_TRACE(text);
+        auto g = Make(text, 20);
+        std::vector<int> heights;
+        for (const auto& line : g->GetLines())
+            heights.push_back(line->height);
+        EXPECT_EQ(heights, (std::vector<int>{10, 20, 20, 10}));
+        EXPECT_EQ(g->GetLines().back()->runs.back().fontIndex, 0);
+    }
+}
+
+// The words of a text, as a reader counts them: spaces, newlines and the tags that end a line
+// part them; soft hyphens and the other tags do not.
+std::vector<std::string> TextWords(const TTextChars& chars) {
+    std::vector<std::string> words(1);
+    TTextMarkupState markup;
+    markup.Reset(TString(), 0, TColor());
+    auto part = [&words] {
+        if (!words.back().empty())
+            words.emplace_back();
+    };
+    const int length = static_cast<int>(chars.size());
+    for (int i = 0; i < length; ++i) {
+        TMarkupTag tag;
+        if (markup.ParseMarkup(chars, i, tag)) {
+            if (tag.lineBreak || tag.alignmentChanged)
+                part();
+            i += tag.length - 1;
+            continue;
+        }
+        char32_t c = chars[i];
+        if (c == '\\' && i + 1 < length) {
+            c = chars[++i];
+        } else if (c == ' ') {
+            part();
+            continue;
+        }
+        if (c == '\n') {
+            part();
+        } else if (c != testing_text::kWrapSoftHyphen) {
+            words.back() += testing_text::Utf8(std::u32string(1, c));
+        }
+    }
+    if (words.back().empty())
+        words.pop_back();
+    return words;
+}
+
+// The words the lines draw: a line's end parts words, unless the line ends in a soft hyphen.
+std::vector<std::string> DrawnWords(const TTextGraphic& g) {
+    std::vector<std::string> words;
+    std::string word;
+    auto part = [&] {
+        if (!word.empty())
+            words.push_back(word);
+        word.clear();
+    };
+    for (const std::u32string& line : testing_text::DrawnLines(g)) {
+        for (char32_t c : line) {
+            if (c == ' ')
+                part();
+            else if (c != testing_text::kWrapSoftHyphen)
+                word += testing_text::Utf8(std::u32string(1, c));
+        }
+        if (line.empty() || line.back() != testing_text::kWrapSoftHyphen)
+            part();
+    }
+    part();
+    return words;
+}
+
+std::vector<std::string> DrawnLineTexts(const TTextGraphic& g) {
+    std::vector<std::string> out;
+    for (const std::u32string& line : testing_text::DrawnLines(g))
+        out.push_back(testing_text::Utf8(line));
+    return out;
+}
+
+// A character is 4 pixels and a line starts 1 pixel in: n characters fit a box of 4n + 2
+// pixels and no narrower.
+TEST_F(TextLayoutTest, WrappedLinesKeepEveryWord) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int width;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"a short word fits the line exactly",
+         "was never in the house",
+         4 * 12 + 2,
+         {"was never in", "the house"}},
+        {"a short word one pixel short of fitting starts the next line",
+         "was never in the house",
+         4 * 12 + 1,
+         {"was never", "in the", "house"}},
+        {"a one-letter word at the break", "never a word", 4 * 7 + 2, {"never a", "word"}},
+        // The italic word's slant, in and out, adds 2.7 pixels to the line.
+        {"a word after a markup span",
+         "and <i>listen</i> before you",
+         4 * 17 + 5,
+         {"and listen before", "you"}},
+        {"a break right after a markup span",
+         "and <i>listen</i> before you",
+         4 * 10 + 3,
+         {"and listen", "before you"}},
+        {"a styled word at the break",
+         "was never <b>in</b> the house",
+         4 * 12 + 2,
+         {"was never in", "the house"}},
+        {"a styled word pushed to the next line",
+         "was never <b>in</b> the house",
+         4 * 11 + 2,
+         {"was never", "in the", "house"}},
+        {"the break's space inside a styled span",
+         "was <b>never in</b> the house",
+         4 * 9 + 2,
+         {"was never", "in the", "house"}},
+        // "in" at size 20 is as wide as four letters.
+        {"a word in a larger font at the break",
+         "never <font size='20'>in</font> the house",
+         4 * 10 + 1,
+         {"never", "in the", "house"}},
+        {"a link around the break",
+         "go <a id='x'>to the</a> door",
+         4 * 5 + 2,
+         {"go to", "the", "door"}},
+        {"two spaces at the break keep one", "never  in", 4 * 6 + 2, {"never ", "in"}},
+        {"a line break and a wrap",
+         "one<br>two three four",
+         4 * 9 + 2,
+         {"one", "two three", "four"}},
+        {"a newline and a wrap", "one\ntwo three four", 4 * 9 + 2, {"one", "two three", "four"}},
+        {"a soft hyphen at the break",
+         "a wonder\xC2\xAD"
+         "ful day",
+         4 * 9 + 2,
+         {"a wonder\xC2\xAD", "ful day"}},
+        {"a soft hyphen after the break",
+         "a wonder\xC2\xAD"
+         "ful day",
+         4 * 7 + 2,
+         {"a", "wonder\xC2\xAD", "ful day"}},
+        {"escaped characters at the break", "a \\<b> c", 4 * 5 + 2, {"a <b>", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = Make(c.text, c.width);
+        EXPECT_EQ(DrawnLineTexts(*g), c.lines);
+        EXPECT_EQ(DrawnWords(*g), TextWords(g->GetChars()));
+        EXPECT_EQ(testing_text::WrapFault(*g), "");
+    }
+}
+
+// The story page's letter, in the game's font, size and box, and at every other width a page
+// could give it.
+TEST_F(TextLayoutTest, TheLetterKeepsEveryWordInTheGamesFont) {
+    const char* kFont = "fonts/gill_sans_std.mvec";
+    std::ifstream in(std::filesystem::path(KS50_TEST_DATA).parent_path().parent_path() / "assets" /
+                         "fonts" / "gill_sans_std.mvec",
+                     std::ios::binary);
+    const std::vector<uint8_t> font((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    ASSERT_FALSE(font.empty());
+    RegisterMemoryFile(kFont, font.data(), font.size());
+    // The string table's text with its line feed made a tag, as the page shows it.
+    const char* kLetter =
+        "<b>Dear Ada,</b><br>the key you are looking for was never in the house. Ask the well, "
+        "and <i>listen</i> before you answer.";
+    auto make = [&](int width) {
+        return std::unique_ptr<TTextGraphic>(
+            TTextGraphic::Create(kLetter, width, 300, 0, kFont, 24, kWhite));
+    };
+    const std::vector<std::string> page = {"Dear Ada,", "the key you are looking for was never in",
+                                           "the house. Ask the well, and listen before",
+                                           "you answer."};
+    EXPECT_EQ(DrawnLineTexts(*make(380)), page);
+    const std::vector<std::string> words = TextWords(DecodeTextChars(kLetter));
+    for (int width = 150; width <= 700; ++width) {
+        SCOPED_TRACE(width);
+        auto g = make(width);
+        EXPECT_EQ(DrawnWords(*g), words);
+        EXPECT_EQ(testing_text::WrapFault(*g), "");
+    }
+}
+
+// Random texts of words, spaces, tags, soft hyphens, escapes, newlines and characters no font
+// has, laid out in random boxes and sizes: nothing but the spaces at breaks goes missing or
+// shows twice. The seed is fixed, so a failure comes back on every run.
+TEST_F(TextLayoutTest, RandomTextsLoseAndDoubleNothing) {
+    const char* kPieces[] = {" ",
+                             " ",
+                             " ",
+                             "  ",
+                             "<b>",
+                             "</b>",
+                             "<i>",
+                             "</i>",
+                             "<u>",
+                             "</u>",
+                             "<font size='20'>",
+                             "<font size='6'>",
+                             "</font>",
+                             "<a id='x'>",
+                             "</a>",
+                             "<br>",
+                             "<br pad='2'>",
+                             "</p>",
+                             "<center>",
+                             "</center>",
+                             "<right>",
+                             "</right>",
+                             "<tab pos='12'>",
+                             "<cursor>",
+                             "<outline size='1' track='wide'>",
+                             "</outline>",
+                             "\n",
+                             "\xC2\xAD",
+                             "\\<",
+                             "\\ ",
+                             "\\",
+                             "<",
+                             "\xE4\xB8\x80",
+                             "<font face='fonts/none.mvec'>",
+                             "<unknown>"};
+    const int kPieceCount = sizeof(kPieces) / sizeof(kPieces[0]);
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const int parts = 1 + static_cast<int>(random() % 16);
+        for (int p = 0; p < parts; ++p) {
+            if (random() % 3 == 0) {
+                text += kPieces[random() % kPieceCount];
+            } else {
+                const int letters = 1 + static_cast<int>(random() % 9);
+                for (int k = 0; k < letters; ++k)
+                    text += static_cast<char>('a' + random() % 26);
+            }
+        }
+        const int width = 1 + static_cast<int>(random() % 120);
+        const int size = 4 + static_cast<int>(random() % 24);
+        auto g = Make(text.c_str(), width, 0, size);
+        const std::string fault = testing_text::WrapFault(*g);
+        ASSERT_EQ(fault, "") << "text \"" << text << "\", width " << width << ", size " << size;
+    }
 }
 
 }  // namespace
