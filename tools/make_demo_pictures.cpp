@@ -282,6 +282,8 @@ const Picture kPictures[] = {
     {"windows/dialogs/arrow_up.png", 32, 32, {150, 150, 172, 255}, Shape::kPanel},
     {"windows/dialogs/arrow_down.png", 32, 32, {150, 172, 150, 255}, Shape::kPanel},
     {"windows/requester/req_bg.png", 440, 220, {72, 60, 104, 255}, Shape::kPanel},
+    // The notices' box, large enough for a body that names a folder.
+    {"windows/requester/notice_bg.png", 600, 360, {72, 60, 104, 255}, Shape::kPanel},
     {"windows/requester/field.png", 300, 36, {236, 232, 220, 255}, Shape::kPanel},
     {"windows/options/options_bg.png", 520, 440, {60, 92, 72, 255}, Shape::kPanel},
     {"windows/options/switch_off.png", 40, 40, {90, 90, 90, 255}, Shape::kPanel},
