@@ -1,0 +1,66 @@
+// What lies over what on the game screen, played headless by the real program
+// (tests/game/support/play_harness.h): the tutorial hint's curtain darkens the whole screen
+// round its point, and with the inventory bar slid away the scene reaches the screen's bottom
+// edge, with nothing of the main menu below it showing. The input scripts are
+// tools/play_layouts_*.txt; the expected colours are the demo pictures' (make_demo_pictures
+// --list).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "tests/game/support/play_harness.h"
+#include "tests/port/support/temp_folder.h"
+
+namespace {
+
+using namespace play_test;
+
+constexpr rgb kHall{196, 148, 92};
+constexpr rgb kHallDoor{110, 62, 30};
+constexpr rgb kItemsDemo{120, 104, 88};
+
+// Darker than the picture in every channel, by at least half.
+bool Darkened(const rgb& seen, const rgb& lit) {
+    return seen.r >= 0 && seen.r * 2 <= lit.r && seen.g * 2 <= lit.g && seen.b * 2 <= lit.b;
+}
+
+// The frame that the script captured as `name`, from a clean run of it; no picture when the run
+// failed (which the expectations report).
+picture PlayedFrame(play_options options, const char* name) {
+    port_test::TempFolder scratch;
+    options.limit = std::chrono::seconds(90);
+    const play_run run = Play(scratch.Path(), options);
+    ExpectCleanExit(run);
+    return picture(run.folder / (std::string(name) + ".png"));
+}
+
+TEST(LayoutsPlay, TheTutorialCurtainDarkensTheWholeScreenRoundItsPoint) {
+    play_options options;
+    options.script = "tools/play_layouts_hall.txt";
+    // A new player: the hall's first visit shows the hint.
+    options.player.clear();
+    const picture shot = PlayedFrame(options, "tutorial");
+    ASSERT_TRUE(shot.read());
+    // The hint points at the door (820, 380): the hole shows the hall there, and the far
+    // corners, the left edge among them, are dark.
+    EXPECT_TRUE(near(shot.at(820, 300), kHallDoor, 12)) << text(shot.at(820, 300));
+    for (const auto& [x, y] :
+         {std::pair{20, 100}, std::pair{150, 400}, std::pair{280, 600}, std::pair{1000, 400}}) {
+        EXPECT_TRUE(Darkened(shot.at(x, y), kHall)) << x << "," << y << " " << text(shot.at(x, y));
+    }
+}
+
+TEST(LayoutsPlay, WithTheInventoryBarAwayTheSceneReachesTheBottomEdge) {
+    play_options options;
+    options.script = "tools/play_layouts_puzzles.txt";
+    options.first_scene = "puzzles";
+    const picture shot = PlayedFrame(options, "bar_away");
+    ASSERT_TRUE(shot.read());
+    // The bar, slid down, keeps a few rows at the very bottom.
+    for (const int x : {100, 512, 900}) {
+        EXPECT_TRUE(near(shot.at(x, 740), kItemsDemo, 4)) << x << " " << text(shot.at(x, 740));
+    }
+}
+
+}  // namespace
