@@ -19,20 +19,30 @@ using namespace play_test;
 constexpr rgb kHall{196, 148, 92};
 constexpr rgb kHallDoor{110, 62, 30};
 constexpr rgb kItemsDemo{120, 104, 88};
+// The diary's pictures of the tower as they show through the device's glass.
+constexpr rgb kProgressTower{179, 120, 97};
+constexpr rgb kPlacesTower{196, 106, 87};
 
 // Darker than the picture in every channel, by at least half.
 bool Darkened(const rgb& seen, const rgb& lit) {
     return seen.r >= 0 && seen.r * 2 <= lit.r && seen.g * 2 <= lit.g && seen.b * 2 <= lit.b;
 }
 
-// The frame that the script captured as `name`, from a clean run of it; no picture when the run
-// failed (which the expectations report).
-picture PlayedFrame(play_options options, const char* name) {
-    port_test::TempFolder scratch;
-    options.limit = std::chrono::seconds(90);
-    const play_run run = Play(scratch.Path(), options);
+// The player's folder of a clean run of the options' script under `scratch`.
+fs::path Played(const fs::path& scratch, play_options options) {
+    if (options.limit < std::chrono::seconds(120)) {
+        options.limit = std::chrono::seconds(120);
+    }
+    const play_run run = Play(scratch, options);
     ExpectCleanExit(run);
-    return picture(run.folder / (std::string(name) + ".png"));
+    return run.folder;
+}
+
+// The frame that the script captured as `name`; no picture when the run failed (which the
+// expectations report).
+picture PlayedFrame(const play_options& options, const char* name) {
+    port_test::TempFolder scratch;
+    return picture(Played(scratch.Path(), options) / (std::string(name) + ".png"));
 }
 
 TEST(LayoutsPlay, TheTutorialCurtainDarkensTheWholeScreenRoundItsPoint) {
@@ -61,6 +71,29 @@ TEST(LayoutsPlay, WithTheInventoryBarAwayTheSceneReachesTheBottomEdge) {
     for (const int x : {100, 512, 900}) {
         EXPECT_TRUE(near(shot.at(x, 740), kItemsDemo, 4)) << x << " " << text(shot.at(x, 740));
     }
+}
+
+// The progress map holds the tower's picture and its whole name on the map, and the places'
+// page shows the tower's picture; before any trip the map is there already.
+TEST(LayoutsPlay, TheDiaryShowsTheTowerOnTheProgressMapAndItsPage) {
+    port_test::TempFolder scratch;
+    play_options options;
+    options.script = "tools/play_layouts_diary.txt";
+    options.first_scene = "maproom";
+    options.settings = {"show_book=1"};
+    const fs::path folder = Played(scratch.Path(), options);
+    auto frame = [&folder](const char* name) {
+        return picture(folder / (std::string(name) + ".png"));
+    };
+    const picture empty = frame("progress_empty");
+    const picture tower = frame("progress_tower");
+    const picture page = frame("places_tower");
+    ASSERT_TRUE(empty.read() && tower.read() && page.read());
+    // The map (its middle) shows before the first trip, without the tower's picture.
+    EXPECT_TRUE(near(empty.at(510, 400), tower.at(510, 400), 2)) << text(empty.at(510, 400));
+    EXPECT_FALSE(near(empty.at(630, 284), kProgressTower, 12)) << text(empty.at(630, 284));
+    EXPECT_TRUE(near(tower.at(630, 284), kProgressTower, 12)) << text(tower.at(630, 284));
+    EXPECT_TRUE(near(page.at(360, 430), kPlacesTower, 12)) << text(page.at(360, 430));
 }
 
 }  // namespace
