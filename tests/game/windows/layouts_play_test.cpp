@@ -73,9 +73,9 @@ TEST(LayoutsPlay, WithTheInventoryBarAwayTheSceneReachesTheBottomEdge) {
     }
 }
 
-// The progress map holds the tower's picture and its whole name on the map, and the places'
-// page shows the tower's picture; before any trip the map is there already.
-TEST(LayoutsPlay, TheDiaryShowsTheTowerOnTheProgressMapAndItsPage) {
+// The tower's marker has a tip that names it; the progress map holds the tower's picture and the
+// places' page shows it; before any trip the map is there already.
+TEST(LayoutsPlay, TheTowerMarkerHasATipAndTheDiaryShowsTheTower) {
     port_test::TempFolder scratch;
     play_options options;
     options.script = "tools/play_layouts_diary.txt";
@@ -94,6 +94,18 @@ TEST(LayoutsPlay, TheDiaryShowsTheTowerOnTheProgressMapAndItsPage) {
     EXPECT_FALSE(near(empty.at(630, 284), kProgressTower, 12)) << text(empty.at(630, 284));
     EXPECT_TRUE(near(tower.at(630, 284), kProgressTower, 12)) << text(tower.at(630, 284));
     EXPECT_TRUE(near(page.at(360, 430), kPlacesTower, 12)) << text(page.at(360, 430));
+    // The marker's tip names the place: light letters left of the pointer (on the screen's
+    // right half), over the map.
+    const picture tip = frame("marker_tip");
+    ASSERT_TRUE(tip.read());
+    int letters = 0;
+    for (int y = 150; y < 200; ++y) {
+        for (int x = 620; x < 756; ++x) {
+            const rgb seen = tip.at(x, y);
+            letters += seen.r > 220 && seen.g > 220 && seen.b > 220 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(letters, 20) << "no tip beside the tower's marker";
 }
 
 }  // namespace
