@@ -108,4 +108,17 @@ TEST(LayoutsPlay, TheTowerMarkerHasATipAndTheDiaryShowsTheTower) {
     EXPECT_GT(letters, 20) << "no tip beside the tower's marker";
 }
 
+// The help's two-second film still shows a picture six seconds after the page opened.
+TEST(LayoutsPlay, TheHelpFilmKeepsShowingAPicture) {
+    play_options options;
+    options.script = "tools/play_layouts_help.txt";
+    const picture shot = PlayedFrame(options, "help_6s");
+    ASSERT_TRUE(shot.read());
+    // The help's background (the options' panel) where the film is.
+    constexpr rgb kHelpPanel{60, 92, 72};
+    for (const int y : {240, 300, 380}) {
+        EXPECT_FALSE(near(shot.at(512, y), kHelpPanel, 8)) << y << " " << text(shot.at(512, y));
+    }
+}
+
 }  // namespace
