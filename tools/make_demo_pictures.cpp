@@ -79,7 +79,7 @@ const Picture kPictures[] = {
     {"scenes/items/key.png", 64, 64, {220, 190, 60, 255}, Shape::kPanel},
     // Items and the inventory bar. The items demo: background, the lamp that takes the oil
     // (840, 300) unlit and lit; the three items (picked at 200, 480; 420, 520; 640, 460).
-    {"scenes/items_demo/items_demo_bg.png", 1024, 668, {120, 104, 88, 255}, Shape::kFlat},
+    {"scenes/items_demo/items_demo_bg.png", 1024, 768, {120, 104, 88, 255}, Shape::kFlat},
     {"scenes/items_demo/lamp.png", 90, 140, {140, 140, 150, 255}, Shape::kPanel},
     {"scenes/items_demo/lamp_lit.png", 90, 140, {255, 230, 120, 255}, Shape::kPanel},
     {"scenes/items/lamp_oil.png", 64, 64, {200, 160, 40, 255}, Shape::kPanel},
@@ -101,8 +101,9 @@ const Picture kPictures[] = {
     {"misc/inventory/selector.png", 84, 96, {250, 220, 140, 255}, Shape::kHole},
     {"misc/inventory/selector_glow.png", 84, 96, {90, 70, 30, 255}, Shape::kFlat},
     {"misc/inventory/selector_shadow.png", 84, 96, {0, 0, 0, 120}, Shape::kFlat},
-    // Curtains: drawn at 2.5 and 2.0 times their size over the 1024 x 768 screen.
-    {"misc/story/story_hole.png", 410, 308, {0, 0, 0, 220}, Shape::kHole},
+    // Curtains: drawn at 2.5 and 2.0 times their size over the 1024 x 768 screen. The one with
+    // the hole is centred on a point anywhere on the screen, so it is twice the screen's size.
+    {"misc/story/story_hole.png", 820, 616, {0, 0, 0, 220}, Shape::kHole},
     {"misc/story/story_plain.png", 512, 384, {0, 0, 0, 255}, Shape::kFlat},
     // The loading bar: the holder, the bar cropped to the progress, the screen darkener.
     {"misc/bar/progress_holder.jpg", 420, 36, {60, 60, 60, 255}, Shape::kFlat},
@@ -171,7 +172,7 @@ const Picture kPictures[] = {
     // The puzzles level (the items demo, then the glyphex puzzle): the items demo's way to the
     // puzzle (950, 110), the puzzle's ground (512, 334) and its frame lit once it is solved.
     {"scenes/items_demo/way_on.png", 100, 160, {90, 60, 40, 255}, Shape::kPanel},
-    {"scenes/glyphex/ground.png", 1024, 668, {48, 44, 60, 255}, Shape::kFlat},
+    {"scenes/glyphex/ground.png", 1024, 768, {48, 44, 60, 255}, Shape::kFlat},
     {"scenes/glyphex/frame_solved.png", 420, 420, {120, 230, 120, 90}, Shape::kPanel},
     // The map room: background, the travel map's 3 x 3 JPEG tiles (sea along the left and
     // bottom, land towards the top right; each tile's rim shows the seams) and the markers of
@@ -205,7 +206,7 @@ const Picture kPictures[] = {
     // board come from tools/cut_jigsaw): background; the tray under the board (300, 560);
     // the untangle puzzle's paper (800, 330), its dots and the two signs of a solved puzzle
     // (300, 40) and (800, 40).
-    {"scenes/atelier/atelier_bg.png", 1024, 668, {150, 128, 104, 255}, Shape::kFlat},
+    {"scenes/atelier/atelier_bg.png", 1024, 768, {150, 128, 104, 255}, Shape::kFlat},
     {"scenes/atelier/tray.png", 560, 200, {110, 84, 60, 255}, Shape::kPanel},
     {"scenes/atelier/paper.png", 400, 560, {236, 228, 210, 255}, Shape::kPanel},
     {"scenes/atelier/dot.png", 28, 28, {60, 110, 190, 255}, Shape::kPanel},
@@ -282,6 +283,8 @@ const Picture kPictures[] = {
     {"windows/dialogs/arrow_up.png", 32, 32, {150, 150, 172, 255}, Shape::kPanel},
     {"windows/dialogs/arrow_down.png", 32, 32, {150, 172, 150, 255}, Shape::kPanel},
     {"windows/requester/req_bg.png", 440, 220, {72, 60, 104, 255}, Shape::kPanel},
+    // The notices' box, large enough for a body that names a folder.
+    {"windows/requester/notice_bg.png", 600, 360, {72, 60, 104, 255}, Shape::kPanel},
     {"windows/requester/field.png", 300, 36, {236, 232, 220, 255}, Shape::kPanel},
     {"windows/options/options_bg.png", 520, 440, {60, 92, 72, 255}, Shape::kPanel},
     {"windows/options/switch_off.png", 40, 40, {90, 90, 90, 255}, Shape::kPanel},
@@ -297,10 +300,10 @@ const Picture kPictures[] = {
     // four frames brighten as the pointer enters (in misc/: the frames are looked for until one
     // is missing, and that look is logged), and the dot that blinks over it while a message
     // waits.
-    {"misc/diary/diary_button0000.png", 150, 56, {92, 60, 40, 255}, Shape::kPanel},
-    {"misc/diary/diary_button0001.png", 150, 56, {120, 80, 50, 255}, Shape::kPanel},
-    {"misc/diary/diary_button0002.png", 150, 56, {150, 102, 62, 255}, Shape::kPanel},
-    {"misc/diary/diary_button0003.png", 150, 56, {180, 126, 76, 255}, Shape::kPanel},
+    {"misc/diary/diary_button0000.png", 120, 44, {92, 60, 40, 255}, Shape::kPanel},
+    {"misc/diary/diary_button0001.png", 120, 44, {120, 80, 50, 255}, Shape::kPanel},
+    {"misc/diary/diary_button0002.png", 120, 44, {150, 102, 62, 255}, Shape::kPanel},
+    {"misc/diary/diary_button0003.png", 120, 44, {180, 126, 76, 255}, Shape::kPanel},
     {"windows/ipad/diary_message_dot.png", 20, 20, {240, 60, 50, 255}, Shape::kPanel},
     // The end screen's summary.
     {"windows/summary/summary_panel.png", 600, 460, {40, 56, 92, 255}, Shape::kPanel},

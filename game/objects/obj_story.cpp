@@ -315,8 +315,13 @@ void obj_story_2d::story_place(float px, float py) {
     photo_entity.mirror_h = !right_half;
     photo_x = right_half ? photo_dx : w - photo_dx;
     photo_y = photo_dy;
-    if (!right_half) {
-        text_x = w - text_dx - text_width;
+    // On the right of the object the base placement (the alternative offsets from the left
+    // edge) stands; on its left the text keeps the same distance from the right edge. The
+    // text's own position properties are left as the scene gave them, so a later page placed
+    // on the other side is not moved by this one.
+    if (!right_half && text_x == 0) {
+        const float corner_y = text_y != 0 ? text_y - static_cast<float>(text_height / 2)
+                                           : static_cast<float>(text_dy);
+        teletype.pos_corner_set(w - static_cast<float>(text_dx + text_width), corner_y);
     }
-    teletype.pos_corner_set(text_x, text_y);
 }

@@ -76,8 +76,7 @@ TServerSubmit::TServerSubmit()
         game_log(kChannel, "The submission window has no score system: it submits nothing");
     }
     globals_.add("SubmitToServer", bindable_.get(), &win_server_submit_globals::submit);
-    globals_.add("GetLuaServerSubmitSetupVars", bindable_.get(),
-                 &win_server_submit_globals::setup);
+    globals_.add("GetLuaServerSubmitSetupVars", bindable_.get(), &win_server_submit_globals::setup);
 }
 
 TServerSubmit::~TServerSubmit() {
@@ -88,8 +87,8 @@ void TServerSubmit::PostChildrenInit(KS50::TWindowStyle& style) {
     KS50::TWindow::PostChildrenInit(style);
     if (win_base::find_child_as<KS50::TTextEdit>(this, kNameEdit) == nullptr ||
         win_base::find_child_as<KS50::TTextEdit>(this, kAccountEdit) == nullptr) {
-        game_log(kChannel, "The submission window lacks its text edit \"%s\" or \"%s\"",
-                 kNameEdit, kAccountEdit);
+        game_log(kChannel, "The submission window lacks its text edit \"%s\" or \"%s\"", kNameEdit,
+                 kAccountEdit);
     }
     if (FindChild(kSubmit, -1) == nullptr) {
         game_log(kChannel, "The submission window lacks its button \"%s\"", kSubmit);
@@ -186,6 +185,10 @@ bool TServerSubmit::OnTaskAnimate() {
 TServerSubmit::setup_vars TServerSubmit::setup_vars_get() const {
     setup_vars vars;
     vars.name = profiles::get_user_str(kAnonName, TString());
+    // Before a first submission the form offers the player's own name.
+    if (vars.name.IsEmpty()) {
+        vars.name = profiles::current_user_name();
+    }
     if (client_ != nullptr) {
         vars.remember = client_->GetUserCredentials(&vars.account, nullptr);
         client_->FindPlayerScore(kLocalAny, &vars.eligible_score, nullptr, nullptr);
@@ -195,11 +198,11 @@ TServerSubmit::setup_vars TServerSubmit::setup_vars_get() const {
 
 TString TServerSubmit::GetLuaServerSubmitSetupVars(bool medals_mode) const {
     const setup_vars vars = setup_vars_get();
-    return KS50::Format("gNameEdit=%s; gAccountEdit=%s; gPassEdit=''; gRemember=%s; "
-                        "gMedalsMode=%s;gEligibleScore=%d",
-                        single_quoted(vars.name), single_quoted(vars.account),
-                        vars.remember ? "true" : "false", medals_mode ? "true" : "false",
-                        vars.eligible_score);
+    return KS50::Format(
+        "gNameEdit=%s; gAccountEdit=%s; gPassEdit=''; gRemember=%s; "
+        "gMedalsMode=%s;gEligibleScore=%d",
+        single_quoted(vars.name), single_quoted(vars.account), vars.remember ? "true" : "false",
+        medals_mode ? "true" : "false", vars.eligible_score);
 }
 
 void TServerSubmit::setup_vars_set(bool medals_mode) const {

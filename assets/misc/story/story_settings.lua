@@ -2,10 +2,10 @@
 -- Numbers are screen pixels and seconds; a key left out reads as 0 or empty.
 obj_story_settings = {
     -- The typed text: its offset from the screen's edge (the side away from the page), its
-    -- box, font and pace.
-    text_dx = 80,
+    -- box, font and pace. On the right it keeps left of the hint and skip buttons.
+    text_dx = 40,
     text_dy = 140,
-    text_width = 380,
+    text_width = 340,
     text_height = 300,
     text_font = "fonts/gill_sans_std.mvec",
     text_line_height = 24,
@@ -13,7 +13,7 @@ obj_story_settings = {
     -- A page stays open at least this long.
     time_to_click = 0.5,
     -- The photo beside the text, from the same edge.
-    photo_dx = 300,
+    photo_dx = 260,
     photo_dy = 0,
     -- The alternative layout: another photo, higher up, with a narrower text under it.
     alt_photo_file = "misc/story/alt_photo.png",

@@ -37,6 +37,7 @@ level = {
             -- The statue stays, lit.
             msg_send("usable_no_deactivate", "", {})
             msg_send("set_sprite", "", { n = 2 })
+            msg_send("tooltip_set", "", { id = "annex_statue_lit_tip" })
             description("annex_statue_lit")
             debug_message("annex: the statue took the " .. msg_send("usable_used_by?", "", {}))
         end,

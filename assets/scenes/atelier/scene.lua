@@ -220,7 +220,7 @@ local function knot(number)
 end
 
 level = {
-    no_pointer(sprite("atelier_bg", "atelier_bg.png", 512, 334)),
+    no_pointer(sprite("atelier_bg", "atelier_bg.png", 512, 384)),
     sprite("atelier_ghost", "ghost.png", 300, 250),
     sprite("atelier_tray", "tray.png", 300, 560),
     paper,

@@ -70,7 +70,7 @@ level = {
     {
         kind = "sprite", name = "glyphex_ground", active = true, pointer_id = 2,
         sprites = { {
-            filename = "scenes/glyphex/ground.png", x_rational = 512, y_rational = 334,
+            filename = "scenes/glyphex/ground.png", x_rational = 512, y_rational = 384,
             poly = { point(0, 0), point(0, 0), point(0, 0) },
         } },
     },

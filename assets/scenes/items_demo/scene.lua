@@ -17,7 +17,7 @@ level = {
     {
         kind = "sprite", name = "items_demo_bg", active = true, pointer_id = 2,
         sprites = { { filename = "scenes/items_demo/items_demo_bg.png",
-                      x_rational = 512, y_rational = 334 } },
+                      x_rational = 512, y_rational = 384 } },
     },
     {
         kind = "sprite", name = "oil_spot", active = true, pointer_id = 6,

@@ -19,6 +19,7 @@ local function marker(index)
     local place = maproom_places[index]
     return {
         kind = "sprite", name = "marker_" .. place.name, active = true, pointer_id = 5,
+        tooltip_str_id = "maproom_marker_" .. place.name .. "_tip",
         sprites = { { filename = "scenes/maproom/marker_" .. place.name .. ".png",
                       x_rational = 512, y_rational = 334 } },
         on_click_fnc = function()

@@ -2,8 +2,8 @@
 -- chair opens the conversation of "parlour_talk.lua" between the guest's portrait (left,
 -- interlocutor 1) and the host's (right, interlocutor 2); the bubbles and timing come from
 -- `obj_speaker_settings` (settings.lua). The talk remembers in the level table
--- where it stands and which answers were spent. Once a talk has ended, the door (120, 180)
--- leads on to the annex.
+-- where it stands and which answers were spent. Once a talk has ended, the door (120, 230),
+-- below the diary button, leads on to the annex.
 level = {
     {
         kind = "sprite", name = "parlour_bg", active = true, pointer_id = 2,
@@ -32,7 +32,7 @@ level = {
     {
         kind = "sprite", name = "parlour_door", active = false, pointer_id = 5,
         tooltip_str_id = "parlour_door_tip",
-        sprites = { { filename = "scenes/annex/door.png", x_rational = 120, y_rational = 180 } },
+        sprites = { { filename = "scenes/annex/door.png", x_rational = 120, y_rational = 230 } },
         on_click_fnc = function() jump("annex") end,
     },
 }

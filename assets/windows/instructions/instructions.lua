@@ -1,8 +1,9 @@
 -- The help screen: three pages on how to play, one shown at a time, turned by Previous and
 -- Next (they stop at the first and the last page); Close pops it. The first page plays a short
--- film (two seconds) in a plain video window above its text. Next is a sliding game button: its spark slides from one end
--- to the other at each turn. Opened over everything in the modal window "help" (the main
--- menu's Help): OpenDialog("help", "windows/instructions/instructions.lua").
+-- film (two seconds, over and over) in a plain video window above its text. Next is a sliding
+-- game button: its spark slides from one end to the other at each turn. Opened over everything
+-- in the modal window "help" (the main menu's Help):
+-- OpenDialog("help", "windows/instructions/instructions.lua").
 
 ReadFile("windows/dialogs/dialogs.lua")
 
@@ -25,7 +26,7 @@ win_instructions{ name = "help_window", x = 252, y = 164, w = 520, h = 440, num_
     Bitmap{ name = "help_bg", x = 0, y = 0, w = 520, h = 440,
             image = "windows/options/options_bg.png" },
     Page(0, 244, { win_video{ name = "help_video", x = 100, y = 58, w = 320, h = 180,
-                              moviename = "videos/cutscene.ogv" } }),
+                              moviename = "videos/cutscene.ogv", loop = true } }),
     Page(1, 80),
     Page(2, 80),
     DialogButton("help_previous", 25, 385, "help_previous_label",

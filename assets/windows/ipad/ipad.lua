@@ -45,17 +45,19 @@ end
 
 -- The places application: a page per visited place, its picture (the table "places": the file
 -- inside "windows/ipad/places/") on a backdrop at the left, its title and text from the string
--- table on plates at the right; a turn slides the pages 160 pixels. Positions are on the screen.
+-- table on plates at the right; a turn slides the pages 160 pixels. Positions are the middles
+-- of the pictures and texts inside the application (its top-left corner at 150, 254; it shows
+-- 720 x 320), between the arrows at its two sides.
 ipad.places_app = {
     slide_time = 0.35, slide_dx = 160,
     back_img = "windows/ipad/places/page_back.png",
     title_img = "windows/ipad/places/title_plate.png",
     text_img = "windows/ipad/places/text_plate.png",
-    place_img_x = 380, place_img_y = 420,
-    title_img_x = 680, title_img_y = 330, title_x = 680, title_y = 330,
+    place_img_x = 210, place_img_y = 175,
+    title_img_x = 530, title_img_y = 60, title_x = 530, title_y = 60,
     title_w = 240, title_h = 36, title_font = "fonts/default.mvec", title_size = 22,
     title_color = 0xfff0d0,
-    text_img_x = 680, text_img_y = 450, text_x = 680, text_y = 450,
+    text_img_x = 530, text_img_y = 185, text_x = 530, text_y = 185,
     text_w = 240, text_h = 160, text_font = "fonts/default.mvec", text_size = 18,
     text_color = 0x302418,
 }
@@ -68,21 +70,23 @@ places = {
 
 -- The progress application: a dot with a ripple on each reached area of the map, the area's
 -- picture above it, and its name and line (the windows "ipad_app1_" .. area, with "_line").
+-- Positions are inside the application (its top-left corner at 150, 194; it shows 720 x 320),
+-- on the map (20 to 700 across, 40 to 300 down).
 ipad.progress_app = {
     dot_img = "windows/ipad/progress/dot.png",
     dot_wave_img = "windows/ipad/progress/ripple.png",
     dot_wave_time = 1.2,
     areas = {
-        house = { 300, 380, "glyphex", "windows/ipad/progress/house.png", 300, 320 },
-        harbour = { 500, 450, "harbour", "windows/ipad/progress/harbour.png", 500, 390 },
-        tower = { 720, 350, "tower", "windows/ipad/progress/tower.png", 720, 290 },
+        house = { 150, 230, "glyphex", "windows/ipad/progress/house.png", 150, 170 },
+        harbour = { 330, 240, "harbour", "windows/ipad/progress/harbour.png", 330, 180 },
+        tower = { 480, 150, "tower", "windows/ipad/progress/tower.png", 480, 90 },
     },
 }
 
--- An area's two layout windows (positions inside the progress application, whose top-left
--- corner is at 150, 194): its name right of the dot and the line that leads to it.
-local function ProgressArea(area, label, x, y)
-    return Window{ name = "ipad_app1_" .. area .. "_group", x = x - 150 + 10, y = y - 194 - 12,
+-- An area's two layout windows: its name right of the dot and the line that leads to it.
+local function ProgressArea(area, label)
+    local x, y = ipad.progress_app.areas[area][1], ipad.progress_app.areas[area][2]
+    return Window{ name = "ipad_app1_" .. area .. "_group", x = x + 10, y = y - 12,
         w = 200, h = 24,
         Bitmap{ name = "ipad_app1_" .. area .. "_line", x = 0, y = 11, w = 60, h = 3,
                 image = "windows/ipad/progress/line.png" },
@@ -103,18 +107,22 @@ local kProgressApp = win_ipad_progress{ name = "ipad_app1", x = 150, y = 194, w 
           label = "ipad_progress_label", font = kTitleFont },
     Bitmap{ name = "ipad_app1_map", x = 20, y = 40, w = 680, h = 260,
             image = "windows/ipad/progress/map.png" },
-    ProgressArea("house", "ipad_progress_house_label", 300, 380),
-    ProgressArea("harbour", "ipad_progress_harbour_label", 500, 450),
-    ProgressArea("tower", "ipad_progress_tower_label", 720, 350),
+    -- What the map is for, also before any place is reached.
+    Text{ name = "ipad_app1_hint", x = 20, y = 270, w = 680, h = 28,
+          label = "ipad_progress_hint_label", font = kDialogFont,
+          flags = kHAlignCenter + kVAlignCenter },
+    ProgressArea("house", "ipad_progress_house_label"),
+    ProgressArea("harbour", "ipad_progress_harbour_label"),
+    ProgressArea("tower", "ipad_progress_tower_label"),
 }
 
 -- Application 2, the visited places (below the second button).
 local kPlacesApp = win_ipad_places{ name = "ipad_app2", x = 150, y = 254, w = 720, h = 320,
     Text{ name = "ipad_app2_title", x = 220, y = 0, w = 500, h = 30,
           label = "ipad_places_label", font = kTitleFont },
-    PlacesArrow("ipad_app2_prev", 20, "windows/ipad/places/arrow_prev.png",
+    PlacesArrow("ipad_app2_prev", 0, "windows/ipad/places/arrow_prev.png",
                 function() ipad_places_prev() end),
-    PlacesArrow("ipad_app2_next", 670, "windows/ipad/places/arrow_next.png",
+    PlacesArrow("ipad_app2_next", 680, "windows/ipad/places/arrow_next.png",
                 function() ipad_places_next() end),
 }
 

@@ -8,8 +8,13 @@ ReadFile("windows/dialogs/dialogs.lua")
 local notice = gNotice or {}
 local buttons = notice.buttons or { { label = "req_ok_label" } }
 
+-- The box is centred on the 1024 x 768 screen and its picture has the box's size, so the texts
+-- and the buttons all lie on it.
+local kWidth, kHeight = 600, 360
+local kButtonY = kHeight - 60
+
 local function NoticeButton(n, x, button)
-    return DialogButton("button" .. n, x, 240, button.label, { command = function()
+    return DialogButton("button" .. n, x, kButtonY, button.label, { command = function()
         local run = button.command and _G[button.command]
         if run then
             run()
@@ -18,18 +23,21 @@ local function NoticeButton(n, x, button)
     end })
 end
 
-local window = { name = "notice_window", x = 237, y = 224, w = 550, h = 310,
-    Bitmap{ name = "req_bg", x = 0, y = 0, w = 550, h = 310,
-            image = "windows/requester/req_bg.png" },
-    Text{ name = "requester_title", x = 0, y = 12, w = 550, h = 36, label = notice.title or "",
-          font = kDialogTitleFont, flags = kHAlignCenter + kVAlignCenter },
-    Text{ name = "notice_body", x = 30, y = 56, w = 490, h = 170, label = notice.body or "",
-          font = kDialogFont, flags = kHAlignCenter + kVAlignCenter },
+local window = { name = "notice_window", x = (1024 - kWidth) / 2, y = (768 - kHeight) / 2,
+    w = kWidth, h = kHeight,
+    Bitmap{ name = "req_bg", x = 0, y = 0, w = kWidth, h = kHeight,
+            image = "windows/requester/notice_bg.png" },
+    Text{ name = "requester_title", x = 20, y = 14, w = kWidth - 40, h = 40,
+          label = notice.title or "", font = kDialogTitleFont,
+          flags = kHAlignCenter + kVAlignCenter },
+    Text{ name = "notice_body", x = 30, y = 64, w = kWidth - 60, h = kButtonY - 76,
+          label = notice.body or "", font = kDialogFont, flags = kHAlignCenter + kVAlignCenter },
 }
+-- Buttons are 150 wide; two stand 40 apart.
 if #buttons == 1 then
-    window[#window + 1] = NoticeButton(1, 200, buttons[1])
+    window[#window + 1] = NoticeButton(1, (kWidth - 150) / 2, buttons[1])
 else
-    window[#window + 1] = NoticeButton(1, 95, buttons[1])
-    window[#window + 1] = NoticeButton(2, 305, buttons[2])
+    window[#window + 1] = NoticeButton(1, kWidth / 2 - 170, buttons[1])
+    window[#window + 1] = NoticeButton(2, kWidth / 2 + 20, buttons[2])
 end
 win_requester(window)()

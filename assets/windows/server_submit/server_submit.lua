@@ -34,10 +34,12 @@ win_server_submit{ name = "server_submit_window", x = 262, y = 214, w = 500, h =
         Field("nameedit", 60, "submit_name_label"),
         Field("accountedit", 110, "submit_account_label"),
         Field("passedit", 160, "submit_password_label", { password = true }),
-        Button{ name = "remember", x = 200, y = 210, w = 280, h = 30, type = kToggle,
-            Text{ name = "label", x = 0, y = 0, w = 280, h = 30, label = "submit_remember_label",
-                  font = kDialogFont, flags = kVAlignCenter },
-        },
+        -- A box to tick (the options' switch), its label beside it.
+        Button{ name = "remember", x = 200, y = 205, w = 40, h = 40, type = kToggle,
+                graphics = { "windows/options/switch_off.png", "windows/options/switch_on.png",
+                             "windows/options/switch_off.png", "windows/options/switch_on.png" } },
+        Text{ name = "remember_label", x = 250, y = 205, w = 240, h = 40,
+              label = "submit_remember_label", font = kDialogFont, flags = kVAlignCenter },
         DialogButton("submittoserver", 60, 270, "submit_send_label", { command = function()
             SubmitToServer(GetLabel("nameedit"), GetLabel("accountedit"), GetLabel("passedit"),
                            GetButtonToggleState("remember"), gMedalsMode)

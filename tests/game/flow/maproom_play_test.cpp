@@ -26,6 +26,8 @@ TEST(MaproomPlay, AClickOnAMarkerTravelsTheMapThere) {
     play_options options;
     options.script = "tools/play_maproom.txt";
     options.first_scene = "maproom";
+    // The diary button shows, as it does once the hall has handed the diary over.
+    options.settings = {"show_book=1"};
     const play_run run = Play(scratch.Path(), options);
     ExpectCleanExit(run);
     if (HasFatalFailure()) {
@@ -37,6 +39,8 @@ TEST(MaproomPlay, AClickOnAMarkerTravelsTheMapThere) {
     ASSERT_TRUE(out.read());
     EXPECT_TRUE(near(out.at(300, 200), kTopLeftTile, 8)) << text(out.at(300, 200));
     EXPECT_TRUE(near(out.at(768, 167), kTowerMarker, 8)) << text(out.at(768, 167));
+    // The map's top-left corner shows beside the diary button, not under it.
+    EXPECT_TRUE(near(out.at(140, 60), kTopLeftTile, 8)) << text(out.at(140, 60));
 
     const picture tower = frame("map_tower");
     ASSERT_TRUE(tower.read());

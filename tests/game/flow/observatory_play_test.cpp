@@ -73,6 +73,11 @@ TEST(ObservatoryPlay, TheCodedMessageTheLightningAndTheTelescopePlay) {
                 text(dome.at(430, 250));
     }
     EXPECT_TRUE(telescope) << seen;
+    // The way back and the lyre button stand above the inventory bar, over the mask.
+    constexpr rgb kDomeDoor{90, 70, 110};
+    const picture dome = frame("dome_256");
+    EXPECT_TRUE(near(dome.at(780, 600), kDomeDoor, 12)) << text(dome.at(780, 600));
+    EXPECT_FALSE(near(dome.at(120, 600), kMask, 8)) << text(dome.at(120, 600));
 
     const std::string log = ReadAll(run.folder / "debug_output.txt");
     EXPECT_TRUE(HasLine(log, "board: Going to scene observatory_dome (executing on_enter)")) << log;

@@ -324,8 +324,9 @@ TEST_F(StoryPage, ThePhotoGoesBesideTheTextOrMirroredInTheAlternativeLayout) {
     } cases[] = {
         {false, 700, 100, 30, false, 40},
         {false, 100, 612, 30, false, 552},
-        {true, 700, 150, 90, false, 0},
-        // Left of the middle the text moves to the right edge, and `text_x` keeps that place.
+        // Right of the middle the text keeps the alternative offsets from the left edge (not
+        // the screen's corner); left of it, the same distance from the right edge.
+        {true, 700, 150, 90, false, 30},
         {true, 100, 874, 90, true, 1024 - 30 - 250},
     };
     for (const Case& c : cases) {
@@ -336,9 +337,11 @@ TEST_F(StoryPage, ThePhotoGoesBesideTheTextOrMirroredInTheAlternativeLayout) {
         EXPECT_FLOAT_EQ(page->photo_y, c.photo_y) << c.x;
         EXPECT_EQ(page->photo_entity.mirror_h, c.mirrored) << c.x;
         EXPECT_FLOAT_EQ(TextCorner(*page).first, c.corner_x) << c.x;
-        if (c.alternative && c.x < 512) {
-            EXPECT_FLOAT_EQ(page->text_x, c.corner_x);
+        if (c.alternative) {
+            EXPECT_FLOAT_EQ(TextCorner(*page).second, 20) << c.x;
         }
+        // The page's own text position stays as the scene gave it.
+        EXPECT_FLOAT_EQ(page->text_x, 0) << c.x;
         game.delete_scene("hall");
         game.states.process_requests();
     }

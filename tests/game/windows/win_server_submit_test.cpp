@@ -136,8 +136,9 @@ TEST_F(ServerSubmit, TheRememberedPasswordStaysOutOfLua) {
     score()->AddLocalScore(1200, false, TString());
     Remember("acc", "secret");
     ASSERT_NE(OpenSubmit(), nullptr);
+    // No name sent yet: the form offers the current player's.
     EXPECT_EQ(window->GetLuaServerSubmitSetupVars(false),
-              "gNameEdit=''; gAccountEdit='acc'; gPassEdit=''; gRemember=true; "
+              "gNameEdit='Ann'; gAccountEdit='acc'; gPassEdit=''; gRemember=true; "
               "gMedalsMode=false;gEligibleScore=1200");
     scripted.script->DoLuaString("GetLuaServerSubmitSetupVars(false)");
     EXPECT_EQ(Global("gPassEdit"), "");
