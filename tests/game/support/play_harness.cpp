@@ -86,8 +86,12 @@ play_run Play(const fs::path& scratch, const play_options& options) {
             environment.push_back(line);
         }
     }
+    if (!options.display.empty()) {
+        environment.push_back("DISPLAY=" + options.display);
+    }
+    const std::string driver = options.display.empty() ? "offscreen" : "x11";
     for (const std::string& line :
-         {"XDG_DATA_HOME=" + data.string(), std::string("SDL_VIDEODRIVER=offscreen"),
+         {"XDG_DATA_HOME=" + data.string(), "SDL_VIDEODRIVER=" + driver,
           std::string("SDL_AUDIODRIVER=dummy"),
           "LP_NUM_THREADS=" + std::to_string(std::max(0, options.raster_threads)),
           std::string("MESA_SHADER_CACHE_DISABLE=true"), "KS50_INPUT_SCRIPT=" + script,
