@@ -64,7 +64,8 @@ void ExpectMenuLabels(const picture& before, const picture& after, const std::st
     }
 }
 
-// The pause screen stands still over a paused game: its labels keep every pixel.
+// The pause screen stands still over a paused game: its labels light the very pixels they lit
+// (a button's face may be lit up by the keyboard's focus, its label is the same).
 void ExpectPauseLabels(const picture& before, const picture& after, const std::string& name) {
     for (const area& a : kPauseLabels) {
         EXPECT_GT(BrightPixels(before, a), 40) << a.what << " in the first pause picture";
@@ -72,7 +73,7 @@ void ExpectPauseLabels(const picture& before, const picture& after, const std::s
         std::string first;
         for (int y = a.top; y < a.bottom; ++y) {
             for (int x = a.left; x < a.right; ++x) {
-                if (!near(after.at(x, y), before.at(x, y), 4) && differing++ == 0) {
+                if (Bright(after.at(x, y)) != Bright(before.at(x, y)) && differing++ == 0) {
                     first = std::to_string(x) + ", " + std::to_string(y) + ": " +
                             text(after.at(x, y)) + ", was " + text(before.at(x, y));
                 }

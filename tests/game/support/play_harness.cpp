@@ -79,7 +79,7 @@ play_run Play(const fs::path& scratch, const play_options& options) {
         bool replaced = false;
         for (const char* name :
              {"XDG_DATA_HOME=", "ASAN_OPTIONS=", "KS50_INPUT_SCRIPT=", "SDL_VIDEODRIVER=",
-              "SDL_AUDIODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="}) {
+              "SDL_AUDIODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY=", "LSAN_OPTIONS="}) {
             replaced = replaced || line.rfind(name, 0) == 0;
         }
         if (!replaced) {
@@ -88,6 +88,10 @@ play_run Play(const fs::path& scratch, const play_options& options) {
     }
     if (!options.display.empty()) {
         environment.push_back("DISPLAY=" + options.display);
+        environment.push_back(
+            "LSAN_OPTIONS=suppressions=" +
+            (fs::path(KS50_TEST_DATA).parent_path() / "game" / "support" / "x11_leaks.txt")
+                .string());
     }
     const std::string driver = options.display.empty() ? "offscreen" : "x11";
     for (const std::string& line :
