@@ -64,11 +64,13 @@ void ExpectMenuLabels(const picture& before, const picture& after, const std::st
     }
 }
 
-// The pause screen stands still over a paused game: its labels light the very pixels they lit
-// (a button's face may be lit up by the keyboard's focus, its label is the same).
+// The pause screen stands still over a paused game: its labels light the pixels they lit. A
+// button's face may be lit up by the keyboard's focus (after Alt+Enter), which tips a few of
+// its label's edge pixels over the line; a label gone differs in all of them.
 void ExpectPauseLabels(const picture& before, const picture& after, const std::string& name) {
     for (const area& a : kPauseLabels) {
-        EXPECT_GT(BrightPixels(before, a), 40) << a.what << " in the first pause picture";
+        const int lit = BrightPixels(before, a);
+        EXPECT_GT(lit, 40) << a.what << " in the first pause picture";
         int differing = 0;
         std::string first;
         for (int y = a.top; y < a.bottom; ++y) {
@@ -79,7 +81,7 @@ void ExpectPauseLabels(const picture& before, const picture& after, const std::s
                 }
             }
         }
-        EXPECT_EQ(differing, 0) << a.what << " in " << name << ", first at " << first;
+        EXPECT_LE(differing, lit / 8) << a.what << " in " << name << ", first at " << first;
     }
 }
 
@@ -111,7 +113,8 @@ TEST(FullScreenPlay, TextAndTheMenuMovieComeBackAfterEverySwitch) {
     options.raster_threads = 2;
     const play_run run = Play(scratch.Path(), options);
     ExpectCleanExit(run);
-    if (HasFatalFailure()) {
+    if (HasFailure()) {
+        ADD_FAILURE() << run.output << ReadAll(run.folder / "logfile.txt");
         return;
     }
     const picture menu(run.folder / "menu_0.png");
