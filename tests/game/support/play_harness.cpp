@@ -79,9 +79,11 @@ play_run Play(const fs::path& scratch, const play_options& options) {
         bool replaced = false;
         for (const char* name :
              {"XDG_DATA_HOME=", "ASAN_OPTIONS=", "KS50_INPUT_SCRIPT=", "SDL_VIDEODRIVER=",
-              "SDL_AUDIODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY=", "LSAN_OPTIONS="}) {
+              "SDL_AUDIODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="}) {
             replaced = replaced || line.rfind(name, 0) == 0;
         }
+        // A run on an X display has leak suppressions of its own.
+        replaced = replaced || (!options.display.empty() && line.rfind("LSAN_OPTIONS=", 0) == 0);
         if (!replaced) {
             environment.push_back(line);
         }
