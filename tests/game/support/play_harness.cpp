@@ -82,18 +82,18 @@ play_run Play(const fs::path& scratch, const play_options& options) {
               "SDL_AUDIODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="}) {
             replaced = replaced || line.rfind(name, 0) == 0;
         }
-        // A run on an X display has leak suppressions of its own.
-        replaced = replaced || (!options.display.empty() && line.rfind("LSAN_OPTIONS=", 0) == 0);
+        replaced = replaced ||
+                   (!options.display.empty() && line.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0);
         if (!replaced) {
             environment.push_back(line);
         }
     }
     if (!options.display.empty()) {
         environment.push_back("DISPLAY=" + options.display);
-        environment.push_back(
-            "LSAN_OPTIONS=suppressions=" +
-            (fs::path(KS50_TEST_DATA).parent_path() / "game" / "support" / "x11_leaks.txt")
-                .string());
+        // SDL's X11 driver also joins the session's message bus, and that connection lives to
+        // the end of the program, its buffers taken for leaks: a play test has no business on
+        // the desktop's bus.
+        environment.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
     }
     const std::string driver = options.display.empty() ? "offscreen" : "x11";
     for (const std::string& line :
