@@ -355,6 +355,7 @@ void game_on_exit() {
 void game_shutdown() {
     win_fx_dispenser_set(nullptr);
     win_theora_plus::timeline_maker_set(nullptr);
+    win_theora_plus::player_uninstall();
     diary_manager::uninstall();
     menu_music::set(nullptr);
     game_score_system_shutdown();

@@ -209,6 +209,10 @@ void win_theora_plus::player_install() {
     play_video_player_set([](const TString& name) { play_video(name); });
 }
 
+void win_theora_plus::player_uninstall() {
+    play_video_player_set(nullptr);
+}
+
 void win_theora_plus::timeline_maker_set(video_timeline_maker maker) {
     TimelineMaker() = std::move(maker);
 }
