@@ -60,12 +60,24 @@ bool pers_io_prefs::store_held() {
         write_refused_ = false;
         return true;
     }
-    for (const TString& key : held_order_) {
-        const std::string& bytes = held_[key];
+    put_texts(held_, held_order_);
+    write_refused_ = !commit_or_roll_back("A written text");
+    return !write_refused_;
+}
+
+void pers_io_prefs::put_texts(const std::map<TString, std::string>& texts,
+                              const std::vector<TString>& order) {
+    for (const TString& key : order) {
+        const std::string& bytes = texts.at(key);
         profiles::set_user_bytes(key, bytes.data(), int(bytes.size()), false);
     }
-    add_names(held_order_, false);
-    mark_saved_data(false);
+    add_names(order, false);
+    if (!order.empty()) {
+        mark_saved_data(false);
+    }
+}
+
+bool pers_io_prefs::commit_or_roll_back(const char* what) {
     if (profiles::commit()) {
         held_.clear();
         held_order_.clear();
@@ -73,12 +85,12 @@ bool pers_io_prefs::store_held() {
         last_error_ = TString();
         return true;
     }
+    // What the disk refused must not reach it with a later commit: the last good save stays
+    // as it was.
     last_error_ = profiles::storage_error();
     profiles::rollback();
     has_saved_data();
-    write_refused_ = true;
-    game_log(kChannel, "The text %s could not be stored: %s", held_order_.back().CStr(),
-             last_error_.CStr());
+    game_log(kChannel, "%s could not be stored: %s", what, last_error_.CStr());
     return false;
 }
 
@@ -115,34 +127,14 @@ bool pers_io_prefs::end_save(const TString& saved_game_key) {
         return true;
     }
     saving_ = false;
-    for (const TString& key : staged_order_) {
-        const std::string& bytes = staged_[key];
-        profiles::set_user_bytes(key, bytes.data(), int(bytes.size()), false);
-    }
-    add_names(staged_order_, false);
-    if (!staged_order_.empty()) {
-        mark_saved_data(false);
-    }
+    put_texts(staged_, staged_order_);
     profiles::set_user_int(saved_game_key, 1, false);
     staged_.clear();
     staged_order_.clear();
     if (!commit_on_end) {
         return true;  // the commit of the save under way stores or refuses these with its own
     }
-    if (profiles::commit()) {
-        held_.clear();
-        held_order_.clear();
-        write_refused_ = false;
-        last_error_ = TString();
-        return true;
-    }
-    // What the disk refused must not reach it with a later commit: the last good save stays
-    // as it was.
-    last_error_ = profiles::storage_error();
-    profiles::rollback();
-    has_saved_data();
-    game_log(kChannel, "The save could not be stored: %s", last_error_.CStr());
-    return false;
+    return commit_or_roll_back("The save");
 }
 
 void pers_io_prefs::clear() {

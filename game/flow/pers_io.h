@@ -79,6 +79,12 @@ private:
     void add_names(const std::vector<KS50::TString>& keys, bool commit);
     void clear_blobs(bool commit);
     void mark_saved_data(bool commit);
+    // The texts, their listing and the flag, into the database's open transaction.
+    void put_texts(const std::map<KS50::TString, std::string>& texts,
+                   const std::vector<KS50::TString>& order);
+    // Commits; refused, rolls back and keeps the storage's reason. Once stored, nothing is
+    // held any more.
+    bool commit_or_roll_back(const char* what);
 
     KS50::TString key_prefix_;
     bool has_saved_data_ = false;

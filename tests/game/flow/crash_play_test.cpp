@@ -45,16 +45,15 @@ const std::vector<std::string> kRoadWrites = {
     "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
     // The new game's save set emptied.
     "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
-    // The level change's save.
+    // The level change's save, the game variables in its commit.
     "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
     // The porch's level table and the hint context.
     "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
-    // The closing save: three pages.
+    // The closing save, the game variables in its commit: three pages.
     "prefsdb.dat-wal frame", "prefsdb.dat-wal page", "prefsdb.dat-wal frame",
     "prefsdb.dat-wal page", "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
-    // The player's value "time_played".
-    "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
-    // The variables' save.
+    // The player's value "time_played". (The variables' own save at the exit stores what the
+    // closing save stored: the database writes nothing for it.)
     "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
     // On closing, the log's pages are copied into the database.
     "prefsdb.dat page", "prefsdb.dat page", "prefsdb.dat page"};
@@ -75,14 +74,14 @@ void PrintTo(const kill_point& point, std::ostream* out) {
 const kill_point kKillPoints[] = {
     {3, "the run's first database write", progress::kNewGame},
     {7, "the player's value playthrough_on, before its commit", progress::kNewGame},
-    {11, "the level change's save, before its commit", progress::kNewGame},
+    {11, "the level change's save with the variables, before its commit", progress::kNewGame},
     {12, "the porch's level table, right after the level change's save",
      progress::kLevelChangeSave},
-    {17, "the closing save, halfway through its pages", progress::kLevelChangeSave},
-    {19, "the closing save, before its commit", progress::kLevelChangeSave},
+    {17, "the closing save with the variables, halfway through its pages",
+     progress::kLevelChangeSave},
+    {19, "the closing save with the variables, before its commit", progress::kLevelChangeSave},
     {20, "the player's time played, right after the closing save", progress::kClosingSave},
-    {23, "the variables' save, before its commit", progress::kClosingSave},
-    {25, "the log's copy into the database on closing", progress::kClosingSave},
+    {23, "the log's copy into the database on closing", progress::kClosingSave},
 };
 
 // The restart's road for each progress: it waits until the progress shows and checks its
