@@ -165,11 +165,23 @@ play_run Play(const fs::path& scratch, const play_options& options) {
 }
 
 bool MakePlayer(const fs::path& scratch, const std::string& name) {
+    return WithPlayers(scratch,
+                       [&name](profiles& players) {
+                           players.add_user(name.c_str());
+                           return profiles::current_user_name() == name.c_str();
+                       }) &&
+           fs::exists(scratch / "data" / "Fenwright" / "Quennary" / "prefsdb.dat");
+}
+
+bool WithPlayers(const fs::path& scratch, const std::function<bool(profiles&)>& work) {
     // The program's own key of the players' database (game/windows/game_entry.cpp).
     constexpr const char* kProgramKey = "Rm3xQp9LtWzk";
     const fs::path folder = scratch / "data" / "Fenwright" / "Quennary";
     std::error_code error;
     fs::create_directories(folder, error);
+    if (!fs::is_directory(folder)) {
+        return false;
+    }
     const KS50::TFileSystemRoots saved_roots = KS50::GetFileSystemRoots();
     const KS50::TString saved_key = KS50::TSettings::Get("encryptionkey", "");
     const KS50::TString saved_install = KS50::TSettings::Get("installkey", "");
@@ -181,19 +193,18 @@ bool MakePlayer(const fs::path& scratch, const std::string& name) {
     KS50::SetFileSystemRoots(roots);
     KS50::TSettings::Set("encryptionkey", kProgramKey);
     KS50::TSettings::Set("installkey", program_folder.c_str());
-    bool made = false;
+    bool answer = false;
     {
         profiles players;
         players.init(1, nullptr);
         profiles::install(&players);
-        players.add_user(name.c_str());
-        made = profiles::current_user_name() == name.c_str();
+        answer = work(players);
         profiles::install(nullptr);
     }
     KS50::TSettings::Set("encryptionkey", saved_key);
     KS50::TSettings::Set("installkey", saved_install);
     KS50::SetFileSystemRoots(saved_roots);
-    return made && fs::exists(folder / "prefsdb.dat");
+    return answer;
 }
 
 void ExpectCleanExit(const play_run& run) {
