@@ -121,30 +121,48 @@ int LoadString(lua_State* state) {
     return LoadResult(state, LoadLuaText(state, text, length, name));
 }
 
-// load(reader [, chunk name]): the pieces are joined on the stack first, so the whole text is
-// seen before anything is compiled.
+// Where `load` stands in its reader: the first piece is checked for the precompiled mark.
+struct TPieceReader {
+    bool first = true;
+};
+
+// The parser's reader for `load`: each piece of the script's reader function (stack slot 1) is
+// handed on as it comes and kept in slot 3 until the next one, so the parser reads every byte
+// once. Joining the pieces first would copy all that was read so far at each piece.
+const char* ReadPiece(lua_State* state, void* data, size_t* size) {
+    auto* reader = static_cast<TPieceReader*>(data);
+    luaL_checkstack(state, 2, "load");
+    lua_pushvalue(state, 1);
+    lua_call(state, 0, 1);
+    if (lua_isnil(state, -1)) {
+        lua_pop(state, 1);
+        *size = 0;
+        return nullptr;
+    }
+    if (!lua_isstring(state, -1)) {
+        lua_pushliteral(state, "reader function must return a string");
+        lua_error(state);
+    }
+    lua_replace(state, 3);
+    const char* piece = lua_tolstring(state, 3, size);
+    if (reader->first && *size > 0) {
+        reader->first = false;
+        if (piece[0] == kBinaryChunkMark) {
+            lua_pushstring(state, kRefusedChunk);
+            lua_error(state);
+        }
+    }
+    return piece;
+}
+
+// load(reader [, chunk name]): an empty piece or nil ends the text. What the reader raises, and
+// a piece that is no text, comes back as (nil, message), as a parse error does.
 int Load(lua_State* state) {
     luaL_checktype(state, 1, LUA_TFUNCTION);
     const char* name = luaL_optstring(state, 2, "=(load)");
-    lua_settop(state, 2);
-    lua_pushliteral(state, "");
-    for (;;) {
-        lua_pushvalue(state, 1);
-        lua_call(state, 0, 1);
-        if (lua_isnil(state, -1) || (lua_isstring(state, -1) && lua_objlen(state, -1) == 0)) {
-            lua_pop(state, 1);
-            break;
-        }
-        if (!lua_isstring(state, -1)) {
-            lua_pushnil(state);
-            lua_pushliteral(state, "reader function must return a string");
-            return 2;
-        }
-        lua_concat(state, 2);
-    }
-    size_t length = 0;
-    const char* text = lua_tolstring(state, 3, &length);
-    return LoadResult(state, LoadLuaText(state, text, length, name));
+    lua_settop(state, 3);
+    TPieceReader reader;
+    return LoadResult(state, lua_load(state, &ReadPiece, &reader, name));
 }
 
 int NoLoadLib(lua_State* state) {
