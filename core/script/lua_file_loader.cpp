@@ -121,9 +121,12 @@ int LoadString(lua_State* state) {
     return LoadResult(state, LoadLuaText(state, text, length, name));
 }
 
-// Where `load` stands in its reader: the first piece is checked for the precompiled mark.
+// Where `load` stands in its reader: the first piece is checked for the precompiled mark, and
+// after the end the parser, which may ask again, gets the end again without the script's
+// reader being called.
 struct TPieceReader {
     bool first = true;
+    bool ended = false;
 };
 
 // The parser's reader for `load`: each piece of the script's reader function (stack slot 1) is
@@ -131,12 +134,16 @@ struct TPieceReader {
 // once. Joining the pieces first would copy all that was read so far at each piece.
 const char* ReadPiece(lua_State* state, void* data, size_t* size) {
     auto* reader = static_cast<TPieceReader*>(data);
+    *size = 0;
+    if (reader->ended) {
+        return nullptr;
+    }
     luaL_checkstack(state, 2, "load");
     lua_pushvalue(state, 1);
     lua_call(state, 0, 1);
-    if (lua_isnil(state, -1)) {
+    if (lua_isnil(state, -1) || (lua_isstring(state, -1) && lua_objlen(state, -1) == 0)) {
         lua_pop(state, 1);
-        *size = 0;
+        reader->ended = true;
         return nullptr;
     }
     if (!lua_isstring(state, -1)) {
@@ -145,7 +152,7 @@ const char* ReadPiece(lua_State* state, void* data, size_t* size) {
     }
     lua_replace(state, 3);
     const char* piece = lua_tolstring(state, 3, size);
-    if (reader->first && *size > 0) {
+    if (reader->first) {
         reader->first = false;
         if (piece[0] == kBinaryChunkMark) {
             lua_pushstring(state, kRefusedChunk);
