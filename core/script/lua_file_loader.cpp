@@ -123,10 +123,14 @@ int LoadString(lua_State* state) {
 
 // Where `load` stands in its reader: the first piece is checked for the precompiled mark, and
 // after the end the parser, which may ask again, gets the end again without the script's
-// reader being called.
+// reader being called. Nothing is raised inside the parser, whose protected call would hand
+// the error to the running call's handler: a refusal or the reader's own error ends the text
+// and is answered once the parser is done.
 struct TPieceReader {
     bool first = true;
     bool ended = false;
+    bool raised = false;  // the reader's error lies in slot 3
+    const char* refused = nullptr;
 };
 
 // The parser's reader for `load`: each piece of the script's reader function (stack slot 1) is
@@ -138,38 +142,58 @@ const char* ReadPiece(lua_State* state, void* data, size_t* size) {
     if (reader->ended) {
         return nullptr;
     }
-    luaL_checkstack(state, 2, "load");
+    reader->ended = true;
+    if (!lua_checkstack(state, 2)) {
+        reader->refused = "stack overflow";
+        return nullptr;
+    }
     lua_pushvalue(state, 1);
-    lua_call(state, 0, 1);
+    if (lua_pcall(state, 0, 1, 0) != 0) {
+        lua_replace(state, 3);
+        reader->raised = true;
+        return nullptr;
+    }
     if (lua_isnil(state, -1) || (lua_isstring(state, -1) && lua_objlen(state, -1) == 0)) {
         lua_pop(state, 1);
-        reader->ended = true;
         return nullptr;
     }
     if (!lua_isstring(state, -1)) {
-        lua_pushliteral(state, "reader function must return a string");
-        lua_error(state);
+        lua_pop(state, 1);
+        reader->refused = "reader function must return a string";
+        return nullptr;
     }
     lua_replace(state, 3);
     const char* piece = lua_tolstring(state, 3, size);
     if (reader->first) {
         reader->first = false;
         if (piece[0] == kBinaryChunkMark) {
-            lua_pushstring(state, kRefusedChunk);
-            lua_error(state);
+            *size = 0;
+            reader->refused = kRefusedChunk;
+            return nullptr;
         }
     }
+    reader->ended = false;
     return piece;
 }
 
-// load(reader [, chunk name]): an empty piece or nil ends the text. What the reader raises, and
-// a piece that is no text, comes back as (nil, message), as a parse error does.
+// load(reader [, chunk name]): an empty piece or nil ends the text. What the reader raises goes
+// on to load's caller; a piece that is no text comes back as (nil, message).
 int Load(lua_State* state) {
     luaL_checktype(state, 1, LUA_TFUNCTION);
     const char* name = luaL_optstring(state, 2, "=(load)");
     lua_settop(state, 3);
     TPieceReader reader;
-    return LoadResult(state, lua_load(state, &ReadPiece, &reader, name));
+    const int status = lua_load(state, &ReadPiece, &reader, name);
+    if (reader.raised) {
+        lua_pushvalue(state, 3);
+        return lua_error(state);
+    }
+    if (reader.refused != nullptr) {
+        lua_pushnil(state);
+        lua_pushstring(state, reader.refused);
+        return 2;
+    }
+    return LoadResult(state, status);
 }
 
 int NoLoadLib(lua_State* state) {

@@ -84,7 +84,7 @@ TEST_F(LuaFileLoaderTest, LoadReadsTheReadersPieces) {
             "if f then result = f() or 'nothing' else result = message end";
         EXPECT_EQ(Run(text.c_str()), c.result) << c.pieces;
     }
-    EXPECT_EQ(Run("result = select(2, load(function() error('from the reader', 0) end))"),
+    EXPECT_EQ(Run("result = select(2, pcall(load, function() error('from the reader', 0) end))"),
               "from the reader");
 }
 
