@@ -213,13 +213,13 @@ int LuaKeybFlags(lua_State* state) {
 void RegisterGlobals(KS50::TScript& script) {
     lua_State* state = script.GetState();
     KS50::PushFunctionClosure(state, &quit_confirmation);
-    lua_setglobal(state, "quit_confirmation");
+    KS50::SetGlobalRaw(state, "quit_confirmation");
     lua_pushcfunction(state, &LuaKeybFlags);
-    lua_setglobal(state, "keyb_flags");
+    KS50::SetGlobalRaw(state, "keyb_flags");
     lua_pushcfunction(state, &LuaRefusedRetry);
-    lua_setglobal(state, kRefusedRetryGlobal);
+    KS50::SetGlobalRaw(state, kRefusedRetryGlobal);
     lua_pushcfunction(state, &LuaRefusedGiveUp);
-    lua_setglobal(state, kRefusedGiveUpGlobal);
+    KS50::SetGlobalRaw(state, kRefusedGiveUpGlobal);
 }
 
 void RegisterWindowTypes() {
@@ -456,7 +456,7 @@ void notice_open(const TString& title, const TString& body,
         lua_rawseti(state, -2, ++n);
     }
     lua_setfield(state, -2, "buttons");
-    lua_setglobal(state, "gNotice");
+    KS50::SetGlobalRaw(state, "gNotice");
     auto* modal = new KS50::TModalWindow();  // owned by the modal stack
     modal->SetName(kNoticeModal);
     windows->PushModal(modal);

@@ -56,7 +56,7 @@ win_theora_plus::win_theora_plus() {
         if (KS50::TScript* script = WindowScript()) {
             lua_State* state = script->GetState();
             KS50::PushFunctionClosure(state, &win_theora_plus::skip_video);
-            lua_setglobal(state, kSkipGlobal);
+            KS50::SetGlobalRaw(state, kSkipGlobal);
         }
     }
 }
@@ -70,7 +70,7 @@ win_theora_plus::~win_theora_plus() {
         if (KS50::TScript* script = WindowScript()) {
             lua_State* state = script->GetState();
             lua_pushnil(state);
-            lua_setglobal(state, kSkipGlobal);
+            KS50::SetGlobalRaw(state, kSkipGlobal);
         }
     }
 }
