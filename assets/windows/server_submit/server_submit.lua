@@ -38,7 +38,7 @@ win_server_submit{ name = "server_submit_window", x = 262, y = 214, w = 500, h =
         Button{ name = "remember", x = 200, y = 205, w = 40, h = 40, type = kToggle,
                 graphics = { "windows/options/switch_off.png", "windows/options/switch_on.png",
                              "windows/options/switch_off.png", "windows/options/switch_on.png" } },
-        Text{ name = "remember_label", x = 250, y = 205, w = 240, h = 40,
+        Text{ name = "remember_text", x = 250, y = 205, w = 240, h = 40,
               label = "submit_remember_label", font = kDialogFont, flags = kVAlignCenter },
         DialogButton("submittoserver", 60, 270, "submit_send_label", { command = function()
             SubmitToServer(GetLabel("nameedit"), GetLabel("accountedit"), GetLabel("passedit"),

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,7 +48,7 @@ public:
             number += c;
         }
         close(ready[0]);
-        if (!number.empty()) {
+        if (!number.empty() && Accepts(number)) {
             display = ":" + number;
         }
     }
@@ -63,6 +65,26 @@ public:
     std::string display;  // empty: no server
 
 private:
+    // The number is written once the server listens; a client is only sure of it once its
+    // local socket takes a connection, which a test then need not find out from the program.
+    static bool Accepts(const std::string& number) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = "/tmp/.X11-unix/X" + number;
+        if (path.size() >= sizeof(address.sun_path)) {
+            return false;
+        }
+        path.copy(address.sun_path, path.size());
+        const int client = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (client < 0) {
+            return false;
+        }
+        const bool connected =
+            connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        close(client);
+        return connected;
+    }
+
     pid_t pid_ = 0;
 };
 
