@@ -174,6 +174,7 @@ bool TDxTextureData::Create(int width, int height, bool clear) {
     if (!texture_) {
         return false;
     }
+    CountDeviceTexture();
     levelCount_ = int(texture_->GetLevelCount());
     if (clear && !Has(kTexRenderTarget)) {
         Clear();

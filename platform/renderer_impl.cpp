@@ -309,6 +309,16 @@ void TGfxRendererImpl::HandleDeviceEvent(int kind) {
     }
     if (kind == kDeviceLost || kind == kDeviceDestroyed) {
         CreateResourceQuery(false);
+        // A device texture the last draw left bound would keep its default-pool texture alive
+        // and refuse the reset that follows; the next draw binds its texture again.
+        if (device_) {
+            for (uint32_t stage = 0; stage < gfx::kMaxTextureStages; ++stage)
+                device_->SetTexture(stage, nullptr);
+        }
+        applied_.boundTexture.reset();
+        applied_.texture.reset();
+        appliedDeviceTexture_.reset();
+        stageZeroStale_ = true;
     }
     // Texture code makes no device textures from the loss until the device is back.
     if (kind == kDeviceLost) {

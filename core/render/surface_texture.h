@@ -56,6 +56,9 @@ public:
     bool Save(const TString& fileName, float quality) override;
     bool IsNoRotate() override;
     bool GetSourceRect(TTexCoordWindow* window, bool* rotated) override;
+    std::uint32_t GetDeviceTextureCount() override {
+        return data_ ? data_->GetDeviceTextureCount() : 0;
+    }
     // The device texture's size (rounding included); loads first.
     virtual void GetTextureSize(int* width, int* height);
     // Called after every successful load or creation.

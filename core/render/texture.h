@@ -74,6 +74,10 @@ public:
     virtual bool IsNoRotate() { return false; }
     // True when the texture fills only a window of a larger device texture.
     virtual bool GetSourceRect(TTexCoordWindow* window, bool* rotated) = 0;
+    // How many device textures have held this texture's pixels so far (0: none of its own). A
+    // device reset puts a new, cleared one in place of a texture made empty, so whoever writes
+    // such a texture's pixels writes them again when this changes.
+    virtual std::uint32_t GetDeviceTextureCount() { return 0; }
 
     // The registered texture of that exact name, else a new surface texture queued for loading;
     // empty when the name resolves to no image file.

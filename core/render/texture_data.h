@@ -3,6 +3,7 @@
 // implements the abstract operations; the core makes instances through the installed factory.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -73,6 +74,8 @@ public:
     virtual bool LoadPvr(const TString& colorFile, const TString& alphaFile);
     // False while the device is lost or gone, or when making the texture failed.
     virtual bool HasDeviceTexture() const = 0;
+    // How many device textures have been made for this data so far; a new one starts cleared.
+    std::uint32_t GetDeviceTextureCount() const { return deviceTextures_.load(); }
 
     // Reads the named image (options after "?") and an optional mask image into this data and
     // its device texture. Runs on the loader thread.
@@ -111,6 +114,7 @@ protected:
         textureWidth_ = width;
         textureHeight_ = height;
     }
+    void CountDeviceTexture() { deviceTextures_.fetch_add(1); }
 
 private:
     TString name_;
@@ -123,6 +127,7 @@ private:
     TString keptPixelsFile_;
     TTexCoordWindow window_;
     std::uint16_t flags_ = 0;
+    std::atomic<std::uint32_t> deviceTextures_{0};
 };
 
 // The platform layer installs the maker of its device texture data; without one textures have

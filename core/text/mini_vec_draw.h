@@ -298,6 +298,9 @@ private:
     std::shared_ptr<TTexture> page_;
     std::vector<uint32_t> pagePixels_;
     bool pageDirty_ = false;
+    // The device texture the page's pixels were last written into (its data's count of device
+    // textures made): a device reset makes a new, cleared one in its place.
+    uint32_t pageDeviceTexture_ = 0;
     bool pageFailed_ = false;
     uint64_t pageRenderer_ = 0;  // the generation of the renderer the page was made under
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;

@@ -412,7 +412,14 @@ void TLhMiniVecDraw::ClearPage() {
 }
 
 void TLhMiniVecDraw::UploadPage() {
-    if (!pageDirty_ || !page_)
+    if (!page_)
+        return;
+    // A device reset or a lost device gives the page a new device texture, cleared: the glyphs
+    // already placed would draw as nothing until something new was placed.
+    const uint32_t deviceTexture = page_->GetDeviceTextureCount();
+    if (deviceTexture != pageDeviceTexture_)
+        pageDirty_ = true;
+    if (!pageDirty_)
         return;
     uint32_t* bits = nullptr;
     int pitch = 0;
@@ -431,6 +438,7 @@ void TLhMiniVecDraw::UploadPage() {
     }
     page_->Unlock();
     pageDirty_ = false;
+    pageDeviceTexture_ = deviceTexture;
 }
 
 void TLhMiniVecDraw::DrawCalibrationLines() {

@@ -106,6 +106,7 @@ bool TVideoWindow::ShowFrame() {
     }
     const bool converted = ConvertYuvPicture(picture, pixels, pitch);
     frameTexture_->Unlock();
+    frameDeviceTexture_ = frameTexture_->GetDeviceTextureCount();
     return converted;
 }
 
@@ -120,6 +121,9 @@ void TVideoWindow::Draw() {
     TRenderer* renderer = TRenderer::Get();
     if (!frameTexture_ || renderer == nullptr) {
         return;
+    }
+    if (frameReady_ && frameTexture_->GetDeviceTextureCount() != frameDeviceTexture_) {
+        ShowFrame();
     }
     float left = 0.0f;
     float top = 0.0f;

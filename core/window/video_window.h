@@ -5,6 +5,7 @@
 // windows to close themselves or start the next movie.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "core/text/string.h"
@@ -56,6 +57,9 @@ private:
     bool frameReady_ = false;
     bool movieEnded_ = true;
     std::shared_ptr<TTexture> frameTexture_;
+    // The device texture the shown frame was written into: a device reset puts a cleared one
+    // in its place, and the frame is written again rather than shown black until the next.
+    std::uint32_t frameDeviceTexture_ = 0;
     std::unique_ptr<TMovieDecoder> decoder_;
 };
 

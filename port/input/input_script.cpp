@@ -27,6 +27,30 @@ struct Words {
     std::string line;
 };
 
+// The modifier a key holds while it is down; 0 for any other key.
+std::uint16_t ModifierOf(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LSHIFT:
+            return KMOD_LSHIFT;
+        case SDLK_RSHIFT:
+            return KMOD_RSHIFT;
+        case SDLK_LCTRL:
+            return KMOD_LCTRL;
+        case SDLK_RCTRL:
+            return KMOD_RCTRL;
+        case SDLK_LALT:
+            return KMOD_LALT;
+        case SDLK_RALT:
+            return KMOD_RALT;
+        case SDLK_LGUI:
+            return KMOD_LGUI;
+        case SDLK_RGUI:
+            return KMOD_RGUI;
+        default:
+            return 0;
+    }
+}
+
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -655,6 +679,12 @@ void InputScript::Push(const ScriptStep& step) {
             event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
             event.key.keysym.sym = step.key;
             event.key.keysym.scancode = SDL_GetScancodeFromKey(step.key);
+            if (down) {
+                heldModifiers_ |= ModifierOf(step.key);
+            } else {
+                heldModifiers_ &= std::uint16_t(~ModifierOf(step.key));
+            }
+            event.key.keysym.mod = heldModifiers_;
             break;
         }
         case ScriptAction::kQuit:

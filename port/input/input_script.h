@@ -9,7 +9,11 @@
 //   <frame> motion <x> <y>                   the pointer moves to x, y
 //   <frame> down <left|right|middle> <x> <y> a button goes down at x, y
 //   <frame> up <left|right|middle> <x> <y>   a button comes up at x, y
-//   <frame> key <down|up|press> <key name>   a key (SDL's key names: A, Space, Escape, F1)
+//   <frame> key <down|up|press> <key name>   a key (SDL's key names: A, Space, Escape, F1);
+//                                            a modifier held down ("Left Alt", "Left Ctrl",
+//                                            "Left Shift"...) goes with every key after it
+//                                            until it comes up, so "Left Alt" down, "Return"
+//                                            pressed and "Left Alt" up make Alt+Enter
 //   <frame> quit                             the desktop asks the program to close
 //   <frame> capture <name>                   a picture of the frame: <name>.png
 //   <frame> text <text>                      the text is typed (UTF-8, the rest of the line)
@@ -188,8 +192,9 @@ private:
     std::uint32_t presented_ = 0;
     std::uint32_t windowId_ = 0;
     int framesPerSecond_ = 0;
-    std::uint64_t startTicks_ = 0;   // when the first frame was presented
-    std::uint32_t heldButtons_ = 0;  // SDL button mask, for motion events
+    std::uint64_t startTicks_ = 0;     // when the first frame was presented
+    std::uint32_t heldButtons_ = 0;    // SDL button mask, for motion events
+    std::uint16_t heldModifiers_ = 0;  // SDL modifier mask of the keys held, for key events
     int lastX_ = 0;
     int lastY_ = 0;
     std::uint32_t shift_ = 0;  // frames the waits took beyond their own frames

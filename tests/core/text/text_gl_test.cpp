@@ -12,6 +12,7 @@
 #include "core/assets/asset_manager.h"
 #include "core/debug/log.h"
 #include "core/render/renderer.h"
+#include "core/render/renderer_impl.h"
 #include "core/render/surface_texture.h"
 #include "core/render/texture.h"
 #include "core/render/texture_data.h"
@@ -357,6 +358,57 @@ TEST_F(TextGlTest, FadingTextLeavesTheGlyphPageAlone) {
     for (float alpha : {0.9f, 0.8f, 0.7f, 0.6f})
         frame(alpha);
     EXPECT_EQ(draw->PagedGlyphCount(), opaque);
+    TLhMiniVecDraw::DestroyInstance();
+}
+
+// A device reset (a display-mode change, a full-screen switch) releases every texture and makes
+// the textures made empty again, cleared; the glyph page among them. Text drawn from the page
+// afterwards has the pixels it had before, however often the device is reset, and whether the
+// frames between resets place new glyphs or not.
+TEST_F(TextGlTest, TextDrawsTheSamePixelsAfterADeviceReset) {
+    std::unique_ptr<TTextGraphic> graphic(
+        TTextGraphic::Create("Paused <b>Resume</b> <font color='#ffd080'>Options</font>",
+                             kWidth - 8, kHeight, 0, kBuiltInFontName, 20, TColor(1, 1, 1, 1)));
+    ASSERT_NE(graphic, nullptr);
+    TLhMiniVecDraw* draw = TLhMiniVecDraw::Instance();
+    ASSERT_NE(draw, nullptr);
+    auto frame = [&] {
+        return DrawFrame([&] { graphic->Draw(TVec2(4, 6), 1000, 1, 1, nullptr); });
+    };
+    TGfxRendererImpl* impl = TGfxRendererImpl::Get();
+    auto reset = [&] {
+        impl->HandleDeviceEvent(kDeviceLost);
+        manager_->ReleaseAll();
+        gfx::PresentParameters params;
+        params.backBufferWidth = kWidth;
+        params.backBufferHeight = kHeight;
+        ASSERT_EQ(device_->Reset(params), gfx::Result::Ok);
+        impl->HandleDeviceEvent(kDeviceReset);
+        manager_->RestoreAll();
+        impl->HandleDeviceEvent(kDeviceResetDone);
+    };
+    frame();  // scanned into the glyph cache
+    const std::vector<uint32_t> before = frame();
+    ASSERT_TRUE(draw->HasPage());
+    const size_t paged = draw->PagedGlyphCount();
+    int lit = 0;
+    for (uint32_t pixel : before)
+        lit += (pixel & 0xFFFFFF) != 0;
+    EXPECT_GT(lit, 300);
+    for (int round = 0; round < 3; ++round) {
+        reset();
+        // Nothing new goes on the page: only what was placed before the reset is drawn.
+        const std::vector<uint32_t> after = frame();
+        EXPECT_EQ(draw->PagedGlyphCount(), paged);
+        int mismatches = 0;
+        for (size_t i = 0; i < before.size(); ++i) {
+            if (after[i] != before[i] && ++mismatches < 5) {
+                ADD_FAILURE() << "reset " << round << ", pixel " << i % kWidth << "," << i / kWidth
+                              << ": " << std::hex << after[i] << " != " << before[i];
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "reset " << round;
+    }
     TLhMiniVecDraw::DestroyInstance();
 }
 

@@ -12,6 +12,7 @@
 #include "core/assets/asset_manager.h"
 #include "core/files/file_index.h"
 #include "core/render/renderer.h"
+#include "core/render/renderer_impl.h"
 #include "core/render/texture.h"
 #include "platform/texture_device.h"
 #include "core/render/texture_data.h"
@@ -204,6 +205,28 @@ TEST_F(VideoWindowTest, AnOddPictureIsTakenFromItsOffsetInTheFrame) {
     EXPECT_EQ(At(pixels, 39, 31), kBluePixel);
     EXPECT_EQ(At(pixels, 47, 10), kBackground);
     EXPECT_EQ(At(pixels, 10, 41), kBackground);
+}
+
+// A device reset (a full-screen switch) makes the frame's texture again, cleared; the frame on
+// show is written into it again before it is drawn, not left black until the movie's next.
+TEST_F(VideoWindowTest, TheFrameOnShowComesBackAfterADeviceReset) {
+    auto* window = AddWindow(0, 0, 64, 48);
+    window->StartMovie(Clip("reset.ogv", MakeTheoraClip(Flat(kRed))), true);
+    Step();
+    ASSERT_TRUE(window->IsFrameReady());
+    EXPECT_EQ(At(Draw(window), 32, 24), kRedPixel);
+    for (int round = 0; round < 2; ++round) {
+        impl_->HandleDeviceEvent(kDeviceLost);
+        assets_->ReleaseAll();
+        const gfx::PresentParameters params = device_->GetPresentParameters();
+        ASSERT_EQ(device_->Reset(params), gfx::Result::Ok);
+        impl_->HandleDeviceEvent(kDeviceReset);
+        assets_->RestoreAll();
+        impl_->HandleDeviceEvent(kDeviceResetDone);
+        const auto pixels = Draw(window);
+        EXPECT_EQ(At(pixels, 32, 24), kRedPixel) << "reset " << round;
+        EXPECT_EQ(At(pixels, 0, 0), kRedPixel) << "reset " << round;
+    }
 }
 
 TEST_F(VideoWindowTest, StretchedFillsTheWindowAndOversizedStartsAtItsCorner) {

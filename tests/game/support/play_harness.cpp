@@ -82,12 +82,22 @@ play_run Play(const fs::path& scratch, const play_options& options) {
               "SDL_AUDIODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="}) {
             replaced = replaced || line.rfind(name, 0) == 0;
         }
+        // A run on an X display has leak suppressions of its own.
+        replaced = replaced || (!options.display.empty() && line.rfind("LSAN_OPTIONS=", 0) == 0);
         if (!replaced) {
             environment.push_back(line);
         }
     }
+    if (!options.display.empty()) {
+        environment.push_back("DISPLAY=" + options.display);
+        environment.push_back(
+            "LSAN_OPTIONS=suppressions=" +
+            (fs::path(KS50_TEST_DATA).parent_path() / "game" / "support" / "x11_leaks.txt")
+                .string());
+    }
+    const std::string driver = options.display.empty() ? "offscreen" : "x11";
     for (const std::string& line :
-         {"XDG_DATA_HOME=" + data.string(), std::string("SDL_VIDEODRIVER=offscreen"),
+         {"XDG_DATA_HOME=" + data.string(), "SDL_VIDEODRIVER=" + driver,
           std::string("SDL_AUDIODRIVER=dummy"),
           "LP_NUM_THREADS=" + std::to_string(std::max(0, options.raster_threads)),
           std::string("MESA_SHADER_CACHE_DISABLE=true"), "KS50_INPUT_SCRIPT=" + script,

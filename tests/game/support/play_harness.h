@@ -60,6 +60,9 @@ struct play_options {
     // thread, which then spends most of a play run drawing. Rasterizing threads have upset
     // LeakSanitizer at exit in the test programs, which is why 0 is the default.
     int raster_threads = 0;
+    // An X display (":5") the program's window opens on through SDL's X11 driver; empty: the
+    // offscreen driver, which needs no server.
+    std::string display;
 };
 
 struct play_run {

@@ -311,6 +311,24 @@ TEST_F(InputScriptPlayTest, MotionCarriesTheButtonsHeld) {
     EXPECT_EQ(seen[1].motion.state, 0u);
 }
 
+// Alt held down goes with the Return pressed under it (Alt+Enter), and no longer once it is up.
+TEST_F(InputScriptPlayTest, KeysCarryTheModifiersHeld) {
+    auto script =
+        Script("1 key down Left Alt\n1 key press Return\n1 key up Left Alt\n1 key press Return\n");
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    script->FramePresented();
+    std::vector<std::pair<SDL_Keycode, Uint16>> seen;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_KEYDOWN) {
+            seen.emplace_back(event.key.keysym.sym, event.key.keysym.mod);
+        }
+    }
+    const std::vector<std::pair<SDL_Keycode, Uint16>> wanted = {
+        {SDLK_LALT, Uint16(KMOD_LALT)}, {SDLK_RETURN, Uint16(KMOD_LALT)}, {SDLK_RETURN, 0}};
+    EXPECT_EQ(seen, wanted);
+}
+
 // A probe over a set of window names, centred at fixed points; the program's probe stands in.
 class InputScriptWindowTest : public InputScriptPlayTest {
 protected:

@@ -2,12 +2,7 @@
 // manager): a full-screen request that nothing carries out leaves SDL believing the window
 // covers the screen while it kept its size. The picture and the pointer follow the size the
 // window really has. Skipped where Xvfb is not installed.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,66 +10,12 @@
 #include <string>
 
 #include "port/window/window.h"
-
-extern char** environ;
+#include "tests/port/window/virtual_x.h"
 
 namespace port {
 namespace {
 
 constexpr const char* kDisplayVariable = "KS50_TEST_X_DISPLAY";
-
-// An X server of the test's own, found free and ready by the server itself (-displayfd), on
-// its local socket only.
-class virtual_x {
-public:
-    virtual_x() {
-        const char* server = "/usr/bin/Xvfb";
-        int ready[2];
-        if (access(server, X_OK) != 0 || pipe(ready) != 0) {
-            return;
-        }
-        const std::string fd = std::to_string(ready[1]);
-        const char* argv[] = {server,         "-displayfd", fd.c_str(), "-screen", "0",
-                              "1280x1024x24", "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const int spawned =
-            posix_spawn(&pid_, server, &files, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&files);
-        close(ready[1]);
-        if (spawned != 0) {
-            pid_ = 0;
-            close(ready[0]);
-            return;
-        }
-        // The server writes its display number once it takes connections; a server that
-        // fails closes the pipe.
-        std::string number;
-        char c = 0;
-        while (read(ready[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(ready[0]);
-        if (!number.empty()) {
-            display = ":" + number;
-        }
-    }
-    ~virtual_x() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    virtual_x(const virtual_x&) = delete;
-    virtual_x& operator=(const virtual_x&) = delete;
-
-    std::string display;  // empty: no server
-
-private:
-    pid_t pid_ = 0;
-};
 
 // In a process of its own (SDL keeps the video driver it started with): the window, full
 // screen as asked, measured.
@@ -104,9 +45,9 @@ private:
 }
 
 TEST(WindowOnX11, AFullScreenNobodyCarriesOutKeepsThePictureAndPointerAtTheRealSize) {
-    std::unique_ptr<virtual_x> server;
+    std::unique_ptr<port_test::virtual_x> server;
     if (std::getenv(kDisplayVariable) == nullptr) {
-        server = std::make_unique<virtual_x>();
+        server = std::make_unique<port_test::virtual_x>();
         if (server->display.empty()) {
             // Xvfb is installed with the test dependencies (scripts/deps): a server that does
             // not start is a failure, never a check left out.
