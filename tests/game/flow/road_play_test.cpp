@@ -4,8 +4,10 @@
 // the end of the story, the summary, the credits and the main menu, then the high scores and
 // Quit through its question; on the way back to the menu the players' combo box is opened and a
 // player picked from it. The script checks its own pixels and waits for the windows; this
-// test checks the exit, the pictures of each step at their probe points and the log. The
-// pictures of a failed run stay in the build folder (road_play/), and the failure names them.
+// test checks the exit, the pictures of each step at their probe points, the pointer drawn in
+// each scene, the pause screen's labels after full-screen switches, the hint's text in the
+// diary, the muted volumes, the summary's counts and the log. The pictures of a failed run stay
+// in the build folder (road_play/), and the failure names them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,8 +61,10 @@ const probe kProbes[] = {
     {"jigsaw", 300, 30, {90, 170, 90}, 6, "the jigsaw's sign"},
     {"maproom", 300, 200, {60, 110, 170}, 8, "the map, fully out"},
     {"tower", 300, 200, {120, 160, 90}, 8, "the map at the tower"},
-    {"progress", 340, 380, {241, 232, 205}, 8, "the house's mark on the progress map"},
-    {"places", 400, 569, {238, 229, 205}, 8, "the places page's bar"},
+    {"progress", 340, 424, {241, 232, 205}, 8, "the progress map's line to the old house"},
+    {"progress", 670, 344, {241, 232, 205}, 8, "the progress map's line to the tower"},
+    {"places", 360, 430, {196, 106, 87}, 8, "the tower's picture among the places"},
+    {"places", 680, 480, {202, 196, 182}, 8, "the tower's page"},
     {"observatory", 40, 400, {20, 24, 52}, 4, "the observatory"},
     {"decoded", 212, 75, {60, 140, 70}, 12, "a right letter of the message"},
     {"dome", 830, 230, {40, 40, 40}, 6, "the peephole's frame"},
@@ -152,19 +156,19 @@ const char* const kSteps[] = {
     "answers",        "paused_focus",
     "annex",          "paused_button",
     "options",        "paused_switched",
-    "menu_again",     "players",
-    "player_chosen",  "annex_resumed",
-    "atelier",        "jigsaw",
-    "maproom",        "tower",
-    "progress",       "places",
-    "observatory",    "decoded",
-    "lightning",      "dome",
-    "swan",           "porch",
-    "study",          "landing",
-    "summary",        "credits",
-    "menu_end",       "hiscores",
-    "submit",         "unavailable",
-    "quit",
+    "paused_alt",     "menu_again",
+    "players",        "player_chosen",
+    "annex_resumed",  "atelier",
+    "jigsaw",         "maproom",
+    "tower",          "progress",
+    "places",         "observatory",
+    "decoded",        "lightning",
+    "dome",           "swan",
+    "porch",          "study",
+    "landing",        "summary",
+    "credits",        "menu_end",
+    "hiscores",       "submit",
+    "unavailable",    "quit",
 };
 
 TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
@@ -236,13 +240,17 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
     // The hint's text stands in the diary (light letters across the page's middle).
     EXPECT_GT(Ink(picture(run.folder / "hint_diary.png"), 220, 348, 800, 369), 500)
         << "the hint's text is missing from the diary";
-    // A full-screen switch and back from the pause screen's options: the pause screen's title
-    // and labels light as many pixels as before.
+    // Full screen and back from the pause screen's options, then by Alt+Enter: the pause
+    // screen's title and labels light as many pixels as before.
     {
         const int before = Ink(picture(run.folder / "paused_button.png"), 440, 235, 585, 505);
-        const int after = Ink(picture(run.folder / "paused_switched.png"), 440, 235, 585, 505);
         EXPECT_GT(before, 300) << "the pause screen's labels are missing";
-        EXPECT_NEAR(after, before, before / 20) << "the pause screen's labels after a switch";
+        for (const char* after : {"paused_switched", "paused_alt"}) {
+            EXPECT_NEAR(
+                Ink(picture(run.folder / (std::string(after) + ".png")), 440, 235, 585, 505),
+                before, before / 20)
+                << "the pause screen's labels in " << after << ".png";
+        }
     }
     // The summary: the road's one hint counts (its number is not the pieces' 0, and one digit
     // wide), no puzzle was skipped (the same 0 as the pieces).
