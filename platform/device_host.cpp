@@ -300,6 +300,10 @@ bool TDeviceHost::StartTimer(int milliseconds) {
     return pump_ && pump_->StartTimer(milliseconds);
 }
 
+int TDeviceHost::GetTimerInterval() const {
+    return pump_ ? pump_->TimerInterval() : 0;
+}
+
 void TDeviceHost::PostQuit(int exitCode) {
     quitPending_ = true;
     exitCode_ = exitCode;

@@ -129,6 +129,8 @@ public:
 
     // The periodic tick that keeps frames coming.
     bool StartTimer(int milliseconds);
+    // Its interval; 0 while it does not run.
+    int GetTimerInterval() const;
     // Dialog-box mode: child windows may show over a full-screen device.
     void SetDialogBoxMode(bool on) { dialogBoxMode_ = on; }
     bool IsDialogBoxMode() const { return dialogBoxMode_; }

@@ -42,7 +42,10 @@ std::shared_ptr<TTexture> ResolveTrackedTexture(const std::shared_ptr<TTexture>&
 }
 
 void TTextureTracker::BeginFrame() {
-    const std::int32_t capacity = TSettings::Get("virtualvram", "").ToInt();
+    // Made once: a frame allocates nothing once warm, not even the setting's key.
+    static const TString kCapacitySetting("virtualvram");
+    static const TString kUnset;
+    const std::int32_t capacity = TSettings::Get(kCapacitySetting, kUnset).ToInt();
     if (capacity != capacity_) {
         capacity_ = capacity;
         Reset();

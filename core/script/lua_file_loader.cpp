@@ -121,30 +121,79 @@ int LoadString(lua_State* state) {
     return LoadResult(state, LoadLuaText(state, text, length, name));
 }
 
-// load(reader [, chunk name]): the pieces are joined on the stack first, so the whole text is
-// seen before anything is compiled.
+// Where `load` stands in its reader: the first piece is checked for the precompiled mark, and
+// after the end the parser, which may ask again, gets the end again without the script's
+// reader being called. Nothing is raised inside the parser, whose protected call would hand
+// the error to the running call's handler: a refusal or the reader's own error ends the text
+// and is answered once the parser is done.
+struct TPieceReader {
+    bool first = true;
+    bool ended = false;
+    bool raised = false;  // the reader's error lies in slot 3
+    const char* refused = nullptr;
+};
+
+// The parser's reader for `load`: each piece of the script's reader function (stack slot 1) is
+// handed on as it comes and kept in slot 3 until the next one, so the parser reads every byte
+// once. Joining the pieces first would copy all that was read so far at each piece.
+const char* ReadPiece(lua_State* state, void* data, size_t* size) {
+    auto* reader = static_cast<TPieceReader*>(data);
+    *size = 0;
+    if (reader->ended) {
+        return nullptr;
+    }
+    reader->ended = true;
+    if (!lua_checkstack(state, 2)) {
+        reader->refused = "stack overflow";
+        return nullptr;
+    }
+    lua_pushvalue(state, 1);
+    if (lua_pcall(state, 0, 1, 0) != 0) {
+        lua_replace(state, 3);
+        reader->raised = true;
+        return nullptr;
+    }
+    if (lua_isnil(state, -1) || (lua_isstring(state, -1) && lua_objlen(state, -1) == 0)) {
+        lua_pop(state, 1);
+        return nullptr;
+    }
+    if (!lua_isstring(state, -1)) {
+        lua_pop(state, 1);
+        reader->refused = "reader function must return a string";
+        return nullptr;
+    }
+    lua_replace(state, 3);
+    const char* piece = lua_tolstring(state, 3, size);
+    if (reader->first) {
+        reader->first = false;
+        if (piece[0] == kBinaryChunkMark) {
+            *size = 0;
+            reader->refused = kRefusedChunk;
+            return nullptr;
+        }
+    }
+    reader->ended = false;
+    return piece;
+}
+
+// load(reader [, chunk name]): an empty piece or nil ends the text. What the reader raises goes
+// on to load's caller; a piece that is no text comes back as (nil, message).
 int Load(lua_State* state) {
     luaL_checktype(state, 1, LUA_TFUNCTION);
     const char* name = luaL_optstring(state, 2, "=(load)");
-    lua_settop(state, 2);
-    lua_pushliteral(state, "");
-    for (;;) {
-        lua_pushvalue(state, 1);
-        lua_call(state, 0, 1);
-        if (lua_isnil(state, -1) || (lua_isstring(state, -1) && lua_objlen(state, -1) == 0)) {
-            lua_pop(state, 1);
-            break;
-        }
-        if (!lua_isstring(state, -1)) {
-            lua_pushnil(state);
-            lua_pushliteral(state, "reader function must return a string");
-            return 2;
-        }
-        lua_concat(state, 2);
+    lua_settop(state, 3);
+    TPieceReader reader;
+    const int status = lua_load(state, &ReadPiece, &reader, name);
+    if (reader.raised) {
+        lua_pushvalue(state, 3);
+        return lua_error(state);
     }
-    size_t length = 0;
-    const char* text = lua_tolstring(state, 3, &length);
-    return LoadResult(state, LoadLuaText(state, text, length, name));
+    if (reader.refused != nullptr) {
+        lua_pushnil(state);
+        lua_pushstring(state, reader.refused);
+        return 2;
+    }
+    return LoadResult(state, status);
 }
 
 int NoLoadLib(lua_State* state) {

@@ -9,7 +9,7 @@ void clear_bound_globals(KS50::TScript& script, const KS50::TLuaBindable* object
                          std::initializer_list<const char*> names) {
     lua_State* state = script.GetState();
     for (const char* name : names) {
-        lua_getglobal(state, name);
+        KS50::GetGlobalRaw(state, name);
         const bool ours = KS50::lua_bind::IsBoundTo(state, -1, object);
         lua_pop(state, 1);
         if (ours) {

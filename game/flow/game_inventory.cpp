@@ -52,7 +52,7 @@ void game_inventory::toggle_unbind() {
     if (bound_script_ != nullptr) {
         lua_State* state = bound_script_->GetState();
         lua_pushnil(state);
-        lua_setglobal(state, kToggleGlobal);
+        KS50::SetGlobalRaw(state, kToggleGlobal);
         bound_script_ = nullptr;
     }
     binding_.reset();
@@ -78,7 +78,7 @@ void game_inventory::attach(board* owner) {
         binding_ = std::make_unique<toggle_binding>(*this);
         lua_State* state = script->GetState();
         KS50::PushMemberClosure(state, binding_.get(), &toggle_binding::toggle);
-        lua_setglobal(state, kToggleGlobal);
+        KS50::SetGlobalRaw(state, kToggleGlobal);
         bound_script_ = script;
     }
 

@@ -12,6 +12,7 @@
 #include "core/text/format.h"
 #include "core/text/string_table.h"
 #include "core/script/script_number.h"
+#include "game/flow/pers_io_refusals.h"
 #include "game/flow/profiles.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
@@ -76,14 +77,24 @@ void game_options::compute_effective_levels() {
     music_effective = mute ? 0.0f : music_level;
 }
 
-void game_options::save() {
-    profiles::set_user_int("fullscreen", full_screen ? 1 : 0);
-    profiles::set_user_int("sfxlevel", per_mille(sfx_level));
-    profiles::set_user_int("voicelevel", per_mille(voice_level));
-    profiles::set_user_int("musiclevel", per_mille(music_level));
-    profiles::set_user_int("mute", mute ? 1 : 0);
-    profiles::set_user_int("custom_cursor", custom_cursor ? 1 : 0);
-    profiles::set_user_int("preserve_aspect", preserve_aspect ? 1 : 0);
+bool game_options::save() {
+    profiles::set_user_int("fullscreen", full_screen ? 1 : 0, false);
+    profiles::set_user_int("sfxlevel", per_mille(sfx_level), false);
+    profiles::set_user_int("voicelevel", per_mille(voice_level), false);
+    profiles::set_user_int("musiclevel", per_mille(music_level), false);
+    profiles::set_user_int("mute", mute ? 1 : 0, false);
+    profiles::set_user_int("custom_cursor", custom_cursor ? 1 : 0, false);
+    profiles::set_user_int("preserve_aspect", preserve_aspect ? 1 : 0, false);
+    if (profiles::commit()) {
+        return true;
+    }
+    // What the disk refused must not reach it with some later commit of another value.
+    const TString reason = profiles::storage_error();
+    profiles::rollback();
+    game_log(kChannel, "The options could not be saved: %s",
+             reason.IsEmpty() ? "no reason given" : reason.CStr());
+    refused_save_report(reason, [] { game_options::get().save(); });
+    return false;
 }
 
 void game_options::apply() {

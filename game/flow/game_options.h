@@ -30,9 +30,11 @@ public:
     // debug mode full screen defaults to the script's `def_full_screen`. The player name is
     // read for show only.
     void load(KS50::TScript* script = nullptr);
-    // Writes every option of the current player, each committed. The player's name is the
-    // profiles' to write: the record may have been read while another player was current.
-    void save();
+    // Writes every option of the current player in one commit; false when the disk refused
+    // it (nothing of it is kept, and the refusal waits to be told to the player). The
+    // player's name is the profiles' to write: the record may have been read while another
+    // player was current.
+    bool save();
     // Display mode (full screen and the kept aspect), group and master volumes, pointer. The
     // full-screen option then tells the display's real state: a switch the display refused
     // does not leave the options saying otherwise.

@@ -8,6 +8,7 @@
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
 #include "core/script/script_number.h"
+#include "game/flow/pers_io_refusals.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
 
@@ -138,27 +139,95 @@ void game_vars::init(KS50::TScript* script) {
     if (debug_mode() && manager->script != nullptr) {
         manager->plain_copies = manager->script->GetGlobalNumber("persistence_files") == 1;
     }
+    pers_manager::set_companion(manager.get(), [this] { save_with_game(); });
 }
 
 void game_vars::shutdown() {
-    if (manager && user_name.IsNotEmpty()) {
-        manager->save_now(false);
+    if (manager) {
+        pers_manager::set_companion(nullptr, nullptr);
+    }
+    // Nobody is left at the exit to be told of a refusal: the save says it in the log, and
+    // the values last stored with the game stand.
+    if (manager && holds_player() && !manager->save_now(false)) {
+        game_log(kChannel, "The variables of %s could not be saved at the exit", user_name.CStr());
     }
     if (manager) {
         manager->remove_module(&vars_module);
         manager.reset();
+        // A refused save waiting to be tried again would try it through this store.
+        refused_saves_clear();
     }
     user_name = TString();
 }
 
+bool game_vars::holds_player() const {
+    // Followed by the current index, not by name: a rename (were it only of the letters'
+    // case) is still the same player.
+    return user_name.IsNotEmpty() && profiles::current_user() != profiles::kNoUser;
+}
+
 void game_vars::save() {
-    if (user_name.IsEmpty() || !profiles::is_name_in_use(user_name)) {
+    if (!holds_player()) {
         user_name = TString();
         return;
     }
-    if (manager) {
-        manager->save_now(false);
+    user_name = profiles::current_user_name();
+    if (!manager) {
+        return;
     }
+    manager->set_user_dir();
+    if (!manager->save_now(false)) {
+        report_refused(user_name);
+    }
+}
+
+void game_vars::save_with_game() {
+    if (!holds_player() || !manager) {
+        return;
+    }
+    user_name = profiles::current_user_name();
+    manager->set_user_dir();
+    manager->save_uncommitted();
+}
+
+void game_vars::report_refused(const TString& name) {
+    const TString reason = manager->failure_reason();
+    game_log(kChannel, "The variables of %s could not be saved: %s", name.CStr(),
+             reason.IsEmpty() ? "no reason given" : reason.CStr());
+    refused_save_report(reason, [this, name, held = copy()] { retry_save(name, held); });
+}
+
+void game_vars::retry_save(const TString& name, const values& held) {
+    const int index = profiles::user_index(name);
+    if (index == profiles::kNoUser || !manager) {
+        game_log(kChannel, "No player %s to save the variables of any more", name.CStr());
+        return;
+    }
+    const values own = copy();
+    assign(held);
+    bool stored = true;
+    profiles::as_user(index, [this, &stored] {
+        manager->set_user_dir();
+        stored = manager->save_now(false);
+    });
+    assign(own);
+    manager->set_user_dir();
+    if (!stored) {
+        report_refused(name);
+    }
+}
+
+game_vars::values game_vars::copy() const {
+    return {incoming_message, active_glyphex_parts, solved_glyphex_parts, active_places,
+            last_place_visited};
+}
+
+void game_vars::assign(const values& from) {
+    incoming_message = from.incoming_message;
+    active_glyphex_parts = from.active_glyphex_parts;
+    solved_glyphex_parts = from.solved_glyphex_parts;
+    active_places = from.active_places;
+    last_place_visited = from.last_place_visited;
 }
 
 void game_vars::clear() {

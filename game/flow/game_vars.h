@@ -3,7 +3,9 @@
 // one visited. One store per process; the game board's script functions and the device's
 // windows read and write it. The store has its own persistence manager (save set "vars"),
 // apart from the board's: its one module keeps the values as the table vars_globals in the
-// current player's profile, saved and loaded at once whenever the player changes and at exit.
+// current player's profile, saved and loaded at once whenever the player changes and at exit,
+// and saved with every save of the game in that save's own commit, so that a stored game and
+// its variables always come from one save.
 #pragma once
 
 #include <memory>
@@ -55,9 +57,16 @@ public:
 
     // Every value empty.
     void clear() override;
-    // Saves into the player whose values are loaded, only while that name is still a player
-    // (a deleted player is forgotten, not written back).
+    // Saves into the player whose values are loaded, who is the current player for as long as
+    // there is one: a rename keeps the player, while a deleted current player leaves nobody
+    // current and is forgotten, not written back. A save the disk refuses is reported as a
+    // refused save, whose retry stores these values into that player.
     void save() override;
+    // The values join the commit of the game's save under way (see
+    // `pers_manager::set_companion`).
+    void save_with_game();
+    // Whether values are loaded for a player who is still current.
+    bool holds_player() const;
     // Empty values, then the values stored for the player who is now current.
     void select_user() override;
 
@@ -70,6 +79,17 @@ public:
     void visit_place(const KS50::TString& place);
     bool place_is_enabled(const KS50::TString& place) const;
 
+    // The values apart from the store: what a refused save keeps for its retry.
+    struct values {
+        KS50::TString incoming_message;
+        std::vector<int> active_glyphex_parts;
+        std::vector<int> solved_glyphex_parts;
+        std::vector<KS50::TString> active_places;
+        KS50::TString last_place_visited;
+    };
+    values copy() const;
+    void assign(const values& from);
+
     std::unique_ptr<pers_manager> manager;
     game_vars_pers_mod vars_module{*this};
     KS50::TString user_name;
@@ -78,4 +98,10 @@ public:
     std::vector<int> solved_glyphex_parts;
     std::vector<KS50::TString> active_places;
     KS50::TString last_place_visited;
+
+private:
+    // Stores the values into the player called `name` (a player the profiles have since left),
+    // reporting a refusal again.
+    void retry_save(const KS50::TString& name, const values& held);
+    void report_refused(const KS50::TString& name);
 };

@@ -7,7 +7,6 @@
 
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
-#include "core/script/script_number.h"
 #include "game/flow/board.h"
 #include "game/flow/mod_scenes.h"
 #include "game/flow/pers_table_mod.h"
@@ -87,10 +86,10 @@ int mod_spec::load() {
     if (!table) {
         return 0;
     }
-    if (owner != nullptr) {
-        owner->click_gate().blocks_set(
-            KS50::ScriptInt(saved_number(*table, kBlockAmount), 0, kBlockAmount));
-    }
+    // The stored count is not given back, whatever it says: the blocks after a load are the
+    // ones held now and those the resumed game sets again (a trip's check, a scene change's
+    // curtain, a scene's own script). What set the stored ones is not running any more, so
+    // nothing would lift them; an edited count would lock every click for good.
     std::unique_ptr<KS50::TLuaTable> scenes = table->GetTable(kScenes);
     if (!scenes) {
         return 0;

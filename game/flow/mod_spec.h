@@ -1,6 +1,7 @@
 // `mod_spec`, the persistence module of the game's outline: the click gate's count, the loaded
 // scenes and the scene the player is in. A load hands the scene names to the scenes module and
-// keeps the current scene for the board to enter.
+// keeps the current scene for the board to enter; the stored count is never given back to the
+// gate (see the source).
 #pragma once
 
 #include "core/text/string.h"

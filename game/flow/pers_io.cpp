@@ -21,6 +21,16 @@ TString text_of(const char* bytes, size_t length) {
     return TString(bytes, int(end));
 }
 
+using text_map = std::map<TString, std::string>;
+
+void stage(text_map& texts, std::vector<TString>& order, const TString& key, const char* data,
+           int length) {
+    if (texts.find(key) == texts.end()) {
+        order.push_back(key);
+    }
+    texts[key].assign(data, size_t(length));
+}
+
 }  // namespace
 
 void pers_io_prefs::set_user(const TString& set_name) {
@@ -36,27 +46,60 @@ void pers_io_prefs::write(const TString& key, const void* bytes, int length) {
     const char* data = bytes != nullptr ? static_cast<const char*>(bytes) : "";
     length = bytes != nullptr ? std::max(length, 0) : 0;
     if (saving_) {
-        auto found = staged_.find(key);
-        if (found == staged_.end()) {
-            staged_order_.push_back(key);
-        }
-        staged_[key].assign(data, size_t(length));
+        stage(staged_, staged_order_, key, data, length);
         return;
     }
     // Outside a save (a level table written on a level change) the text, its listing and
-    // the flag still go in together.
-    profiles::set_user_bytes(key, data, length, false);
-    add_names({key}, false);
-    mark_saved_data(false);
-    if (!profiles::commit()) {
-        game_log(kChannel, "The text %s could not be stored", key.CStr());
+    // the flag still go in together, with any text held from a refused write before.
+    stage(held_, held_order_, key, data, length);
+    store_held();
+}
+
+bool pers_io_prefs::store_held() {
+    if (held_order_.empty()) {
+        write_refused_ = false;
+        return true;
+    }
+    put_texts(held_, held_order_);
+    write_refused_ = !commit_or_roll_back("A written text");
+    return !write_refused_;
+}
+
+void pers_io_prefs::put_texts(const std::map<TString, std::string>& texts,
+                              const std::vector<TString>& order) {
+    for (const TString& key : order) {
+        const std::string& bytes = texts.at(key);
+        profiles::set_user_bytes(key, bytes.data(), int(bytes.size()), false);
+    }
+    add_names(order, false);
+    if (!order.empty()) {
+        mark_saved_data(false);
     }
 }
 
+bool pers_io_prefs::commit_or_roll_back(const char* what) {
+    if (profiles::commit()) {
+        held_.clear();
+        held_order_.clear();
+        write_refused_ = false;
+        last_error_ = TString();
+        return true;
+    }
+    // What the disk refused must not reach it with a later commit: the last good save stays
+    // as it was.
+    last_error_ = profiles::storage_error();
+    profiles::rollback();
+    has_saved_data();
+    game_log(kChannel, "%s could not be stored: %s", what, last_error_.CStr());
+    return false;
+}
+
 TString pers_io_prefs::read(const TString& key) {
-    auto staged = staged_.find(key);
-    if (staged != staged_.end()) {
-        return text_of(staged->second.data(), staged->second.size());
+    for (const auto* texts : {&staged_, &held_}) {
+        auto found = texts->find(key);
+        if (found != texts->end()) {
+            return text_of(found->second.data(), found->second.size());
+        }
     }
     if (!has_saved_data_) {
         return TString();
@@ -74,8 +117,9 @@ TString pers_io_prefs::read(const TString& key) {
 
 void pers_io_prefs::begin_save(pers_manager* /*manager*/) {
     saving_ = true;
-    staged_.clear();
-    staged_order_.clear();
+    // Texts a refused write left held are the newest of their keys: they join this save.
+    staged_ = held_;
+    staged_order_ = held_order_;
 }
 
 bool pers_io_prefs::end_save(const TString& saved_game_key) {
@@ -83,34 +127,23 @@ bool pers_io_prefs::end_save(const TString& saved_game_key) {
         return true;
     }
     saving_ = false;
-    for (const TString& key : staged_order_) {
-        const std::string& bytes = staged_[key];
-        profiles::set_user_bytes(key, bytes.data(), int(bytes.size()), false);
-    }
-    add_names(staged_order_, false);
-    if (!staged_order_.empty()) {
-        mark_saved_data(false);
-    }
+    put_texts(staged_, staged_order_);
     profiles::set_user_int(saved_game_key, 1, false);
     staged_.clear();
     staged_order_.clear();
-    if (profiles::commit()) {
-        last_error_ = TString();
-        return true;
+    if (!commit_on_end) {
+        return true;  // the commit of the save under way stores or refuses these with its own
     }
-    // What the disk refused must not reach it with a later commit: the last good save stays
-    // as it was.
-    last_error_ = profiles::storage_error();
-    profiles::rollback();
-    has_saved_data();
-    game_log(kChannel, "The save could not be stored: %s", last_error_.CStr());
-    return false;
+    return commit_or_roll_back("The save");
 }
 
 void pers_io_prefs::clear() {
     saving_ = false;
     staged_.clear();
     staged_order_.clear();
+    held_.clear();
+    held_order_.clear();
+    write_refused_ = false;
     clear_blobs(false);
     profiles::set_user_int(key_prefix_ + kSavedDataKey, 0, false);
     profiles::commit();

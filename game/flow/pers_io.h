@@ -6,7 +6,8 @@
 // A save is one commit: while a save runs its texts wait in memory (reads see them), and when
 // it ends they reach the database together with the key list and both flags in one
 // transaction. A program killed at any moment therefore leaves the previous save or the new
-// one, never a mix.
+// one, never a mix. A text written outside a save (a level's table as the level is left) is
+// committed at once; when the disk refuses it the text is held until it is stored.
 #pragma once
 
 #include <map>
@@ -37,6 +38,15 @@ public:
     virtual KS50::TString last_error() const { return KS50::TString(); }
     // Forgets every stored text of the set.
     virtual void clear() {}
+    // Whether the last write outside a save was refused by the disk: its text is held, read
+    // back as written, and tries again with the next write or joins the next save.
+    virtual bool write_refused() const { return false; }
+    // Stores the held texts now; false when the disk refuses them again.
+    virtual bool store_held() { return true; }
+
+    // False: a save's end leaves its writes in the database's open transaction, for the
+    // commit of a save under way elsewhere to store them.
+    bool commit_on_end = true;
 };
 
 class pers_io_prefs : public pers_io {
@@ -54,6 +64,8 @@ public:
     bool end_save(const KS50::TString& saved_game_key) override;
     KS50::TString last_error() const override { return last_error_; }
     void clear() override;
+    bool write_refused() const override { return write_refused_; }
+    bool store_held() override;
 
     bool saving() const { return saving_; }
 
@@ -67,6 +79,12 @@ private:
     void add_names(const std::vector<KS50::TString>& keys, bool commit);
     void clear_blobs(bool commit);
     void mark_saved_data(bool commit);
+    // The texts, their listing and the flag, into the database's open transaction.
+    void put_texts(const std::map<KS50::TString, std::string>& texts,
+                   const std::vector<KS50::TString>& order);
+    // Commits; refused, rolls back and keeps the storage's reason. Once stored, nothing is
+    // held any more.
+    bool commit_or_roll_back(const char* what);
 
     KS50::TString key_prefix_;
     bool has_saved_data_ = false;
@@ -74,5 +92,9 @@ private:
     // The running save's texts by key, and their keys in the order of first writes.
     std::map<KS50::TString, std::string> staged_;
     std::vector<KS50::TString> staged_order_;
+    // Texts written outside a save that the disk refused, in the order of first writes.
+    std::map<KS50::TString, std::string> held_;
+    std::vector<KS50::TString> held_order_;
+    bool write_refused_ = false;
     KS50::TString last_error_;
 };

@@ -24,13 +24,10 @@ bool read_whole(const TString& name, std::string& content) {
     return size <= 0 || file.Read(&content[0], size) == size;
 }
 
+// Written beside and renamed into place: a copy cut short by a kill would stand at the new
+// name, in the way of every later move of the file.
 bool write_whole(const TString& name, const std::string& content) {
-    KS50::TFile file;
-    if (!file.Open(name, KS50::kFileWrite)) {
-        return false;
-    }
-    return content.empty() ||
-           file.Write(content.data(), int(content.size())) == int(content.size());
+    return KS50::FileRewrite(name, content.data(), int(content.size()));
 }
 
 TString user_prefix(const TString& mangled) {

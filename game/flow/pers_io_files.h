@@ -18,9 +18,10 @@ public:
 };
 
 // Moves the file of the old player name to the new one. The content is read whole, written
-// under the new name and read back; only then is the old file deleted. A file that cannot be
-// read, a file already at the new name (another player's) or a copy that does not read back
-// equal leaves the old file where it was; so does a new name that names the same files.
+// under the new name (beside it first, then renamed into place) and read back; only then is the old
+// file deleted. A file that cannot be read, a file already at the new name (another player's) or a
+// copy that does not read back equal leaves the old file where it was; so does a new name that
+// names the same files.
 class rename_work : public pers_files_task {
 public:
     rename_work(const KS50::TString& old_name, const KS50::TString& new_name)

@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/files/file.h"
 #include "core/files/file_index.h"
@@ -28,6 +29,17 @@ constexpr const char* kSaveTools = "save_tools";
 constexpr const char* kSaveTableFunction = "save_table";
 constexpr const char* kTempTable = "temp_table";
 constexpr const char* kPlainCopySuffix = "_plain.lua";
+
+struct save_companion {
+    pers_manager* manager = nullptr;
+    std::function<void()> join;
+};
+
+// Never destroyed: a store that dies with the process's statics still lets go of it.
+save_companion& companion() {
+    static save_companion* joined = new save_companion;
+    return *joined;
+}
 
 void set_global_nil(KS50::TScript& script, const TString& name) {
     lua_State* state = script.GetState();
@@ -206,6 +218,10 @@ int pers_manager::save_step() {
 bool pers_manager::FinishSave() {
     saving = false;
     const TString flag = key_prefix + kSavedGameKey;
+    const save_companion& joined = companion();
+    if (joined.join && joined.manager != this && (!io || io->commit_on_end)) {
+        joined.join();
+    }
     bool stored = true;
     if (io) {
         stored = io->end_save(flag);
@@ -229,11 +245,27 @@ bool pers_manager::FinishSave() {
     return false;
 }
 
+void pers_manager::RefuseWrite() {
+    failed_ = true;
+    failed_write_ = true;
+    failed_task_ = nullptr;
+    failure_reason_ = io->last_error();
+    game_log(kChannel, "A text of %s could not be stored: %s", key_prefix.CStr(),
+             failure_reason_.IsEmpty() ? "no reason given" : failure_reason_.CStr());
+}
+
 void pers_manager::retry_save() {
     if (!failed_) {
         return;
     }
     failed_ = false;
+    if (failed_write_) {
+        failed_write_ = false;
+        if (!io->store_held()) {
+            RefuseWrite();
+        }
+        return;
+    }
     pers_task* given = failed_task_;
     failed_task_ = nullptr;
     BeginSave(given, failed_marker_);
@@ -244,6 +276,12 @@ void pers_manager::abandon_save() {
         return;
     }
     failed_ = false;
+    if (failed_write_) {
+        // The running operation goes on; the held text waits for the next save.
+        failed_write_ = false;
+        game_log(kChannel, "A text of %s waits for the next save", key_prefix.CStr());
+        return;
+    }
     task = failed_task_;
     failed_task_ = nullptr;
     game_log(kChannel, "The save of %s was given up", key_prefix.CStr());
@@ -347,6 +385,19 @@ bool pers_manager::save_now(bool marker) {
     }
 }
 
+void pers_manager::save_uncommitted() {
+    if (!io || busy() || failed_) {
+        return;
+    }
+    io->commit_on_end = false;
+    save_now(false);
+    io->commit_on_end = true;
+}
+
+void pers_manager::set_companion(pers_manager* joined, std::function<void()> join) {
+    companion() = {joined, std::move(join)};
+}
+
 void pers_manager::load_now(bool restart_flag, bool resume_flag) {
     if (!enabled) {
         return;
@@ -378,6 +429,9 @@ void pers_manager::set_saved_flag(bool saved) {
 void pers_manager::write_blob(const TString& key, const void* bytes, int length) {
     if (io) {
         io->write(key, bytes, length);
+        if (!saving && io->write_refused() && !failed_) {
+            RefuseWrite();
+        }
     }
     if (debug_mode() && plain_copies) {
         KS50::FileRewrite(file_prefix + key + kPlainCopySuffix, bytes,

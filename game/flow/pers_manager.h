@@ -15,6 +15,7 @@
 // its end and then starts (the same task asked again while its save runs is that save).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -122,6 +123,8 @@ public:
     void set_saved_flag(bool saved);
     void clear_saved_flag() { set_saved_flag(false); }
     // Stores the bytes under the key (a plain copy in a file too, in debug mode when asked).
+    // Outside a save a text the disk refuses fails as a save does: the text is held,
+    // `retry_save` stores it again and `abandon_save` lets it wait for the next save.
     void write_blob(const KS50::TString& key, const void* bytes, int length);
     // Serialises the script's global table `table_name` and stores the text under
     // `key_prefix` + `name`. Without a serialiser, or when it fails, nothing is stored (a
@@ -135,6 +138,13 @@ public:
     pers_task* failed_task() const { return failed_task_; }
     void retry_save();
     void abandon_save();
+    // A whole save whose writes wait in the database's open transaction, for the commit of
+    // the save under way elsewhere that called it (nothing while this manager is busy).
+    void save_uncommitted();
+    // What else every save of the process stores in its own commit (the game variables with
+    // the game): run before the commit of any manager's save but the companion's own. Null:
+    // nothing.
+    static void set_companion(pers_manager* companion, std::function<void()> join);
     // Whether a load or a save runs, or a save waits to start.
     bool busy() const { return loading || saving || pending_; }
     // Every file of the current player and this set (plain copies among them).
@@ -171,6 +181,7 @@ private:
     void RunTask();
     // False when the storage refused the save.
     bool FinishSave();
+    void RefuseWrite();
     void BeginSave(pers_task* given, bool marker);
     void StartPendingSave();
 
@@ -184,5 +195,7 @@ private:
     bool failed_ = false;
     pers_task* failed_task_ = nullptr;
     bool failed_marker_ = false;
+    // The failure is a refused write outside a save, not a save of its own.
+    bool failed_write_ = false;
     KS50::TString failure_reason_;
 };

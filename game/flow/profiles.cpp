@@ -139,7 +139,19 @@ void profiles::delete_user(int index) {
     if (on_delete_user_) {
         on_delete_user_(user_name(index));
     }
+    const int before = database_->GetNumUsers();
+    const int left = before - 1;
+    const int chosen = left == 0 ? kNoUser : (index - 1 >= 0 ? index - 1 : left - 1);
+    // The player chosen is named current in the delete's own commit: stored apart, a restart
+    // after a kill between the two would find whoever took the deleted player's index current.
+    database_->SetInt(kCurrentUserKey, chosen, TPrefsDB::kGlobals, false);
     database_->DeleteUser(index);
+    if (database_->GetNumUsers() == before) {
+        // Refused: nobody moved, so the stored current player must not either.
+        game_log(kChannel, "Player %d could not be deleted", index);
+        database_->SetInt(kCurrentUserKey, current_user_, TPrefsDB::kGlobals, false);
+        return;
+    }
     // Until the next selection the current index must still name the same player, or nobody
     // when that player is gone: selecting saves what belongs to the previous player.
     if (current_user_ == index) {
@@ -147,12 +159,7 @@ void profiles::delete_user(int index) {
     } else if (current_user_ > index) {
         --current_user_;
     }
-    const int count = database_->GetNumUsers();
-    if (count == 0) {
-        select_user(kNoUser);
-        return;
-    }
-    select_user(index - 1 >= 0 ? index - 1 : count - 1);
+    select_user(chosen);
 }
 
 void profiles::rename_user(int index, const TString& name) {
@@ -200,13 +207,29 @@ int profiles::current_user() {
 }
 
 bool profiles::is_name_in_use(const TString& name) {
+    return user_index(name) != kNoUser;
+}
+
+int profiles::user_index(const TString& name) {
     const int count = num_users();
     for (int i = 0; i < count; ++i) {
         if (user_name(i) == name) {
-            return true;
+            return i;
         }
     }
-    return false;
+    return kNoUser;
+}
+
+bool profiles::as_user(int index, const std::function<void()>& work) {
+    profiles& self = get();
+    if (!self.database_ || index < 0 || index >= self.database_->GetNumUsers()) {
+        return false;
+    }
+    const int current = self.current_user_;
+    self.current_user_ = index;
+    work();
+    self.current_user_ = current;
+    return true;
 }
 
 TString profiles::tidy_name(const TString& name) {

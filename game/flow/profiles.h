@@ -59,7 +59,8 @@ public:
     virtual void add_user(const KS50::TString& name);
     // Nothing at all for an index that names no player. Otherwise the delete callback runs,
     // the player goes, and the previous player (or the last, when the first went) becomes
-    // current; with nobody left, nobody is current and "curuser" says so.
+    // current; with nobody left, nobody is current and "curuser" says so. The delete and
+    // the "curuser" of the player chosen reach the disk in one commit.
     virtual void delete_user(int index);
     // The name is tidied first (`tidy_name`). A name that `check_name` refuses is logged and
     // nothing changes; the player's own name again changes nothing either (no callback), so a
@@ -99,6 +100,12 @@ public:
     // Nothing for null bytes.
     static void set_user_bytes(const KS50::TString& key, const void* bytes, int length,
                                bool commit = true);
+    // Runs `work` with player `index` standing in for the current one, so that what it reads
+    // and writes is that player's (a refused save of a player who has since left, tried
+    // again). False, and nothing run, when the index names no player.
+    static bool as_user(int index, const std::function<void()>& work);
+    // The index of the player called exactly `name`, or kNoUser.
+    static int user_index(const KS50::TString& name);
     // Writes what waits in the database's transaction; false when the disk refused it.
     static bool commit();
     // Drops what waits in the database's transaction: the stored values stay as last

@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include <cstring>
+
 #include "core/script/lua_bind.h"
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
@@ -10,6 +12,7 @@
 #include "game/flow/bound_globals.h"
 #include "game/model/ent_group.h"
 #include "game/model/ent_text.h"
+#include "game/model/game_log.h"
 
 using KS50::TString;
 
@@ -17,6 +20,29 @@ namespace {
 
 constexpr int kTextCharged = 0x000000;
 constexpr int kTextCharging = 0x404040;
+
+// Chunks the framework runs in every script: its built-in library, compiled without its source
+// (Lua then names the chunk "=?"), and the helpers compiled from text at the script's start.
+bool framework_chunk(const char* source) {
+    for (const char* name : {"=?", "DumpTable", "GetClosure"}) {
+        if (std::strcmp(source, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the function on top (popped) is Lua code of the game's own scripts. A saved game can
+// name any global: a native function (the framework's bound ones, or one that ends the game)
+// or a function of the framework's library, run with no arguments, is no skip.
+bool script_function(lua_State* state) {
+    if (!lua_isfunction(state, -1) || lua_iscfunction(state, -1)) {
+        lua_pop(state, 1);
+        return false;
+    }
+    lua_Debug info;
+    return lua_getinfo(state, ">S", &info) != 0 && !framework_chunk(info.source);
+}
 
 }  // namespace
 
@@ -91,10 +117,17 @@ void skip_button_manager::arm(const TString& name, float seconds) {
     drop_action();
     action_name = name;
     if (script_ != nullptr && name.IsNotEmpty()) {
-        // Only a function is armed: a name of anything else leaves a button that does nothing.
-        // The name comes from a saved game, so it is read raw: a guard on undeclared globals
-        // must not raise outside a protected call.
+        // Only a function of the game's scripts is armed: a name of anything else leaves a
+        // button that does nothing. The name comes from a saved game, so it is read raw: a
+        // guard on undeclared globals must not raise outside a protected call.
         action = script_->GetGlobalFunction(name);
+        if (action) {
+            action->Push();
+            if (!script_function(action->GetState())) {
+                game_log("skip", "Not armed: %s is no function of the game's scripts", name.CStr());
+                action.reset();
+            }
+        }
     }
     skip_time = seconds;
     time_set(seconds);

@@ -8,6 +8,7 @@
 
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/script/script_number.h"
 #include "core/text/format.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
@@ -120,7 +121,9 @@ void ent_animation::draw_step(int step, float step_alpha, float px, float py) {
 void ent_animation::draw_at(float px, float py) {
     anim.advance();
     const float position = anim.position;
-    const int p = static_cast<int>(std::floor(position));
+    // The position can come from a saved game: NaN shows the first step, a number past the
+    // int range none.
+    const int p = KS50::ScriptInt(std::floor(position), 0, "animation frame");
     const float f = position - static_cast<float>(p);
     if (p > steps - 1) {
         select(0);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/script/script.h"
 #include "core/text/format.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
@@ -166,7 +167,7 @@ void fh_wrapper_string::close() {
     }
     lua_State* state = script->GetState();
     lua_pushlstring(state, buffer_.get(), used_);
-    lua_setglobal(state, name_.CStr());
+    KS50::SetGlobalRaw(state, name_.CStr());
 }
 
 void write_tabs(fh_wrapper& sink, int n) {

@@ -36,7 +36,7 @@ std::function<void(const TString&)>& VideoPlayer() {
 template <typename F>
 void Register(lua_State* state, const char* name, F function) {
     KS50::PushFunctionClosure(state, function);
-    lua_setglobal(state, name);
+    KS50::SetGlobalRaw(state, name);
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ void register_math_functions(KS50::TScript& script) {
     Register(
         state, "bitwise_complement", +[](int a) -> int { return ~a; });
     KS50::LuaPushFunction(state, &StartupScriptExecute);
-    lua_setglobal(state, "script_execute");
+    KS50::SetGlobalRaw(state, "script_execute");
     Register(state, "play_video", &play_video);
 }
 

@@ -44,18 +44,22 @@ void path_helper::folder_clear(int index) {
 }
 
 TString path_helper::find(const TString& name) {
-    const std::vector<slot>& list = slots();
-    if (list.empty() && KS50::FileExists(name)) {
-        return name;
-    }
-    for (const slot& folder : list) {
+    // Slots given back stay in the list, disabled, to be handed out again: it is the enabled
+    // ones that decide whether names go through folders, or a board that came and went would
+    // leave every later lookup failing.
+    bool anyEnabled = false;
+    for (const slot& folder : slots()) {
         if (!folder.enabled) {
             continue;
         }
+        anyEnabled = true;
         const TString candidate = folder.prefix + name;
         if (KS50::FileExists(candidate)) {
             return candidate;
         }
+    }
+    if (!anyEnabled && KS50::FileExists(name)) {
+        return name;
     }
     game_log("path_helper", "File not found: %s", name.CStr());
     return TString();

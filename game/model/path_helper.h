@@ -1,6 +1,7 @@
 // Finding game files under the folder prefixes: a scene's pictures, sounds and scripts are
 // named without their folder and found in whichever enabled folder holds them, tried in slot
-// order. Until start-up reserves its slots, a name is looked up as it is.
+// order. While no slot is enabled (before start-up reserves them, or once all are given back),
+// a name is looked up as it is.
 #pragma once
 
 #include <vector>

@@ -137,10 +137,10 @@ void script_commands::register_script_commands(KS50::TScript& script, command_bo
     lua_State* state = script.GetState();
     for (const command_row& row : kCommands) {
         row.bind(state, this);
-        lua_setglobal(state, row.name);
+        KS50::SetGlobalRaw(state, row.name);
     }
     BindMember<&script_commands::timed_get_t>(state, this);
-    lua_setglobal(state, "timed_get_t");
+    KS50::SetGlobalRaw(state, "timed_get_t");
 
     cue_index_ = 0;
     if (std::unique_ptr<KS50::TLuaTable> music = script.GetGlobalTable("g_music")) {

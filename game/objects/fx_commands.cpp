@@ -8,6 +8,7 @@
 
 #include "core/script/lua_bind.h"
 #include "core/script/lua_table.h"
+#include "core/script/script.h"
 #include "game/model/fx.h"
 #include "game/model/fx_kinds.h"
 #include "game/model/game_log.h"
@@ -287,6 +288,6 @@ void register_fx_commands(lua_State* state, script_commands* host) {
     };
     for (const command_row& row : kFxCommands) {
         row.bind(state, host);
-        lua_setglobal(state, row.name);
+        KS50::SetGlobalRaw(state, row.name);
     }
 }

@@ -24,6 +24,7 @@
 #include "game/flow/game_vars.h"
 #include "game/flow/metrics.h"
 #include "game/flow/pers_io_files.h"
+#include "game/flow/pers_io_refusals.h"
 #include "core/prefs/prefs_db.h"
 #include "game/flow/score_system.h"
 #include "game/model/button.h"
@@ -179,6 +180,31 @@ void display_toggled(const KS50::TEvent& event) {
     }
 }
 
+// The refused save the notice on screen tells of: its buttons act on it.
+refused_save& ShownRefusal() {
+    static refused_save shown;
+    return shown;
+}
+
+constexpr const char* kRefusedRetryGlobal = "on_refused_save_retry";
+constexpr const char* kRefusedGiveUpGlobal = "on_refused_save_give_up";
+
+int LuaRefusedRetry(lua_State* /*state*/) {
+    // Taken out first: the retry may report the save again, as a new refusal.
+    const refused_save shown = std::move(ShownRefusal());
+    ShownRefusal() = refused_save();
+    if (shown.retry) {
+        shown.retry();
+    }
+    return 0;
+}
+
+int LuaRefusedGiveUp(lua_State* /*state*/) {
+    game_log("pers", "A refused save was given up: the player goes on unsaved");
+    ShownRefusal() = refused_save();
+    return 0;
+}
+
 int LuaKeybFlags(lua_State* state) {
     lua_pushnumber(state, key_state::get().last_flags());
     return 1;
@@ -187,9 +213,13 @@ int LuaKeybFlags(lua_State* state) {
 void RegisterGlobals(KS50::TScript& script) {
     lua_State* state = script.GetState();
     KS50::PushFunctionClosure(state, &quit_confirmation);
-    lua_setglobal(state, "quit_confirmation");
+    KS50::SetGlobalRaw(state, "quit_confirmation");
     lua_pushcfunction(state, &LuaKeybFlags);
-    lua_setglobal(state, "keyb_flags");
+    KS50::SetGlobalRaw(state, "keyb_flags");
+    lua_pushcfunction(state, &LuaRefusedRetry);
+    KS50::SetGlobalRaw(state, kRefusedRetryGlobal);
+    lua_pushcfunction(state, &LuaRefusedGiveUp);
+    KS50::SetGlobalRaw(state, kRefusedGiveUpGlobal);
 }
 
 void RegisterWindowTypes() {
@@ -321,9 +351,24 @@ void game_update(float seconds) {
     if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
         windows->Update(seconds);
     }
+    refused_save_tell();
     if (gFramesLeft > 0 && --gFramesLeft == 0) {
         PostQuit(0);
     }
+}
+
+void refused_save_tell() {
+    // One notice at a time: a refusal waits while any notice is up (the game's own
+    // refused save among them).
+    if (!refused_save_waiting() || FindUnderRoot(kNoticeWindow) != nullptr) {
+        return;
+    }
+    ShownRefusal() = refused_save_take();
+    const TString& reason = ShownRefusal().reason;
+    notice_open(game_string("save_failed_title"),
+                game_string("save_failed_body", reason.IsEmpty() ? TString("-") : reason),
+                {{"save_failed_retry_label", kRefusedRetryGlobal},
+                 {"save_failed_continue_label", kRefusedGiveUpGlobal}});
 }
 
 void exit_survey_open() {
@@ -355,6 +400,7 @@ void game_on_exit() {
 void game_shutdown() {
     win_fx_dispenser_set(nullptr);
     win_theora_plus::timeline_maker_set(nullptr);
+    win_theora_plus::player_uninstall();
     diary_manager::uninstall();
     menu_music::set(nullptr);
     game_score_system_shutdown();
@@ -410,7 +456,7 @@ void notice_open(const TString& title, const TString& body,
         lua_rawseti(state, -2, ++n);
     }
     lua_setfield(state, -2, "buttons");
-    lua_setglobal(state, "gNotice");
+    KS50::SetGlobalRaw(state, "gNotice");
     auto* modal = new KS50::TModalWindow();  // owned by the modal stack
     modal->SetName(kNoticeModal);
     windows->PushModal(modal);

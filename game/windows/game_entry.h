@@ -77,8 +77,13 @@ struct notice_button {
 };
 inline constexpr const char* kNoticeModal = "notice";
 inline constexpr const char* kNoticeScript = "windows/requester/notice_req.lua";
+// The notice's own window, under the modal window.
+inline constexpr const char* kNoticeWindow = "notice_window";
 void notice_open(const KS50::TString& title, const KS50::TString& body,
                  const std::vector<notice_button>& buttons);
+// Once per frame: the oldest save refused outside the game's own saves (pers_io_refusals.h)
+// is told as a refused game save is, "Try again" or go on unsaved, once no notice is up.
+void refused_save_tell();
 // What start-up found of the players' file, told once: a damaged file set aside (where it
 // went, how many players came back), or a file that can only be read. Nothing otherwise.
 void storage_notice_at_start();

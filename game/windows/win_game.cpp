@@ -198,27 +198,25 @@ void win_game::register_globals() {
     globals_ = std::make_unique<win_game_globals>(*this);
     lua_State* state = script->GetState();
     KS50::PushMemberClosure(state, globals_.get(), &win_game_globals::close_game);
-    lua_setglobal(state, kCloseGlobal);
+    KS50::SetGlobalRaw(state, kCloseGlobal);
     KS50::PushMemberClosure(state, globals_.get(), &win_game_globals::back_to_menu);
-    lua_setglobal(state, kBackToMenuGlobal);
+    KS50::SetGlobalRaw(state, kBackToMenuGlobal);
     KS50::PushMemberClosure(state, globals_.get(), &win_game_globals::save_retry);
-    lua_setglobal(state, kSaveRetryGlobal);
+    KS50::SetGlobalRaw(state, kSaveRetryGlobal);
     KS50::PushMemberClosure(state, globals_.get(), &win_game_globals::save_give_up);
-    lua_setglobal(state, kSaveGiveUpGlobal);
+    KS50::SetGlobalRaw(state, kSaveGiveUpGlobal);
     KS50::PushMemberClosure(state, globals_.get(), &win_game_globals::pause_game);
-    lua_setglobal(state, kPauseGlobal);
+    KS50::SetGlobalRaw(state, kPauseGlobal);
 }
 
 void win_game::unregister_globals() {
     KS50::TScript* script = GameScript();
     if (script != nullptr && globals_ != nullptr) {
         lua_State* state = script->GetState();
-        lua_pushnil(state);
-        lua_setglobal(state, kCloseGlobal);
         for (const char* name :
-             {kBackToMenuGlobal, kSaveRetryGlobal, kSaveGiveUpGlobal, kPauseGlobal}) {
+             {kCloseGlobal, kBackToMenuGlobal, kSaveRetryGlobal, kSaveGiveUpGlobal, kPauseGlobal}) {
             lua_pushnil(state);
-            lua_setglobal(state, name);
+            KS50::SetGlobalRaw(state, name);
         }
     }
     globals_.reset();

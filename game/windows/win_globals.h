@@ -31,7 +31,7 @@ public:
         if (KS50::TScript* target = script()) {
             lua_State* state = target->GetState();
             KS50::PushMemberClosure(state, object, member);
-            lua_setglobal(state, name);
+            KS50::SetGlobalRaw(state, name);
             names_.push_back(name);
         }
     }
@@ -42,7 +42,7 @@ public:
             lua_State* state = target->GetState();
             for (const char* name : names_) {
                 lua_pushnil(state);
-                lua_setglobal(state, name);
+                KS50::SetGlobalRaw(state, name);
             }
         }
         names_.clear();

@@ -121,9 +121,9 @@ win_main_menu::win_main_menu() : globals_(std::make_unique<win_main_menu_globals
     if (KS50::TScript* script = WindowScript()) {
         lua_State* state = script->GetState();
         KS50::PushMemberClosure(state, globals_.get(), &win_main_menu_globals::create_first_user);
-        lua_setglobal(state, kCreateFirstUser);
+        KS50::SetGlobalRaw(state, kCreateFirstUser);
         KS50::PushMemberClosure(state, globals_.get(), &win_main_menu_globals::set_welcome_name);
-        lua_setglobal(state, kSetWelcomeName);
+        KS50::SetGlobalRaw(state, kSetWelcomeName);
     }
 }
 
@@ -132,7 +132,7 @@ win_main_menu::~win_main_menu() {
         lua_State* state = script->GetState();
         for (const char* name : {kCreateFirstUser, kSetWelcomeName}) {
             lua_pushnil(state);
-            lua_setglobal(state, name);
+            KS50::SetGlobalRaw(state, name);
         }
     }
     globals_.reset();

@@ -56,7 +56,7 @@ win_theora_plus::win_theora_plus() {
         if (KS50::TScript* script = WindowScript()) {
             lua_State* state = script->GetState();
             KS50::PushFunctionClosure(state, &win_theora_plus::skip_video);
-            lua_setglobal(state, kSkipGlobal);
+            KS50::SetGlobalRaw(state, kSkipGlobal);
         }
     }
 }
@@ -70,7 +70,7 @@ win_theora_plus::~win_theora_plus() {
         if (KS50::TScript* script = WindowScript()) {
             lua_State* state = script->GetState();
             lua_pushnil(state);
-            lua_setglobal(state, kSkipGlobal);
+            KS50::SetGlobalRaw(state, kSkipGlobal);
         }
     }
 }
@@ -207,6 +207,10 @@ void win_theora_plus::skip_video() {
 
 void win_theora_plus::player_install() {
     play_video_player_set([](const TString& name) { play_video(name); });
+}
+
+void win_theora_plus::player_uninstall() {
+    play_video_player_set(nullptr);
 }
 
 void win_theora_plus::timeline_maker_set(video_timeline_maker maker) {

@@ -97,6 +97,8 @@ public:
     static void skip_video();
     // Makes `play_video` the game's video player (start-up).
     static void player_install();
+    // Taken back at shutdown: the player is process-wide and would outlive the windows it opens.
+    static void player_uninstall();
     // How timelines are built; none until installed (videos then play without them).
     static void timeline_maker_set(video_timeline_maker maker);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "port/input/key_codes.h"
@@ -36,7 +37,21 @@ const OwnEventTypes& OwnEvents() {
 // behind must not find a backlog of ticks.
 std::atomic<bool> gTickQueued{false};
 
-Uint32 PushTick(Uint32 interval, void* /*unused*/) {
+// Ticks share SDL's one event queue, so one timer runs per process: the current one, by number
+// (0: none). SDL's removal of a timer does not wait for a call of it already under way, so a
+// tick is pushed only under this lock and only by the current timer: once StopTimer has
+// returned, no tick of the stopped timer can still arrive.
+std::mutex gTimerLock;
+std::uintptr_t gCurrentTimer = 0;
+std::uintptr_t gTimersStarted = 0;
+std::atomic<unsigned> gTimesDue{0};
+
+Uint32 PushTick(Uint32 interval, void* timer) {
+    std::lock_guard<std::mutex> lock(gTimerLock);
+    if (reinterpret_cast<std::uintptr_t>(timer) != gCurrentTimer) {
+        return 0;
+    }
+    ++gTimesDue;
     if (!gTickQueued.exchange(true)) {
         SDL_Event event;
         SDL_zero(event);
@@ -98,15 +113,41 @@ bool EventPump::StartTimer(int intervalMilliseconds) {
     if (!ready_ || intervalMilliseconds <= 0) {
         return false;
     }
-    timerId_ = SDL_AddTimer(static_cast<Uint32>(intervalMilliseconds), PushTick, nullptr);
-    return timerId_ != 0;
+    std::uintptr_t timer = 0;
+    {
+        std::lock_guard<std::mutex> lock(gTimerLock);
+        timer = gCurrentTimer = ++gTimersStarted;
+    }
+    timerId_ = SDL_AddTimer(static_cast<Uint32>(intervalMilliseconds), PushTick,
+                            reinterpret_cast<void*>(timer));
+    if (timerId_ == 0) {
+        std::lock_guard<std::mutex> lock(gTimerLock);
+        gCurrentTimer = 0;
+        return false;
+    }
+    timer_ = timer;
+    timerInterval_ = intervalMilliseconds;
+    return true;
 }
 
 void EventPump::StopTimer() {
-    if (timerId_ != 0) {
-        SDL_RemoveTimer(timerId_);
-        timerId_ = 0;
+    if (timerId_ == 0) {
+        return;
     }
+    {
+        std::lock_guard<std::mutex> lock(gTimerLock);
+        if (gCurrentTimer == timer_) {
+            gCurrentTimer = 0;
+        }
+    }
+    SDL_RemoveTimer(timerId_);
+    timerId_ = 0;
+    timer_ = 0;
+    timerInterval_ = 0;
+}
+
+unsigned EventPump::TimesTimerWasDue() {
+    return gTimesDue.load();
 }
 
 void EventPump::PostRaiseRequest() {

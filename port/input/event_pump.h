@@ -40,9 +40,16 @@ public:
     bool Wait(InputEvent* event, int timeoutMilliseconds);
 
     // Starts (or restarts with a new interval) the periodic tick. Ticks do not pile up: while
-    // one waits in the queue no other is added.
+    // one waits in the queue no other is added. One timer runs per process: starting one
+    // ends the ticks of another pump's.
     bool StartTimer(int intervalMilliseconds);
+    // Once it returns no further tick comes, not even from a call the timer thread had begun.
     void StopTimer();
+    // The running timer's interval; 0 when none runs.
+    int TimerInterval() const { return timerInterval_; }
+    // How often the running timer has come due in this process, each time adding a tick
+    // unless one was waiting: a caller can wait on the timer itself rather than on a clock.
+    static unsigned TimesTimerWasDue();
 
     // Queues a kRaise event. Safe from any thread (the single-instance listener's).
     static void PostRaiseRequest();
@@ -67,6 +74,8 @@ private:
     const Window* window_ = nullptr;
     std::deque<InputEvent> pending_;
     int timerId_ = 0;
+    std::uintptr_t timer_ = 0;  // our timer's number among those the process started
+    int timerInterval_ = 0;
     int hoverMilliseconds_ = kDefaultHoverMilliseconds;
     bool pointerInside_ = false;
     bool pointerSeen_ = false;

@@ -2,12 +2,16 @@
 // disk may hold them, read back the way a load reads them (the stored text copied as a plain
 // table into the game's script, then the module's reader). The first byte picks the module.
 // Whatever the input: the lists hold only positive numbers and non-empty names, the current
-// task lies in 0 to the number of tasks, and a stored action name is never run.
+// task lies in 0 to the number of tasks, a stored action name is never run, and a stored skip
+// arms no native function.
+#include <lua.hpp>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
 #include "game/flow/game_vars.h"
@@ -88,6 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         default:
             w.skip.pers_module.read_table(*table);
+            if (w.skip.action) {
+                // A native function armed would run at the press with no arguments.
+                lua_State* state = w.script.GetState();
+                w.skip.action->Push();
+                const bool native = lua_iscfunction(state, -1);
+                lua_pop(state, 1);
+                if (native) {
+                    fail("a stored skip armed a native function");
+                }
+            }
             w.skip.set_active(true);
             w.skip.fill_update(1);
             w.skip.press();

@@ -21,5 +21,7 @@ level = {
     on_enter_fnc = function()
         -- Both levels count the player's visits: the game-wide table keeps the total.
         lv_g.porch_visits = (lv_g.porch_visits or 0) + 1
+        -- A game variable, saved with the game: the crash test sees which save kept it.
+        visit_place("porch")
     end,
 }

@@ -20,6 +20,7 @@ level = {
             end
             lv.lever_pulled = true
             lv_g.levers = (lv_g.levers or 0) + 1
+            visit_place("study")
             msg_send("activate", "saveB1_lamp", { activate = false })
             msg_send("set_sprite", "saveB1_banner", { n = 2 })
             msg_send("pos_set", "saveB1_box", { x = 860.5, y = 600 })

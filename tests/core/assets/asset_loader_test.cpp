@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <initializer_list>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "core/assets/loader.h"
 #include "core/files/file_index.h"
@@ -171,12 +169,9 @@ TEST_F(AssetLoaderTest, AWindowScriptKeepsAListUntilItUnloadsIt) {
 
     script.DoLuaString("Unload('user:lists/ui.lua', 'ui')");
     manager_->ClearPendingLoads();
-    // A load under way keeps its asset until it is done and handed back.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while ((!a.expired() || !b.expired()) && std::chrono::steady_clock::now() < deadline) {
-        manager_->FlushReleaseList();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // A load under way keeps its asset until it is done and handed back: waited for, not timed.
+    { TLoaderHold betweenLoads; }
+    manager_->FlushReleaseList();
     EXPECT_TRUE(a.expired());
     EXPECT_TRUE(b.expired());
 }

@@ -11,6 +11,7 @@
 #include "core/window/window_manager.h"
 #include "port/time/clock.h"
 #include "tests/core/window/fake_platform_services.h"
+#include "tests/hang_bound.h"
 
 namespace KS50 {
 namespace {
@@ -363,23 +364,23 @@ TEST_F(AssetManagerTest, ReleaseAllOutsideAPauseKeepsNoLockALoadMayWaitFor) {
     public:
         void Release() override {
             releasing = true;
-            gotLock = rendererLock.Lock(2000);
+            // The bound only ends the deadlock this test looks for: it is never needed otherwise.
+            gotLock = rendererLock.Lock(ks50_testing::kHangMilliseconds);
             if (gotLock) {
                 rendererLock.Unlock();
             }
         }
         std::atomic<bool> gotLock{false};
     };
-    // A load that holds the renderer's lock and then registers what it made.
+    // A load that holds the renderer's lock and registers what it made once the release waits
+    // for that lock: the order in which a release under the registry lock would deadlock.
     class TRegisteringAsset : public TAsset {
     public:
         explicit TRegisteringAsset(TAssetManager& manager) : manager_(manager) {}
         bool LoadData() override {
             TLock lock(rendererLock);
             inside = true;
-            for (int i = 0; i < 400 && !releasing.load(); ++i) {
-                port::SleepMilliseconds(5);
-            }
+            ks50_testing::WaitUntil([] { return releasing.load(); });
             manager_.RegisterAsset("made", std::make_shared<TAsset>(), false);
             return true;
         }

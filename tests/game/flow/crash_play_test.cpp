@@ -11,7 +11,9 @@
 // restarted program, also without cheats, resumes Ann's game from her last kept save: the new
 // game's porch when the level change's save was not kept, the study as first entered when only
 // that save was kept, the changed study with the letter's page open once the closing save was
-// kept. Its own closing save then ends with a clean exit.
+// kept. Its own closing save then ends with a clean exit. Ann's game variables (the places the
+// road visits) are stored in the commits of the game's saves: after each kill they tell of
+// the same save as the scenes do.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "tests/core/prefs/integrity_check.h"
+#include "game/flow/profiles.h"
 #include "tests/core/prefs/killed_writer.h"
 #include "tests/game/support/play_harness.h"
 #include "tests/port/support/temp_folder.h"
@@ -42,16 +45,15 @@ const std::vector<std::string> kRoadWrites = {
     "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
     // The new game's save set emptied.
     "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
-    // The level change's save.
+    // The level change's save, the game variables in its commit.
     "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
     // The porch's level table and the hint context.
     "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
-    // The closing save: three pages.
+    // The closing save, the game variables in its commit: three pages.
     "prefsdb.dat-wal frame", "prefsdb.dat-wal page", "prefsdb.dat-wal frame",
     "prefsdb.dat-wal page", "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
-    // The player's value "time_played".
-    "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
-    // The variables' save.
+    // The player's value "time_played". (The variables' own save at the exit stores what the
+    // closing save stored: the database writes nothing for it.)
     "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
     // On closing, the log's pages are copied into the database.
     "prefsdb.dat page", "prefsdb.dat page", "prefsdb.dat page"};
@@ -72,14 +74,14 @@ void PrintTo(const kill_point& point, std::ostream* out) {
 const kill_point kKillPoints[] = {
     {3, "the run's first database write", progress::kNewGame},
     {7, "the player's value playthrough_on, before its commit", progress::kNewGame},
-    {11, "the level change's save, before its commit", progress::kNewGame},
+    {11, "the level change's save with the variables, before its commit", progress::kNewGame},
     {12, "the porch's level table, right after the level change's save",
      progress::kLevelChangeSave},
-    {17, "the closing save, halfway through its pages", progress::kLevelChangeSave},
-    {19, "the closing save, before its commit", progress::kLevelChangeSave},
+    {17, "the closing save with the variables, halfway through its pages",
+     progress::kLevelChangeSave},
+    {19, "the closing save with the variables, before its commit", progress::kLevelChangeSave},
     {20, "the player's time played, right after the closing save", progress::kClosingSave},
-    {23, "the variables' save, before its commit", progress::kClosingSave},
-    {25, "the log's copy into the database on closing", progress::kClosingSave},
+    {23, "the log's copy into the database on closing", progress::kClosingSave},
 };
 
 // The restart's road for each progress: it waits until the progress shows and checks its
@@ -94,6 +96,44 @@ const char* RestartScriptOf(progress kept) {
             return "tools/play_crash_resume_page.txt";
     }
     return "";
+}
+
+// The places Ann's variables hold in the progress the restart resumes: the road visits the
+// porch as it enters it and the study as it pulls the lever there. Stored apart from the
+// game, they would tell of another moment than the scenes do.
+const char* PlacesOf(progress kept) {
+    switch (kept) {
+        case progress::kNewGame:
+            return "";
+        case progress::kLevelChangeSave:
+            return "porch ";
+        case progress::kClosingSave:
+            return "porch study ";
+    }
+    return "";
+}
+
+// The road's places in the current player's stored variables, as the program stored them.
+std::string StoredPlaces(const fs::path& scratch) {
+    std::string places = "(nobody current)";
+    WithPlayers(scratch, [&places](profiles&) {
+        if (profiles::current_user() < 0) {
+            return true;
+        }
+        const int length = profiles::get_user_bytes("vars_globals", nullptr, 0);
+        std::string text(size_t(length > 0 ? length : 0), '\0');
+        if (length > 0 && profiles::get_user_bytes("vars_globals", &text[0], length) != 0) {
+            text = "(unreadable)";
+        }
+        places.clear();
+        for (const char* place : {"porch", "study"}) {
+            if (text.find(place) != std::string::npos) {
+                places += std::string(place) + " ";
+            }
+        }
+        return true;
+    });
+    return places;
 }
 
 using stored_values = std::map<std::string, std::string>;
@@ -249,6 +289,8 @@ TEST_P(CrashPlayAt, AKilledSaveLeavesTheLastProgressWholeAndOtherPlayersUntouche
     road.back() += ": killed";
     ASSERT_EQ(WritesOf(killed.output), road) << killed.output;
     ExpectStoreWholeAndBobUntouched("after the kill");
+    // The variables come from the save the scenes come from.
+    EXPECT_EQ(StoredPlaces(scratch_.Path()), PlacesOf(point.kept));
 
     play_options options;
     options.script = RestartScriptOf(point.kept);
@@ -286,6 +328,44 @@ TEST(CrashProfiles, AFirstPlayerKilledAtAnyWriteIsKeptWholeAndCurrentOrNotAtAll)
             << players << " players, " << (current ? "one" : "none") << " current";
     }
     EXPECT_TRUE(finished) << "the player was still not made after 200 writes";
+}
+
+// Ann, Bob and Cara, Bob current; Bob deletes himself, killed at each of the delete's writes
+// in turn: the database keeps all three with Bob current, or Ann and Cara with Ann current
+// (the player the delete chose), never Cara in Bob's place.
+TEST(CrashProfiles, ADeletedCurrentPlayerKilledAtAnyWriteLeavesThemOrThePlayerChosenCurrent) {
+    bool finished = false;
+    for (int n = 1; n < 200 && !finished; ++n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        port_test::TempFolder scratch;
+        ASSERT_TRUE(WithPlayers(scratch.Path(), [](profiles& players) {
+            for (const char* name : {"Ann", "Bob", "Cara"}) {
+                players.add_user(name);
+            }
+            return players.select_user(1) && profiles::current_user_name() == "Bob";
+        }));
+        const int reported =
+            KS50::test::KillWriterAtWrite(n, [&scratch](const KS50::test::TReportCommit& report) {
+                if (WithPlayers(scratch.Path(), [](profiles& players) {
+                        players.delete_user(profiles::current_user());
+                        return true;
+                    })) {
+                    report(1);
+                }
+            });
+        finished = reported < 0;  // every write happened: the delete ended
+        std::string kept;
+        ASSERT_TRUE(WithPlayers(scratch.Path(), [&kept](profiles&) {
+            for (int i = 0; i < profiles::num_users(); ++i) {
+                kept += std::string(profiles::user_name(i).CStr()) + " ";
+            }
+            kept += std::string("/ ") + profiles::current_user_name().CStr();
+            return true;
+        }));
+        EXPECT_TRUE(kept == "Ann Cara / Ann" || (!finished && kept == "Ann Bob Cara / Bob"))
+            << kept;
+    }
+    EXPECT_TRUE(finished) << "the delete had still not ended after 200 writes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, CrashPlayAt, testing::ValuesIn(kKillPoints),

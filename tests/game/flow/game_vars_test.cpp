@@ -170,9 +170,29 @@ TEST_F(GameVarsTest, ADeletedPlayerIsForgottenNotWrittenBack) {
     world.players->delete_user(0);
     EXPECT_STREQ(vars.user_name.CStr(), "Al");
     EXPECT_TRUE(vars.active_glyphex_parts.empty());
-    vars.user_name = "Bob";
-    vars.save();
-    EXPECT_TRUE(vars.user_name.IsEmpty());
+    EXPECT_FALSE(world.logged("could not be saved"));
+}
+
+// A rename, were it only of the letters' case, keeps the player whose variables are loaded:
+// the next change of player saves them under the new name.
+TEST_F(GameVarsTest, ARenamedPlayerKeepsTheirVariablesAcrossTheNextSwitch) {
+    for (const char* renamed : {"Anna", "ann", "ANN"}) {
+        SCOPED_TRACE(renamed);
+        world.players->add_user("Bob");
+        world.players->add_user("Ann");
+        vars.visit_place("mill");
+        vars.glyphex_enable_part(2);
+        world.players->rename_user(1, renamed);
+        ASSERT_STREQ(profiles::current_user_name().CStr(), renamed);
+        ASSERT_TRUE(world.players->select_user(0));
+        EXPECT_TRUE(vars.active_places.empty());
+        ASSERT_TRUE(world.players->select_user(1));
+        EXPECT_EQ(vars.active_places, std::vector<TString>{"mill"});
+        EXPECT_STREQ(vars.last_place_visited.CStr(), "mill");
+        EXPECT_EQ(vars.active_glyphex_parts, std::vector<int>{2});
+        world.players->delete_user(1);
+        world.players->delete_user(0);
+    }
 }
 
 // The demo's task file: explore_house, solve_glyphex, light_lamp, open_cellar.

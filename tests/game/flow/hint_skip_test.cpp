@@ -25,6 +25,7 @@
 #include "game/model/ent_group.h"
 #include "game/model/ent_text.h"
 #include "game/model/frame_time.h"
+#include "game/model/game_log.h"
 #include "game/model/game_string.h"
 #include "tests/core/script/log_capture.h"
 #include "tests/core/script/scratch_assets.h"
@@ -309,6 +310,36 @@ TEST(SkipLook, TheDemosSkipButtonShowsOnlyWhileAPuzzleArmsIt) {
     board.game->on_scene_left("hall");
     run(skip, 0.1f, 10);
     EXPECT_FALSE(in_sight()) << skip.grp->x;
+}
+
+// A saved game's skip can name any global. Only a Lua function of the game's scripts is
+// armed; a native one (a library function, one the framework bound, one that ends the game)
+// or one of the framework's own Lua library would run with no arguments at the press.
+TEST_F(ButtonsOnTheBoard, ARestoredSkipArmsOnlyAFunctionOfTheGamesScripts) {
+    std::vector<std::string> lines;
+    game_log_console_set([&lines](const TString& line, int) { lines.emplace_back(line.CStr()); });
+    skip_button_manager& skip = game->skip_button();
+    for (const char* name :
+         {"print", "skip_unset", "debug_message_fatal", "FlushMessages", "GetClosure", "skip_me"}) {
+        const std::string global = name;
+        script->DoLuaString(
+            ("is_function = type(" + global + ") == 'function' and 1 or 0").c_str());
+        ASSERT_EQ(number("is_function"), 1) << name;
+        script->DoLuaString(("saved = {skip_on = true, t = 1, f = '" + global + "'}").c_str());
+        std::unique_ptr<KS50::TLuaTable> saved = script->GetGlobalTable("saved");
+        ASSERT_TRUE(saved);
+        lines.clear();
+        skip.pers_module.read_table(*saved);
+        EXPECT_TRUE(skip.skipping) << name;
+        EXPECT_STREQ(skip.action_name.CStr(), name);
+        const bool ours = global == "skip_me";
+        EXPECT_EQ(bool(skip.action), ours) << name;
+        const std::string refused =
+            "skip: Not armed: " + global + " is no function of the game's scripts";
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), refused), ours ? 0 : 1) << name;
+        skip.scene_left();
+    }
+    game_log_console_set(nullptr);
 }
 
 // The skip's module over the real database and serialiser.

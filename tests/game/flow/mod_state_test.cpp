@@ -71,7 +71,8 @@ TEST_F(ModStateTest, TheSpecKeepsTheGateTheScenesAndTheCurrentSceneAndGivesThemB
     Start("house", false, true);
     EXPECT_EQ(game->scenes_module.scene_names, (std::vector<TString>{"garden", "hall"}));
     EXPECT_STREQ(game->current_scene_name().CStr(), "garden");
-    EXPECT_EQ(game->click_gate().blocks(), 2);
+    // The stored count is not given back: what blocked then is not running now.
+    EXPECT_EQ(game->click_gate().blocks(), 0);
 
     // A hole ends the list; fields of the wrong type read as their defaults.
     stored["game_spec"] =
@@ -82,8 +83,23 @@ TEST_F(ModStateTest, TheSpecKeepsTheGateTheScenesAndTheCurrentSceneAndGivesThemB
     EXPECT_EQ(game->click_gate().blocks(), 0);
 }
 
-// A game saved on a travel map's trip: the stored gate leaves out the trip's own block, so
-// after the load the resumed trip holds the one block and its arrival frees every click.
+// An edited save whose count of click blocks is huge: after the load the gate holds only the
+// blocks set since, so clicks reach the scene, and the next save stores no more than those.
+TEST_F(ModStateTest, AStoredCountOfClickBlocksNeverLocksTheGameAfterALoad) {
+    Build();
+    Start("house");
+    Save();
+    stored["game_spec"] = Text("game_spec") + "\ngame_spec.block_amount = 1e9\n";
+    Build();
+    Start("house", false, true);
+    EXPECT_TRUE(game->click_gate().clicks_allowed());
+    Save();
+    Lua(Text("game_spec"));
+    EXPECT_EQ(Number("game_spec.block_amount"), 0);
+}
+
+// A game saved on a travel map's trip: after the load the resumed trip holds the one block
+// (the game's own other block is not brought back) and its arrival frees every click.
 TEST_F(ModStateTest, ATripSavedOnTheWayHoldsOneBlockAfterTheLoadAndNoneAfterArriving) {
     assets.Write("scenes/cave/scene.lua",
                  "level = { { kind = 'map', name = 'map', active = true, dx = 400, dy = 300,"
@@ -104,7 +120,7 @@ TEST_F(ModStateTest, ATripSavedOnTheWayHoldsOneBlockAfterTheLoadAndNoneAfterArri
     };
     Build();
     Start("caves");
-    game->click_gate().allow_click(false);  // a block of the game's own, kept by the save
+    game->click_gate().allow_click(false);  // a block of the game's own
     Lua("msg_send('map_travel', 'map', { a_idx = 2 })");
     ASSERT_EQ(game->click_gate().blocks(), 2);
     frames(4);
@@ -112,10 +128,8 @@ TEST_F(ModStateTest, ATripSavedOnTheWayHoldsOneBlockAfterTheLoadAndNoneAfterArri
 
     Build();
     Start("caves", false, true);
-    EXPECT_EQ(game->click_gate().blocks(), 2);
-    frames(40);  // the trip's four seconds and the arrival's one
     EXPECT_EQ(game->click_gate().blocks(), 1);
-    game->click_gate().allow_click(true);
+    frames(40);  // the trip's four seconds and the arrival's one
     EXPECT_TRUE(game->click_gate().clicks_allowed());
 }
 

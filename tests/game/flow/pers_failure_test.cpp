@@ -1,7 +1,9 @@
 // The persistence manager when things go wrong or overlap: a save asked for while a level
 // loads waits for the load (and its task) and then saves; the same save asked again while it
 // runs goes on; a save whose commit the disk refuses is reported, keeps the last good save,
-// runs no task and waits until the owner tries again or gives it up.
+// runs no task and waits until the owner tries again or gives it up. A level's table written
+// outside a save fails the same way. The game variables ride in every game save's commit, and
+// their own refused saves at a change of player, like the options', wait to be told.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,11 +13,17 @@
 
 #include "core/files/storage_faults.h"
 #include "core/script/lua_table.h"
+#include "game/flow/game_options.h"
+#include "game/flow/game_vars.h"
+#include "game/flow/pers_io.h"
+#include "game/flow/pers_io_refusals.h"
 #include "game/flow/pers_manager.h"
 #include "game/flow/pers_table_mod.h"
 #include "tests/game/flow/profile_world.h"
 
 namespace {
+
+using KS50::TString;
 
 // A table module holding one number; it also records when it is saved and loaded.
 struct number_module : pers_table_mod {
@@ -170,6 +178,121 @@ TEST_F(PersFailureTest, AFailedSaveGivenUpRunsItsTaskAndStoresNothing) {
     KS50::SetStorageFault("full:1000000000");
     EXPECT_EQ(stored_number(), 1);
     EXPECT_EQ(profiles::get_user_int("game_pers_saved_game", 0), 1);
+}
+
+// A level's table written as the level is left, refused: the manager waits as for a refused
+// save, and trying again stores the held text; given up, it goes with the next save.
+TEST_F(PersFailureTest, ALevelTableTheDiskRefusesWaitsForTheOwnerAndIsNeverLost) {
+    ASSERT_TRUE(manager.save_now(false));
+    const auto stored_text = [this](const char* key) {
+        pers_manager reader;
+        reader.init("game", "lv", world.script.get());
+        reader.refresh_saved_data();
+        return std::string(reader.io->read(key).CStr());
+    };
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "tried again" : "given up");
+        const std::string text = retry ? "lv_a = {n = 1}" : "lv_a = {n = 2}";
+        KS50::SetStorageFault("full:1");
+        manager.write_blob("game_a_lv", text.data(), int(text.size()));
+        EXPECT_TRUE(manager.save_failed());
+        EXPECT_EQ(manager.step(), pers_manager::kSaveFailed);
+        EXPECT_STREQ(manager.io->read("game_a_lv").CStr(), text.c_str()) << "not held";
+        KS50::SetStorageFault("full:1000000000");
+        if (retry) {
+            manager.retry_save();
+        } else {
+            manager.abandon_save();
+            EXPECT_NE(stored_text("game_a_lv"), text);
+            ASSERT_TRUE(manager.save_now(false));
+        }
+        EXPECT_EQ(manager.step(), pers_manager::kIdle);
+        EXPECT_EQ(stored_text("game_a_lv"), text);
+    }
+}
+
+struct VarsFailureTest : PersFailureTest {
+    VarsFailureTest() {
+        vars.init(world.script.get());
+        world.players->set_vars_hook(&vars);
+        vars.select_user();
+        refused_saves_clear();
+    }
+    ~VarsFailureTest() override {
+        world.players->set_vars_hook(nullptr);
+        vars.shutdown();
+        refused_saves_clear();
+        game_options::get() = game_options();
+    }
+    // The variables stored for the current player.
+    std::vector<TString> stored_places() {
+        game_vars reader;
+        reader.init(world.script.get());
+        reader.select_user();
+        std::vector<TString> places = reader.active_places;
+        reader.shutdown();
+        vars.init(world.script.get());  // the reader took the place of the store's save
+        return places;
+    }
+
+    game_vars vars;
+};
+
+// The variables and the game are stored by one commit: refused, neither is kept; kept, both.
+TEST_F(VarsFailureTest, TheVariablesAreStoredInTheCommitOfEveryGameSave) {
+    number.n = 1;
+    vars.visit_place("porch");
+    ASSERT_TRUE(manager.save_now(false));
+    EXPECT_EQ(stored_places(), std::vector<TString>{"porch"});
+    number.n = 2;
+    vars.visit_place("study");
+    manager.start_save(&closed, false);
+    KS50::SetStorageFault("full:1");
+    EXPECT_EQ(step_until(pers_manager::kSaveDone, pers_manager::kSaveFailed),
+              pers_manager::kSaveFailed);
+    KS50::SetStorageFault("full:1000000000");
+    EXPECT_EQ(stored_number(), 1);
+    EXPECT_EQ(stored_places(), std::vector<TString>{"porch"});
+    manager.retry_save();
+    EXPECT_EQ(step_until(pers_manager::kSaveDone, pers_manager::kSaveFailed),
+              pers_manager::kSaveDone);
+    EXPECT_EQ(stored_number(), 2);
+    EXPECT_EQ(stored_places(), (std::vector<TString>{"porch", "study"}));
+}
+
+// A change of player whose save of the leaving player's variables is refused: the refusal
+// waits to be told, and trying again stores them into that player, not the current one.
+TEST_F(VarsFailureTest, ARefusedSaveOfTheLeavingPlayersVariablesWaitsAndIsTriedAgainForThem) {
+    world.players->add_user("Ann");
+    vars.visit_place("mill");
+    KS50::SetStorageFault("full:1");
+    ASSERT_TRUE(world.players->select_user(0));
+    KS50::SetStorageFault("full:1000000000");
+    ASSERT_TRUE(refused_save_waiting());
+    const refused_save refused = refused_save_take();
+    EXPECT_FALSE(refused.reason.IsEmpty());
+    EXPECT_STREQ(profiles::current_user_name().CStr(), "Bob");
+    vars.visit_place("pier");
+    refused.retry();
+    EXPECT_FALSE(refused_save_waiting());
+    EXPECT_EQ(vars.active_places, std::vector<TString>{"pier"}) << "Bob's own values changed";
+    ASSERT_TRUE(world.players->select_user(1));
+    EXPECT_EQ(vars.active_places, std::vector<TString>{"mill"});
+    ASSERT_TRUE(world.players->select_user(0));
+    EXPECT_EQ(vars.active_places, std::vector<TString>{"pier"});
+}
+
+TEST_F(VarsFailureTest, RefusedOptionsAreReportedAndStoredWhenTriedAgain) {
+    game_options& options = game_options::get();
+    options.mute = true;
+    KS50::SetStorageFault("full:1");
+    EXPECT_FALSE(options.save());
+    KS50::SetStorageFault("full:1000000000");
+    EXPECT_EQ(profiles::get_user_int("mute", 0), 0) << "the refused options were read back";
+    ASSERT_TRUE(refused_save_waiting());
+    refused_save_take().retry();
+    EXPECT_FALSE(refused_save_waiting());
+    EXPECT_EQ(profiles::get_user_int("mute", 0), 1);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Saved-data storage over the real preferences database: the key list, the flags, a save held
 // back until it ends in one commit, clearing; and the player's files in "user:".
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -188,6 +190,28 @@ TEST_F(UserFilesTest, AFileThatCannotBeReadIsSkipped) {
     EXPECT_EQ(content("a-l_game_lv_plain.lua"), "<none>");
     EXPECT_EQ(content("a-l_game_spec_plain.lua"), "spec");
     EXPECT_TRUE(world.logged("pers: Cannot read user:b-ob_game_lv_plain.lua"));
+}
+
+// A copy cut short (here by a file size limit, where a kill would cut it anywhere) leaves
+// nothing at the new name: the file moves whole or not at all, and whole when tried again.
+TEST_F(UserFilesTest, ACopyCutShortLeavesNothingInTheWayOfTheNextMove) {
+    const std::string big(64 * 1024, 'x');
+    put("b-ob_game_spec_plain.lua", big);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto handler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    rename_user_files("Bob", "Al");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, handler);
+    EXPECT_EQ(content("a-l_game_spec_plain.lua"), "<none>");
+    EXPECT_EQ(content("b-ob_game_spec_plain.lua"), big);
+
+    rename_user_files("Bob", "Al");
+    EXPECT_EQ(content("a-l_game_spec_plain.lua"), big);
+    EXPECT_EQ(content("b-ob_game_spec_plain.lua"), "<none>");
 }
 
 }  // namespace

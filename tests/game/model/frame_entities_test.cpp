@@ -3,6 +3,7 @@
 // positions, custom sequences and the cross-fade of two frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -141,6 +142,10 @@ TEST_F(FrameEntities, WhatEachCollectionDraws) {
          {}},
         {"position 2.7 of 3 steps shows frame 3", [&] { return Doors(2.7f); }, {kDoor[2]}},
         {"position 3.0 of 3 steps shows nothing", [&] { return Doors(3.0f); }, {}},
+        // A saved frame can be any number.
+        {"a frame past the int range shows nothing", [&] { return Doors(1e30f, 1); }, {}},
+        {"a frame below the int range shows nothing", [&] { return Doors(-1e30f, 1); }, {}},
+        {"a frame of NaN shows the first", [&] { return Doors(NAN, 1); }, {kDoor[0]}},
         {"custom a, a, c: step 1 is a",
          [&] {
              auto e = Custom("{{'a', 2}, {'b', 0}, {'c', 1}}", 1.5f);

@@ -245,6 +245,18 @@ TEST_F(GameFolder, PathHelperTriesEnabledSlotsInOrder) {
     EXPECT_EQ(path_helper::folders().size(), 3u);
 }
 
+// A board reserves slots and gives them back when it goes: what it leaves must not change how
+// the next user of names finds them.
+TEST_F(GameFolder, ANameIsLookedUpAsItIsWhileNoSlotIsEnabled) {
+    Make("bird.ogg");
+    EXPECT_STREQ(path_helper::find("bird.ogg").CStr(), "bird.ogg");
+    const int scenes = path_helper::folder_add();
+    path_helper::folder_set(scenes, "scenes/");
+    EXPECT_TRUE(path_helper::find("bird.ogg").IsEmpty());
+    path_helper::folder_clear(scenes);
+    EXPECT_STREQ(path_helper::find("bird.ogg").CStr(), "bird.ogg");
+}
+
 TEST_F(GameFolder, TextureGetNamesTheFoundFileWithItsOptions) {
     Make("p/a.png");
     path_helper::folder_set(path_helper::folder_add(), "p/");

@@ -82,18 +82,18 @@ play_run Play(const fs::path& scratch, const play_options& options) {
               "SDL_AUDIODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="}) {
             replaced = replaced || line.rfind(name, 0) == 0;
         }
-        // A run on an X display has leak suppressions of its own.
-        replaced = replaced || (!options.display.empty() && line.rfind("LSAN_OPTIONS=", 0) == 0);
+        replaced = replaced ||
+                   (!options.display.empty() && line.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0);
         if (!replaced) {
             environment.push_back(line);
         }
     }
     if (!options.display.empty()) {
         environment.push_back("DISPLAY=" + options.display);
-        environment.push_back(
-            "LSAN_OPTIONS=suppressions=" +
-            (fs::path(KS50_TEST_DATA).parent_path() / "game" / "support" / "x11_leaks.txt")
-                .string());
+        // SDL's X11 driver also joins the session's message bus, and that connection lives to
+        // the end of the program, its buffers taken for leaks: a play test has no business on
+        // the desktop's bus.
+        environment.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
     }
     const std::string driver = options.display.empty() ? "offscreen" : "x11";
     for (const std::string& line :
@@ -165,11 +165,23 @@ play_run Play(const fs::path& scratch, const play_options& options) {
 }
 
 bool MakePlayer(const fs::path& scratch, const std::string& name) {
+    return WithPlayers(scratch,
+                       [&name](profiles& players) {
+                           players.add_user(name.c_str());
+                           return profiles::current_user_name() == name.c_str();
+                       }) &&
+           fs::exists(scratch / "data" / "Fenwright" / "Quennary" / "prefsdb.dat");
+}
+
+bool WithPlayers(const fs::path& scratch, const std::function<bool(profiles&)>& work) {
     // The program's own key of the players' database (game/windows/game_entry.cpp).
     constexpr const char* kProgramKey = "Rm3xQp9LtWzk";
     const fs::path folder = scratch / "data" / "Fenwright" / "Quennary";
     std::error_code error;
     fs::create_directories(folder, error);
+    if (!fs::is_directory(folder)) {
+        return false;
+    }
     const KS50::TFileSystemRoots saved_roots = KS50::GetFileSystemRoots();
     const KS50::TString saved_key = KS50::TSettings::Get("encryptionkey", "");
     const KS50::TString saved_install = KS50::TSettings::Get("installkey", "");
@@ -181,19 +193,18 @@ bool MakePlayer(const fs::path& scratch, const std::string& name) {
     KS50::SetFileSystemRoots(roots);
     KS50::TSettings::Set("encryptionkey", kProgramKey);
     KS50::TSettings::Set("installkey", program_folder.c_str());
-    bool made = false;
+    bool answer = false;
     {
         profiles players;
         players.init(1, nullptr);
         profiles::install(&players);
-        players.add_user(name.c_str());
-        made = profiles::current_user_name() == name.c_str();
+        answer = work(players);
         profiles::install(nullptr);
     }
     KS50::TSettings::Set("encryptionkey", saved_key);
     KS50::TSettings::Set("installkey", saved_install);
     KS50::SetFileSystemRoots(saved_roots);
-    return made && fs::exists(folder / "prefsdb.dat");
+    return answer;
 }
 
 void ExpectCleanExit(const play_run& run) {

@@ -7,8 +7,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+class profiles;
 
 namespace play_test {
 
@@ -84,6 +87,10 @@ play_run Play(const fs::path& scratch, const play_options& options);
 // `scratch`, as the profiles dialog would: a run then saves and loads its games as that player.
 // False when the player's database could not be written.
 bool MakePlayer(const fs::path& scratch, const std::string& name);
+// Runs `work` over the players of the player folder that `Play` gives a run under `scratch`,
+// opened as the program opens them (its key, its installation) and installed as the process's
+// profiles; its answer, or false when the folder could not be made.
+bool WithPlayers(const fs::path& scratch, const std::function<bool(profiles&)>& work);
 
 // The program ended by itself with code 0 and no sanitizer report (gtest expectations).
 void ExpectCleanExit(const play_run& run);

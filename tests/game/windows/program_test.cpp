@@ -13,9 +13,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/hang_bound.h"
 #include "tests/port/support/temp_folder.h"
 
 extern char** environ;
@@ -25,9 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kMarker = "begin.lua has run";
-// The processor time the start may take (the sanitizer build starts slowly).
-constexpr auto kStartLimit = std::chrono::seconds(120);
-constexpr auto kEndLimit = std::chrono::seconds(60);
+// The processor time the program may take, start and end together (the sanitizer build starts
+// slowly): a program that spins is ended by it, whatever the machine's load.
+constexpr auto kProcessorLimit = std::chrono::seconds(120);
 
 std::string ReadAll(const fs::path& file) {
     std::ifstream in(file);
@@ -47,16 +47,16 @@ std::string Logs(const fs::path& data) {
     return text;
 }
 
-// Waits for the child's end; false when it did not end in time.
+// Waits for the child's end; false only when a child blocked for ever reached the hang bound
+// (one that spins meets the processor-time limit first, and ends).
 bool WaitForExit(pid_t child, int* status) {
-    const auto until = std::chrono::steady_clock::now() + kEndLimit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (waitpid(child, status, WNOHANG) == child) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return ks50_testing::WaitUntil([&] { return waitpid(child, status, WNOHANG) == child; },
+                                   std::chrono::milliseconds(50));
+}
+
+void Kill(pid_t child) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
 }
 
 TEST(Program, RunsBeginAndEndsWithCodeZeroOnAClose) {
@@ -90,28 +90,30 @@ TEST(Program, RunsBeginAndEndsWithCodeZeroOnAClose) {
 
     pid_t child = 0;
     ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, env.data()), 0);
-    // The start is bounded by the child's processor time, not the clock: a loaded machine
-    // slows it without failing it, and a start that spins still ends.
-    const rlim_t cpu = rlim_t(kStartLimit.count());
+    // The run is bounded by the child's processor time, not the clock: a loaded machine slows it
+    // without failing it, and a run that spins still ends.
+    const rlim_t cpu = rlim_t(kProcessorLimit.count());
     const struct rlimit limit = {cpu, cpu + 10};
     ASSERT_EQ(prlimit(child, RLIMIT_CPU, &limit, nullptr), 0);
     bool began = false;
     int status = 0;
     bool ended = false;
-    while (!began) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        began = Logs(data).find(kMarker) != std::string::npos;
-        if (!began && waitpid(child, &status, WNOHANG) == child) {
-            ended = true;
-            break;
-        }
+    const bool settled = ks50_testing::WaitUntil(
+        [&] {
+            began = Logs(data).find(kMarker) != std::string::npos;
+            ended = !began && waitpid(child, &status, WNOHANG) == child;
+            return began || ended;
+        },
+        std::chrono::milliseconds(100));
+    if (!settled) {
+        Kill(child);
+        FAIL() << "the program neither ran begin.lua nor ended\n" << Logs(data);
     }
     EXPECT_TRUE(began) << Logs(data);
     ASSERT_FALSE(ended) << "ended before the close, status " << status;
     kill(child, SIGTERM);
     if (!WaitForExit(child, &status)) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
+        Kill(child);
         FAIL() << "the close did not end the program";
     }
     ASSERT_TRUE(WIFEXITED(status)) << status;

@@ -26,6 +26,7 @@
 #include "core/window/text_control.h"
 #include "core/window/window_manager.h"
 #include "game/flow/game_board.h"
+#include "game/flow/game_options.h"
 #include "game/flow/profiles.h"
 #include "game/windows/game_entry.h"
 #include "game/windows/win_game.h"
@@ -188,6 +189,39 @@ void DrawPlayAndCloseOnAFullDisk() {
     quit_confirmation();
 }
 
+// In the menu the disk fills and the player's options are saved: the refusal is told as a
+// refused game save is, and the notice is answered with the run's button, with room again.
+void DrawSaveOptionsOnAFullDisk() {
+    game_draw();
+    run_seen& seen = Seen();
+    if (KS50::TWindow* window = Find("notice_window")) {
+        if (!seen.answered) {
+            seen.told = Read(window);
+            KS50::SetStorageFault("full:1000000000");
+            seen.answered = Press(window, seen.press);
+        }
+        return;
+    }
+    if (seen.answered) {
+        Quit();
+        return;
+    }
+    if (seen.closed) {
+        if (++seen.frames > kFramesToTell) {
+            KS50::SetStorageFault("full:1000000000");
+            Quit();
+        }
+        return;
+    }
+    if (Find("menu_window") != nullptr) {
+        seen.closed = true;
+        game_options& options = game_options::get();
+        options.mute = !options.mute;
+        KS50::SetStorageFault("full:1");
+        options.save();
+    }
+}
+
 int RunGame(void (*draw)()) {
     return KS50::FrameworkMain(nullptr, nullptr, "--multiple", 1, &game_init, &game_on_event, draw,
                                &game_update, &game_on_exit, false);
@@ -250,6 +284,7 @@ int RootPage(const fs::path& database, const char* table) {
 struct stored_game {
     int saved = -1;
     std::string spec;
+    int mute = -1;
 };
 
 // The current player's saved game as the program left it in its data folder.
@@ -264,6 +299,7 @@ stored_game ReadStoredGame(const fs::path& folder) {
         const int current =
             database.GetInt(profiles::kCurrentUserKey, -1, KS50::TPrefsDB::kGlobals);
         game.saved = database.GetInt("game_pers_saved_game", 0, current);
+        game.mute = database.GetInt("mute", 0, current);
         const int length = database.GetBinary("game_spec", nullptr, 0, current);
         if (length > 0) {
             game.spec.resize(size_t(length));
@@ -423,6 +459,24 @@ TEST_F(FailedSave, GivenUpQuitsWithNothingOfItStored) {
     PlayAndAnswer("button2", &after);
     EXPECT_EQ(after.saved, 0);
     EXPECT_EQ(after.spec, "");
+}
+
+// A save outside the game's own (here the options, in the menu) refused by the disk is told
+// as the game's is: "Try again" stores it once there is room, "Play on" leaves it unstored.
+TEST_F(StorageNotice, ARefusedSaveOfTheOptionsIsToldAndStoredWhenTriedAgain) {
+    ASSERT_TRUE(Make({"Ann"}));
+    for (const char* press : {"button2", "button1"}) {
+        SCOPED_TRACE(press);
+        Seen() = run_seen();
+        Seen().press = press;
+        KS50::SetStorageFault("full:1000000000");
+        EXPECT_EQ(RunGame(&DrawSaveOptionsOnAFullDisk), 0);
+        KS50::SetStorageFault("");
+        ASSERT_TRUE(Seen().told.shown) << "no notice within " << kFramesToTell << " frames";
+        EXPECT_EQ(Seen().told.title, "Progress not saved");
+        EXPECT_EQ(Seen().told.buttons, (std::vector<std::string>{"Try again", "Play on"}));
+        EXPECT_EQ(ReadStoredGame(Folder()).mute, press == std::string("button1") ? 1 : 0);
+    }
 }
 
 }  // namespace

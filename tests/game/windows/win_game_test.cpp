@@ -232,6 +232,59 @@ TEST_F(GameWindow, RestartGameplayStartsOverAtTheFirstSceneWhateverWasChosen) {
     EXPECT_STREQ(profiles::get_user_str("last_scene", "").CStr(), "cellar");
 }
 
+// A script may guard its globals (the strict-globals idiom: reading or making an undeclared
+// one raises). Native code reads and sets them outside any protected call, where what the
+// guard raises would end the program: the game window's globals when it is made, the
+// board's on each board built on the script (the menu and Play again), the bound globals
+// taken back when the board and the score leave at quit.
+TEST_F(GameWindow, AScriptsGuardOnItsGlobalsEndsNoPath) {
+    static const char* const kModes[] = {"adventure", nullptr};
+    game_score_system_startup(kModes, scripted.script);
+    // The guard holds the names the game's own code sets and reads: the window library's
+    // Lua reads undeclared globals of its own, which a guard on every name would refuse.
+    scripted.script->DoLuaString(
+        "local guarded = { on_close_game = 1, on_back_to_menu = 1, on_pause_game = 1,"
+        " on_save_retry = 1, on_save_give_up = 1, toggle_inventory = 1, skip_set_w_table = 1, "
+        "skip_unset = 1, debug_score_record = 1 }"
+        " local function check(k) if guarded[k] then error('undeclared global ' .. k, 2) end end"
+        " setmetatable(_G, { __index = function(_, k) check(k) end,"
+        " __newindex = function(t, k, v) check(k) rawset(t, k, v) end })");
+    win_game* window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(Logged("board: init"));
+
+    // Back to the menu: the save ends, the game's modal goes with its window and board.
+    scripted.script->DoLuaString("on_back_to_menu()");
+    for (int frame = 0; frame < 20 && scripted.manager.GetTopModal() != nullptr &&
+                        scripted.manager.GetTopModal()->GetName() == "game";
+         ++frame) {
+        window->Draw();
+    }
+    scripted.manager.FlushPendingDestroys();
+    lua_State* state = scripted.script->GetState();
+    for (const char* name : {"on_close_game", "toggle_inventory", "skip_set_w_table"}) {
+        KS50::GetGlobalRaw(state, name);
+        EXPECT_TRUE(lua_isnil(state, -1)) << name << " stays after the game window went";
+        lua_pop(state, 1);
+    }
+
+    // Play again: a new board on the same script, which then quits.
+    window = Open();
+    ASSERT_NE(window, nullptr);
+    for (const char* name : {"on_close_game", "toggle_inventory", "skip_set_w_table"}) {
+        KS50::GetGlobalRaw(state, name);
+        EXPECT_TRUE(lua_isfunction(state, -1)) << name << " missing in the second game";
+        lua_pop(state, 1);
+    }
+    scripted.script->DoLuaString("on_close_game()");
+    for (int frame = 0; frame < 10 && platform.quitCodes.empty(); ++frame) {
+        window->Draw();
+    }
+    EXPECT_EQ(platform.quitCodes, std::vector<int>{0});
+    scripted.manager.Shutdown();
+    game_score_system_shutdown();
+}
+
 TEST(GameWindowClicks, EachLeftPressCountsOneClick) {
     KS50::test::TRunningPlatform platform;
     win_game window;

@@ -13,6 +13,7 @@
 #include "core/files/file_index.h"
 #include "platform/http/http_transfer.h"
 #include "tests/core/files/file_roots.h"
+#include "tests/hang_bound.h"
 #include "tests/platform/http/loopback_server.h"
 #include "tests/port/support/temp_folder.h"
 
@@ -48,7 +49,7 @@ protected:
     }
     void TearDown() override {
         // No transfer may outlive its test (the sanitizers would see the record leak).
-        EXPECT_TRUE(THttpTransfer::WaitForWorkers(10000));
+        EXPECT_TRUE(THttpTransfer::WaitForWorkers(ks50_testing::kHangMilliseconds));
     }
     port_test::TempFolder folder_;
 };
@@ -196,15 +197,22 @@ TEST_F(SimpleHttpTest, RefusedConnectionFails) {
     }
 }
 
+// Decided by which of two transfers ends first, not by a clock: they differ only in their
+// time-outs, and the one bounded by a short time-out ends in failure while the one bounded only
+// against a hang still waits, however slowly a loaded machine runs them.
 TEST_F(SimpleHttpTest, StalledServerEndsInFailureAfterTheTimeOut) {
     LoopbackServer server([](const Request&) { return Reply{200, "", true}; });
+    TSimpleHttp patient;
+    patient.SetTimeouts({ks50_testing::kHangMilliseconds, ks50_testing::kHangMilliseconds});
+    patient.SetRequest(server.Url("/").c_str(), false, "");
+    patient.Start(kHttpNoCacheWrite);
     TSimpleHttp http;
     http.SetTimeouts({1000, 300});
     http.SetRequest(server.Url("/").c_str(), false, "");
-    const auto started = std::chrono::steady_clock::now();
     http.Start(kHttpNoCacheWrite);
     EXPECT_EQ(WaitForEnd(http), kHttpFailed);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(http.GetContents(), nullptr);
+    EXPECT_EQ(patient.GetStatus(), kHttpRunning);
 }
 
 TEST_F(SimpleHttpTest, NewRequestWhileOneRunsLeavesTheOldOneBehind) {
@@ -224,7 +232,7 @@ TEST_F(SimpleHttpTest, NewRequestWhileOneRunsLeavesTheOldOneBehind) {
     ASSERT_EQ(WaitForEnd(http), kHttpDone);
     EXPECT_STREQ(http.GetContents(), "fast");
     // The released transfer stops on its own although its server never answers.
-    EXPECT_TRUE(THttpTransfer::WaitForWorkers(5000));
+    EXPECT_TRUE(THttpTransfer::WaitForWorkers(ks50_testing::kHangMilliseconds));
 }
 
 TEST_F(SimpleHttpTest, StartAgainSendsTheSameRequestOnceMore) {
@@ -265,7 +273,7 @@ TEST_F(SimpleHttpTest, NoWorkerThreadIsLeftOnceTheWaitSaysSo) {
         http.AddParameter("round", std::to_string(round).c_str());
         http.Start(kHttpNoCacheWrite);
         ASSERT_EQ(WaitForEnd(http), kHttpDone);
-        ASSERT_TRUE(THttpTransfer::WaitForWorkers(10000));
+        ASSERT_TRUE(THttpTransfer::WaitForWorkers(ks50_testing::kHangMilliseconds));
         ASSERT_EQ(WorkerThreads(), 0) << "round " << round;
     }
 }
@@ -280,7 +288,7 @@ TEST_F(SimpleHttpTest, DestroyingTheClientMidTransferIsSafe) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    EXPECT_TRUE(THttpTransfer::WaitForWorkers(5000));
+    EXPECT_TRUE(THttpTransfer::WaitForWorkers(ks50_testing::kHangMilliseconds));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "port/window/window.h"
 #include "tests/platform/shell/shell_fixture.h"
 #include "tests/port/window/headless.h"
+#include "tests/hang_bound.h"
 
 namespace {
 
@@ -281,16 +283,16 @@ TEST_F(LiveDisplay, TheWindowTimerTicksEveryQuarterSecond) {
     KS50::TLoopMessage message;
     while (host.TakeMessage(&message)) {
     }
-    // A loaded machine may run the timer thread late: wait for the first tick with a generous
-    // bound instead of assuming it lands within one period.
+    EXPECT_EQ(host.GetTimerInterval(), KS50::TDeviceHost::kTimerMilliseconds);
+    // A tick reaches the host's messages, however late a loaded machine runs the timer.
     bool ticked = false;
-    const Uint32 deadline = SDL_GetTicks() + 20 * KS50::TDeviceHost::kTimerMilliseconds;
-    while (!ticked && !SDL_TICKS_PASSED(SDL_GetTicks(), deadline)) {
-        SDL_Delay(KS50::TDeviceHost::kTimerMilliseconds / 5);
-        while (host.TakeMessage(&message))
-            ticked = ticked || message.kind == KS50::TLoopMessage::kTimer;
-    }
-    EXPECT_TRUE(ticked);
+    EXPECT_TRUE(ks50_testing::WaitUntil(
+        [&] {
+            while (host.TakeMessage(&message))
+                ticked = ticked || message.kind == KS50::TLoopMessage::kTimer;
+            return ticked;
+        },
+        std::chrono::milliseconds(KS50::TDeviceHost::kTimerMilliseconds / 5)));
 }
 
 TEST(DisplayModes, ModesComeFromTheDisplay) {

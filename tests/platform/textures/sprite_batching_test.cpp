@@ -11,8 +11,9 @@
 #include "core/settings/settings.h"
 #include "tests/platform/render/renderer_fixture.h"
 
-// The sanitizers' allocation hooks, present in the test build; without them the allocation
-// test is skipped.
+// The sanitizer runtime's allocation hooks: every heap block the test build hands out, from
+// malloc (text buffers) and from operator new alike, passes them. The runtime refuses a pair
+// without a free hook, so one that does nothing goes with the counting one.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
                                                                             std::size_t),
                                                          void (*freeHook)(const volatile void*))
@@ -21,7 +22,8 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(cons
 namespace KS50::test {
 namespace {
 
-// Counts the heap allocations the counting thread makes while counting is on.
+// Counts the heap allocations the counting thread makes while counting is on. Installed once
+// for the whole program; other threads and other tests only pass through it.
 struct TAllocationCounter {
     static inline std::atomic<std::thread::id> counting{};
     static inline std::atomic<long> count{0};
@@ -29,9 +31,10 @@ struct TAllocationCounter {
         if (counting.load(std::memory_order_relaxed) == std::this_thread::get_id())
             count.fetch_add(1, std::memory_order_relaxed);
     }
+    static void OnFree(const volatile void*) {}
     static bool Install() {
         static const bool installed = __sanitizer_install_malloc_and_free_hooks &&
-                                      __sanitizer_install_malloc_and_free_hooks(&OnMalloc, nullptr);
+                                      __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree);
         return installed;
     }
 };
@@ -67,8 +70,8 @@ TEST_F(SpriteBatchingTest, SpritesOfOneTextureAreOneDeviceDraw) {
 // Once the first frame has sized the draw cache, a frame of sprites allocates nothing: not per
 // sprite (vertex sets, texture look-ups, settings keys), not per flush (the texture tracker).
 TEST_F(SpriteBatchingTest, SpriteFramesAllocateNothingOnceWarm) {
-    if (!TAllocationCounter::Install())
-        GTEST_SKIP() << "no allocation hooks in this build";
+    ASSERT_TRUE(TAllocationCounter::Install())
+        << "no allocation hooks: the tests are built with the sanitizers (scripts/test)";
     auto sprite = TTexture::CreateEmpty(32, 32, true, kEmptyManaged);
     auto other = TTexture::CreateEmpty(16, 16, true, kEmptyManaged);
     ASSERT_TRUE(sprite && other);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "port/input/key_codes.h"
+#include "tests/hang_bound.h"
 #include "tests/port/input/pump_fixture.h"
 
 namespace port {
@@ -213,21 +214,30 @@ TEST_F(EventPumpTest, EventsOfOtherWindowsAreIgnored) {
     EXPECT_FALSE(pump_->Poll(&got));
 }
 
+// Decided by the timer's own count of its firings, not by how long the test sleeps: on a
+// loaded machine the timer simply comes due later.
 TEST_F(EventPumpTest, TimerTicksDoNotPileUp) {
     ASSERT_TRUE(pump_->StartTimer(5));
+    EXPECT_EQ(pump_->TimerInterval(), 5);
     InputEvent got;
-    ASSERT_TRUE(pump_->Wait(&got, 5000));
+    ASSERT_TRUE(pump_->Wait(&got, ks50_testing::kHangMilliseconds));
     EXPECT_EQ(got.kind, EventKind::kTimer);
-    // However long the loop is away, at most one tick waits for it.
-    SDL_Delay(60);
-    int ticks = 0;
-    while (pump_->Poll(&got)) {
-        ticks += got.kind == EventKind::kTimer ? 1 : 0;
-    }
-    EXPECT_LE(ticks, 1);
+    // However often the timer comes due while the loop is away, one tick waits for it.
+    const unsigned taken = EventPump::TimesTimerWasDue();
+    ASSERT_TRUE(ks50_testing::WaitUntil([&] { return EventPump::TimesTimerWasDue() >= taken + 5; }))
+        << "the timer stopped coming due";
     pump_->StopTimer();
-    SDL_Delay(20);
-    Flush();
+    EXPECT_EQ(pump_->TimerInterval(), 0);
+    // SDL's poll ends a pass at a mark it leaves in the queue, and a tick pushed behind the
+    // mark comes in the next pass: two passes take everything queued.
+    int ticks = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        while (pump_->Poll(&got)) {
+            ticks += got.kind == EventKind::kTimer ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(ticks, 1);
+    // A stopped timer adds nothing more, not even from a call its thread had begun.
     EXPECT_FALSE(pump_->Wait(&got, 50));
 }
 

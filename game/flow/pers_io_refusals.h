@@ -1,0 +1,24 @@
+// Saves the disk refused outside the game's own saves (a player's game variables at a change of
+// player, the options), waiting to be told to the player as a refused game save is: one button
+// runs the save again ("Try again"), the other goes on without it. A save that is refused
+// again waits anew.
+#pragma once
+
+#include <functional>
+
+#include "core/text/string.h"
+
+struct refused_save {
+    // The storage's reason, as it gave it (empty when it gave none).
+    KS50::TString reason;
+    // The save again; it reports itself once more when it is refused again.
+    std::function<void()> retry;
+};
+
+// Joins the waiting saves (in order).
+void refused_save_report(const KS50::TString& reason, std::function<void()> retry);
+bool refused_save_waiting();
+// The oldest waiting save, which waits no more; an empty one when none waits.
+refused_save refused_save_take();
+// Forgets every waiting save.
+void refused_saves_clear();
