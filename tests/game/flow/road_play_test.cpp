@@ -4,8 +4,10 @@
 // the end of the story, the summary, the credits and the main menu, then the high scores and
 // Quit through its question; on the way back to the menu the players' combo box is opened and a
 // player picked from it. The script checks its own pixels and waits for the windows; this
-// test checks the exit, the pictures of each step at their probe points and the log. The
-// pictures of a failed run stay in the build folder (road_play/), and the failure names them.
+// test checks the exit, the pictures of each step at their probe points, the pointer drawn in
+// each scene, the pause screen's labels after full-screen switches, the hint's text in the
+// diary, the muted volumes, the summary's counts and the log. The pictures of a failed run stay
+// in the build folder (road_play/), and the failure names them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +40,11 @@ const probe kProbes[] = {
     {"glyphex", 40, 400, {48, 44, 60}, 4, "the glyphex puzzle"},
     {"glyphex_solved", 512, 334, {73, 110, 81}, 6, "the lit frame"},
     {"library", 40, 400, {120, 96, 72}, 4, "the library"},
+    {"letter", 500, 400, {27, 21, 16}, 6, "the story page's dark ground"},
+    {"letter_read", 760, 400, {139, 40, 40}, 6, "the diary the letter uncovered"},
+    {"diary_page", 260, 220, {150, 160, 180}, 6, "the diary page's photograph"},
+    {"library_after", 600, 300, {120, 96, 72}, 4, "the library, the page closed"},
+    {"library_after", 760, 400, {139, 40, 40}, 6, "the diary, still there"},
     {"parlour", 40, 400, {120, 80, 100}, 4, "the parlour"},
     {"paused_focus", 330, 250, {48, 40, 88}, 4, "the pause screen's panel"},
     {"annex", 40, 400, {150, 120, 170}, 4, "the annex"},
@@ -48,33 +55,120 @@ const probe kProbes[] = {
     {"player_chosen", 330, 281, {52, 84, 118}, 6, "the players' window, the list closed"},
     {"player_chosen", 330, 241, {86, 104, 140}, 6, "the combo box's opener"},
     {"annex_resumed", 380, 330, {240, 230, 150}, 6, "the statue, still lit after Play"},
+    {"options", 332, 293, {90, 200, 110}, 6, "the Mute box, ticked"},
     {"atelier", 40, 400, {150, 128, 104}, 4, "the atelier"},
     {"untangled", 800, 30, {90, 170, 90}, 6, "the untangle puzzle's sign"},
     {"jigsaw", 300, 30, {90, 170, 90}, 6, "the jigsaw's sign"},
     {"maproom", 300, 200, {60, 110, 170}, 8, "the map, fully out"},
     {"tower", 300, 200, {120, 160, 90}, 8, "the map at the tower"},
+    {"progress", 340, 424, {241, 232, 205}, 8, "the progress map's line to the old house"},
+    {"progress", 670, 344, {241, 232, 205}, 8, "the progress map's line to the tower"},
+    {"places", 360, 430, {196, 106, 87}, 8, "the tower's picture among the places"},
+    {"places", 680, 480, {202, 196, 182}, 8, "the tower's page"},
     {"observatory", 40, 400, {20, 24, 52}, 4, "the observatory"},
     {"decoded", 212, 75, {60, 140, 70}, 12, "a right letter of the message"},
+    {"dome", 830, 230, {40, 40, 40}, 6, "the peephole's frame"},
+    {"dome", 880, 320, {20, 24, 52}, 6, "the sky through the peephole"},
     {"porch", 40, 400, {150, 120, 170}, 4, "the porch"},
     {"study", 40, 400, {60, 120, 110}, 4, "the study"},
     {"lever", 512, 120, {50, 200, 70}, 6, "the green banner"},
     {"landing", 40, 400, {160, 150, 110}, 4, "the landing"},
     {"summary", 230, 170, {40, 56, 92}, 6, "the summary's panel"},
     {"credits", 40, 400, {0, 0, 0}, 2, "the credits' black ground"},
+    {"hiscores", 120, 200, {52, 84, 118}, 4, "the high scores' ground"},
+    {"submit", 300, 300, {72, 60, 104}, 4, "the submission dialog's panel"},
     {"unavailable", 280, 540, {72, 60, 104}, 4, "the submission dialog's panel"},
     {"quit", 302, 284, {120, 84, 48}, 6, "the question's frame, top-left corner"},
 };
 
+// The game draws its own pointer pictures (misc/pointers/: the arrow over a scene's ground,
+// the look, hand, walk, grab and talk pictures over what they name) with their top-left corner at
+// the pointer. In each scene the pointer is taken as the button goes down on the first thing the
+// player clicks there (two frames after it moved there), and after some of the steps.
+struct pointer {
+    const char* picture;
+    int x;
+    int y;
+};
+const rgb kPointerPictures[] = {
+    {240, 240, 240}, {250, 200, 120}, {120, 200, 250},
+    {140, 240, 140}, {250, 150, 150}, {220, 160, 250},
+};
+const pointer kPointers[] = {
+    {"hall_door", 820, 380},       {"garden_well", 260, 420},    {"cellar_passage", 200, 420},
+    {"items_oil", 200, 480},       {"picked", 640, 460},         {"lamp", 840, 300},
+    {"glyphex_part", 100, 130},    {"glyphex_solved", 612, 434}, {"library_letter", 300, 430},
+    {"parlour_host", 820, 420},    {"annex_chest", 150, 520},    {"statue", 382, 332},
+    {"atelier_knot", 894, 469},    {"maproom_marker", 768, 168}, {"tower", 768, 168},
+    {"observatory_cell", 212, 75}, {"lightning", 170, 330},      {"decoded", 592, 250},
+    {"porch_gate", 820, 380},      {"study_lever", 150, 600},    {"lever", 150, 600},
+    {"landing_window", 300, 380},
+};
+
+// Whether any pixel of the rectangle is near the colour: for what moves or flickers (the
+// lightning's bolt, a twinkling star).
+bool AnyNear(const picture& shot, int x0, int y0, int x1, int y1, rgb colour, int tolerance) {
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            if (near(shot.at(x, y), colour, tolerance)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// How many pixels of the rectangle are light (a label's letters on a dark ground).
+int Ink(const picture& shot, int x0, int y0, int x1, int y1) {
+    int ink = 0;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            ink += shot.at(x, y).r > 200 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// The pixels of the summary's value cell of a row (the right-aligned number's last digits).
+std::vector<int> Digits(const picture& shot, int row_y) {
+    std::vector<int> cell;
+    for (int y = row_y + 4; y < row_y + 32; ++y) {
+        for (int x = 730; x < 762; ++x) {
+            const rgb c = shot.at(x, y);
+            cell.push_back(c.r * 65536 + c.g * 256 + c.b);
+        }
+    }
+    return cell;
+}
+
 // The steps whose pictures must exist, in the order the script takes them.
 const char* const kSteps[] = {
-    "menu",           "help",          "name",          "tutorial", "hall",       "garden",
-    "well",           "cellar",        "items",         "lamp",     "glyphex",    "hint_diary",
-    "glyphex_solved", "cutscene",      "library",       "letter",   "parlour",    "answers",
-    "paused_focus",   "annex",         "paused_button", "options",  "menu_again", "players",
-    "player_chosen",  "annex_resumed", "atelier",       "jigsaw",   "maproom",    "tower",
-    "progress",       "places",        "observatory",   "decoded",  "dome",       "swan",
-    "porch",          "study",         "landing",       "summary",  "credits",    "menu_end",
-    "hiscores",       "unavailable",   "quit",
+    "menu",           "help",
+    "name",           "tutorial",
+    "hall",           "garden",
+    "well",           "cellar",
+    "items",          "lamp",
+    "glyphex",        "hint_diary",
+    "glyphex_solved", "cutscene",
+    "library",        "letter",
+    "letter_read",    "diary_page",
+    "library_after",  "parlour",
+    "answers",        "paused_focus",
+    "annex",          "paused_button",
+    "options",        "paused_switched",
+    "paused_alt",     "menu_again",
+    "players",        "player_chosen",
+    "annex_resumed",  "atelier",
+    "jigsaw",         "maproom",
+    "tower",          "progress",
+    "places",         "observatory",
+    "decoded",        "lightning",
+    "dome",           "swan",
+    "porch",          "study",
+    "landing",        "summary",
+    "credits",        "menu_end",
+    "hiscores",       "submit",
+    "unavailable",    "quit",
 };
 
 TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
@@ -127,6 +221,66 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
         EXPECT_TRUE(near(shot.at(p.x, p.y), p.colour, p.tolerance))
             << p.what << " (" << p.picture << ".png at " << p.x << ", " << p.y
             << "): " << text(shot.at(p.x, p.y)) << ", wanted " << text(p.colour);
+    }
+    for (const pointer& p : kPointers) {
+        const rgb seen =
+            picture(run.folder / (std::string(p.picture) + ".png")).at(p.x + 2, p.y + 6);
+        EXPECT_TRUE(std::any_of(std::begin(kPointerPictures), std::end(kPointerPictures),
+                                [&seen](const rgb& c) { return near(seen, c, 6); }))
+            << "no pointer drawn in " << p.picture << ".png at " << p.x << ", " << p.y << ": "
+            << text(seen);
+    }
+    // The storm glass's bolt runs down from under it; the swan's pattern star lit in the
+    // peephole's middle.
+    EXPECT_TRUE(
+        AnyNear(picture(run.folder / "lightning.png"), 140, 380, 280, 660, {190, 220, 255}, 12))
+        << "no lightning under the storm glass";
+    EXPECT_TRUE(AnyNear(picture(run.folder / "swan.png"), 320, 220, 360, 260, {254, 226, 90}, 16))
+        << "the swan's star is not lit";
+    // The hint's text stands in the diary (light letters across the page's middle).
+    EXPECT_GT(Ink(picture(run.folder / "hint_diary.png"), 220, 348, 800, 369), 500)
+        << "the hint's text is missing from the diary";
+    // Full screen and back from the pause screen's options, then by Alt+Enter: the pause
+    // screen's title and labels light as many pixels as before.
+    {
+        const int before = Ink(picture(run.folder / "paused_button.png"), 440, 235, 585, 505);
+        EXPECT_GT(before, 300) << "the pause screen's labels are missing";
+        for (const char* after : {"paused_switched", "paused_alt"}) {
+            EXPECT_NEAR(
+                Ink(picture(run.folder / (std::string(after) + ".png")), 440, 235, 585, 505),
+                before, before / 20)
+                << "the pause screen's labels in " << after << ".png";
+        }
+    }
+    // The summary: the road's one hint counts (its number is not the pieces' 0, and one digit
+    // wide), no puzzle was skipped (the same 0 as the pieces).
+    {
+        const picture summary(run.folder / "summary.png");
+        const std::vector<int> zero = Digits(summary, 310);
+        EXPECT_NE(Digits(summary, 360), zero) << "the summary shows no hint used";
+        EXPECT_EQ(Digits(summary, 410), zero) << "the summary shows a puzzle skipped";
+        int left = 762;
+        for (int y = 364; y < 392; ++y) {
+            for (int x = 700; x < 762; ++x) {
+                if (summary.at(x, y).r > 150 && x < left) {
+                    left = x;
+                }
+            }
+        }
+        EXPECT_GE(left, 740) << "the hints' number is more than one digit";
+    }
+    // Muted in the options: the volumes the program hands on read back as none.
+    {
+        const std::string volumes = ReadAll(run.folder / "flashvolume.xml");
+        for (const char* name : {"FLASH_musicvolume", "FLASH_sfxvolume"}) {
+            const size_t at = volumes.find(name);
+            ASSERT_NE(at, std::string::npos) << name << "\n" << volumes;
+            const std::string none = "<Data ss:Type=\"String\">0</";
+            const size_t value = volumes.find("<Data", at + 1);
+            EXPECT_EQ(volumes.compare(std::min(value, volumes.size()), none.size(), none), 0)
+                << name << "\n"
+                << volumes;
+        }
     }
     // Loading the cellar: the loading bar stands on black; nothing of the main menu below
     // the game screen shows through.
