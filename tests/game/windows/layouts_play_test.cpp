@@ -108,6 +108,33 @@ TEST(LayoutsPlay, TheTowerMarkerHasATipAndTheDiaryShowsTheTower) {
     EXPECT_GT(letters, 20) << "no tip beside the tower's marker";
 }
 
+// The library's letter: its text lies on the dark page, and nothing of it under the skip
+// button on the right.
+TEST(LayoutsPlay, TheLettersTextLiesOnItsPageClearOfTheSkipButton) {
+    play_options options;
+    options.script = "tools/play_layouts_letter.txt";
+    options.first_scene = "library";
+    const picture shot = PlayedFrame(options, "letter");
+    ASSERT_TRUE(shot.read());
+    // Light letters (every channel above 200) in a box of the screen.
+    auto letters = [&shot](int left, int top, int right, int bottom) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                const rgb seen = shot.at(x, y);
+                count += seen.r > 200 && seen.g > 200 && seen.b > 200 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    // The four lines, on the dark page right of the letter's light.
+    EXPECT_GT(letters(540, 130, 930, 250), 300);
+    const rgb page = shot.at(700, 262);
+    EXPECT_TRUE(page.r >= 0 && page.r < 60 && page.g < 60 && page.b < 60) << text(page);
+    // Nothing of the text where the skip button stands, nor right of the lines' end.
+    EXPECT_EQ(letters(930, 120, 1024, 250), 0);
+}
+
 // The help's two-second film still shows a picture six seconds after the page opened.
 TEST(LayoutsPlay, TheHelpFilmKeepsShowingAPicture) {
     play_options options;
