@@ -470,7 +470,11 @@ void board::pre_draw() {
     if (board_window_links::get().video_playing()) {
         return;
     }
-    if (pers_status == pers_manager::kIdle && current_scene != nullptr) {
+    // A refused save's notice waits over the scene as the player left it, not over whatever
+    // lies under the game window.
+    const bool scene_shown =
+        pers_status == pers_manager::kIdle || pers_status == pers_manager::kSaveFailed;
+    if (scene_shown && current_scene != nullptr) {
         current_scene->draw();
     }
     transition_curtain.update();

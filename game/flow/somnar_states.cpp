@@ -68,6 +68,11 @@ void end_state::enter() {
     ScreenCentre(x, y);
     curtain.show(x, y);
     game.hide_description();
+    // Only the game state updates the tip: left shown, it would stay over the curtain into
+    // the next scene.
+    if (game.tooltip) {
+        game.tooltip->hide();
+    }
     game.click_gate().allow_click(false);
     SetPointer(cursor_manager::kSystemPointer);
     KS50::TSoundManager* sounds = KS50::TSoundManager::Get();

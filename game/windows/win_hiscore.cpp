@@ -34,10 +34,22 @@ constexpr const char* kScrollDown = "scrolldown";
 
 // Hidden first by every text update, in this order.
 constexpr const char* kHiddenFirst[] = {
-    "eligible", "eligibleasterisk", "server",   "error",
-    "info",     "category",         "local",    "global",
-    "topplayers", "congratulations", "dnq",     "yourrank",
-    "yourrankglobalinfo", "rankvalue", kScrollUp, kScrollDown,
+    "eligible",
+    "eligibleasterisk",
+    "server",
+    "error",
+    "info",
+    "category",
+    "local",
+    "global",
+    "topplayers",
+    "congratulations",
+    "dnq",
+    "yourrank",
+    "yourrankglobalinfo",
+    "rankvalue",
+    kScrollUp,
+    kScrollDown,
 };
 
 // Where the player's rank is looked up.
@@ -114,8 +126,8 @@ void THiscore::UpdateButtons() {
 }
 
 bool THiscore::EligibleScoreAvailable() const {
-    return client_ != nullptr && client_->FindPlayerScore(kLocalUnsubmitted, nullptr, nullptr,
-                                                          nullptr);
+    return client_ != nullptr &&
+           client_->FindPlayerScore(kLocalUnsubmitted, nullptr, nullptr, nullptr);
 }
 
 bool THiscore::ScoreAvailable() const {
@@ -263,6 +275,9 @@ void THiscore::UpdateText() {
         if (EligibleScoreAvailable()) {
             show_named("eligible", true);
             show_named("eligibleasterisk", true);
+            if (!local_only) {
+                own_row_mark();
+            }
         }
         show_named("info", true);
     } else if (state_ == kOnline) {
@@ -320,6 +335,26 @@ void THiscore::table_fill() {
     }
     for (int i = 0; i < kRows && scroll_ + i < count; ++i) {
         row_fill(i, scroll_ + i, local);
+    }
+}
+
+// The note says the marked score can be sent: the player's own unsent score is the one marked,
+// with the note's asterisk before its rank.
+void THiscore::own_row_mark() {
+    int own = 0;
+    if (client_ == nullptr ||
+        !client_->FindPlayerScore(kLocalUnsubmitted, nullptr, &own, nullptr)) {
+        return;
+    }
+    for (int row = 0; row < kRows; ++row) {
+        int rank = 0;
+        if (ranks_[row] != nullptr &&
+            client_->GetScoreEntry(true, scroll_ + row, &rank, nullptr, nullptr, nullptr,
+                                   nullptr) &&
+            rank == own) {
+            ranks_[row]->SetText(game_string("hiscore_asterisk") + KS50::Format("%d.", rank));
+            return;
+        }
     }
 }
 

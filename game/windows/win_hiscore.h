@@ -74,6 +74,7 @@ public:
 private:
     void table_fill();
     void row_fill(int row, int index, bool local);
+    void own_row_mark();
     // Lowers the name row's font size until the name fits in the row window.
     static void name_fit(KS50::TText* text);
     // Starts the request of the current category's scores: state 2.

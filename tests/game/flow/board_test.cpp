@@ -62,6 +62,18 @@ public:
         callbacks.push_back(std::move(callback));
     }
     void menu_remove(const TString& title) override { removed.emplace_back(title.CStr()); }
+    std::unique_ptr<board_tooltip> tooltip_make(ent_container&, KS50::TScript&) override {
+        auto made = std::make_unique<hide_counting_tooltip>();
+        tooltip = made.get();
+        return made;
+    }
+
+    // The board's tooltip: counts the times it was hidden.
+    struct hide_counting_tooltip : board_tooltip {
+        void hide() override { ++hidden; }
+        int hidden = 0;
+    };
+    hide_counting_tooltip* tooltip = nullptr;
 
     KS50::TWindow window;
     KS50::TWindow* pause_button = nullptr;
@@ -523,6 +535,27 @@ TEST_F(BoardWorld, TheDraggingStatePutsTheItemBack) {
     EXPECT_STREQ(game->states.top_state()->name, "game");
     EXPECT_EQ(cursor_manager::get().current(), cursor_manager::kSystemPointer);
     cursor_manager::get().unload();
+}
+
+// A tip shown in the scene left goes as the curtain starts to close: it would stay over the
+// curtain into the next scene, since only the game state updates it.
+TEST_F(BoardWorld, ASceneChangeHidesTheTooltipAsTheCurtainCloses) {
+    Build();
+    Scene("hall");
+    Scene("cave");
+    game->goto_scene("hall");
+    ToGame();
+    ASSERT_NE(links.tooltip, nullptr);
+    const int before = links.tooltip->hidden;
+    game_frame_time_set(0.1f);
+    script->DoLuaString("move('cave')");
+    for (int frame = 0; frame < 30 && std::string(game->states.top_state()->name) != "end";
+         ++frame) {
+        game->update();
+        game->pre_draw();
+    }
+    ASSERT_STREQ(game->states.top_state()->name, "end");
+    EXPECT_GT(links.tooltip->hidden, before);
 }
 
 TEST_F(BoardWorld, AJumpSavesDropsTheLevelsScenesAndLoadsTheNextLevel) {

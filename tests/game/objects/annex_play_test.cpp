@@ -53,6 +53,17 @@ TEST(AnnexPlay, GiverUsableGridAndDoorWorkInTheRunningGame) {
     const picture statue = frame("statue");
     ASSERT_TRUE(statue.read());
     EXPECT_TRUE(near(statue.at(380, 330), kStatueLit, 8)) << text(statue.at(380, 330));
+    // Lit, the statue's tip says it holds the gem: the longer text reaches past where the
+    // empty hand's tip ends, right of the pointer over the annex's wall.
+    const picture tip = frame("statue_tip");
+    ASSERT_TRUE(tip.read());
+    int letters = 0;
+    for (int y = 334; y < 356; ++y) {
+        for (int x = 740; x < 782; ++x) {
+            letters += near(tip.at(x, y), kAnnex, 16) ? 0 : 1;
+        }
+    }
+    EXPECT_GT(letters, 20) << "no lit statue's tip right of the pointer";
     const picture tray = frame("tray");
     ASSERT_TRUE(tray.read());
     EXPECT_TRUE(near(tray.at(490, 560), kGemInSlot, 8)) << text(tray.at(490, 560));

@@ -28,6 +28,19 @@ bool Darkened(const rgb& seen, const rgb& lit) {
     return seen.r >= 0 && seen.r * 2 <= lit.r && seen.g * 2 <= lit.g && seen.b * 2 <= lit.b;
 }
 
+// The pixels of the box (left and top in, right and bottom out) lighter than `above` in every
+// channel: letters drawn light on a dark ground.
+int LightPixels(const picture& shot, int left, int top, int right, int bottom, int above) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const rgb seen = shot.at(x, y);
+            count += seen.r > above && seen.g > above && seen.b > above ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 // The player's folder of a clean run of the options' script under `scratch`.
 fs::path Played(const fs::path& scratch, play_options options) {
     if (options.limit < std::chrono::seconds(120)) {
@@ -98,14 +111,26 @@ TEST(LayoutsPlay, TheTowerMarkerHasATipAndTheDiaryShowsTheTower) {
     // right half), over the map.
     const picture tip = frame("marker_tip");
     ASSERT_TRUE(tip.read());
-    int letters = 0;
-    for (int y = 150; y < 200; ++y) {
-        for (int x = 620; x < 756; ++x) {
-            const rgb seen = tip.at(x, y);
-            letters += seen.r > 220 && seen.g > 220 && seen.b > 220 ? 1 : 0;
-        }
-    }
-    EXPECT_GT(letters, 20) << "no tip beside the tower's marker";
+    EXPECT_GT(LightPixels(tip, 620, 150, 756, 200, 220), 20) << "no tip beside the tower's marker";
+}
+
+// The library's letter: its text lies on the dark page, and nothing of it under the skip
+// button on the right.
+TEST(LayoutsPlay, TheLettersTextLiesOnItsPageClearOfTheSkipButton) {
+    play_options options;
+    options.script = "tools/play_layouts_letter.txt";
+    options.first_scene = "library";
+    const picture shot = PlayedFrame(options, "letter");
+    ASSERT_TRUE(shot.read());
+    auto letters = [&shot](int left, int top, int right, int bottom) {
+        return LightPixels(shot, left, top, right, bottom, 200);
+    };
+    // The four lines, on the dark page right of the letter's light.
+    EXPECT_GT(letters(540, 130, 930, 250), 300);
+    const rgb page = shot.at(700, 262);
+    EXPECT_TRUE(page.r >= 0 && page.r < 60 && page.g < 60 && page.b < 60) << text(page);
+    // Nothing of the text where the skip button stands, nor right of the lines' end.
+    EXPECT_EQ(letters(930, 120, 1024, 250), 0);
 }
 
 // The help's two-second film still shows a picture six seconds after the page opened.

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,7 +31,9 @@
 #include "game/flow/profiles.h"
 #include "game/windows/game_entry.h"
 #include "game/windows/win_game.h"
+#include "platform/frame_capture.h"
 #include "platform/framework_main.h"
+#include "platform/renderer_impl.h"
 #include "tests/platform/wiring/run_fixture.h"
 #include "tests/port/support/temp_folder.h"
 
@@ -102,6 +105,10 @@ struct run_seen {
     bool played = false;
     bool closed = false;
     std::string scene;
+    // What the screen shows beside the notice's box, in the scene played and behind the
+    // notice (-1: not read).
+    std::vector<int> scene_pixels;
+    std::vector<int> notice_pixels;
 };
 
 run_seen& Seen() {
@@ -143,6 +150,45 @@ game_board* PlayingBoard() {
     return board;
 }
 
+// Points of the 1024 x 768 screen beside the notice's centred box and clear of the game's
+// buttons.
+constexpr int kBesideNotice[][2] = {{60, 300}, {140, 600}, {960, 400}, {512, 120}};
+
+// The frame just drawn at those points, as 0xRRGGBB (-1 where it could not be read).
+std::vector<int> ReadBesideNotice() {
+    std::vector<int> seen;
+    KS50::TGfxRendererImpl* renderer = KS50::TGfxRendererImpl::Get();
+    port::gfx::Device* device = renderer != nullptr ? renderer->GetDevice() : nullptr;
+    KS50::TBackBufferReader reader;
+    const bool read = device != nullptr && reader.Read(*device, 1024, 768);
+    for (const auto& point : kBesideNotice) {
+        uint32_t xrgb = 0;
+        seen.push_back(read && reader.Pixel(point[0], point[1], &xrgb) ? int(xrgb & 0xffffff) : -1);
+    }
+    return seen;
+}
+
+// Whether `behind` (0xRRGGBB) is the scene's pixel `scene`, darkened by a black veil of at
+// most the dialogs' 70 per cent: each channel keeps the same share of the scene's.
+bool SceneBehind(int scene, int behind) {
+    if (scene < 0 || behind < 0) {
+        return false;
+    }
+    const int lit_red = (scene >> 16) & 0xff;
+    const double kept = lit_red > 0 ? ((behind >> 16) & 0xff) / double(lit_red) : 0;
+    if (kept < 0.25 || kept > 1.03) {
+        return false;
+    }
+    for (const int shift : {8, 0}) {
+        const int lit = (scene >> shift) & 0xff;
+        const int seen = (behind >> shift) & 0xff;
+        if (std::abs(seen - kept * lit) > 6) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The game played from the menu as a player plays it: Play; once a scene runs and nothing is
 // being saved, the disk fills and the desktop closes the program. The notice of the failed
 // save is read and answered with the run's button, with room on the disk again.
@@ -156,6 +202,7 @@ void DrawPlayAndCloseOnAFullDisk() {
     if (KS50::TWindow* window = Find("notice_window")) {
         if (!seen.answered) {
             seen.told = Read(window);
+            seen.notice_pixels = ReadBesideNotice();
             auto* game = static_cast<win_game*>(Find("game_window"));
             if (game != nullptr && game->board_get() != nullptr) {
                 seen.reason = game->board_get()->pers.failure_reason().CStr();
@@ -179,11 +226,14 @@ void DrawPlayAndCloseOnAFullDisk() {
         }
         return;
     }
+    // The scene is closed once it is drawn with the curtain gone from it.
     game_board* board = PlayingBoard();
-    if (board == nullptr) {
+    if (board == nullptr || board->pers_status != pers_manager::kIdle ||
+        board->transition_curtain.is_visible()) {
         return;
     }
     seen.scene = board->current_scene_name().CStr();
+    seen.scene_pixels = ReadBesideNotice();
     seen.closed = true;
     KS50::SetStorageFault("full:1");
     quit_confirmation();
@@ -432,6 +482,7 @@ struct FailedSave : StorageNotice {
         Seen().press = press;
         // The fault hook is chosen when the players' file opens: armed, with room for now.
         KS50::SetStorageFault("full:1000000000");
+        KS50::TSettings::Set("first_scene", "house");
         const int code = RunGame(&DrawPlayAndCloseOnAFullDisk);
         KS50::SetStorageFault("");
         EXPECT_EQ(code, 0);
@@ -443,6 +494,15 @@ struct FailedSave : StorageNotice {
         EXPECT_NE(seen.told.body.find(seen.reason), std::string::npos)
             << seen.told.body << "\nwithout the reason: " << seen.reason;
         EXPECT_EQ(seen.told.buttons, (std::vector<std::string>{"Try again", "Quit unsaved"}));
+        // Behind the notice the game's scene stays as it was: the menu under the game window
+        // does not show through beside the box.
+        ASSERT_EQ(seen.notice_pixels.size(), seen.scene_pixels.size());
+        for (size_t i = 0; i < seen.notice_pixels.size(); ++i) {
+            EXPECT_TRUE(SceneBehind(seen.scene_pixels[i], seen.notice_pixels[i]))
+                << "at " << kBesideNotice[i][0] << "," << kBesideNotice[i][1] << " the scene "
+                << std::hex << seen.scene_pixels[i] << ", behind the notice "
+                << seen.notice_pixels[i];
+        }
         *after = ReadStoredGame(Folder());
     }
 };

@@ -24,6 +24,7 @@ using KS50::TString;
 constexpr const char* kStrings =
     "<Workbook><Worksheet><Table>"
     "<Row><Cell><Data>yourrank</Data></Cell><Cell><Data>Your rank: %1%</Data></Cell></Row>"
+    "<Row><Cell><Data>hiscore_asterisk</Data></Cell><Cell><Data>*</Data></Cell></Row>"
     "</Table></Worksheet></Workbook>";
 
 // Ten rows of 200 x 30 (name, score, rank, badge), the panels, headings, notes and buttons.
@@ -79,8 +80,8 @@ struct Hiscore : ::testing::Test, hiscore_test::HiscoreWorld {
         for (int i = 1; i <= 10; ++i) {
             const std::string name = shown_text(window, "name" + std::to_string(i));
             rows.push_back(name == "-" ? "-"
-                                       : shown_text(window, std::to_string(i)) + " " + name +
-                                             " " + shown_text(window, "score" + std::to_string(i)));
+                                       : shown_text(window, std::to_string(i)) + " " + name + " " +
+                                             shown_text(window, "score" + std::to_string(i)));
         }
         return rows;
     }
@@ -123,9 +124,9 @@ TEST_F(Hiscore, TwentyThreeEntriesScrolledTwice) {
     EXPECT_EQ(window->scroll(), 10);
     EXPECT_FALSE(press(window, "scrolldown"));
     EXPECT_EQ(window->scroll(), 18);
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"19. p19 50", "20. p20 40", "21. p21 30",
-                                                "22. p22 20", "23. p23 10", "-", "-", "-", "-",
-                                                "-"}));
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{"19. p19 50", "20. p20 40", "21. p21 30", "22. p22 20",
+                                        "23. p23 10", "-", "-", "-", "-", "-"}));
     EXPECT_TRUE(Shown(window, "scrollup"));
     EXPECT_FALSE(Shown(window, "scrolldown"));
     press(window, "scrollup");
@@ -256,7 +257,8 @@ TEST_F(Hiscore, TheLocalView) {
     score()->AddLocalScore(1200, false, TString());
     ASSERT_NE(OpenHiscore(), nullptr);
     EXPECT_EQ(window->state(), THiscore::kLocal);
-    EXPECT_EQ(Rows()[0], "1. Ann 1200");
+    // The current player's unsent score is the one the note's asterisk marks.
+    EXPECT_EQ(Rows()[0], "*1. Ann 1200");
     EXPECT_EQ(Rows()[1], "2. Zed 900");
     EXPECT_EQ(Rows()[2], "-");
     // Local rows are anonymous.
@@ -274,8 +276,8 @@ TEST_F(Hiscore, TheLocalView) {
     KS50::TSettings::Set("hiscorelocal", "1");
     Lua("UpdateText()");
     EXPECT_TRUE(Shown(window, "topplayers"));
-    for (const char* name : {"local", "info", "eligible", "eligibleasterisk", "rightpanel",
-                             "rightpanelsmall"}) {
+    for (const char* name :
+         {"local", "info", "eligible", "eligibleasterisk", "rightpanel", "rightpanelsmall"}) {
         EXPECT_FALSE(Shown(window, name)) << name;
     }
     EXPECT_EQ(Rows()[0], "1. Ann 1200");
@@ -352,8 +354,7 @@ TEST_F(Hiscore, TheDemoScriptsBuildBothWindows) {
     EXPECT_FALSE(Shown(hiscore, "viewlocal"));
     EXPECT_TRUE(Shown(hiscore, "hiscore_submit"));
 
-    KS50::TWindow* submit =
-        Read("windows/server_submit/server_submit.lua", "server_submit_window");
+    KS50::TWindow* submit = Read("windows/server_submit/server_submit.lua", "server_submit_window");
     ASSERT_NE(submit, nullptr);
     EXPECT_TRUE(submit->IsKindOf(TServerSubmit::ClassId()));
     EXPECT_FALSE(world.logged("lacks"));
