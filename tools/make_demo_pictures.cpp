@@ -204,11 +204,11 @@ const Picture kPictures[] = {
     {"scenes/workshop/crate.png", 100, 90, {150, 110, 60, 255}, Shape::kPanel},
     // The atelier (a jigsaw and an untangle puzzle; the jigsaw's picture, pieces, ghost and
     // board come from tools/cut_jigsaw): background; the tray under the board (300, 560);
-    // the untangle puzzle's paper (800, 330), its dots and the two signs of a solved puzzle
-    // (300, 40) and (800, 40).
+    // the untangle puzzle's paper (738, 330), its dots and the two signs of a solved puzzle
+    // (300, 30) and (738, 30).
     {"scenes/atelier/atelier_bg.png", 1024, 768, {150, 128, 104, 255}, Shape::kFlat},
     {"scenes/atelier/tray.png", 560, 200, {110, 84, 60, 255}, Shape::kPanel},
-    {"scenes/atelier/paper.png", 400, 560, {236, 228, 210, 255}, Shape::kPanel},
+    {"scenes/atelier/paper.png", 280, 560, {236, 228, 210, 255}, Shape::kPanel},
     {"scenes/atelier/dot.png", 28, 28, {60, 110, 190, 255}, Shape::kPanel},
     {"scenes/atelier/jigsaw_done.png", 200, 40, {90, 170, 90, 255}, Shape::kPanel},
     {"scenes/atelier/untangle_done.png", 200, 40, {90, 170, 90, 255}, Shape::kPanel},

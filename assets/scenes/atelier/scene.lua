@@ -10,10 +10,11 @@
 -- at 300, 30.
 --
 -- The untangle puzzle: five knots joined by seven threads (a ring 1-2-3-4-5 and the chords
--- 1-3, 1-4), drawn red where they cross; each knot follows a simple drag inside the paper.
+-- 1-3, 1-4), drawn red where they cross; each knot follows a simple drag inside the paper
+-- (598..878 x 50..610, left of the pause, hint and skip buttons, which sit at x 896 and on).
 -- The knots start on a pentagram, so the ring crosses itself five times. One solution: knot 1
--- at (800, 180), then 2 to 5 round a circle at (952, 291), (894, 469), (706, 469), (648, 291).
--- When nothing crosses the sign at 800, 30 shows. With both puzzles solved the door (960, 560)
+-- at (738, 180), then 2 to 5 round an oval at (847, 291), (806, 469), (670, 469), (629, 291).
+-- When nothing crosses the sign at 738, 30 shows. With both puzzles solved the door (960, 560)
 -- opens on to the map room.
 
 atelier = atelier or {}
@@ -132,7 +133,7 @@ end
 
 -- The untangle puzzle.
 local graph = "atelier_graph"
-atelier_knots = { { 800, 180 }, { 894, 469 }, { 648, 291 }, { 952, 291 }, { 706, 469 } }
+atelier_knots = { { 738, 180 }, { 806, 469 }, { 629, 291 }, { 847, 291 }, { 670, 469 } }
 atelier_threads = { { 1, 2 }, { 2, 3 }, { 3, 4 }, { 4, 5 }, { 5, 1 }, { 1, 3 }, { 1, 4 } }
 
 -- The knots' points in the puzzle, from where the knots stand (a restored game moved them).
@@ -161,7 +162,7 @@ function atelier_knot_drag()
         start = { x = tonumber(msg_send("x?", me, {})), y = tonumber(msg_send("y?", me, {})) }
         atelier_drag_start[me] = start
     end
-    local x = clamp(start.x + (info.dx or 0), 614, 986)
+    local x = clamp(start.x + (info.dx or 0), 612, 864)
     local y = clamp(start.y + (info.dy or 0), 64, 596)
     msg_send("pos_set", me, { x = x, y = y })
     local knot = tonumber(string.match(me, "(%d+)$"))
@@ -205,7 +206,7 @@ local function no_pointer(entry)
     return entry
 end
 
-local paper = no_pointer(sprite("atelier_paper", "paper.png", 800, 330))
+local paper = no_pointer(sprite("atelier_paper", "paper.png", 738, 330))
 paper.on_print_fnc = atelier_untangle_check
 
 local function knot(number)
@@ -238,7 +239,7 @@ level = {
     sprite("atelier_jigsaw_done", "jigsaw_done.png", 300, 30, false),
     { kind = "unconnect", name = graph, active = true },
     knot(1), knot(2), knot(3), knot(4), knot(5),
-    sprite("atelier_untangle_done", "untangle_done.png", 800, 30, false),
+    sprite("atelier_untangle_done", "untangle_done.png", 738, 30, false),
     {
         kind = "sprite", name = "atelier_door", active = false, pointer_id = 5,
         tooltip_str_id = "atelier_door_tip",

@@ -17,6 +17,7 @@ using namespace play_test;
 // The demo's colours (tools/make_demo_pictures.cpp, tools/cut_jigsaw.cpp).
 constexpr rgb kBackground{150, 128, 104};
 constexpr rgb kSolvedSign{90, 170, 90};
+constexpr rgb kPaper{236, 228, 210};
 // Piece 7's middle: the sky halfway down the picture.
 constexpr rgb kSky{145, 187, 240};
 
@@ -24,7 +25,7 @@ constexpr rgb kSky{145, 187, 240};
 int RedOnPaper(const picture& shot) {
     int red = 0;
     for (int y = 50; y < 610; ++y) {
-        for (int x = 600; x < 1000; ++x) {
+        for (int x = 598; x < 878; ++x) {
             const rgb c = shot.at(x, y);
             red += c.r > 200 && c.g < 60 && c.b < 60;
         }
@@ -47,12 +48,20 @@ TEST(AtelierPlay, TheSceneDrawsBothPuzzlesAndTheKnotsUntangle) {
     EXPECT_TRUE(near(start.at(580, 30), kBackground, 4)) << text(start.at(580, 30));
     EXPECT_TRUE(near(start.at(67, 510), kSky, 24)) << text(start.at(67, 510));
     EXPECT_GT(RedOnPaper(start), 100);
-    EXPECT_FALSE(near(start.at(800, 30), kSolvedSign, 10)) << text(start.at(800, 30));
+    EXPECT_FALSE(near(start.at(738, 30), kSolvedSign, 10)) << text(start.at(738, 30));
+    // The paper keeps left of the pause, hint and skip buttons' column (x 890 and on).
+    int paper_beside_buttons = 0;
+    for (int y = 50; y < 610; ++y) {
+        for (int x = 890; x < 1024; ++x) {
+            paper_beside_buttons += near(start.at(x, y), kPaper, 6);
+        }
+    }
+    EXPECT_EQ(paper_beside_buttons, 0);
 
     const picture solved(run.folder / "untangled.png");
     ASSERT_TRUE(solved.read());
     EXPECT_EQ(RedOnPaper(solved), 0);
-    EXPECT_TRUE(near(solved.at(800, 30), kSolvedSign, 10)) << text(solved.at(800, 30));
+    EXPECT_TRUE(near(solved.at(738, 30), kSolvedSign, 10)) << text(solved.at(738, 30));
 
     const std::string log = ReadAll(run.folder / "debug_output.txt");
     EXPECT_TRUE(HasLine(log, "board: Going to scene atelier (executing on_enter)")) << log;

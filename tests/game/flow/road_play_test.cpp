@@ -99,7 +99,7 @@ const pointer kPointers[] = {
     {"items_oil", 200, 480},       {"picked", 640, 460},         {"lamp", 840, 300},
     {"glyphex_part", 100, 130},    {"glyphex_solved", 612, 434}, {"library_letter", 300, 430},
     {"parlour_host", 820, 420},    {"annex_chest", 150, 520},    {"statue", 382, 332},
-    {"atelier_knot", 894, 469},    {"maproom_marker", 768, 168}, {"tower", 768, 168},
+    {"atelier_knot", 806, 469},    {"maproom_marker", 768, 168}, {"tower", 768, 168},
     {"observatory_cell", 212, 75}, {"lightning", 170, 330},      {"decoded", 592, 250},
     {"porch_gate", 820, 380},      {"study_lever", 150, 600},    {"lever", 150, 600},
     {"landing_window", 300, 380},
