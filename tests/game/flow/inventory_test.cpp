@@ -567,4 +567,18 @@ TEST_F(Inventory, TheSelectorGlidesToThePointedSlotAndBrightensAtRest) {
     EXPECT_FLOAT_EQ(bar->selector_alpha, 1);
 }
 
+TEST_F(Inventory, LongFramesLandTheSelectorOnItsSlotNeverPastIt) {
+    Build();
+    ASSERT_NE(bar->selector, nullptr);
+    // The demo's force, and the longest frame the game counts (0.3 s): force times frame time
+    // is 3.6, which would throw the selector 468 px past the slot, then further back each
+    // frame.
+    bar->selector_force = 12;
+    mouse_state::get().move(330, 700);
+    for (int frame = 0; frame < 40; ++frame) {
+        Frames(1, 0.3f);
+        ASSERT_FLOAT_EQ(bar->selector->x, 330) << "frame " << frame;
+    }
+}
+
 }  // namespace

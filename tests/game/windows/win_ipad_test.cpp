@@ -153,6 +153,24 @@ TEST_F(Diary, AButtonWithinTheMagnetSnapsAndOneFurtherGlides) {
     }
 }
 
+TEST_F(Diary, LongFramesLandAButtonOnItsTargetNeverPastIt) {
+    ASSERT_NE(OpenDiary(), nullptr);
+    KS50::TWindow* button = diary->buttons()[0];
+    const float target = diary->button_target(1);
+    button->SetPosition(20, static_cast<int>(target + 100));
+    diary->positions_record();
+    diary->button_force = 8;
+    // The demo's force, and the longest frame the game counts (0.3 s, a busy machine): force
+    // times frame time is 2.4, which would throw the button 140 px past its target, then
+    // further back each frame, until its place overflowed.
+    for (int frame = 0; frame < 60; ++frame) {
+        game_frame_time_set(0.3f);
+        diary->buttons_move();
+        ASSERT_NEAR(diary->button_positions()[0].second, target, 1e-4) << "frame " << frame;
+    }
+    EXPECT_EQ(button->GetRect().top, static_cast<int>(target));
+}
+
 TEST_F(Diary, TheButtonsGlideIntoTheCentredColumnFrameByFrame) {
     ASSERT_NE(OpenDiary(), nullptr);
     for (int frame = 0; frame < 100; ++frame) {
