@@ -1,6 +1,7 @@
 // Full-screen switches in the real program on a real X server (Xvfb, no window manager), as a
-// player makes them (tests/game/flow/play_fullscreen.txt): the main menu's Options twice and
-// Alt+Enter, then the pause screen's Options three times and Alt+Enter. Every switch resets
+// player makes them (tests/game/flow/play_fullscreen.txt): the main menu's Options twice,
+// Alt+Enter and the players' window choosing a player whose full screen option differs, then
+// the pause screen's Options three times and Alt+Enter. Every switch resets
 // the graphics device, which drops the device textures and makes the ones made empty again,
 // cleared: the glyph page the labels are drawn from, the movie frame behind the menu. After
 // each switch the labels have the pixels they had before the first, and the menu's movie still
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/flow/profiles.h"
 #include "tests/game/support/play_harness.h"
 #include "tests/port/support/temp_folder.h"
 #include "tests/port/window/virtual_x.h"
@@ -122,7 +124,7 @@ TEST(FullScreenPlay, TextAndTheMenuMovieComeBackAfterEverySwitch) {
     ASSERT_TRUE(menu.read());
     ASSERT_TRUE(paused.read());
     ExpectMenuMovie(menu, "menu_0");
-    for (const char* name : {"menu_1", "menu_2", "menu_alt"}) {
+    for (const char* name : {"menu_1", "menu_2", "menu_alt", "menu_player"}) {
         const picture shot(run.folder / (std::string(name) + ".png"));
         ASSERT_TRUE(shot.read()) << name;
         ExpectMenuLabels(menu, shot, name);
@@ -136,6 +138,18 @@ TEST(FullScreenPlay, TextAndTheMenuMovieComeBackAfterEverySwitch) {
     // Every texture the switches dropped was made again.
     const std::string log = ReadAll(run.folder / "logfile.txt");
     EXPECT_EQ(log.find("Failed to restore"), std::string::npos) << log;
+    // The players' own options differ: Tester kept the demo's full screen and Sam switched it
+    // off, so choosing between them switched the display mode.
+    std::string players;
+    ASSERT_TRUE(WithPlayers(scratch.Path(), [&players](profiles& all) {
+        for (int i = 0; i < profiles::num_users(); ++i) {
+            all.select_user(i);
+            players += std::string(profiles::user_name(i).CStr()) + " " +
+                       std::to_string(profiles::get_user_int("fullscreen", -1)) + "; ";
+        }
+        return true;
+    }));
+    EXPECT_EQ(players, "Tester 1; Sam 0; ");
 }
 
 }  // namespace

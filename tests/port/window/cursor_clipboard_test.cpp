@@ -15,6 +15,7 @@
 #include "port/window/video.h"
 #include "port/window/window.h"
 #include "tests/port/window/headless.h"
+#include "tests/port/window/virtual_x.h"
 
 extern char** environ;
 
@@ -25,11 +26,12 @@ namespace {
 constexpr const char* kOnXVariable = "KS50_TEST_ON_X";
 
 // The offscreen driver has no colour pointers, so a test of them runs again in a copy of this
-// program on an X server of its own (Xvfb, started by `xvfb-run -a` on a free display),
-// through scripts/run_test: the copy has its leak check as every test program does. In the copy
-// this selects SDL's X11 driver and returns true, and the caller goes on with the test; here it
-// checks that the copy passed and returns false. Xvfb is installed with the test dependencies
-// (scripts/deps): an X server that does not start fails the test.
+// program on an X server of its own (virtual_x: a display the server itself found free, so
+// X tests running beside it never race for one), through scripts/run_test: the copy has its
+// leak check as every test program does. In the copy this selects SDL's X11 driver and returns
+// true, and the caller goes on with the test; here it checks that the copy passed and returns
+// false. Xvfb is installed with the test dependencies (scripts/deps): an X server that does not
+// start fails the test.
 bool OnAnXServer() {
     if (std::getenv(kOnXVariable) != nullptr) {
         setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -45,12 +47,18 @@ bool OnAnXServer() {
     char self[4096] = {};
     ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
     EXPECT_GT(length, 0);
-    const char* server = "-screen 0 1024x768x24 -nolisten tcp";
-    const char* argv[] = {"xvfb-run",    "-a", "-s",           server,
-                          KS50_RUN_TEST, self, filter.c_str(), nullptr};
-    std::vector<std::string> variables = {std::string(kOnXVariable) + "=1"};
+    port_test::virtual_x server;
+    if (server.display.empty()) {
+        ADD_FAILURE() << "Xvfb did not start";
+        return false;
+    }
+    const char* argv[] = {KS50_RUN_TEST, self, filter.c_str(), nullptr};
+    std::vector<std::string> variables = {std::string(kOnXVariable) + "=1",
+                                          "DISPLAY=" + server.display};
     for (char** variable = environ; *variable != nullptr; ++variable) {
-        variables.emplace_back(*variable);
+        if (std::strncmp(*variable, "DISPLAY=", 8) != 0) {
+            variables.emplace_back(*variable);
+        }
     }
     std::vector<char*> envp;
     for (std::string& variable : variables) {
@@ -76,7 +84,7 @@ bool OnAnXServer() {
         output.append(buffer, std::size_t(length));
     }
     close(out[0]);
-    EXPECT_EQ(spawned, 0) << "xvfb-run could not be started";
+    EXPECT_EQ(spawned, 0) << KS50_RUN_TEST << " could not be started";
     int status = -1;
     if (spawned == 0) {
         waitpid(pid, &status, 0);

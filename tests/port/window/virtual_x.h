@@ -26,8 +26,11 @@ public:
             return;
         }
         const std::string fd = std::to_string(ready[1]);
-        const char* argv[] = {server,         "-displayfd", fd.c_str(), "-screen", "0",
-                              "1280x1024x24", "-nolisten",  "tcp",      nullptr};
+        // -noreset: by default the server resets when its last client leaves, and a client
+        // that connects meanwhile is turned away ("x11 not available"); a program that opens
+        // the display, closes it and opens it again, or the ready check below, would race it.
+        const char* argv[] = {server,         "-displayfd", fd.c_str(), "-screen",  "0",
+                              "1280x1024x24", "-nolisten",  "tcp",      "-noreset", nullptr};
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
