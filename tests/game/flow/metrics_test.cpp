@@ -32,8 +32,10 @@ private:
 
 struct MetricsTest : ::testing::Test {
     MetricsTest() {
-        KS50::AddGameStateHandler(std::make_unique<journal_handler>(journal));
+        // The store first: a store an earlier test of this program left behind is dropped as
+        // this one is made, and takes the handlers of the list with it.
         state = KS50::TGameState::Get();
+        KS50::AddGameStateHandler(std::make_unique<journal_handler>(journal));
     }
     std::string value(const char* key) { return state->GetValue(key).CStr(); }
 

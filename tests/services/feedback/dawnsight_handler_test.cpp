@@ -203,9 +203,11 @@ private:
 TEST(MetricsRegistryTest, BlockNamesAreTakenAndStopwatchesRead) {
     test::TRunningPlatform running;
     std::vector<std::string> seen;
+    // The store before its handlers: a store an earlier test left behind is dropped as this
+    // one is made, and takes the handlers of the list with it.
+    TGameState& state = *TGameState::Get();
     AddGameStateHandler(std::make_unique<TDawnsightHandler>());
     AddGameStateHandler(std::make_unique<SeenNames>(&seen));
-    TGameState& state = *TGameState::Get();
     state.SetValue("begin-status", "Level");
     state.SetValue("add-value", "x");
     state.SetValue("end-status", "");
