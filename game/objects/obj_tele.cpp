@@ -1,5 +1,7 @@
 #include "game/objects/obj_tele.h"
 
+#include <cmath>
+#include <cstddef>
 #include <memory>
 
 #include "core/script/lua_table.h"
@@ -22,6 +24,8 @@ namespace {
 constexpr const char* kChannel = "telescope";
 // More filling stars than this are a configuration's mistake, not a sky.
 constexpr int kMaxFillingStars = 100000;
+// Draws of a filling star's place before it is left out: a crowded range ends.
+constexpr int kFillingDraws = 16;
 
 float number_at(const KS50::TLuaTable& table, int index, const char* use) {
     return KS50::ScriptFloat(table.GetNumberAt(index, 0), 0.0f, use);
@@ -115,6 +119,8 @@ void obj_tele::stars_load() {
             hide_area.emplace_back(number_at(*point, 1, "hide x"), number_at(*point, 2, "hide y"));
         }
     }
+    tolerance_x = config_int(*script, "tolerance_x");
+    tolerance_y = config_int(*script, "tolerance_y");
     const int filling = KS50::ScriptInt(script->GetGlobalNumber("filling_stars"), 0,
                                         kMaxFillingStars, 0, "filling_stars");
     const int x_min = config_int(*script, "stars_x_min");
@@ -128,14 +134,31 @@ void obj_tele::stars_load() {
         game_log(kChannel, "%s: no room for filling stars (x %d to %d, y %d to %d); none added",
                  stars.CStr(), x_min, x_max, y_min, y_max);
     } else {
+        // A filling star that pairs with a constellation's star, wherever within the tolerance
+        // the view comes to rest, would make that constellation impossible to match for the
+        // whole visit: such a place is drawn again, and a star that finds no clear place in a
+        // few draws is left out.
+        const std::size_t own_stars = sky.size();
+        const auto clear = [this, own_stars](float fx, float fy) {
+            for (std::size_t i = 0; i < own_stars; ++i) {
+                if (std::fabs(fx - sky[i].x) <= 2.0f * static_cast<float>(tolerance_x) &&
+                    std::fabs(fy - sky[i].y) <= 2.0f * static_cast<float>(tolerance_y)) {
+                    return false;
+                }
+            }
+            return true;
+        };
         for (int i = 0; i < filling; ++i) {
-            const float fx = static_cast<float>(x_min + random_below(static_cast<int>(x_span)));
-            const float fy = static_cast<float>(y_min + random_below(static_cast<int>(y_span)));
-            sky.push_back({fx, fy, random_scale()});
+            for (int draw = 0; draw < kFillingDraws; ++draw) {
+                const float fx = static_cast<float>(x_min + random_below(static_cast<int>(x_span)));
+                const float fy = static_cast<float>(y_min + random_below(static_cast<int>(y_span)));
+                if (clear(fx, fy)) {
+                    sky.push_back({fx, fy, random_scale()});
+                    break;
+                }
+            }
         }
     }
-    tolerance_x = config_int(*script, "tolerance_x");
-    tolerance_y = config_int(*script, "tolerance_y");
     peephole.load_image(script->GetGlobalString("peephole_default"));
     peephole_radius = config_int(*script, "peephole_radius");
 }

@@ -3,6 +3,8 @@
 // choice and its peephole scale, the sky's filling stars, and the three messages.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -125,6 +127,29 @@ TEST_F(Telescope, FillingStarsFallInTheirRangeAndAnEmptyRangeAddsNone) {
     obj_tele& empty =
         Build("filling_stars = 50 stars_x_min = 200 stars_x_max = 260 stars_y_min = 260");
     EXPECT_EQ(empty.sky.size(), 5u);
+}
+
+TEST_F(Telescope, FillingStarsKeepClearOfTheConstellationsSoTheyStillMatch) {
+    // 400 filling stars over the cup's square (90 to 140 both ways): drawn anywhere, several
+    // would fall in its stars' tolerance boxes and no view could match the cup.
+    obj_tele& t =
+        Build("filling_stars = 400 stars_x_min = 90 stars_x_max = 140 stars_y_min = 90", "cup");
+    ASSERT_GT(t.sky.size(), 5u);
+    for (size_t i = 5; i < t.sky.size(); ++i) {
+        for (size_t own = 0; own < 5; ++own) {
+            EXPECT_TRUE(std::fabs(t.sky[i].x - t.sky[own].x) > 10 ||
+                        std::fabs(t.sky[i].y - t.sky[own].y) > 10)
+                << "filling star at " << t.sky[i].x << ", " << t.sky[i].y;
+        }
+    }
+    t.follow_mouse_set(false);
+    // At the cup's centre and anywhere within the tolerance of it.
+    for (const float offset : {0.0f, 5.0f, -5.0f}) {
+        t.view_x = 110 + offset;
+        t.view_y = 110 - offset;
+        Draw();
+        EXPECT_TRUE(t.matching) << offset;
+    }
 }
 
 TEST_F(Telescope, AnExtraStarInAToleranceBoxBreaksTheMatch) {
