@@ -2,7 +2,6 @@
 
 #include <lua.hpp>
 
-#include <algorithm>
 #include <cmath>
 
 #include "core/script/lua_bind.h"
@@ -172,12 +171,9 @@ void game_inventory::selector_step() {
         float to = 0;
         float unused = 0;
         slot_pos(selected, to, unused);
-        // A long frame (a busy machine) covers at most the whole way: past the slot, the
-        // selector would swing further each frame until its place overflowed.
-        const float next =
-            std::fabs(from - to) > selector_magnet
-                ? from + (to - from) * std::min(1.0f, selector_force * game_frame_time())
-                : to;
+        const float next = std::fabs(from - to) > selector_magnet
+                               ? from + (to - from) * game_glide_share(selector_force)
+                               : to;
         for (ent_texture* part : {selector, selector_filtro, selector_shadow}) {
             if (part != nullptr) {
                 part->pos_set(next, y);

@@ -9,6 +9,11 @@ float game_frame_time() {
     return gFrameTime;
 }
 
+float game_glide_share(float force) {
+    const float share = force * gFrameTime;
+    return share < 1.0f ? share : 1.0f;
+}
+
 void game_frame_time_set(float seconds, bool paused) {
     if (paused || !(seconds > 0)) {
         gFrameTime = 0;

@@ -8,6 +8,10 @@
 inline constexpr float kMaxFrameTime = 0.3f;
 
 float game_frame_time();
+// The share of the way left that a glide towards a target covers this frame, `force` per
+// second: at most the whole way, since a long frame (a busy machine) would otherwise carry the
+// glider past its target, further each frame, until its place overflowed.
+float game_glide_share(float force);
 // Called once per drawn frame by the frame clock: the time is clamped to [0, kMaxFrameTime],
 // and a paused game stands still (0).
 void game_frame_time_set(float seconds, bool paused = false);

@@ -1,6 +1,5 @@
 #include "game/windows/win_ipad.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "core/script/lua_table.h"
@@ -208,9 +207,7 @@ void win_ipad::buttons_move() {
         const float target = button_target(static_cast<int>(i) + 1);
         const float distance = y - target;
         if (distance > button_magnet || distance < -button_magnet) {
-            // A long frame (a busy machine) would carry the button past its target, further
-            // each frame, until its place overflows: it covers at most the whole way.
-            y += (target - y) * std::min(1.0f, button_force * game_frame_time());
+            y += (target - y) * game_glide_share(button_force);
         } else {
             y = target;
         }
