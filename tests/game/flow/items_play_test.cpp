@@ -74,7 +74,8 @@ TEST(ItemsPlay, ItemsLandInTheBarTheOilLightsTheLampAndTheGlyphexIsSolved) {
     ASSERT_TRUE(landed.read());
     expect_at(landed, 106, 718, kOil, "the oil in slot 0");
     expect_at(landed, 190, 706, kRope, "the rope in slot 1");
-    expect_at(landed, 274, 718, kAmulet, "the amulet in slot 2");
+    // Off its middle, where the sparks of its flight may still shine.
+    expect_at(landed, 262, 730, kAmulet, "the amulet in slot 2");
     expect_at(landed, 200, 480, kItemsGround, "where the oil lay");
 
     // The oil's one use lights the lamp; the oil leaves the bar and the others close up.
