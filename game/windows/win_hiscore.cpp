@@ -73,6 +73,7 @@ public:
     bool available() { return window_.ScoreAvailable(); }
     void update_text() { window_.UpdateText(); }
     void privacy_policy() { window_.LaunchPrivacyPolicy(); }
+    bool privacy_policy_available() { return window_.PrivacyPolicyAvailable(); }
     void submission_done(bool qualified) { window_.SubmissionDone(qualified); }
 
 private:
@@ -89,6 +90,8 @@ THiscore::THiscore()
     globals_.add("ScoreAvailable", bindable_.get(), &win_hiscore_globals::available);
     globals_.add("UpdateText", bindable_.get(), &win_hiscore_globals::update_text);
     globals_.add("LaunchPrivacyPolicy", bindable_.get(), &win_hiscore_globals::privacy_policy);
+    globals_.add("PrivacyPolicyAvailable", bindable_.get(),
+                 &win_hiscore_globals::privacy_policy_available);
     globals_.add("SubmissionDone", bindable_.get(), &win_hiscore_globals::submission_done);
 }
 
@@ -134,17 +137,20 @@ bool THiscore::ScoreAvailable() const {
     return client_ != nullptr && client_->FindPlayerScore(kLocalAny, nullptr, nullptr, nullptr);
 }
 
-void THiscore::LaunchPrivacyPolicy() {
+bool THiscore::PrivacyPolicyAvailable() const {
     const TString url = KS50::TSettings::Get(kPrivacyPolicy, "");
-    if (url.IsEmpty()) {
-        return;
-    }
-    if (!port::IsOpenableUrl(url.CStr())) {
-        game_log(kChannel, "The privacy-policy address is not an http or https address");
+    return !url.IsEmpty() && port::IsOpenableUrl(url.CStr());
+}
+
+void THiscore::LaunchPrivacyPolicy() {
+    if (!PrivacyPolicyAvailable()) {
+        if (!KS50::TSettings::Get(kPrivacyPolicy, "").IsEmpty()) {
+            game_log(kChannel, "The privacy-policy address is not an http or https address");
+        }
         return;
     }
     if (KS50::TPlatformServices* platform = KS50::TPlatformServices::Get()) {
-        platform->OpenUrl(url);
+        platform->OpenUrl(KS50::TSettings::Get(kPrivacyPolicy, ""));
     }
 }
 

@@ -2,15 +2,18 @@
 // computer and the online tables of the high-score service, one per category, with the
 // player's own rank. Its script lays out ten rows and the panels, headings and buttons, and
 // defines `UpdateButtons`, which the window runs after every change of state. The script
-// reads and drives the window through six Lua globals: `HSGetState`, `EligibleScoreAvailable`,
-// `ScoreAvailable`, `UpdateText`, `LaunchPrivacyPolicy` and `SubmissionDone` (qualified).
+// reads and drives the window through seven Lua globals: `HSGetState`, `EligibleScoreAvailable`,
+// `ScoreAvailable`, `UpdateText`, `LaunchPrivacyPolicy`, `PrivacyPolicyAvailable` and
+// `SubmissionDone` (qualified).
 //
 // Online requests run in the background: the window only starts them and polls the client
 // from its 20 ms animation, so a frame never waits for the network.
 //
 // Missing required layout windows (the forty row windows, the two panels, the two scroll
 // buttons) are logged once when the window opens and skipped from then on. The privacy-policy
-// page is the setting "privacy_policy_url" (http or https); unset, nothing opens.
+// page is the setting "privacy_policy_url" (http or https); unset, nothing opens, and
+// `PrivacyPolicyAvailable` tells the script so that it can leave out a button that would do
+// nothing.
 #pragma once
 
 #include <array>
@@ -64,6 +67,7 @@ public:
     bool EligibleScoreAvailable() const;
     bool ScoreAvailable() const;
     void LaunchPrivacyPolicy();
+    bool PrivacyPolicyAvailable() const;
 
     int state() const { return state_; }
     int submission() const { return submission_; }

@@ -97,6 +97,8 @@ function UpdateButtons()
     SetWindowVisible("viewlocal", state ~= kLocal)
     SetWindowVisible("categoryleft", state == kOnline)
     SetWindowVisible("categoryright", state == kOnline)
+    -- Without a privacy-policy page to open, its button would do nothing.
+    SetWindowVisible("hiscore_privacy", PrivacyPolicyAvailable())
     local medals = rawget(_G, "num_medals_to_submit")
     SetWindowVisible("hiscore_submit", state ~= kFailed and
                      (EligibleScoreAvailable() or (medals ~= nil and medals() > 0)))

@@ -308,13 +308,18 @@ TEST_F(Hiscore, AFailedRequestShowsTheError) {
 
 TEST_F(Hiscore, PrivacyPolicyOpensOnlyAWebAddress) {
     ASSERT_NE(OpenHiscore(), nullptr);
-    Lua("LaunchPrivacyPolicy()");
-    KS50::TSettings::Set("privacy_policy_url", "file:///etc/passwd");
-    Lua("LaunchPrivacyPolicy()");
-    EXPECT_TRUE(platform.openedUrls.empty());
-    KS50::TSettings::Set("privacy_policy_url", "https://example.org/privacy");
-    Lua("LaunchPrivacyPolicy()");
+    const struct {
+        const char* url;
+        bool available;
+    } cases[] = {{"", false}, {"file:///etc/passwd", false}, {"https://example.org/privacy", true}};
+    for (const auto& c : cases) {
+        KS50::TSettings::Set("privacy_policy_url", c.url);
+        EXPECT_EQ(Lua("result = PrivacyPolicyAvailable() and 1 or 0"), c.available ? 1 : 0)
+            << c.url;
+        Lua("LaunchPrivacyPolicy()");
+    }
     EXPECT_EQ(platform.openedUrls, std::vector<TString>{"https://example.org/privacy"});
+    KS50::TSettings::Set("privacy_policy_url", "");
 }
 
 TEST_F(Hiscore, MissingRowsAreLoggedAndSkipped) {
@@ -335,6 +340,7 @@ TEST_F(Hiscore, MissingRowsAreLoggedAndSkipped) {
 // The demo game's two scripts build their windows with every child the classes look for, and
 // the submission dialog starts from the values the window hands its script.
 TEST_F(Hiscore, TheDemoScriptsBuildBothWindows) {
+    KS50::TSettings::Set("privacy_policy_url", "");
     KS50::ClearFileIndex();
     KS50::TFileSystemRoots roots;
     roots.working = roots.assets = test_flow::assets_folder().c_str();
@@ -353,6 +359,8 @@ TEST_F(Hiscore, TheDemoScriptsBuildBothWindows) {
     EXPECT_TRUE(Shown(hiscore, "view"));
     EXPECT_FALSE(Shown(hiscore, "viewlocal"));
     EXPECT_TRUE(Shown(hiscore, "hiscore_submit"));
+    // The demo names no privacy-policy page: its button would do nothing, so it is left out.
+    EXPECT_FALSE(Shown(hiscore, "hiscore_privacy"));
 
     KS50::TWindow* submit = Read("windows/server_submit/server_submit.lua", "server_submit_window");
     ASSERT_NE(submit, nullptr);
