@@ -42,7 +42,7 @@ def read_marks(path):
     if os.path.exists(path):
         with open(path) as f:
             for line in f:
-                name, stamp = line.split()
+                name, stamp = line.split()[:2]
                 marks.setdefault(name, int(stamp))
     return marks
 

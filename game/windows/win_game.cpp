@@ -5,6 +5,7 @@
 #include "core/script/lua_bind.h"
 #include "core/script/lua_bindable.h"
 #include "core/script/script.h"
+#include "core/render/renderer.h"
 #include "core/settings/settings.h"
 #include "core/window/clock.h"
 #include "core/window/message.h"
@@ -161,6 +162,11 @@ void win_game_links_install() {
 }
 
 win_game::win_game() {
+    // The game screen paints all of its window (black where neither a scene nor a bar shows):
+    // covering the screen, it hides the main menu below, which is then not drawn at all. In a
+    // software rasterizer the menu's picture, film and buttons cost as much as the game's own
+    // frame.
+    SetFlags(GetFlags() | KS50::kWindowOpaque);
     if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
         if (KS50::TModalWindow* top = windows->GetTopModal()) {
             top->SetFocusChild(this);
@@ -267,6 +273,10 @@ void win_game::after_post_children_init() {
 }
 
 void win_game::Draw() {
+    if (KS50::TRenderer* renderer = KS50::TRenderer::Get()) {
+        renderer->FillRect(KS50::TRect(0, 0, GetWidth(), GetHeight()),
+                           KS50::TColor(0.0f, 0.0f, 0.0f, 1.0f), nullptr);
+    }
     win_base_fx::Draw();
     if (board_ == nullptr || app_layer().is_video_playing) {
         return;

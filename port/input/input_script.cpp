@@ -618,7 +618,7 @@ void InputScript::Mark(const ScriptStep& step) {
     clock_gettime(CLOCK_MONOTONIC, &now);
     const long long nanoseconds = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
     std::ofstream marks(path, std::ios::app);
-    marks << step.name << ' ' << nanoseconds << '\n';
+    marks << step.name << ' ' << nanoseconds << ' ' << presented_ << '\n';
     if (!marks.flush()) {
         report_(std::string("The input script's mark ") + step.name + " could not be written to " +
                 path);

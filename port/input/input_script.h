@@ -30,9 +30,10 @@
 //   <frame> expect <x> <y> <r> <g> <b> [<tolerance>]
 //                                            the frame's pixel at x, y is that colour, each
 //                                            channel within the tolerance (default 2)
-//   <frame> mark <name>                      a time stamp: "<name> <nanoseconds>" is added to
-//                                            the file named by KS50_MARKS (the monotonic
-//                                            clock, read once the frame is presented)
+//   <frame> mark <name>                      a time stamp: "<name> <nanoseconds> <frames>" is
+//                                            added to the file named by KS50_MARKS (the
+//                                            monotonic clock, read once the frame is presented,
+//                                            and the frames presented so far)
 //   pace <frames per second>                 frames are presented no faster than this
 //
 // Windows are the program's own (named windows of its window system); the script knows none

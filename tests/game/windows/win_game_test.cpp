@@ -110,6 +110,28 @@ TEST_F(GameWindow, SetsTheBoardUpOverItsWindowsAndStartsTheSession) {
     EXPECT_TRUE(Logged("states: Entering menu"));
 }
 
+// The game screen paints its whole window: the main menu below it is hidden, so not drawn.
+TEST_F(GameWindow, CoversTheMenuBelowWhichIsThenNotDrawn) {
+    struct counted : KS50::TWindow {
+        void Draw() override { ++draws; }
+        int draws = 0;
+    };
+    auto* menu = new KS50::TModalWindow;
+    menu->SetName("menu");
+    scripted.manager.PushModal(menu);
+    auto* picture = new counted;
+    menu->AdoptChild(picture, false);
+    picture->SetSize(menu->GetWidth(), menu->GetHeight());
+    scripted.manager.Draw();
+    ASSERT_EQ(picture->draws, 1);
+
+    win_game* window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->GetModalParent()->HasFlags(KS50::kWindowOpaque));
+    scripted.manager.Draw();
+    EXPECT_EQ(picture->draws, 1);
+}
+
 // The playthrough's time counts from the start of play, not from the program's start.
 TEST_F(GameWindow, StartOfPlayRestartsThePlayClock) {
     static const char* const kModes[] = {"adventure", nullptr};

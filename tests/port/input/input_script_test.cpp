@@ -464,10 +464,14 @@ TEST_F(InputScriptWindowTest, AColourWaitEndsOnTheSettledColourAndMarksStampTheF
     std::string name;
     long long first = 0;
     long long second = 0;
-    in >> name >> first;
+    int frame = 0;
+    in >> name >> first >> frame;
     EXPECT_EQ(name, "start");
-    in >> name >> second;
+    EXPECT_EQ(frame, 1);
+    // The wait held the script for the three frames of the fade.
+    in >> name >> second >> frame;
     EXPECT_EQ(name, "shown");
+    EXPECT_EQ(frame, 5);
     EXPECT_GE(second, first);
     EXPECT_FALSE(in >> name);
 
