@@ -86,6 +86,7 @@ bool TVideoWindow::OnTaskAnimate() {
     }
     if (ShowFrame()) {
         frameReady_ = true;
+        lastFrame_.reset();
         if (TWindowManager* windows = TWindowManager::Get()) {
             windows->Invalidate();
         }
@@ -111,6 +112,10 @@ bool TVideoWindow::ShowFrame() {
 }
 
 void TVideoWindow::EndMovie() {
+    if (keepLastFrame_ && frameReady_) {
+        lastFrame_ = frameTexture_;
+        lastStretch_ = stretch_;
+    }
     frameTexture_.reset();
     movieEnded_ = true;
     frameReady_ = false;
@@ -119,7 +124,9 @@ void TVideoWindow::EndMovie() {
 
 void TVideoWindow::Draw() {
     TRenderer* renderer = TRenderer::Get();
-    if (!frameTexture_ || renderer == nullptr) {
+    const bool last = !frameReady_ && lastFrame_ != nullptr;
+    const std::shared_ptr<TTexture>& shown = last ? lastFrame_ : frameTexture_;
+    if (!shown || renderer == nullptr) {
         return;
     }
     if (frameReady_ && frameTexture_->GetDeviceTextureCount() != frameDeviceTexture_) {
@@ -129,9 +136,9 @@ void TVideoWindow::Draw() {
     float top = 0.0f;
     float width = float(GetWidth());
     float height = float(GetHeight());
-    if (!stretch_) {
-        const int frameWidth = decoder_->GetFrameWidth();
-        const int frameHeight = decoder_->GetFrameHeight();
+    if (!(last ? lastStretch_ : stretch_)) {
+        const int frameWidth = last ? shown->GetWidth() : decoder_->GetFrameWidth();
+        const int frameHeight = last ? shown->GetHeight() : decoder_->GetFrameHeight();
         // A movie larger than its window starts at the window's corner rather than off it.
         left = float(std::max(0, (GetWidth() - frameWidth) / 2));
         top = float(std::max(0, (GetHeight() - frameHeight) / 2));
@@ -142,7 +149,7 @@ void TVideoWindow::Draw() {
     if (!renderer->IsIn2d()) {
         return;
     }
-    renderer->GetDefault2dEffect()->SetTexture(frameTexture_);
+    renderer->GetDefault2dEffect()->SetTexture(shown);
     TVec2 corners[4] = {TVec2(left, top), TVec2(left + width, top),
                         TVec2(left + width, top + height), TVec2(left, top + height)};
     TVertex2d vertices[4];

@@ -42,6 +42,11 @@ public:
     // a movie that cannot be opened leaves the window empty.
     void StartMovie(const TString& name, bool stretch);
 
+    // Kept, the last frame of a movie that ended stays on show until the next movie's first
+    // frame replaces it, so that one movie follows another without an empty frame between.
+    void KeepLastFrame(bool keep) { keepLastFrame_ = keep; }
+    bool HasLastFrame() const { return lastFrame_ != nullptr; }
+
     const TString& GetMovieName() const { return movieName_; }
     bool IsMovieEnded() const { return movieEnded_; }
     bool IsFrameReady() const { return frameReady_; }
@@ -61,6 +66,9 @@ private:
     // in its place, and the frame is written again rather than shown black until the next.
     std::uint32_t frameDeviceTexture_ = 0;
     std::unique_ptr<TMovieDecoder> decoder_;
+    bool keepLastFrame_ = false;
+    std::shared_ptr<TTexture> lastFrame_;
+    bool lastStretch_ = false;
 };
 
 }  // namespace KS50

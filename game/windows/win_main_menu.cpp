@@ -241,15 +241,28 @@ void win_main_menu::PostDraw() {
 
 bool win_main_menu::OnTaskAnimate() {
     win_base_fx::OnTaskAnimate();
+    auto destroy = [this](win_theora_plus*& video) {
+        OrphanChild(video);
+        if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
+            windows->SafeDestroyWindow(video);
+        }
+        video = nullptr;
+    };
+    if (ended_video_ != nullptr && (back_video_ == nullptr || back_video_->IsFrameReady() ||
+                                    back_video_->IsMovieEnded())) {
+        destroy(ended_video_);
+    }
     if (back_video_ == nullptr || back_video_->IsMovieEnded()) {
-        KS50::TWindowManager* windows = KS50::TWindowManager::Get();
         if (back_video_ != nullptr) {
-            OrphanChild(back_video_);
-            if (windows != nullptr) {
-                windows->SafeDestroyWindow(back_video_);
+            // Without a frame to bridge the wait for the next video's first, it goes now.
+            if (ended_video_ == nullptr && back_video_->HasLastFrame()) {
+                ended_video_ = back_video_;
+            } else {
+                destroy(back_video_);
             }
         }
         back_video_ = new win_theora_plus;
+        back_video_->KeepLastFrame(true);
         back_video_->SetName(kBackVideo);
         AdoptChild(back_video_, true);
         back_video_->SetPosition(0, 0);

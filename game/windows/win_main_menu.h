@@ -104,6 +104,9 @@ private:
     float logo_x_ = 0;
     float logo_y_ = 0;
     win_theora_plus* back_video_ = nullptr;
+    // The background video that ended, on show with its last frame above the next one until
+    // that one shows its first.
+    win_theora_plus* ended_video_ = nullptr;
     KS50::TString back_video_name_;
     KS50::TString first_video_;
     KS50::TString second_video_;

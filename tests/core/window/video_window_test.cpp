@@ -328,6 +328,21 @@ TEST_F(VideoWindowTest, AMovieStartedWhenTheLastEndsKeepsTheAnimationGoing) {
     EXPECT_FALSE(Animating());
 }
 
+// Kept, the last frame bridges the wait for the next movie's first: no empty frame between.
+TEST_F(VideoWindowTest, AKeptLastFrameStaysUntilTheNextMovieShowsItsFirst) {
+    auto* window = AddWindow(0, 0, 32, 24);
+    window->KeepLastFrame(true);
+    window->StartMovie(Clip("now.ogv", MakeTheoraClip(Flat(kRed, 2))), false);
+    EXPECT_EQ(PlayToEnd(window, 1), 3);
+    EXPECT_FALSE(window->GetFrameTexture());
+    EXPECT_EQ(At(Draw(window), 5, 5), kRedPixel);
+    window->StartMovie(Clip("then.ogv", MakeTheoraClip(Flat(kBlue, 2))), false);
+    EXPECT_EQ(At(Draw(window), 5, 5), kRedPixel);
+    Step();
+    EXPECT_EQ(At(Draw(window), 5, 5), kBluePixel);
+    EXPECT_FALSE(window->HasLastFrame());
+}
+
 TEST_F(VideoWindowTest, DamagedFilesPlayWhatTheyCanAndEndOnce) {
     TClipOptions five = Flat(kGreen, 5);
     const std::string whole = MakeTheoraClip(five);
