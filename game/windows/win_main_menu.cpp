@@ -248,8 +248,8 @@ bool win_main_menu::OnTaskAnimate() {
         }
         video = nullptr;
     };
-    if (ended_video_ != nullptr && (back_video_ == nullptr || back_video_->IsFrameReady() ||
-                                    back_video_->IsMovieEnded())) {
+    if (ended_video_ != nullptr &&
+        (back_video_ == nullptr || back_video_->IsFrameReady() || back_video_->IsMovieEnded())) {
         destroy(ended_video_);
     }
     if (back_video_ == nullptr || back_video_->IsMovieEnded()) {

@@ -162,13 +162,14 @@ const char* const kSteps[] = {
     "jigsaw",         "maproom",
     "tower",          "progress",
     "places",         "observatory",
-    "decoded",        "lightning",
-    "dome",           "swan",
-    "porch",          "study",
-    "landing",        "summary",
-    "credits",        "menu_end",
-    "hiscores",       "submit",
-    "unavailable",    "quit",
+    "decoded",        "lightning_early",
+    "lightning",      "dome",
+    "swan",           "porch",
+    "study",          "landing",
+    "summary",        "credits",
+    "menu_end",       "hiscores",
+    "submit",         "unavailable",
+    "quit",
 };
 
 TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
@@ -230,10 +231,13 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
             << "no pointer drawn in " << p.picture << ".png at " << p.x << ", " << p.y << ": "
             << text(seen);
     }
-    // The storm glass's bolt runs down from under it; the swan's pattern star lit in the
-    // peephole's middle.
-    EXPECT_TRUE(
-        AnyNear(picture(run.folder / "lightning.png"), 140, 380, 280, 660, {190, 220, 255}, 12))
+    // The storm glass's bolt runs down from under it (in one of its two pictures: early on a
+    // busy machine, late at the script's pace); the swan's pattern star lit in the peephole's
+    // middle.
+    auto bolt = [&run](const char* name) {
+        return AnyNear(picture(run.folder / name), 140, 380, 280, 660, {190, 220, 255}, 12);
+    };
+    EXPECT_TRUE(bolt("lightning.png") || bolt("lightning_early.png"))
         << "no lightning under the storm glass";
     EXPECT_TRUE(AnyNear(picture(run.folder / "swan.png"), 320, 220, 360, 260, {254, 226, 90}, 16))
         << "the swan's star is not lit";
