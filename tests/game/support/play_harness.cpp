@@ -212,7 +212,8 @@ void ExpectCleanExit(const play_run& run) {
                            << run.output << ReadAll(run.folder / "logfile.txt");
     testing::Test::RecordProperty("seconds", std::to_string(run.seconds));
     ASSERT_TRUE(WIFEXITED(run.status)) << run.status << "\n" << run.output;
-    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    // A failed input script says where it stopped in the program's log.
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output << ReadAll(run.folder / "logfile.txt");
     for (const char* report :
          {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "SUMMARY: "}) {
         EXPECT_EQ(run.output.find(report), std::string::npos) << run.output;
