@@ -629,16 +629,17 @@ void InputScript::KeepPace() {
     if (framesPerSecond_ <= 0) {
         return;
     }
+    // Each frame a whole period after the one before, never sooner, even after a slow frame:
+    // frames that caught up with a schedule would each count for less of the game's time, and
+    // a script's "so many frames later" would then come before the game is ready for it.
     const std::uint64_t now = SDL_GetTicks64();
-    if (presented_ == 1) {
-        startTicks_ = now;
-        return;
+    if (presented_ > 1) {
+        const std::uint64_t due = lastPacedTicks_ + 1000u / std::uint64_t(framesPerSecond_);
+        if (due > now) {
+            SDL_Delay(Uint32(due - now));
+        }
     }
-    const std::uint64_t due =
-        startTicks_ + std::uint64_t(presented_ - 1) * 1000u / std::uint64_t(framesPerSecond_);
-    if (due > now) {
-        SDL_Delay(Uint32(due - now));
-    }
+    lastPacedTicks_ = SDL_GetTicks64();
 }
 
 void InputScript::Push(const ScriptStep& step) {

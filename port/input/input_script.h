@@ -34,7 +34,8 @@
 //                                            added to the file named by KS50_MARKS (the
 //                                            monotonic clock, read once the frame is presented,
 //                                            and the frames presented so far)
-//   pace <frames per second>                 frames are presented no faster than this
+//   pace <frames per second>                 frames are presented no faster than this: each
+//                                            one at least a period after the one before
 //
 // Windows are the program's own (named windows of its window system); the script knows none
 // of them and asks the window probe that the program installs. A wait that ends later than its
@@ -193,7 +194,7 @@ private:
     std::uint32_t presented_ = 0;
     std::uint32_t windowId_ = 0;
     int framesPerSecond_ = 0;
-    std::uint64_t startTicks_ = 0;     // when the first frame was presented
+    std::uint64_t lastPacedTicks_ = 0;  // when the last frame was let through
     std::uint32_t heldButtons_ = 0;    // SDL button mask, for motion events
     std::uint16_t heldModifiers_ = 0;  // SDL modifier mask of the keys held, for key events
     int lastX_ = 0;

@@ -489,6 +489,22 @@ TEST_F(InputScriptWindowTest, AColourWaitEndsOnTheSettledColourAndMarksStampTheF
         << never->Failure();
 }
 
+// The pace holds each frame a period after the one before, also after a slow frame: frames that
+// caught up with a schedule would count for less of the game's time than the script means.
+TEST_F(InputScriptWindowTest, ThePaceNeverCatchesUpAfterASlowFrame) {
+    auto script = Script("pace 20\n100 quit\n");
+    script->FramePresented();
+    SDL_Delay(300);  // a slow frame: six periods of the pace
+    script->FramePresented();
+    const std::uint64_t start = SDL_GetTicks64();
+    for (int frame = 0; frame < 3; ++frame) {
+        script->FramePresented();
+    }
+    // Three whole periods of 50 ms after the slow frame, whatever it left behind (less a tick
+    // of the millisecond clock, which may have turned between the frame and `start`).
+    EXPECT_GE(SDL_GetTicks64() - start, 3u * 50u - 1u);
+}
+
 TEST_F(InputScriptWindowTest, TextAndFocusReachThePump) {
     const std::string longText(40, 'x');
     auto script = Script("1 text " + longText + "\n1 focus lost\n1 focus gained\n");
