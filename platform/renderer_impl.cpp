@@ -623,6 +623,19 @@ void TGfxRendererImpl::ClearDepth(float z) {
     }
 }
 
+bool TGfxRendererImpl::ClearViewport(const TColor& color) {
+    if (!device_ || !IsDeviceReady()) {
+        return false;
+    }
+    // The device clears its viewport, inside the scissor rectangle while the test is on: the
+    // renderer's viewport and clip rectangle, letterboxed and scaled as they were applied.
+    const Result r = device_->Clear(0, nullptr, gfx::clear::Target, Pack(color), 1.0f, 0);
+    if (!gfx::Succeeded(r)) {
+        REPORT(r);
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // State caches
 

@@ -86,6 +86,7 @@ public:
     bool GetTransform(TTransform which, TMat4& out) const override;
     void SetOrthoProjection(float zNear, float zFar) override;
     void ClearDepth(float z) override;
+    bool ClearViewport(const TColor& color) override;
     bool NeedsSquareTextures() const override;
     bool NeedsPowerOfTwoTextures() const override;
     uint32_t GetMaxPrimitiveCount() const override;

@@ -586,6 +586,15 @@ void TRenderer::ClearDepth(float z) {
     impl_->ClearDepth(z);
 }
 
+void TRenderer::ClearViewport(const TColor& color) {
+    data_->FlushDrawCache();
+    const TColor opaque(color.r, color.g, color.b, 1.0f);
+    if (!impl_->ClearViewport(opaque)) {
+        const TRect viewport = GetViewport();
+        FillRect(TRect(0, 0, viewport.Width(), viewport.Height()), opaque, nullptr);
+    }
+}
+
 TColor TRenderer::GetAmbientColor() const {
     return data_->sceneStates.ambient;
 }

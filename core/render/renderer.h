@@ -168,6 +168,10 @@ public:
     TMat4 ProjectionMatrix() const;
     void SetOrthoProjection(float zNear, float zFar);
     void ClearDepth(float z);
+    // Paints the viewport, inside the clip rectangle, with an opaque colour. The device's clear
+    // does it where it can: a software rasterizer fills a screen that way for a fraction of
+    // what a drawn rectangle over it costs.
+    void ClearViewport(const TColor& color);
     TColor GetAmbientColor() const;
     // Scene light `index` (0 and up), the list growing with switched-off lights up to it, and
     // the scene's ambient colour. A change flushes the draw cache: what was batched was

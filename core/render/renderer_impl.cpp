@@ -88,6 +88,10 @@ void TRendererImpl::SetOrthoProjection(float, float) {}
 
 void TRendererImpl::ClearDepth(float) {}
 
+bool TRendererImpl::ClearViewport(const TColor&) {
+    return false;
+}
+
 void TRendererImpl::SetHardwareCursor(const std::shared_ptr<TTexture>&, int, int) {}
 
 }  // namespace KS50

@@ -112,6 +112,9 @@ public:
     virtual bool GetTransform(TTransform which, TMat4& out) const;
     virtual void SetOrthoProjection(float zNear, float zFar);
     virtual void ClearDepth(float z);
+    // Fills the viewport, inside the clip rectangle, with the colour (made opaque) by the
+    // device's clear. False when there is no device to clear: the caller draws the fill instead.
+    virtual bool ClearViewport(const TColor& color);
 
     // Capabilities texture code asks for.
     virtual bool NeedsSquareTextures() const { return false; }

@@ -274,8 +274,7 @@ void win_game::after_post_children_init() {
 
 void win_game::Draw() {
     if (KS50::TRenderer* renderer = KS50::TRenderer::Get()) {
-        renderer->FillRect(KS50::TRect(0, 0, GetWidth(), GetHeight()),
-                           KS50::TColor(0.0f, 0.0f, 0.0f, 1.0f), nullptr);
+        renderer->ClearViewport(KS50::TColor(0.0f, 0.0f, 0.0f, 1.0f));
     }
     win_base_fx::Draw();
     if (board_ == nullptr || app_layer().is_video_playing) {

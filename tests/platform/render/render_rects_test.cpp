@@ -118,6 +118,25 @@ TEST_F(RendererTest, ClearDepthClearsTheWholeScreenAndRestoresTheViewport) {
     EXPECT_EQ(device_.calls[2].args, (std::vector<uint64_t>{100, 100, 100, 100}));
 }
 
+// The game screen paints its whole window every frame: a device clear, not a drawn quad, and
+// only inside the viewport and clip rectangle in force.
+TEST_F(RendererTest, ClearViewportClearsTheViewportInsideTheClipWithoutDrawing) {
+    renderer_->PushViewport(TRect(100, 50, 400, 350));
+    renderer_->PushClipRect(TRect(100, 50, 300, 350));
+    device_.ClearRecord();
+    renderer_->ClearViewport(TColor(1.0f, 0.5f, 0.0f, 0.25f));
+    EXPECT_TRUE(device_.draws.empty());
+    EXPECT_EQ(device_.Count("SetViewport"), 0u);
+    const std::vector<uint64_t> clear = LastCall(device_, "Clear");
+    ASSERT_EQ(clear.size(), 5u);
+    EXPECT_EQ(clear[0], 0u);  // no rectangles: the viewport
+    EXPECT_EQ(clear[1], uint64_t(port::gfx::clear::Target));
+    EXPECT_EQ(clear[2], 0xFFFF7F00u);  // opaque whatever the alpha asked
+    EXPECT_EQ(StateValue(RenderState::ScissorTestEnable), 1u);
+    renderer_->PopClipRect();
+    renderer_->PopViewport();
+}
+
 // The four corners of the one quad a fill drew.
 std::vector<std::pair<float, float>> FillCorners(const port::gfx::test::RecordingDevice& d) {
     std::vector<std::pair<float, float>> out;
