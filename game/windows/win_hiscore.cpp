@@ -63,6 +63,10 @@ void redraw() {
     }
 }
 
+bool IsPrivacyPolicyUrl(const TString& url) {
+    return !url.IsEmpty() && port::IsOpenableUrl(url.CStr());
+}
+
 }  // namespace
 
 class win_hiscore_globals : public KS50::TLuaBindable {
@@ -138,19 +142,20 @@ bool THiscore::ScoreAvailable() const {
 }
 
 bool THiscore::PrivacyPolicyAvailable() const {
-    const TString url = KS50::TSettings::Get(kPrivacyPolicy, "");
-    return !url.IsEmpty() && port::IsOpenableUrl(url.CStr());
+    return IsPrivacyPolicyUrl(KS50::TSettings::Get(kPrivacyPolicy, ""));
 }
 
 void THiscore::LaunchPrivacyPolicy() {
-    if (!PrivacyPolicyAvailable()) {
-        if (!KS50::TSettings::Get(kPrivacyPolicy, "").IsEmpty()) {
+    // Read once: the address checked is the address opened.
+    const TString url = KS50::TSettings::Get(kPrivacyPolicy, "");
+    if (!IsPrivacyPolicyUrl(url)) {
+        if (!url.IsEmpty()) {
             game_log(kChannel, "The privacy-policy address is not an http or https address");
         }
         return;
     }
     if (KS50::TPlatformServices* platform = KS50::TPlatformServices::Get()) {
-        platform->OpenUrl(KS50::TSettings::Get(kPrivacyPolicy, ""));
+        platform->OpenUrl(url);
     }
 }
 
