@@ -4,6 +4,11 @@
 // share one texture before the next texture is selected: 10000 is one sprite sheet, 1 changes
 // texture on every draw (two textures alternating). Reports milliseconds per frame (real
 // time, the frame finished on the GPU), device calls and draw calls per frame.
+//
+// The screen fill: an opaque colour over the whole screen once a frame, as the game screen
+// paints its window, drawn as a rectangle (FillRect, argument 0) or by the device's clear
+// (ClearViewport, argument 1). Milliseconds per frame, real time and the program's own CPU
+// time (with the rasterizer's threads), apart.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -106,6 +111,48 @@ void BM_RendererSprites(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RendererSprites)->Arg(10000)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RendererScreenFill(benchmark::State& state) {
+    const bool clear = state.range(0) != 0;
+    std::string error;
+    ks50_bench::TBenchRenderer bench;
+    if (!bench.Open(kWidth, kHeight, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    gfx::gl::GlDevice* device = bench.device.get();
+    TRenderer* renderer = bench.renderer;
+    const TColor black(0.0f, 0.0f, 0.0f, 1.0f);
+    uint64_t calls = 0, draws = 0, frames = 0;
+    for (auto _ : state) {
+        device->ResetStats();
+        renderer->LockAndBeginDraw();
+        renderer->Begin2d();
+        if (clear) {
+            renderer->ClearViewport(black);
+        } else {
+            renderer->FillRect(TRect(0, 0, kWidth, kHeight), black, nullptr);
+        }
+        renderer->End2d();
+        renderer->EndDraw();
+        device->Present(nullptr);
+        bench.finish();
+        calls += device->GetStats().calls;
+        draws += device->GetStats().drawCalls;
+        ++frames;
+    }
+    const double n = double(frames ? frames : 1);
+    state.counters["device_calls_per_frame"] = double(calls) / n;
+    state.counters["draw_calls_per_frame"] = double(draws) / n;
+    state.SetLabel(clear ? "ClearViewport" : "FillRect");
+}
+
+BENCHMARK(BM_RendererScreenFill)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 
