@@ -1,8 +1,10 @@
 #include "port/shell/special_folders.h"
 
+#include <grp.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -119,13 +121,45 @@ TEST_F(SpecialFoldersTest, CommonDataPrefersAWritableSharedFolder) {
 }
 
 TEST_F(SpecialFoldersTest, CommonDataSkipsASharedFolderItCannotWrite) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may write anywhere";
-    }
-    std::string shared = root_ + "/readonly";
+    const std::string shared = root_ + "/readonly";
     ASSERT_EQ(mkdir(shared.c_str(), 0555), 0);
-    SetSharedDataCandidate(shared);
-    EXPECT_EQ(GetSpecialFolder(SpecialFolder::CommonData, false), home_ + "/.local/share/common");
+    const std::string fallback = home_ + "/.local/share/common";
+    if (geteuid() != 0) {
+        SetSharedDataCandidate(shared);
+        EXPECT_EQ(GetSpecialFolder(SpecialFolder::CommonData, false), fallback);
+        return;
+    }
+    // Root may write into any folder, so the choice is made in a child that has given up root
+    // for "nobody". A shared folder open to all shows that the child can see the folders at
+    // all, and that the read-only one is refused for its rights alone.
+    const std::string open = root_ + "/open";
+    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(home_.c_str(), 0755), 0);
+    const passwd* nobody = getpwnam("nobody");
+    const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
+            _exit(8);
+        }
+        int wrong = 0;
+        SetSharedDataCandidate(open);
+        wrong |= GetSpecialFolder(SpecialFolder::CommonData, false) == open ? 0 : 1;
+        SetSharedDataCandidate(shared);
+        wrong |= GetSpecialFolder(SpecialFolder::CommonData, false) == fallback ? 0 : 2;
+        _exit(wrong);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    const int wrong = WEXITSTATUS(status);
+    EXPECT_NE(wrong, 8) << "the child could not give up root";
+    EXPECT_EQ(wrong & 1, 0) << "the folder open to all was not chosen";
+    EXPECT_EQ(wrong & 2, 0) << "the read-only folder was chosen";
 }
 
 TEST_F(SpecialFoldersTest, RelativeHomeGivesWayToThePasswordDatabase) {
