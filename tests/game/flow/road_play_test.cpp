@@ -7,7 +7,9 @@
 // test checks the exit, the pictures of each step at their probe points, the pointer drawn in
 // each scene, the pause screen's labels after full-screen switches, the hint's text in the
 // diary, the muted volumes, the summary's counts and the log. The pictures of a failed run stay
-// in the build folder (road_play/), and the failure names them.
+// in the build folder (road_play/<process number>/), and the failure names them.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -174,8 +176,11 @@ const char* const kSteps[] = {
 
 TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
-    // Kept after a failure: the pictures show where the road broke.
-    const fs::path scratch = KS50_TEST_BINARY_DIR "/road_play";
+    // Kept after a failure: the pictures show where the road broke. Each run has its own
+    // folder: a run of the whole program beside the suite's run of this test (the stress run)
+    // must not clear or share the other's pictures, log and saves.
+    const fs::path scratch =
+        fs::path(KS50_TEST_BINARY_DIR "/road_play") / std::to_string(getpid());
     std::error_code error;
     fs::remove_all(scratch, error);
     fs::create_directories(scratch, error);
