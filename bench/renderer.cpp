@@ -55,6 +55,31 @@ std::shared_ptr<TSurfaceTexture> MakeSprite(uint32_t tint) {
     return sprite;
 }
 
+// Draws frames with `draw` inside a 2D section until the state ends, each presented and
+// finished on the GPU, and reports the device calls and draw calls per frame.
+template <typename Draw>
+void RunFrames(benchmark::State& state, ks50_bench::TBenchRenderer& bench, Draw draw) {
+    gfx::gl::GlDevice* device = bench.device.get();
+    TRenderer* renderer = bench.renderer;
+    uint64_t calls = 0, draws = 0, frames = 0;
+    for (auto _ : state) {
+        device->ResetStats();
+        renderer->LockAndBeginDraw();
+        renderer->Begin2d();
+        draw();
+        renderer->End2d();
+        renderer->EndDraw();
+        device->Present(nullptr);
+        bench.finish();
+        calls += device->GetStats().calls;
+        draws += device->GetStats().drawCalls;
+        ++frames;
+    }
+    const double n = double(frames ? frames : 1);
+    state.counters["device_calls_per_frame"] = double(calls) / n;
+    state.counters["draw_calls_per_frame"] = double(draws) / n;
+}
+
 void BM_RendererSprites(benchmark::State& state) {
     const int perTexture = int(state.range(0));
     std::string error;
@@ -63,9 +88,7 @@ void BM_RendererSprites(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    gfx::gl::GlDevice* device = bench.device.get();
     TRenderer* renderer = bench.renderer;
-    void (*finish)() = bench.finish;
 
     const std::shared_ptr<TTexture> sprites[2] = {MakeSprite(0x80C0FF), MakeSprite(0xFFC080)};
     if (!sprites[0] || !sprites[1]) {
@@ -85,11 +108,7 @@ void BM_RendererSprites(benchmark::State& state) {
         c[3] = {x, y + kSprite, 0.1f, color, 0, 1};
     }
 
-    uint64_t calls = 0, draws = 0, frames = 0;
-    for (auto _ : state) {
-        device->ResetStats();
-        renderer->LockAndBeginDraw();
-        renderer->Begin2d();
+    RunFrames(state, bench, [&] {
         auto effect = renderer->GetDefault2dEffect();
         effect->SetBlendMode(0);
         for (int q = 0; q < kQuads; ++q) {
@@ -97,17 +116,7 @@ void BM_RendererSprites(benchmark::State& state) {
             TVertexSet set(&quads[size_t(q) * 4], 4);
             renderer->DrawVertices(kPrimTriangleFan, &set);
         }
-        renderer->End2d();
-        renderer->EndDraw();
-        device->Present(nullptr);
-        finish();
-        calls += device->GetStats().calls;
-        draws += device->GetStats().drawCalls;
-        ++frames;
-    }
-    const double n = double(frames ? frames : 1);
-    state.counters["device_calls_per_frame"] = double(calls) / n;
-    state.counters["draw_calls_per_frame"] = double(draws) / n;
+    });
 }
 
 BENCHMARK(BM_RendererSprites)->Arg(10000)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -120,30 +129,15 @@ void BM_RendererScreenFill(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    gfx::gl::GlDevice* device = bench.device.get();
     TRenderer* renderer = bench.renderer;
     const TColor black(0.0f, 0.0f, 0.0f, 1.0f);
-    uint64_t calls = 0, draws = 0, frames = 0;
-    for (auto _ : state) {
-        device->ResetStats();
-        renderer->LockAndBeginDraw();
-        renderer->Begin2d();
+    RunFrames(state, bench, [&] {
         if (clear) {
             renderer->ClearViewport(black);
         } else {
             renderer->FillRect(TRect(0, 0, kWidth, kHeight), black, nullptr);
         }
-        renderer->End2d();
-        renderer->EndDraw();
-        device->Present(nullptr);
-        bench.finish();
-        calls += device->GetStats().calls;
-        draws += device->GetStats().drawCalls;
-        ++frames;
-    }
-    const double n = double(frames ? frames : 1);
-    state.counters["device_calls_per_frame"] = double(calls) / n;
-    state.counters["draw_calls_per_frame"] = double(draws) / n;
+    });
     state.SetLabel(clear ? "ClearViewport" : "FillRect");
 }
 
