@@ -16,31 +16,20 @@
 #include "core/files/file_index.h"
 #include "core/image/image_files.h"
 #include "core/text/mini_vec_draw.h"
-#include "core/time/app_time.h"
 #include "core/window/modal_window.h"
 #include "game/flow/game_vars.h"
 #include "game/model/game_log.h"
 #include "game/model/path_helper.h"
-#include "game/windows/game_entry.h"
-#include "tests/core/window/fake_platform_services.h"
-#include "tests/core/window/scripted_screen.h"
-#include "tests/platform/render/renderer_fixture.h"
-#include "tests/platform/textures/texture_fixture.h"
+#include "tests/game/windows/screen_gl.h"
 
 namespace ipad_test {
 
-inline int gNow = 0;
-inline int Now() {
-    return gNow;
-}
+using screen_gl::gNow;
 
-class AppWorld : public KS50::test::RendererOnDeviceTest<
-                     KS50::testing_textures::TTextureTestOfSize<640, 240>> {
+class AppWorld : public screen_gl::ScreenGl<640, 240> {
 protected:
-    static constexpr std::uint32_t kBlack = 0xFF000000u;
-
     void SetUp() override {
-        RendererOnDeviceTest::SetUp();
+        ScreenGl::SetUp();
         if (HasFatalFailure()) {
             return;
         }
@@ -53,27 +42,18 @@ protected:
         roots.user = UserPath("").c_str();
         KS50::SetFileSystemRoots(roots);
         path_helper::reset();
-        previous_time_ = KS50::SetAppTimeSource(&Now);
-        gNow = 1000;
         game_log_console_set(
             [this](const KS50::TString& line, int) { log_lines.push_back(line.CStr()); });
         game_vars::get().clear();
-        scripted_ = std::make_unique<KS50::test::TScriptedScreen>();
-        for (const game_window_type& type : game_window_types()) {
-            scripted_->manager.RegisterWindowType(type.type_name, type.class_id);
-        }
+        OpenScreen();
     }
     void TearDown() override {
-        if (scripted_ != nullptr) {
-            scripted_->manager.Shutdown();
-            scripted_.reset();
-        }
+        CloseScreen();
         game_vars::get().clear();
         game_log_console_set(nullptr);
-        KS50::SetAppTimeSource(previous_time_);
         path_helper::reset();
         KS50::TLhMiniVecDraw::DestroyInstance();
-        RendererOnDeviceTest::TearDown();
+        ScreenGl::TearDown();
     }
 
     // A file of the game's folder (folders made as needed), indexed at once.
@@ -125,15 +105,7 @@ protected:
     // opened last drawn and read back.
     std::vector<std::uint32_t> Frame(int ms) {
         gNow += ms;
-        EXPECT_TRUE(renderer_->LockAndBeginDraw());
-        device_->Clear(0, nullptr, port::gfx::clear::Target, kBlack, 1.0f, 0);
-        if (modal_ != nullptr) {
-            modal_->DrawTree(0);
-        }
-        std::vector<std::uint32_t> pixels =
-            port::gfx::test::ReadRenderTarget(*device_, nullptr, kWidth, kHeight);
-        renderer_->EndDraw();
-        return pixels;
+        return DrawFrame(modal_);
     }
     static std::uint32_t At(const std::vector<std::uint32_t>& pixels, int x, int y) {
         return pixels[static_cast<std::size_t>(y * kWidth + x)] | 0xFF000000u;
@@ -153,10 +125,7 @@ private:
         KS50::IndexFolder(root_.c_str(), "");
     }
 
-    KS50::FakePlatformServices platform_;
-    std::unique_ptr<KS50::test::TScriptedScreen> scripted_;
     KS50::TModalWindow* modal_ = nullptr;
-    KS50::TAppTimeSource previous_time_ = nullptr;
     int opened_ = 0;
 };
 

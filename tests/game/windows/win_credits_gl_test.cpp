@@ -11,41 +11,29 @@
 #include <vector>
 
 #include "core/files/file_index.h"
-#include "core/render/renderer.h"
 #include "core/text/mini_vec_draw.h"
 #include "core/text/text_graphic.h"
-#include "core/time/app_time.h"
 #include "game/windows/win_credits.h"
-#include "tests/core/window/fake_platform_services.h"
-#include "tests/core/window/scripted_screen.h"
-#include "tests/platform/render/renderer_fixture.h"
-#include "tests/platform/textures/texture_fixture.h"
+#include "tests/game/windows/screen_gl.h"
 
 namespace {
 
-int gNow = 0;
-int Now() {
-    return gNow;
-}
+using screen_gl::gNow;
 
 constexpr char kCreditsText[] = "[HEADER]\nplain words\n";
 constexpr int kPeriod = 10000;
 
-class CreditsGl : public KS50::test::RendererOnDeviceTest<
-                      KS50::testing_textures::TTextureTestOfSize<320, 200>> {
+class CreditsGl : public screen_gl::ScreenGl<320, 200> {
 protected:
     void SetUp() override {
-        RendererOnDeviceTest::SetUp();
+        ScreenGl::SetUp();
         if (HasFatalFailure()) {
             return;
         }
         // The text drawer calibrates outside a frame, as start-up makes it.
         ASSERT_NE(KS50::TLhMiniVecDraw::Instance(), nullptr);
-        previousTime_ = KS50::SetAppTimeSource(&Now);
-        gNow = 1000;
         KS50::RegisterMemoryFile("credits_gl.txt", kCreditsText, std::strlen(kCreditsText));
-        scripted_ = std::make_unique<KS50::test::TScriptedScreen>();
-        scripted_->manager.RegisterWindowType(win_credits::kTypeName, win_credits::ClassId());
+        OpenScreen({{win_credits::kTypeName, win_credits::ClassId()}});
         scripted_->script->DoLuaString(
             "win_credits{ name = 'credits', x = 0, y = 0, w = 320, h = 200, time = 10000,\n"
             "  fontsize = 20, file = 'credits_gl.txt', fontcolor = { 1, 1, 1 },\n"
@@ -53,24 +41,12 @@ protected:
         credits_ = static_cast<win_credits*>(scripted_->screen->FindChild("credits", -1));
     }
     void TearDown() override {
-        if (scripted_ != nullptr) {
-            scripted_->manager.Shutdown();
-            scripted_.reset();
-        }
-        KS50::SetAppTimeSource(previousTime_);
+        CloseScreen();
         KS50::TLhMiniVecDraw::DestroyInstance();
-        RendererOnDeviceTest::TearDown();
+        ScreenGl::TearDown();
     }
 
-    std::vector<std::uint32_t> Frame() {
-        EXPECT_TRUE(renderer_->LockAndBeginDraw());
-        device_->Clear(0, nullptr, port::gfx::clear::Target, 0xFF000000u, 1.0f, 0);
-        scripted_->screen->DrawTree(0);
-        std::vector<std::uint32_t> pixels =
-            port::gfx::test::ReadRenderTarget(*device_, nullptr, kWidth, kHeight);
-        renderer_->EndDraw();
-        return pixels;
-    }
+    std::vector<std::uint32_t> Frame() { return DrawFrame(); }
 
     // The rows holding pixels of a kind, top and bottom, and how many pixels.
     struct band {
@@ -94,10 +70,7 @@ protected:
     static bool Red(int r, int g, int b) { return r > 200 && g < 60 && b < 60; }
     static bool White(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
 
-    KS50::FakePlatformServices platform_;
-    std::unique_ptr<KS50::test::TScriptedScreen> scripted_;
     win_credits* credits_ = nullptr;
-    KS50::TAppTimeSource previousTime_ = nullptr;
 };
 
 TEST_F(CreditsGl, TheHeaderShowsInItsColourAboveThePlainLinesAndTheRollLoops) {

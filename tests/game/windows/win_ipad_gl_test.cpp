@@ -9,24 +9,14 @@
 #include <vector>
 
 #include "core/image/image_files.h"
-#include "core/render/renderer.h"
-#include "core/time/app_time.h"
 #include "core/window/screen.h"
 #include "game/flow/game_vars.h"
 #include "game/model/path_helper.h"
-#include "game/windows/game_entry.h"
 #include "game/windows/win_ipad.h"
-#include "tests/core/window/fake_platform_services.h"
-#include "tests/core/window/scripted_screen.h"
-#include "tests/platform/render/renderer_fixture.h"
+#include "tests/game/windows/screen_gl.h"
 #include "tests/platform/textures/texture_fixture.h"
 
 namespace {
-
-int gNow = 0;
-int Now() {
-    return gNow;
-}
 
 // The device picture fills the 256 x 192 screen; the glass (40 x 30) goes at (12, 13), the icon
 // (20 x 20) is centred on (212, 170).
@@ -48,16 +38,13 @@ std::uint32_t Colour(int r, int g, int b) {
     return KS50::testing_images::Bgra(b, g, r, 255);
 }
 
-class DiaryGl : public KS50::test::RendererOnDeviceTest<
-                    KS50::testing_textures::TTextureTestOfSize<256, 192>> {
+class DiaryGl : public screen_gl::ScreenGl<256, 192> {
 protected:
     void SetUp() override {
-        RendererOnDeviceTest::SetUp();
+        ScreenGl::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        previousTime_ = KS50::SetAppTimeSource(&Now);
-        gNow = 1000;
         Picture("device.png", 256, 192, Colour(0, 255, 0));
         Picture("blue.png", 64, 64, Colour(0, 0, 255));
         Picture(win_ipad::kOverlayPicture, 40, 30, Colour(255, 0, 0));
@@ -68,14 +55,10 @@ protected:
         game_vars::get().clear();
     }
     void TearDown() override {
-        if (scripted_ != nullptr) {
-            scripted_->manager.Shutdown();
-            scripted_.reset();
-        }
+        CloseScreen();
         game_vars::get().clear();
         path_helper::reset();
-        KS50::SetAppTimeSource(previousTime_);
-        RendererOnDeviceTest::TearDown();
+        ScreenGl::TearDown();
     }
     void Picture(const std::string& name, int width, int height, std::uint32_t colour) {
         const KS50::testing_images::TImage image =
@@ -84,29 +67,18 @@ protected:
             KS50::SavePngImage(("user:" + name).c_str(), width, height, width * 4, image.Bytes()));
     }
     void OpenDiary() {
-        scripted_ = std::make_unique<KS50::test::TScriptedScreen>();
-        for (const game_window_type& type : game_window_types()) {
-            scripted_->manager.RegisterWindowType(type.type_name, type.class_id);
-        }
+        OpenScreen();
         scripted_->script->DoLuaString(kDiary);
     }
     // One frame drawn and read back.
     std::vector<std::uint32_t> Frame() {
-        gNow += 16;
-        scripted_->manager.Update();
-        EXPECT_TRUE(renderer_->LockAndBeginDraw());
-        device_->Clear(0, nullptr, port::gfx::clear::Target, 0xFF000000u, 1.0f, 0);
-        scripted_->screen->DrawTree(0);
-        renderer_->EndDraw();
-        return port::gfx::test::ReadRenderTarget(*device_, nullptr, kWidth, kHeight);
+        Step(16);
+        return DrawFrame();
     }
     static std::uint32_t At(const std::vector<std::uint32_t>& pixels, int x, int y) {
         return pixels[static_cast<size_t>(y) * kWidth + x] | 0xFF000000u;
     }
 
-    KS50::FakePlatformServices platform_;
-    std::unique_ptr<KS50::test::TScriptedScreen> scripted_;
-    KS50::TAppTimeSource previousTime_ = nullptr;
 };
 
 TEST_F(DiaryGl, TheGlassCoversTheScreenCornerAndTheIconWaitsForAMessage) {

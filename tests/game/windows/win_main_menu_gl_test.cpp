@@ -8,23 +8,14 @@
 
 #include "core/files/file_index.h"
 #include "core/image/image_files.h"
-#include "core/render/renderer.h"
-#include "core/time/app_time.h"
 #include "game/windows/game_button.h"
 #include "game/windows/win_main_menu.h"
 #include "game/windows/win_theora_plus.h"
-#include "tests/core/window/fake_platform_services.h"
-#include "tests/core/window/scripted_screen.h"
 #include "tests/core/window/theora_clips.h"
-#include "tests/platform/render/renderer_fixture.h"
+#include "tests/game/windows/screen_gl.h"
 #include "tests/platform/textures/texture_fixture.h"
 
 namespace {
-
-int gNow = 0;
-int Now() {
-    return gNow;
-}
 
 constexpr const char* kMenu =
     "win_main_menu{ name = 'menu_window', x = 0, y = 0, w = 64, h = 48,\n"
@@ -33,16 +24,13 @@ constexpr const char* kMenu =
     "win_theora_plus{ name = 'video_front', x = 0, y = 0, w = 64, h = 48,\n"
     "  video_file = 'videos/intro.ogv' }()\n";
 
-class MainMenuGl
-    : public KS50::test::RendererOnDeviceTest<KS50::testing_textures::TTextureTestOfSize<64, 48>> {
+class MainMenuGl : public screen_gl::ScreenGl<64, 48> {
 protected:
     void SetUp() override {
-        RendererOnDeviceTest::SetUp();
+        ScreenGl::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        previousTime_ = KS50::SetAppTimeSource(&Now);
-        gNow = 1000;
         KS50::testing_images::TImage red = KS50::testing_images::Plain(20, 10, 0);
         for (int y = 0; y < 10; ++y) {
             for (int x = 0; x < 20; ++x) {
@@ -56,47 +44,26 @@ protected:
         clip.colour = [](int, int, int) { return KS50::test::TYuv{41, 240, 110}; };  // blue
         clip_ = KS50::test::MakeTheoraClip(clip);
         KS50::RegisterMemoryFile("videos/intro.ogv", clip_.data(), clip_.size());
-        scripted_ = std::make_unique<KS50::test::TScriptedScreen>();
-        for (const auto& [name, id] :
-             {std::pair{win_main_menu::kTypeName, win_main_menu::ClassId()},
-              std::pair{GameButton::kTypeName, GameButton::ClassId()},
-              std::pair{win_theora_plus::kTypeName, win_theora_plus::ClassId()}}) {
-            scripted_->manager.RegisterWindowType(name, id);
-        }
+        OpenScreen({{win_main_menu::kTypeName, win_main_menu::ClassId()},
+                    {GameButton::kTypeName, GameButton::ClassId()},
+                    {win_theora_plus::kTypeName, win_theora_plus::ClassId()}});
         scripted_->script->DoLuaString(kMenu);
         menu_ = static_cast<win_main_menu*>(scripted_->screen->FindChild("menu_window", -1));
         front_ = static_cast<win_theora_plus*>(scripted_->screen->FindChild("video_front", -1));
     }
-    void TearDown() override {
-        if (scripted_ != nullptr) {
-            scripted_->manager.Shutdown();
-            scripted_.reset();
-        }
-        KS50::SetAppTimeSource(previousTime_);
-        RendererOnDeviceTest::TearDown();
-    }
-
     // One frame: the windows' tasks after a movie frame's time, then the screen drawn and read
     // back at the middle of the Play button.
     std::uint32_t Frame() {
-        gNow += 45;
-        scripted_->manager.Update();
-        EXPECT_TRUE(renderer_->LockAndBeginDraw());
-        device_->Clear(0, nullptr, port::gfx::clear::Target, 0xFF000000u, 1.0f, 0);
-        scripted_->screen->DrawTree(0);
-        renderer_->EndDraw();
-        return port::gfx::test::ReadRenderTarget(*device_, nullptr, kWidth, kHeight)[24 * 64 + 32];
+        Step(45);
+        return DrawFrame()[24 * kWidth + 32];
     }
     bool PlayEnabled() {
         return menu_->FindChild("main_menu_play", -1)->HasFlags(KS50::kWindowEnabled);
     }
 
-    KS50::FakePlatformServices platform_;
-    std::unique_ptr<KS50::test::TScriptedScreen> scripted_;
     std::string clip_;
     win_main_menu* menu_ = nullptr;
     win_theora_plus* front_ = nullptr;
-    KS50::TAppTimeSource previousTime_ = nullptr;
 };
 
 int Red(std::uint32_t pixel) {

@@ -13,26 +13,17 @@
 
 #include "core/files/file_index.h"
 #include "core/image/image_files.h"
-#include "core/render/renderer.h"
-#include "core/time/app_time.h"
 #include "core/window/image_control.h"
 #include "game/model/frame_time.h"
 #include "game/windows/game_entry.h"
 #include "game/windows/win_effect.h"
 #include "game/windows/win_resizable.h"
-#include "tests/core/window/fake_platform_services.h"
-#include "tests/core/window/scripted_screen.h"
-#include "tests/platform/render/renderer_fixture.h"
+#include "tests/game/windows/screen_gl.h"
 #include "tests/platform/textures/texture_fixture.h"
 
 namespace {
 
 using KS50::testing_images::Bgra;
-
-int gNow = 0;
-int Now() {
-    return gNow;
-}
 
 struct Rgb {
     int r, g, b;
@@ -50,16 +41,13 @@ constexpr Rgb kWhite = {255, 255, 255};
 constexpr int kLeft = 10;
 constexpr int kTop = 10;
 
-class NineSliceGl
-    : public KS50::test::RendererOnDeviceTest<KS50::testing_textures::TTextureTestOfSize<128, 96>> {
+class NineSliceGl : public screen_gl::ScreenGl<128, 96> {
 protected:
     void SetUp() override {
-        RendererOnDeviceTest::SetUp();
+        ScreenGl::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        previousTime_ = KS50::SetAppTimeSource(&Now);
-        gNow = 1000;
         win_fx_dispenser_set(std::make_unique<somnar_win_effects>());
         for (int p = 0; p < resizable::piece_count; ++p) {
             if (p != resizable::centre) {
@@ -67,21 +55,14 @@ protected:
                         [p](int, int) { return kPieceColours[p]; });
             }
         }
-        scripted_ = std::make_unique<KS50::test::TScriptedScreen>();
-        for (const game_window_type& type : game_window_types()) {
-            scripted_->manager.RegisterWindowType(type.type_name, type.class_id);
-        }
+        OpenScreen();
     }
     void TearDown() override {
-        if (scripted_ != nullptr) {
-            scripted_->manager.Shutdown();
-            scripted_.reset();
-        }
+        CloseScreen();
         win_fx_dispenser_set(nullptr);
-        KS50::SetAppTimeSource(previousTime_);
         game_frame_time_set(0);
         game_raw_frame_time_set(0);
-        RendererOnDeviceTest::TearDown();
+        ScreenGl::TearDown();
     }
 
     // Writes "user:<name>.png", each pixel's colour from `colour` (x, y), opaque.
@@ -127,12 +108,8 @@ protected:
 
     // One frame `ms` after the previous one: the screen drawn on black and read back.
     void Frame(int ms = 16) {
-        gNow += ms;
-        ASSERT_TRUE(renderer_->LockAndBeginDraw());
-        device_->Clear(0, nullptr, port::gfx::clear::Target, 0xFF000000u, 1.0f, 0);
-        scripted_->screen->DrawTree(0);
-        renderer_->EndDraw();
-        pixels_ = port::gfx::test::ReadRenderTarget(*device_, nullptr, kWidth, kHeight);
+        screen_gl::gNow += ms;
+        pixels_ = DrawFrame();
     }
     // The colour read back at (x, y) of the frame's window.
     Rgb At(int x, int y) const {
@@ -172,10 +149,7 @@ protected:
         return count;
     }
 
-    KS50::FakePlatformServices platform_;
-    std::unique_ptr<KS50::test::TScriptedScreen> scripted_;
     std::vector<std::uint32_t> pixels_;
-    KS50::TAppTimeSource previousTime_ = nullptr;
 };
 
 struct Spot {
