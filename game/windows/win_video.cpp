@@ -5,6 +5,9 @@
 void win_video::Init(KS50::TWindowStyle& style) {
     looping_ = style.GetBool("loop", false);
     stretched_ = style.GetNumber("size", 0) == KS50::kLayoutFar;
+    // The next round's first frame is decoded a frame period after the last one ended; the
+    // last stays on show until then rather than the window standing empty between rounds.
+    KeepLastFrame(looping_);
     KS50::TVideoWindow::Init(style);
 }
 
