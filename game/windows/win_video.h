@@ -2,8 +2,8 @@
 // so that scripts and code can tell a plain video from other video windows. It plays as the
 // framework's window does: "moviename" and "size" from its script, one frame per animation
 // step. With "loop" set in its script the movie starts again from its first frame when it ends,
-// its last frame showing until then, so the window never stands empty; without it nothing more comes once the movie ended. The
-// skippable cut-scene window is win_theora_plus.
+// its last frame showing until then, so the window never stands empty; without it nothing more
+// comes once the movie ended. The skippable cut-scene window is win_theora_plus.
 #pragma once
 
 #include "core/window/video_window.h"

@@ -40,6 +40,19 @@ struct TClipOptions {
     int refusedPacketAfter = -1;
 };
 
+// Colours whose conversions are exact: the integer form of the reference values.
+constexpr TYuv kRed{81, 90, 240};    // 0xFFFF0000
+constexpr TYuv kGreen{145, 54, 34};  // 0xFF00FF01
+constexpr TYuv kBlue{41, 240, 110};  // 0xFF0000FF
+
+// A clip of `frames` frames all of one colour.
+inline TClipOptions Flat(TYuv colour, int frames = 3) {
+    TClipOptions clip;
+    clip.frames = frames;
+    clip.colour = [colour](int, int, int) { return colour; };
+    return clip;
+}
+
 // Field positions in the identification header.
 constexpr int kHeaderMacroblocksWide = 10;  // 16 bits
 constexpr int kHeaderPictureWidth = 14;     // 24 bits

@@ -36,19 +36,8 @@ int FakeTime() {
 }
 
 constexpr std::uint32_t kBackground = 0xFF203040u;
-// Colours whose conversions are exact: the integer form of the reference values.
-constexpr TYuv kRed{81, 90, 240};    // 0xFFFF0000
-constexpr TYuv kGreen{145, 54, 34};  // 0xFF00FF01
-constexpr TYuv kBlue{41, 240, 110};  // 0xFF0000FF
 constexpr std::uint32_t kGreyPixel = 0xFF808080u, kRedPixel = 0xFFFF0000u,
                         kGreenPixel = 0xFF00FF01u, kBluePixel = 0xFF0000FFu;
-
-TClipOptions Flat(TYuv colour, int frames = 3) {
-    TClipOptions clip;
-    clip.frames = frames;
-    clip.colour = [colour](int, int, int) { return colour; };
-    return clip;
-}
 
 // Counts the ends; may start a follow-up movie from the hook.
 class CountingVideoWindow : public TVideoWindow {

@@ -78,7 +78,6 @@ protected:
     static std::uint32_t At(const std::vector<std::uint32_t>& pixels, int x, int y) {
         return pixels[static_cast<size_t>(y) * kWidth + x] | 0xFF000000u;
     }
-
 };
 
 TEST_F(DiaryGl, TheGlassCoversTheScreenCornerAndTheIconWaitsForAMessage) {

@@ -39,10 +39,7 @@ protected:
         }
         ASSERT_TRUE(
             KS50::SavePngImage("user:play.png", red.width, red.height, red.width * 4, red.Bytes()));
-        KS50::test::TClipOptions clip;
-        clip.frames = 4;
-        clip.colour = [](int, int, int) { return KS50::test::TYuv{41, 240, 110}; };  // blue
-        clip_ = KS50::test::MakeTheoraClip(clip);
+        clip_ = KS50::test::MakeTheoraClip(KS50::test::Flat(KS50::test::kBlue, 4));
         KS50::RegisterMemoryFile("videos/intro.ogv", clip_.data(), clip_.size());
         OpenScreen({{win_main_menu::kTypeName, win_main_menu::ClassId()},
                     {GameButton::kTypeName, GameButton::ClassId()},

@@ -40,10 +40,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        KS50::test::TClipOptions clip;
-        clip.frames = 3;
-        clip.colour = [](int, int, int) { return KS50::test::TYuv{41, 240, 110}; };  // blue
-        clip_ = KS50::test::MakeTheoraClip(clip);
+        clip_ = KS50::test::MakeTheoraClip(KS50::test::Flat(KS50::test::kBlue, 3));
         KS50::RegisterMemoryFile("videos/film.ogv", clip_.data(), clip_.size());
         OpenScreen({{win_video::kTypeName, win_video::ClassId()}});
         scripted_->script->DoLuaString(
