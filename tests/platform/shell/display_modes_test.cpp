@@ -283,27 +283,32 @@ TEST_F(LiveDisplay, PointersOnThePictureReachTheSameSpotOfTheGame) {
 // second. Load only delays a call of the timer, and SDL schedules each call a whole interval
 // after the moment the one before it began, so the calls counted are bounded by the time that
 // really passed: one call per interval, one more for the call that began before the count did,
-// and one for the call that ends the count.
+// and one for the call that ends the count. The count starts at a call, so that a timer twice
+// as fast fails it even when the machine delays its calls by a third.
 TEST_F(LiveDisplay, TheWindowTimerTicksEveryQuarterSecond) {
+    using port::EventPump;
     constexpr unsigned kInterval = KS50::TDeviceHost::kTimerMilliseconds;
-    constexpr unsigned kCounted = 5;
+    constexpr unsigned kCounted = 8;
+    constexpr auto kLook = std::chrono::milliseconds(kInterval / 5);
     record_->SetDisplayMode(640, 480, false, false, 0);
     KS50::TDeviceHost& host = *record_->deviceHost;
+    EXPECT_EQ(host.GetTimerInterval(), int(kInterval));
+    const unsigned seen = EventPump::TimesTimerWasDue();
+    ASSERT_TRUE(ks50_testing::WaitUntil([&] { return EventPump::TimesTimerWasDue() != seen; }));
+    const Uint64 start = SDL_GetTicks64();
+    const unsigned dueBefore = EventPump::TimesTimerWasDue();
     KS50::TLoopMessage message;
     while (host.TakeMessage(&message)) {
     }
-    EXPECT_EQ(host.GetTimerInterval(), int(kInterval));
     bool ticked = false;
-    const Uint64 start = SDL_GetTicks64();
-    const unsigned dueBefore = port::EventPump::TimesTimerWasDue();
     EXPECT_TRUE(ks50_testing::WaitUntil(
         [&] {
             while (host.TakeMessage(&message))
                 ticked = ticked || message.kind == KS50::TLoopMessage::kTimer;
-            return ticked && port::EventPump::TimesTimerWasDue() - dueBefore >= kCounted;
+            return ticked && EventPump::TimesTimerWasDue() - dueBefore >= kCounted;
         },
-        std::chrono::milliseconds(kInterval / 5)));
-    const unsigned due = port::EventPump::TimesTimerWasDue() - dueBefore;
+        kLook));
+    const unsigned due = EventPump::TimesTimerWasDue() - dueBefore;
     const Uint64 elapsed = SDL_GetTicks64() - start;
     EXPECT_LE(due, elapsed / kInterval + 2) << due << " calls in " << elapsed << " ms";
 }
