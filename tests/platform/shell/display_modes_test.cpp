@@ -284,7 +284,7 @@ TEST_F(LiveDisplay, PointersOnThePictureReachTheSameSpotOfTheGame) {
 // after the moment the one before it began, so the calls counted are bounded by the time that
 // really passed: one call per interval, one more for the call that began before the count did,
 // and one for the call that ends the count. The count starts at a call, so that a timer twice
-// as fast fails it even when the machine delays its calls by a third.
+// as fast fails it even when the machine delays its calls by a quarter.
 TEST_F(LiveDisplay, TheWindowTimerTicksEveryQuarterSecond) {
     using port::EventPump;
     constexpr unsigned kInterval = KS50::TDeviceHost::kTimerMilliseconds;
