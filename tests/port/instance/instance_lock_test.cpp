@@ -12,6 +12,7 @@
 
 #include "port/host/local_socket.h"
 #include "port/instance/program_file.h"
+#include "tests/hang_bound.h"
 #include "tests/port/support/temp_folder.h"
 
 namespace port {
@@ -27,9 +28,11 @@ public:
             changed_.notify_all();
         };
     }
+    // However late a loaded machine runs the listener: the bound only ends a request that never
+    // arrives.
     bool WaitFor(int count) {
         std::unique_lock<std::mutex> hold(mutex_);
-        return changed_.wait_for(hold, std::chrono::seconds(10), [&] { return count_ >= count; });
+        return changed_.wait_for(hold, ks50_testing::kHangBound, [&] { return count_ >= count; });
     }
     int Count() {
         std::lock_guard<std::mutex> hold(mutex_);
