@@ -474,14 +474,15 @@ void text_break_path(KS50::TText& field, const TString& path) {
         return;
     }
     const KS50::TTextChars separated = KS50::DecodeTextChars(path);
+    const size_t start = graphic->GetChars().find(separated);
+    if (start == KS50::TTextChars::npos) {
+        return;
+    }
+    // The path's end moves on with every line break put into it.
+    size_t end = start + separated.size();
     // Each round moves one break; a path breaks at most once per separator.
-    for (size_t round = 0; round <= separated.size(); ++round) {
+    for (size_t round = 0; round < separated.size(); ++round) {
         const KS50::TTextChars& chars = graphic->GetChars();
-        const size_t start = chars.find(separated);
-        if (start == KS50::TTextChars::npos) {
-            return;
-        }
-        const size_t end = start + separated.size();
         const auto& lines = graphic->GetLines();
         size_t insert_at = KS50::TTextChars::npos;
         for (size_t i = 0; i + 1 < lines.size() && insert_at == KS50::TTextChars::npos; ++i) {
@@ -490,7 +491,9 @@ void text_break_path(KS50::TText& field, const TString& path) {
             }
             const size_t line_start = size_t(std::max(lines[i]->runs.front().first, 0));
             const size_t next = size_t(std::max(lines[i + 1]->runs.front().first, 0));
-            if (next <= start + 1 || next >= end || chars[next - 1] == '/') {
+            // A line that ends after a separator, or at a break put in here, stays.
+            if (next <= start + 1 || next >= end || chars[next - 1] == '/' ||
+                chars[next - 1] == '\n') {
                 continue;
             }
             const size_t slash = chars.rfind('/', next - 1);
@@ -502,6 +505,7 @@ void text_break_path(KS50::TText& field, const TString& path) {
             return;
         }
         field.SetText(field.GetText().Insert(int(insert_at), "\n"));
+        ++end;
     }
 }
 
