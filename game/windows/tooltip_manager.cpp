@@ -34,7 +34,6 @@ float FloatOf(const KS50::TLuaTable& table, const char* key, float fallback) {
     return static_cast<float>(table.GetNumber(key, fallback));
 }
 
-// The board's tooltip over a manager fed by the board's entity layer.
 // The board draws its tips over the game screen's own buttons (the pause button beside the
 // hint button at the top right): a tip keeps clear of them.
 std::vector<KS50::TRect> GameScreenButtons() {
@@ -53,6 +52,7 @@ std::vector<KS50::TRect> GameScreenButtons() {
     return buttons;
 }
 
+// The board's tooltip over a manager fed by the board's entity layer.
 class board_tooltip_of_manager final : public board_tooltip {
 public:
     explicit board_tooltip_of_manager(ent_container& layer) : manager_(&layer) {}
