@@ -3,17 +3,22 @@
 // tools/play_road.txt from the first start (a name asked for) along the road of every level to
 // the end of the story, the summary, the credits and the main menu, then the high scores and
 // Quit through its question; on the way back to the menu the players' combo box is opened and a
-// player picked from it. The script checks its own pixels and waits for the windows; this
-// test checks the exit, the pictures of each step at their probe points, the pointer drawn in
-// each scene, the pause screen's labels after full-screen switches, the hint's text in the
-// diary, the muted volumes, the summary's counts and the log. The pictures of a failed run stay
-// in the build folder (road_play/<process number>/), and the failure names them.
+// player picked from it. After the atelier's jigsaw the player saves and quits, and the road
+// goes on from a new start of the program, which resumes the atelier whole. The script checks
+// its own pixels and waits for the windows; this test checks the exit, the pictures of each
+// step at their probe points, the pointer drawn in each scene, the pause screen's labels after
+// full-screen switches, the hint's text in the diary, the muted volumes, the summary's counts
+// and the log. The pictures of a failed run stay in the build folder (road_play/<process
+// number>/), and the failure names them.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +66,7 @@ const probe kProbes[] = {
     {"atelier", 40, 400, {150, 128, 104}, 4, "the atelier"},
     {"untangled", 800, 30, {90, 170, 90}, 6, "the untangle puzzle's sign"},
     {"jigsaw", 300, 30, {90, 170, 90}, 6, "the jigsaw's sign"},
+    {"atelier_resumed", 360, 250, {145, 187, 240}, 24, "the resumed jigsaw's picture, whole"},
     {"maproom", 300, 200, {60, 110, 170}, 8, "the map, fully out"},
     {"tower", 300, 200, {120, 160, 90}, 8, "the map at the tower"},
     {"progress", 340, 424, {241, 232, 205}, 8, "the progress map's line to the old house"},
@@ -143,6 +149,41 @@ std::vector<int> Digits(const picture& shot, int row_y) {
     return cell;
 }
 
+// The road's script in two: the lines before "restart <frame>" for the first start, and those
+// after it, each frame less the restart's, for the start that resumes the saved game. A "pace"
+// line goes to both.
+struct road_parts {
+    std::string first;
+    std::string second;
+};
+road_parts SplitAtRestart(const std::string& script) {
+    road_parts parts;
+    std::istringstream lines(script);
+    std::string line;
+    int restart = -1;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string first_word;
+        words >> first_word;
+        if (first_word == "restart") {
+            words >> restart;
+            continue;
+        }
+        if (restart < 0 || first_word == "pace") {
+            parts.first += line + "\n";
+        }
+        if (restart < 0 && first_word != "pace") {
+            continue;
+        }
+        const bool step =
+            !first_word.empty() && std::isdigit(static_cast<unsigned char>(first_word[0])) != 0;
+        parts.second += step ? std::to_string(std::stoi(first_word) - restart) +
+                                   line.substr(first_word.size()) + "\n"
+                             : line + "\n";
+    }
+    return parts;
+}
+
 // The steps whose pictures must exist, in the order the script takes them.
 const char* const kSteps[] = {
     "menu",           "help",
@@ -179,13 +220,17 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
     // Kept after a failure: the pictures show where the road broke. Each run has its own
     // folder: a run of the whole program beside the suite's run of this test (the stress run)
     // must not clear or share the other's pictures, log and saves.
-    const fs::path scratch =
-        fs::path(KS50_TEST_BINARY_DIR "/road_play") / std::to_string(getpid());
+    const fs::path scratch = fs::path(KS50_TEST_BINARY_DIR "/road_play") / std::to_string(getpid());
     std::error_code error;
     fs::remove_all(scratch, error);
     fs::create_directories(scratch, error);
+    const road_parts parts = SplitAtRestart(
+        ReadAll(fs::path(KS50_TEST_DATA).parent_path().parent_path() / "tools/play_road.txt"));
+    ASSERT_FALSE(parts.second.empty()) << "the road's script has no restart";
+    const fs::path scripts[] = {scratch / "road_1.txt", scratch / "road_2.txt"};
+    std::ofstream(scripts[0]) << parts.first;
+    std::ofstream(scripts[1]) << parts.second;
     play_options options;
-    options.script = "tools/play_road.txt";
     options.developer = false;
     // A first start: no player yet, so Play asks for the name.
     options.player.clear();
@@ -196,8 +241,8 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
     // The longest play run: most of its frames' time goes to rasterizing, which two more
     // threads take off the program's own.
     options.raster_threads = 2;
-    const play_run run = Play(scratch, options);
-    const std::string log = ReadAll(run.folder / "logfile.txt");
+    std::string log;
+    play_run run;
     auto pictures = [&run] {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(run.folder, fs::directory_options{})) {
@@ -212,12 +257,20 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
         }
         return "the pictures of the run are in " + run.folder.string() + ":" + list;
     };
-    ExpectCleanExit(run);
-    if (HasFatalFailure()) {
-        ADD_FAILURE() << pictures() << "\n" << log;
-        return;
+    // The first start ends with Save and quit; the second resumes the saved game.
+    double seconds = 0;
+    for (const fs::path& script : scripts) {
+        options.script = script.string();
+        run = Play(scratch, options);
+        log += ReadAll(run.folder / "logfile.txt");
+        seconds += run.seconds;
+        ExpectCleanExit(run);
+        if (HasFatalFailure()) {
+            ADD_FAILURE() << script.filename() << ": " << pictures() << "\n" << log;
+            return;
+        }
     }
-    std::cout << "[ road ] played in " << run.seconds << " s\n";
+    std::cout << "[ road ] played in " << seconds << " s\n";
 
     for (const char* step : kSteps) {
         EXPECT_TRUE(picture(run.folder / (std::string(step) + ".png")).read()) << step;
