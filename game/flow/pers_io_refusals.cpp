@@ -13,12 +13,19 @@ std::deque<refused_save>& waiting() {
     return *saves;
 }
 
+unsigned gReported = 0;
+
 }  // namespace
 
 void refused_save_report(const KS50::TString& reason, std::function<void()> retry) {
     game_log("pers", "A save was refused: %s",
              reason.IsEmpty() ? "no reason given" : reason.CStr());
     waiting().push_back({reason, std::move(retry)});
+    ++gReported;
+}
+
+unsigned refused_saves_reported() {
+    return gReported;
 }
 
 bool refused_save_waiting() {
