@@ -140,6 +140,7 @@ bool profiles::add_user(const TString& name) {
     }
     const int index = database_->GetNumUsers();
     const int before = chosen_;
+    const unsigned told = refused_saves_reported();
     // The new player, its first values and its choice as the current one are kept in one
     // commit: a player kept but not current would be greeted with no name at the next start,
     // and nothing played would be saved for anyone.
@@ -151,8 +152,10 @@ bool profiles::add_user(const TString& name) {
     }
     if (auto_commit_ && !commit_now()) {
         // Nobody was added: whoever was current stays, and no later write may speak for a
-        // player who does not exist.
+        // player who does not exist. One notice tells of it: its Try again saves the leaving
+        // player again too.
         chosen_ = before;
+        refused_saves_withdraw_since(told);
         refuse(KS50::Printf("The new player \"%s\"", name.CStr()), [name] {
             if (!is_name_in_use(name)) {
                 get().add_user(name);
