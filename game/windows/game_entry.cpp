@@ -23,6 +23,7 @@
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "game/flow/cursor_manager.h"
+#include "game/flow/game_board.h"
 #include "game/flow/game_options.h"
 #include "game/flow/music_manager.h"
 #include "game/flow/game_profiles.h"
@@ -366,6 +367,14 @@ void refused_save_tell() {
     // One notice at a time: a refusal waits while any notice is up (the game's own
     // refused save among them).
     if (!refused_save_waiting() || FindUnderRoot(kNoticeWindow) != nullptr) {
+        return;
+    }
+    // The game's own save goes first: a value refused on its way (as a scene is left) must not
+    // stand in front of the notice of the save itself, whose answer decides whether the game
+    // goes on or quits.
+    auto* game = dynamic_cast<win_game*>(FindUnderRoot("game_window"));
+    game_board* board = game != nullptr ? game->board_get() : nullptr;
+    if (board != nullptr && (board->pers.busy() || board->pers.save_failed())) {
         return;
     }
     ShownRefusal() = refused_save_take();
