@@ -8,16 +8,20 @@
 // each scene, the pause screen's labels after full-screen switches, the hint's text in the
 // diary, the muted volumes, the summary's counts and the log. The pictures of a failed run stay
 // in the build folder (road_play/<process number>/), and the failure names them.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/game/support/play_harness.h"
+#include "tests/port/support/temp_folder.h"
 
 namespace {
 
@@ -131,46 +135,220 @@ int Ink(const picture& shot, int x0, int y0, int x1, int y1) {
     return ink;
 }
 
-// The pixels of the summary's value cell of a row (the right-aligned number's last digits).
-std::vector<int> Digits(const picture& shot, int row_y) {
-    std::vector<int> cell;
+// Whether the summary's value cell of a row (right-aligned, 700..761 across, the row's top 4
+// to 32 down) shows the single digit 0 or 1, read off its light pixels: a 0 is a ring, whose
+// rows between its top and bottom two each cross the ring twice and whose top and bottom rows
+// are one stroke; a 1 is one stroke down its whole height, nothing beside it between its top
+// and bottom two rows, standing on a base wider than the stroke. No other digit of the font
+// passes either (the waist of an 8, the one side of a 6 or a 9, the crossbar of a 4, the
+// middle of a 3 or a 5).
+bool ShowsDigit(const picture& shot, int row_y, int digit) {
+    constexpr int kLeft = 700;
+    constexpr int kRight = 762;
+    auto ink = [&shot](int x, int y) { return shot.at(x, y).r > 150; };
+    // The runs of light pixels along a row: their first and last columns.
+    auto runs = [&ink](int y) {
+        std::vector<std::pair<int, int>> found;
+        for (int x = kLeft; x < kRight; ++x) {
+            if (!ink(x, y)) {
+                continue;
+            }
+            if (!found.empty() && found.back().second == x - 1) {
+                found.back().second = x;
+            } else {
+                found.emplace_back(x, x);
+            }
+        }
+        return found;
+    };
+    int top = -1;
+    int bottom = -1;
     for (int y = row_y + 4; y < row_y + 32; ++y) {
-        for (int x = 730; x < 762; ++x) {
-            const rgb c = shot.at(x, y);
-            cell.push_back(c.r * 65536 + c.g * 256 + c.b);
+        if (!runs(y).empty()) {
+            top = top < 0 ? y : top;
+            bottom = y;
         }
     }
-    return cell;
+    if (top < 0 || bottom - top < 6) {
+        return false;
+    }
+    if (digit == 0) {
+        if (runs(top).size() != 1 || runs(bottom).size() != 1) {
+            return false;
+        }
+        for (int y = top + 2; y <= bottom - 2; ++y) {
+            if (runs(y).size() != 2) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // The stroke: the columns lit in all but at most one row of the glyph, side by side.
+    std::vector<int> stroke;
+    for (int x = kLeft; x < kRight; ++x) {
+        int lit = 0;
+        for (int y = top; y <= bottom; ++y) {
+            lit += ink(x, y) ? 1 : 0;
+        }
+        if (lit >= bottom - top) {
+            stroke.push_back(x);
+        }
+    }
+    if (stroke.empty() || stroke.back() - stroke.front() + 1 != int(stroke.size())) {
+        return false;
+    }
+    for (int y = top + 2; y <= bottom - 2; ++y) {
+        const auto row = runs(y);
+        if (row.size() != 1 || row[0].first < stroke.front() || row[0].second > stroke.back()) {
+            return false;
+        }
+    }
+    const auto base = runs(bottom);
+    return base.size() == 1 && base[0].second - base[0].first + 1 > int(stroke.size()) + 2;
 }
+
+// The road's saves as the storage hook's lines tell them ("storage write N: WHAT"), one entry
+// per kept transaction: its writes up to and with its commit, joined by spaces ("frame commit",
+// "frame page frame commit"). Writes after the last commit (the log copied into the database
+// at the end) make a last entry.
+std::vector<std::string> CommitsOf(const std::string& output) {
+    std::vector<std::string> commits;
+    std::istringstream lines(output);
+    std::string line;
+    std::string pending;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        const std::string head = "storage write " + std::to_string(count + 1) + ": ";
+        if (line.compare(0, head.size(), head) != 0) {
+            continue;
+        }
+        ++count;
+        std::string what = line.substr(head.size());
+        const std::string log = "prefsdb.dat-wal ";
+        if (what.compare(0, log.size(), log) == 0) {
+            what = what.substr(log.size());
+        }
+        pending += (pending.empty() ? "" : " ") + what;
+        if (what == "commit") {
+            commits.push_back(pending);
+            pending.clear();
+        }
+    }
+    if (!pending.empty()) {
+        commits.push_back(pending);
+    }
+    return commits;
+}
+
+// The road's saves, in order (CommitsOf): the players' database made at the first start with
+// Robin, then each save of the game and of the player's values as the road goes (the volume
+// file rewritten beside itself where the options change), and at the end the log's pages
+// copied into the database. A change here is a change in what the game keeps, or when.
+const std::vector<std::string> kRoadCommits = {
+    "prefsdb.dat-journal page prefsdb.dat-journal page prefsdb.dat page header frame page frame "
+    "page frame page frame page frame page frame page frame page frame commit",
+    "frame page frame page frame page frame commit",
+    "file file frame page frame page frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame page frame page frame page frame page frame commit",
+    "frame commit",
+    "frame page frame page frame page frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "file file frame commit",
+    "frame page frame page frame page frame commit",
+    "frame commit",
+    "frame page frame page frame page frame commit",
+    "frame page frame page frame commit",
+    "frame page frame page frame page frame page frame commit",
+    "frame page frame commit",
+    "frame page frame page frame page frame page frame page frame commit",
+    "frame commit",
+    "frame commit",
+    "frame page frame page frame page frame page frame page frame page frame page frame page frame "
+    "page frame page frame commit",
+    "file file file file frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
+    "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
+    "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
+    "prefsdb.dat page prefsdb.dat page",
+};
 
 // The steps whose pictures must exist, in the order the script takes them.
 const char* const kSteps[] = {
-    "menu",           "help",
-    "name",           "tutorial",
-    "hall",           "garden",
-    "well",           "cellar",
-    "items",          "lamp",
-    "glyphex",        "hint_diary",
-    "glyphex_solved", "cutscene",
-    "library",        "letter",
-    "letter_read",    "diary_page",
-    "library_after",  "parlour",
-    "answers",        "paused_focus",
-    "annex",          "paused_button",
-    "options",        "paused_switched",
-    "paused_alt",     "menu_again",
-    "players",        "player_chosen",
-    "annex_resumed",  "atelier",
-    "jigsaw",         "maproom",
-    "tower",          "progress",
-    "places",         "observatory",
-    "decoded",        "lightning_early",
-    "lightning",      "dome",
-    "swan",           "porch",
-    "study",          "landing",
-    "summary",        "credits",
-    "menu_end",       "hiscores",
-    "submit",         "unavailable",
+    "menu",
+    "help",
+    "name",
+    "tutorial",
+    "hall",
+    "garden",
+    "well",
+    "cellar",
+    "items",
+    "lamp",
+    "glyphex",
+    "hint_diary",
+    "glyphex_solved",
+    "cutscene",
+    "library",
+    "letter",
+    "letter_read",
+    "diary_page",
+    "library_after",
+    "parlour",
+    "answers",
+    "paused_focus",
+    "annex",
+    "paused_button",
+    "options",
+    "paused_switched",
+    "paused_alt",
+    "menu_again",
+    "players",
+    "player_chosen",
+    "annex_resumed",
+    "atelier",
+    "jigsaw",
+    "maproom",
+    "tower",
+    "progress",
+    "places",
+    "observatory",
+    "decoded",
+    "lightning",
+    "dome",
+    "swan",
+    "observatory_back",
+    "porch",
+    "study",
+    "landing",
+    "summary",
+    "credits",
+    "menu_end",
+    "hiscores",
+    "submit",
+    "unavailable",
     "quit",
 };
 
@@ -179,8 +357,7 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
     // Kept after a failure: the pictures show where the road broke. Each run has its own
     // folder: a run of the whole program beside the suite's run of this test (the stress run)
     // must not clear or share the other's pictures, log and saves.
-    const fs::path scratch =
-        fs::path(KS50_TEST_BINARY_DIR "/road_play") / std::to_string(getpid());
+    const fs::path scratch = fs::path(KS50_TEST_BINARY_DIR "/road_play") / std::to_string(getpid());
     std::error_code error;
     fs::remove_all(scratch, error);
     fs::create_directories(scratch, error);
@@ -196,7 +373,11 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
     // The longest play run: most of its frames' time goes to rasterizing, which two more
     // threads take off the program's own.
     options.raster_threads = 2;
+    // The storage hook counts the writes of stored data (core/files/storage_faults.h) and
+    // changes nothing else: the program inherits the setting, this process never reads it.
+    setenv("KS50_STORAGE_FAULT", "count", 1);
     const play_run run = Play(scratch, options);
+    unsetenv("KS50_STORAGE_FAULT");
     const std::string log = ReadAll(run.folder / "logfile.txt");
     auto pictures = [&run] {
         std::vector<std::string> names;
@@ -236,13 +417,10 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
             << "no pointer drawn in " << p.picture << ".png at " << p.x << ", " << p.y << ": "
             << text(seen);
     }
-    // The storm glass's bolt runs down from under it (in one of its two pictures: early on a
-    // busy machine, late at the script's pace); the swan's pattern star lit in the peephole's
-    // middle.
-    auto bolt = [&run](const char* name) {
-        return AnyNear(picture(run.folder / name), 140, 380, 280, 660, {190, 220, 255}, 12);
-    };
-    EXPECT_TRUE(bolt("lightning.png") || bolt("lightning_early.png"))
+    // The storm glass's bolt runs down from under it; the swan's pattern star lit in the
+    // peephole's middle.
+    EXPECT_TRUE(
+        AnyNear(picture(run.folder / "lightning.png"), 140, 380, 280, 660, {190, 220, 255}, 12))
         << "no lightning under the storm glass";
     EXPECT_TRUE(AnyNear(picture(run.folder / "swan.png"), 320, 220, 360, 260, {254, 226, 90}, 16))
         << "the swan's star is not lit";
@@ -261,22 +439,13 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
                 << "the pause screen's labels in " << after << ".png";
         }
     }
-    // The summary: the road's one hint counts (its number is not the pieces' 0, and one digit
-    // wide), no puzzle was skipped (the same 0 as the pieces).
+    // The summary's counts as played: no somnar piece found, the one hint read in the diary,
+    // no puzzle skipped.
     {
         const picture summary(run.folder / "summary.png");
-        const std::vector<int> zero = Digits(summary, 310);
-        EXPECT_NE(Digits(summary, 360), zero) << "the summary shows no hint used";
-        EXPECT_EQ(Digits(summary, 410), zero) << "the summary shows a puzzle skipped";
-        int left = 762;
-        for (int y = 364; y < 392; ++y) {
-            for (int x = 700; x < 762; ++x) {
-                if (summary.at(x, y).r > 150 && x < left) {
-                    left = x;
-                }
-            }
-        }
-        EXPECT_GE(left, 740) << "the hints' number is more than one digit";
+        EXPECT_TRUE(ShowsDigit(summary, 310, 0)) << "the summary's pieces are not 0";
+        EXPECT_TRUE(ShowsDigit(summary, 360, 1)) << "the summary's hints are not 1";
+        EXPECT_TRUE(ShowsDigit(summary, 410, 0)) << "the summary's skips are not 0";
     }
     // Muted in the options: the volumes the program hands on read back as none.
     {
@@ -313,6 +482,15 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
             at = found;
         }
     }
+    // The saves, in order.
+    {
+        const std::vector<std::string> commits = CommitsOf(run.output);
+        std::string seen;
+        for (const std::string& commit : commits) {
+            seen += "\n  " + commit;
+        }
+        EXPECT_EQ(commits, kRoadCommits) << "the road's saves:" << seen;
+    }
     for (const char* fault : {"Lua error", "Missing string for label", "the play stops"}) {
         EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
     }
@@ -321,6 +499,20 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
         return;
     }
     fs::remove_all(scratch, error);
+}
+
+// The program benchmark's road (bench/program/road.txt) played once as the benchmark plays it: a
+// returning player, no cheats, no pace (the machine's clock, frames as fast as they come). Its
+// times are the benchmark's; here it only has to reach its end, so that a change of the game
+// cannot break the benchmark unseen.
+TEST(BenchRoadPlay, TheProgramBenchmarksRoadReachesItsEnd) {
+    ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
+    port_test::TempFolder scratch;
+    play_options options;
+    options.script = "bench/program/road.txt";
+    options.developer = false;
+    options.player = "Bench";
+    ExpectCleanExit(Play(scratch.Path(), options));
 }
 
 }  // namespace
