@@ -502,16 +502,20 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
 }
 
 // The program benchmark's road (bench/program/road.txt) played once as the benchmark plays it: a
-// returning player, no cheats, no pace (the machine's clock, frames as fast as they come). Its
-// times are the benchmark's; here it only has to reach its end, so that a change of the game
-// cannot break the benchmark unseen.
+// returning player made by the benchmark's first start, no cheats, no pace (the machine's clock,
+// frames as fast as they come). Its times are the benchmark's; here it only has to reach its end,
+// so that a change of the game cannot break the benchmark unseen.
 TEST(BenchRoadPlay, TheProgramBenchmarksRoadReachesItsEnd) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
     port_test::TempFolder scratch;
     play_options options;
-    options.script = "bench/program/road.txt";
     options.developer = false;
-    options.player = "Bench";
+    options.player.clear();
+    // The benchmark's own first start makes its player through the players' window, which
+    // also gives a new game the tutorial's hint that the road waits for.
+    options.script = "bench/program/new_player.txt";
+    ExpectCleanExit(Play(scratch.Path(), options));
+    options.script = "bench/program/road.txt";
     ExpectCleanExit(Play(scratch.Path(), options));
 }
 
