@@ -90,7 +90,8 @@ const probe kProbes[] = {
 // The game draws its own pointer pictures (misc/pointers/: the arrow over a scene's ground,
 // the look, hand, walk, grab and talk pictures over what they name) with their top-left corner at
 // the pointer. In each scene the pointer is taken as the button goes down on the first thing the
-// player clicks there (two frames after it moved there), and after some of the steps.
+// player clicks there (two frames after it moved there), and after some of the steps; back down
+// from the dome, the pointer rests low over the observatory's ground.
 struct pointer {
     const char* picture;
     int x;
@@ -101,14 +102,14 @@ const rgb kPointerPictures[] = {
     {140, 240, 140}, {250, 150, 150}, {220, 160, 250},
 };
 const pointer kPointers[] = {
-    {"hall_door", 820, 380},       {"garden_well", 260, 420},    {"cellar_passage", 200, 420},
-    {"items_oil", 200, 480},       {"picked", 640, 460},         {"lamp", 840, 300},
-    {"glyphex_part", 100, 130},    {"glyphex_solved", 612, 434}, {"library_letter", 300, 430},
-    {"parlour_host", 820, 420},    {"annex_chest", 150, 520},    {"statue", 382, 332},
-    {"atelier_knot", 806, 469},    {"maproom_marker", 768, 168}, {"tower", 768, 168},
-    {"observatory_cell", 212, 75}, {"lightning", 170, 330},      {"decoded", 592, 250},
-    {"porch_gate", 820, 380},      {"study_lever", 150, 600},    {"lever", 150, 600},
-    {"landing_window", 300, 380},
+    {"hall_door", 820, 380},       {"garden_well", 260, 420},      {"cellar_passage", 200, 420},
+    {"items_oil", 200, 480},       {"picked", 640, 460},           {"lamp", 840, 300},
+    {"glyphex_part", 100, 130},    {"glyphex_solved", 612, 434},   {"library_letter", 300, 430},
+    {"parlour_host", 820, 420},    {"annex_chest", 150, 520},      {"statue", 382, 332},
+    {"atelier_knot", 806, 469},    {"maproom_marker", 768, 168},   {"tower", 768, 168},
+    {"observatory_cell", 212, 75}, {"lightning", 170, 330},        {"decoded", 592, 250},
+    {"porch_gate", 820, 380},      {"study_lever", 150, 600},      {"lever", 150, 600},
+    {"landing_window", 300, 380},  {"observatory_back", 900, 652},
 };
 
 // Whether any pixel of the rectangle is near the colour: for what moves or flickers (the
