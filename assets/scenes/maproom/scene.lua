@@ -34,12 +34,12 @@ end
 
 level = {
     {
-        kind = "sprite", name = "maproom_bg", active = true, pointer_id = 1,
+        kind = "sprite", name = "maproom_bg", active = true, pointer_id = 2,
         sprites = { { filename = "scenes/maproom/maproom_bg.png", x_rational = 512,
                       y_rational = 384 } },
     },
     {
-        kind = "map", name = map, active = true, pointer_id = 1,
+        kind = "map", name = map, active = true, pointer_id = 2,
         dx = 800, dy = 560, x_rational = 512, y_rational = 334,
         rows = 3, columns = 3, gfx_files = "scenes/maproom/map",
         zoom_time_rational = 1.5, moving_time_rational = 1.5, path_time_rational = 3,

@@ -13,7 +13,7 @@ stars_conf = {
       stars = { { 700, 430 }, { 735, 470 }, { 690, 520 }, { 745, 530 } } },
 }
 -- The pointer hides over the sky; below it, where the dome's way back is, it shows.
-hide_cursor_area = { { 0, 0 }, { 1024, 0 }, { 1024, 660 }, { 0, 660 } }
+hide_cursor_area = { { 0, 0 }, { 1024, 0 }, { 1024, 520 }, { 0, 520 } }
 filling_stars = 60
 -- Filling stars from (40, 40) up to (1000, 1000): the one maximum serves both axes, so those
 -- below the screen's edge are simply not seen.

@@ -20,8 +20,9 @@ namespace {
 
 using namespace play_test;
 
-// The demo's colours (tools/make_demo_pictures --list): the hand and the walk pointers, the
-// lightning's step and the inventory bar's rim.
+// The demo's colours (tools/make_demo_pictures --list): the arrow, the hand and the walk
+// pointers, the lightning's step and the inventory bar's rim.
+constexpr rgb kArrow{240, 240, 240};
 constexpr rgb kHand{250, 200, 120};
 constexpr rgb kWalk{140, 240, 140};
 constexpr rgb kBolt{190, 220, 255};
@@ -68,6 +69,10 @@ TEST(PointerPlay, TheDomeShowsThePointerOutsideItsHideAreaAndAfterTheMatch) {
     const picture lyre(run.folder / "lyre.png");
     ASSERT_TRUE(lyre.read());
     EXPECT_TRUE(DrawnAt(lyre, 122, 592, kHand)) << text(lyre.at(124, 598));
+    // Back down in the observatory, over its ground: the game's arrow.
+    const picture back(run.folder / "observatory_back.png");
+    ASSERT_TRUE(back.read());
+    EXPECT_TRUE(DrawnAt(back, 900, 652, kArrow)) << text(back.at(902, 658));
 
     // The bolt runs down to (260, 700): above the bar (its top at 668) it shows; the bar covers
     // the rest.
@@ -90,9 +95,10 @@ TEST(PointerPlay, AfterTheMapsTravelThePointerFollowsWhatItIsOver) {
     const picture marker(run.folder / "marker_after.png");
     ASSERT_TRUE(marker.read());
     EXPECT_TRUE(DrawnAt(marker, 652, 294, kWalk)) << text(marker.at(654, 300));
-    // The map asks for the system pointer (its pointer id is 1).
-    const std::string log = ReadAll(run.folder / "debug_output.txt");
-    EXPECT_TRUE(HasLine(log, "cursor: Pointer 1 at 400, 420")) << log;
+    // Over the map, the game's arrow, as over every scene's ground.
+    const picture map(run.folder / "map_after.png");
+    ASSERT_TRUE(map.read());
+    EXPECT_TRUE(DrawnAt(map, 400, 420, kArrow)) << text(map.at(402, 426));
 }
 
 }  // namespace

@@ -247,8 +247,10 @@ std::vector<std::string> CommitsOf(const std::string& output) {
 
 // The road's saves, in order (CommitsOf): the players' database made at the first start with
 // Robin, then each save of the game and of the player's values as the road goes (the volume
-// file rewritten beside itself where the options change), and at the end the log's pages
-// copied into the database. A change here is a change in what the game keeps, or when.
+// file rewritten beside itself where the options change; the hint and skip counts ride the
+// game's saves), the log's pages copied into the database as Save and quit ends the first
+// start, then the second start's saves and at the end its log's pages. A change here is a
+// change in what the game keeps, or when.
 const std::vector<std::string> kRoadCommits = {
     "prefsdb.dat-journal page prefsdb.dat-journal page prefsdb.dat page header frame page frame "
     "page frame page frame page frame page frame page frame page frame commit",
@@ -261,16 +263,7 @@ const std::vector<std::string> kRoadCommits = {
     "frame commit",
     "frame commit",
     "frame commit",
-    "frame commit",
-    "frame commit",
-    "frame commit",
-    "frame commit",
-    "frame commit",
-    "frame commit",
-    "frame commit",
-    "frame commit",
     "frame page frame page frame page frame page frame commit",
-    "frame commit",
     "frame page frame page frame page frame commit",
     "frame commit",
     "frame commit",
@@ -279,6 +272,11 @@ const std::vector<std::string> kRoadCommits = {
     "frame page frame page frame page frame commit",
     "frame commit",
     "frame page frame page frame page frame commit",
+    "frame commit",
+    "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
+    "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
+    "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page",
+    "header frame commit",
     "frame page frame page frame commit",
     "frame page frame page frame page frame page frame commit",
     "frame page frame commit",
@@ -288,16 +286,12 @@ const std::vector<std::string> kRoadCommits = {
     "frame page frame page frame page frame page frame page frame page frame page frame page frame "
     "page frame page frame commit",
     "file file file file frame commit",
-    "frame commit",
-    "frame commit",
-    "frame commit",
-    "frame commit",
+    "frame page frame commit",
     "frame commit",
     "frame commit",
     "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
     "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
-    "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
-    "prefsdb.dat page prefsdb.dat page",
+    "prefsdb.dat page",
 };
 
 // The road's script in two: the lines before "restart <frame>" for the first start, and those
