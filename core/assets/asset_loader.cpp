@@ -100,7 +100,7 @@ bool TAssetLoader::RunListScript(const TString& listName, const TString& tableNa
     lua_State* state = script.GetMainState();
     const int top = lua_gettop(state);
 
-    auto bind = [state](const char* name) { lua_setfield(state, LUA_GLOBALSINDEX, name); };
+    auto bind = [state](const char* name) { SetGlobalRaw(state, name); };
     PushBoundFunction(state, this, &AddFilesFromLua);
     bind("_AddFiles");
     PushMemberClosure(state, this, &TAssetLoader::SetFlags);
@@ -129,10 +129,12 @@ bool TAssetLoader::RunListScript(const TString& listName, const TString& tableNa
     if (tableName.IsEmpty()) {
         return true;
     }
-    lua_getfield(state, LUA_GLOBALSINDEX, "_ALERT");
+    // Read raw: the list has run, and a guard it set on its globals would raise here, outside
+    // any protected call (the caller's own pcall is on another state).
+    GetGlobalRaw(state, "_ALERT");
     const int handler = lua_gettop(state);
-    lua_getfield(state, LUA_GLOBALSINDEX, "Load");
-    lua_getfield(state, LUA_GLOBALSINDEX, tableName.CStr());
+    GetGlobalRaw(state, "Load");
+    GetGlobalRaw(state, tableName.CStr());
     if (!lua_istable(state, -1)) {
         Log(Format("TAssetLoader: %s names no table in %s", tableName, listName));
         lua_settop(state, top);

@@ -13,7 +13,7 @@ namespace {
 
 const char kVariable[] = "KS50_STORAGE_FAULT";
 
-enum class EMode { kOff, kKill, kFull, kCount };
+enum class EMode { kOff, kKill, kFull, kRefuse, kCount };
 
 struct TFaultPlan {
     EMode mode = EMode::kOff;
@@ -41,6 +41,8 @@ TFaultPlan Parse(const char* text) {
         plan.mode = EMode::kKill;
     } else if (std::strncmp(text, "full:", 5) == 0) {
         plan.mode = EMode::kFull;
+    } else if (std::strncmp(text, "refuse:", 7) == 0) {
+        plan.mode = EMode::kRefuse;
     }
     plan.at = at;
     return plan;
@@ -68,6 +70,9 @@ EStorageWrite BeforeStorageWrite(const char* what) {
     if (plan.mode == EMode::kFull) {
         return n < plan.at ? EStorageWrite::kGoOn : EStorageWrite::kFull;
     }
+    if (plan.mode == EMode::kRefuse) {
+        return n == plan.at ? EStorageWrite::kFull : EStorageWrite::kGoOn;
+    }
     // One call for each line, so that lines of two threads never mix.
     const bool kill = plan.mode == EMode::kKill && n >= plan.at;
     std::fprintf(stderr, "storage write %lld: %s%s\n", n, what != nullptr ? what : "file",
@@ -81,6 +86,10 @@ EStorageWrite BeforeStorageWrite(const char* what) {
 void SetStorageFault(const char* fault) {
     Plan() = Parse(fault);
     gWrites = 0;
+}
+
+long long StorageWritesCounted() {
+    return gWrites;
 }
 
 }  // namespace KS50

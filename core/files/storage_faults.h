@@ -2,7 +2,8 @@
 // variable KS50_STORAGE_FAULT set to "kill:N", the Nth write of stored data (database pages and
 // their log, and files rewritten whole, their renames among them) kills the process with
 // SIGKILL just before it would happen; with "full:N" that write and every later one fail as on
-// a full disk; with "count" nothing fails. Counting or killing, each write is told on the
+// a full disk; with "refuse:N" that write alone fails, as on a disk that was full for a moment;
+// with "count" nothing fails. Counting or killing, each write is told on the
 // standard error as a line "storage write N: WHAT" (": killed" added for the one a kill meets),
 // so a test can first count a run's writes, choose its kill points among them, and see where
 // each kill fell. The count is the process's own, so a test chooses its moments by number,
@@ -18,8 +19,10 @@ bool StorageFaultsArmed();
 // Called before each write of stored data; may not return (a kill). `what` names the write
 // for the count's lines ("prefsdb.dat-wal commit"); null: a file's.
 EStorageWrite BeforeStorageWrite(const char* what = nullptr);
-// Tests of this process: "kill:N", "full:N", "count" or empty (off), and the count starts
-// again.
+// Tests of this process: "kill:N", "full:N", "refuse:N", "count" or empty (off), and the count
+// starts again.
 void SetStorageFault(const char* fault);
+// The writes counted since the count last started (none while the hook is off).
+long long StorageWritesCounted();
 
 }  // namespace KS50

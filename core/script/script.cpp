@@ -70,6 +70,21 @@ function GetClosure(f, ...)
 end
 )lua";
 
+// The helper chunks every script runs at its start, under these chunk names.
+struct TBuiltinText {
+    const char* name;
+    const char* text;
+    std::size_t length;
+};
+const TBuiltinText kBuiltinTexts[] = {
+    {"DumpTable", kDumpTableChunk, sizeof(kDumpTableChunk) - 1},
+    {"GetClosure", kGetClosureChunk, sizeof(kGetClosureChunk) - 1},
+};
+
+// The source Lua gives every function of a chunk compiled without its source: the embedded
+// library is, and it is the only bytecode the framework loads.
+constexpr const char* kStrippedSource = "=?";
+
 // The error that unwinds a fiber coroutine whose script is deleted while it waits. Raised
 // without a position, so the handler can tell it from the script's own errors.
 constexpr const char* kAbandonedWait = "the script ended while this coroutine waited";
@@ -170,6 +185,21 @@ void SetGlobalRaw(lua_State* state, const char* name) {
     lua_pushstring(state, name);
     lua_insert(state, -2);
     lua_rawset(state, LUA_GLOBALSINDEX);
+}
+
+bool IsFrameworkChunk(const char* source) {
+    if (source == nullptr) {
+        return false;
+    }
+    if (std::strcmp(source, kStrippedSource) == 0) {
+        return true;
+    }
+    for (const TBuiltinText& chunk : kBuiltinTexts) {
+        if (std::strcmp(source, chunk.name) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void OpenLuaLibraries(lua_State* state) {
@@ -478,8 +508,9 @@ int OpenBuiltins(lua_State* state) {
     PushFunctionClosure(state, &DebugOut);
     lua_setfield(state, LUA_GLOBALSINDEX, "DebugOut");
     SetGlobalFunction(state, "toparams", &ToParams);
-    RunBuiltinChunk(state, kDumpTableChunk, sizeof(kDumpTableChunk) - 1, "DumpTable");
-    RunBuiltinChunk(state, kGetClosureChunk, sizeof(kGetClosureChunk) - 1, "GetClosure");
+    for (const TBuiltinText& chunk : kBuiltinTexts) {
+        RunBuiltinChunk(state, chunk.text, chunk.length, chunk.name);
+    }
     if (IsJitDisabled()) {
         DisableJit(state);
     }

@@ -261,6 +261,12 @@ private:
 void GetGlobalRaw(lua_State* state, const char* name);
 void SetGlobalRaw(lua_State* state, const char* name);
 
+// Whether a Lua function's source (lua_Debug's `source`) is a chunk of the framework's own: its
+// embedded library, compiled without its source, or a helper chunk every script runs at its
+// start. Game code that takes only its own scripts' functions (a name read from a saved game)
+// refuses these.
+bool IsFrameworkChunk(const char* source);
+
 // Opens the libraries scripts may use: base (with "coroutine"), "package", "table" and
 // "string". The io, os, debug and math libraries stay closed; there is no JIT compiler, so
 // there is no "jit" library either.

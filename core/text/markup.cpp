@@ -139,18 +139,23 @@ void DecodeTextChars(const TString& text, TTextChars& chars) {
 }
 
 void TTextMarkupState::Reset(const TString& fontName, int fontSize, const TColor& color) {
-    fontIndex_ = 0;
+    style_ = TStyle();
     fontStack_[0].name = fontName;
     fontStack_[0].size = fontSize;
     fontStack_[0].color = color;
-    bold_ = italic_ = underline_ = false;
-    alignIndex_ = 0;
     alignStack_[0] = kAlignOwn;
-    linkId_ = TString();
-    linkColor_ = TColor();
-    outlineSize_ = 0;
-    outlineColor_ = TColor();
-    outlineTrack_ = 0;
+}
+
+void TTextMarkupState::Save(TSnapshot& snapshot) const {
+    snapshot.style_ = style_;
+    snapshot.fonts_.assign(fontStack_, fontStack_ + Clamp(style_.fontIndex) + 1);
+    snapshot.alignments_.assign(alignStack_, alignStack_ + Clamp(style_.alignIndex) + 1);
+}
+
+void TTextMarkupState::Restore(const TSnapshot& snapshot) {
+    style_ = snapshot.style_;
+    std::copy(snapshot.fonts_.begin(), snapshot.fonts_.end(), fontStack_);
+    std::copy(snapshot.alignments_.begin(), snapshot.alignments_.end(), alignStack_);
 }
 
 bool TTextMarkupState::ReadTag(const TTextChars& text, int pos, int& length) {
@@ -242,13 +247,13 @@ const TString& TTextMarkupState::StringOf(const std::u32string& chars, TLastStri
 void TTextMarkupState::ApplyTag(TMarkupTag& tag) {
     std::u32string& value = value_;
     auto pushAlignment = [this](int alignment) {
-        ++alignIndex_;
-        if (alignIndex_ < kStackSize)
-            alignStack_[alignIndex_] = alignment;
+        ++style_.alignIndex;
+        if (style_.alignIndex < kStackSize)
+            alignStack_[style_.alignIndex] = alignment;
     };
     auto popAlignment = [this] {
-        if (alignIndex_ > 0)
-            --alignIndex_;
+        if (style_.alignIndex > 0)
+            --style_.alignIndex;
     };
     if (TagIs("br")) {
         tag.lineBreak = true;
@@ -258,23 +263,24 @@ void TTextMarkupState::ApplyTag(TMarkupTag& tag) {
         tag.lineBreak = true;
     } else if (TagIs("a")) {
         if (GetAttribute("id", value))
-            linkId_ = StringOf(value, lastLink_);
-        linkColor_ = GetAttribute("color", value) ? RgbColor(ReadHex(value)) : GetFontStyle().color;
+            style_.linkId = StringOf(value, lastLink_);
+        style_.linkColor =
+            GetAttribute("color", value) ? RgbColor(ReadHex(value)) : GetFontStyle().color;
     } else if (TagIs("/a")) {
-        linkId_ = TString();
-        linkColor_ = GetFontStyle().color;
+        style_.linkId = TString();
+        style_.linkColor = GetFontStyle().color;
     } else if (TagIs("b")) {
-        bold_ = true;
+        style_.bold = true;
     } else if (TagIs("/b")) {
-        bold_ = false;
+        style_.bold = false;
     } else if (TagIs("i")) {
-        italic_ = true;
+        style_.italic = true;
     } else if (TagIs("/i")) {
-        italic_ = false;
+        style_.italic = false;
     } else if (TagIs("u")) {
-        underline_ = true;
+        style_.underline = true;
     } else if (TagIs("/u")) {
-        underline_ = false;
+        style_.underline = false;
     } else if (TagIs("cursor")) {
         tag.cursor = true;
     } else if (TagIs("center")) {
@@ -303,27 +309,28 @@ void TTextMarkupState::ApplyTag(TMarkupTag& tag) {
             style.color = FontColor(value);
         if (GetAttribute("face", value))
             style.name = StringOf(value, lastFace_);
-        ++fontIndex_;
-        if (fontIndex_ < kStackSize)
-            fontStack_[fontIndex_] = style;
+        ++style_.fontIndex;
+        if (style_.fontIndex < kStackSize)
+            fontStack_[style_.fontIndex] = style;
     } else if (TagIs("/font")) {
-        if (fontIndex_ > 0)
-            --fontIndex_;
+        if (style_.fontIndex > 0)
+            --style_.fontIndex;
     } else if (TagIs("outline")) {
         if (GetAttribute("color", value))
-            outlineColor_ = RgbColor(ReadHex(value));
+            style_.outlineColor = RgbColor(ReadHex(value));
         if (!GetAttribute("track", value)) {
-            outlineTrack_ = kTrackNarrow;
+            style_.outlineTrack = kTrackNarrow;
         } else if (EqualsAscii(value, "wide")) {
-            outlineTrack_ = kTrackWide;
+            style_.outlineTrack = kTrackWide;
         } else if (EqualsAscii(value, "narrow")) {
-            outlineTrack_ = kTrackNarrow;
+            style_.outlineTrack = kTrackNarrow;
         }
-        outlineSize_ = GetAttribute("size", value) ? ReadOutlineSize(value) : kDefaultOutlineSize;
+        style_.outlineSize =
+            GetAttribute("size", value) ? ReadOutlineSize(value) : kDefaultOutlineSize;
     } else if (TagIs("/outline")) {
-        outlineSize_ = 0;
-        outlineColor_ = TColor();
-        outlineTrack_ = 0;
+        style_.outlineSize = 0;
+        style_.outlineColor = TColor();
+        style_.outlineTrack = 0;
     } else if (TagIs("tab")) {
         if (GetAttribute("pos", value))
             tag.tabPosition = ReadTabPosition(value);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/render/color.h"
 #include "core/text/string.h"
@@ -38,9 +39,34 @@ struct TMarkupTag {
 };
 
 class TTextMarkupState {
+    // Everything the tags set but the font and alignment levels: how many of each are open, the
+    // styles, the link and the outline.
+    struct TStyle {
+        int fontIndex = 0;
+        int alignIndex = 0;
+        bool bold = false, italic = false, underline = false;
+        TString linkId;
+        TColor linkColor;
+        float outlineSize = 0;
+        TColor outlineColor;
+        int outlineTrack = 0;
+    };
+
 public:
     static constexpr int kStackSize = 32;
     static constexpr int kMaxTagText = 128;
+
+    // The state at one position of a text, for the layout to go back to when a line breaks
+    // there. Only the open font and alignment levels are kept: a level above them is written by
+    // the tag that opens it before anything reads it.
+    class TSnapshot {
+        friend class TTextMarkupState;
+        TStyle style_;
+        std::vector<TFontStyle> fonts_;
+        std::vector<int> alignments_;
+    };
+    void Save(TSnapshot& snapshot) const;
+    void Restore(const TSnapshot& snapshot);
 
     void Reset(const TString& fontName, int fontSize, const TColor& color);
     // True when a tag starts at pos; tag and the state then reflect it.
@@ -52,18 +78,17 @@ public:
     // The value of a quoted attribute; false when it is absent.
     bool GetAttribute(const char* name, std::u32string& value) const;
 
-    const TFontStyle& GetFontStyle() const { return fontStack_[Clamp(fontIndex_)]; }
-    int GetFontIndex() const { return fontIndex_; }
-    void SetFontIndex(int index) { fontIndex_ = index < 0 ? 0 : index; }
-    int GetAlignment() const { return alignStack_[Clamp(alignIndex_)]; }
-    bool IsBold() const { return bold_; }
-    bool IsItalic() const { return italic_; }
-    bool IsUnderline() const { return underline_; }
-    const TString& GetLinkId() const { return linkId_; }
-    const TColor& GetLinkColor() const { return linkColor_; }
-    float GetOutlineSize() const { return outlineSize_; }
-    const TColor& GetOutlineColor() const { return outlineColor_; }
-    int GetOutlineTrack() const { return outlineTrack_; }
+    const TFontStyle& GetFontStyle() const { return fontStack_[Clamp(style_.fontIndex)]; }
+    int GetFontIndex() const { return style_.fontIndex; }
+    int GetAlignment() const { return alignStack_[Clamp(style_.alignIndex)]; }
+    bool IsBold() const { return style_.bold; }
+    bool IsItalic() const { return style_.italic; }
+    bool IsUnderline() const { return style_.underline; }
+    const TString& GetLinkId() const { return style_.linkId; }
+    const TColor& GetLinkColor() const { return style_.linkColor; }
+    float GetOutlineSize() const { return style_.outlineSize; }
+    const TColor& GetOutlineColor() const { return style_.outlineColor; }
+    int GetOutlineTrack() const { return style_.outlineTrack; }
 
 private:
     // Deeper than the stack holds, pushes are still counted (so closing tags balance) and read
@@ -71,16 +96,9 @@ private:
     static int Clamp(int index) { return index < kStackSize ? index : kStackSize - 1; }
     void ApplyTag(TMarkupTag& tag);
 
+    TStyle style_;
     TFontStyle fontStack_[kStackSize];
-    int fontIndex_ = 0;
-    bool bold_ = false, italic_ = false, underline_ = false;
     int alignStack_[kStackSize] = {};
-    int alignIndex_ = 0;
-    TString linkId_;
-    TColor linkColor_;
-    float outlineSize_ = 0;
-    TColor outlineColor_;
-    int outlineTrack_ = 0;
 
     std::u32string tagText_;  // the tag as read: names lower-cased, spaces outside quotes gone
     // Storage a text laid out again and again reuses: the attribute value being read, and the

@@ -107,6 +107,7 @@ private:
     // the walk's own storage, so a layout that ends as the last one did allocates nothing.
     std::vector<std::shared_ptr<TTextLine>> spareLines_;
     std::vector<bool> wideOutlineScratch_;
+    TTextMarkupState::TSnapshot breakScratch_;
     TString fontName_;
     int fontSize_ = 0;
     TColor color_;

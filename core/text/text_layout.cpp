@@ -42,7 +42,8 @@ public:
         : g_(g),
           chars_(g.chars_),
           length_(static_cast<int>(g.chars_.size())),
-          countsWideOutline_(g.wideOutlineScratch_) {}
+          countsWideOutline_(g.wideOutlineScratch_),
+          breakMarkup_(g.breakScratch_) {}
 
     void Run();
 
@@ -81,6 +82,9 @@ private:
     // False when the run ends here for a change of font (the character is read again).
     bool Measure(TLineState& s, TTextRun& run, TCharacter& c);
     TRunEnd BreakLine(TLineState& s, TTextRun& run, const TCharacter& c);
+    // Where the line can break, the style the next line would start in.
+    void SaveBreakStyle();
+    void RestoreBreakStyle();
     void FinishLine(TLineState& s);
 
     TTextGraphic& g_;
@@ -94,6 +98,10 @@ private:
     bool missingFontLogged_ = false;
     // Per run of the line being built: the track was wide when the run ended.
     std::vector<bool>& countsWideOutline_;
+    // The state at the last space or soft hyphen the line can break at. A break goes back
+    // there and reads the tags after it again, in the style it left.
+    TTextMarkupState::TSnapshot& breakMarkup_;
+    bool breakFallback_ = false;
 };
 
 void TTextGraphic::Layout() {
@@ -225,6 +233,7 @@ TTextLayoutWalk::TRunEnd TTextLayoutWalk::ReadRun(TLineState& s, TTextRun& run, 
             s.lastSpaceIndex = i_;
             s.lastSpacePen = s.pen;
             s.softHyphenIndex = -1;
+            SaveBreakStyle();
         }
         c.penBefore = s.pen;
         c.carryBefore = s.carry;
@@ -248,6 +257,7 @@ TTextLayoutWalk::TRunEnd TTextLayoutWalk::ReadRun(TLineState& s, TTextRun& run, 
             s.pen -= c.hyphenWidth;
             s.softHyphenIndex = i_;
             s.hyphenRun = s.line->runs.size();
+            SaveBreakStyle();
             ++i_;
             break;
         }
@@ -336,20 +346,19 @@ TTextLayoutWalk::TRunEnd TTextLayoutWalk::BreakLine(TLineState& s, TTextRun& run
     s.ended = true;
     std::vector<TTextRun>& runs = s.line->runs;
     if (s.softHyphenIndex >= 0) {
-        // Break at the pending soft hyphen, which is drawn at the line's end. The tags after it
-        // are read again on the next line: a font they opened would otherwise be opened twice
-        // and outlive its closing tag.
+        // Break at the pending soft hyphen, which is drawn at the line's end.
+        RestoreBreakStyle();
         s.pen = s.hyphenPen;
         i_ = s.softHyphenIndex + 1;
         runs.resize(s.hyphenRun + 1);
         countsWideOutline_.resize(s.hyphenRun + 1);
         runs.back().last = s.softHyphenIndex;
         runs.back().endX = QuarterToPixel(s.pen);
-        g_.markup_.SetFontIndex(runs.back().fontIndex);
         return TRunEnd::kDiscard;
     }
     if (s.lastSpacePen != 0) {
         // Break at the last space, which belongs to neither line.
+        RestoreBreakStyle();
         s.pen = s.lastSpacePen;
         i_ = s.lastSpaceIndex + 1;
         run.last = s.lastSpaceIndex - 1;
@@ -362,7 +371,6 @@ TTextLayoutWalk::TRunEnd TTextLayoutWalk::BreakLine(TLineState& s, TTextRun& run
         if (!runs.empty()) {
             runs.back().last = s.lastSpaceIndex - 1;
             runs.back().endX = QuarterToPixel(s.pen);
-            g_.markup_.SetFontIndex(runs.back().fontIndex);
         }
         return TRunEnd::kDiscard;
     }
@@ -378,6 +386,19 @@ TTextLayoutWalk::TRunEnd TTextLayoutWalk::BreakLine(TLineState& s, TTextRun& run
     run.last = i_;
     ++i_;
     return TRunEnd::kKeep;
+}
+
+void TTextLayoutWalk::SaveBreakStyle() {
+    g_.markup_.Save(breakMarkup_);
+    breakFallback_ = fallback_;
+}
+
+// The tags read past the break would otherwise still hold when the next line reads them again:
+// a font they opened would be opened twice and outlive its closing tag, and the carried word
+// would take the styles they set and the font levels they wrote over.
+void TTextLayoutWalk::RestoreBreakStyle() {
+    g_.markup_.Restore(breakMarkup_);
+    fallback_ = breakFallback_;
 }
 
 void TTextLayoutWalk::FinishLine(TLineState& s) {

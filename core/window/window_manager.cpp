@@ -180,17 +180,19 @@ TModalWindow* TWindowManager::GetTopModal() const {
 void TWindowManager::PushModal(TModalWindow* window) {
     SetLastHitWindow(nullptr);
     TModalWindow* old = GetTopModal();
+    modalStack_.push_front(window);
     if (old != nullptr) {
-        // The new window takes the mouse: what held it beneath hears that it left.
+        // The new window takes the mouse: what held it beneath hears that it left, with the new
+        // window already on top, and holds it no longer. A button held down there comes up over
+        // the new window; a window still listed would take the first click after the new one
+        // closes, away from the window under the pointer.
         std::vector<TWindow*> holding(old->GetMouseWindows().begin(), old->GetMouseWindows().end());
         for (TWindow* held : holding) {
             if (held->GetModalParent() != nullptr) {
                 held->OnMouseLeave();
             }
+            old->RemoveMouseWindow(held);
         }
-    }
-    modalStack_.push_front(window);
-    if (old != nullptr) {
         old->AdoptChild(window, false);
         old->GetClock()->Pause();
     }

@@ -193,5 +193,5 @@ void puntitos_cooldown::draw() {
 
 void cooldown::count_use(const char* player_key) {
     const long long used = static_cast<long long>(profiles::get_user_int(player_key, 0)) + 1;
-    profiles::set_user_int(player_key, used > INT_MAX ? INT_MAX : static_cast<int>(used));
+    profiles::set_user_int_with_game(player_key, used > INT_MAX ? INT_MAX : static_cast<int>(used));
 }

@@ -85,7 +85,8 @@ public:
 
 protected:
     // One more of the current player's uses of this kind ("help_tips", "puzzle_skips"): kept
-    // with the player for the final score, zeroed when a playthrough starts over.
+    // with the player for the final score, zeroed when a playthrough starts over. It is stored
+    // by the next game save's commit, with the game it was used in.
     static void count_use(const char* player_key);
 
     // The script the configuration came from (the board's).

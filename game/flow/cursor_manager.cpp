@@ -134,6 +134,15 @@ void cursor_manager::system_pointer_hide() {
     if (show_) {
         show_(false);
     }
+    const mouse_state& mouse = mouse_state::get();
+    game_log(kChannel, "Pointer hidden at %.0f, %.0f", mouse.x, mouse.y);
+}
+
+void cursor_manager::system_pointer_show() {
+    if (show_) {
+        show_(true);
+    }
+    game_log(kChannel, "System pointer shown over a window");
 }
 
 int cursor_manager::id_of(const TString& name) const {
@@ -142,6 +151,10 @@ int cursor_manager::id_of(const TString& name) const {
 }
 
 void cursor_manager::update() {
+    apply();
+}
+
+void cursor_manager::apply() {
     if (id_ == kNoPointer || (id_ == applied_ && !reapply_)) {
         return;
     }
@@ -150,6 +163,9 @@ void cursor_manager::update() {
     if (show_) {
         show_(id_ == kSystemPointer);
     }
+    // The system pointer is not part of the game's pictures: the log says when it came.
+    const mouse_state& mouse = mouse_state::get();
+    game_log(kChannel, "Pointer %i at %.0f, %.0f", id_, mouse.x, mouse.y);
 }
 
 void cursor_manager::draw() {

@@ -58,11 +58,17 @@ public:
     // no pointer at all even when no "invisible" picture is configured. Any later id is
     // applied afresh.
     void system_pointer_hide();
+    // Shows the system pointer whatever the id: for a window over the game, where the game
+    // draws no pointer. The next id applied decides again.
+    void system_pointer_show();
     // The id of a configured pointer name; 0 for a name the configuration does not have.
     int id_of(const KS50::TString& name) const;
     bool has_pointer() const { return id_ != kNoPointer; }
     // Applies a changed id: the system pointer is shown for id 1 and hidden for the images.
     virtual void update();
+    // The same at once, without the choice an override makes by what the pointer is over: for
+    // a hand that must show the pointer over an entity that asks for none.
+    void apply();
     // Draws the current image at the pointer (ids 2 and above).
     void draw();
 

@@ -159,9 +159,14 @@ void game_inventory::update() {
 }
 
 void game_inventory::selector_step() {
+    // The ring marks an item: an empty slot under the pointer leaves it where it was, and it
+    // goes when the item it marked leaves the bar.
     const int s = slot_at(pointer_x, pointer_y);
-    if (s >= 0 && s < first + items_window) {
+    if (s >= 0 && s < first + items_window && item_at(s) != nullptr) {
         selected = s;
+    }
+    if (selected >= 0 && item_at(selected) == nullptr) {
+        selected = -1;
     }
     if (selector == nullptr) {
         return;

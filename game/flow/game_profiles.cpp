@@ -61,34 +61,51 @@ void game_profiles::leave_user() {
     }
 }
 
-bool game_profiles::select_user(int index) {
-    const bool selected = profiles::select_user(index);
-    if (selected) {
-        if (score_hook_ != nullptr) {
-            score_hook_->set_player(current_user_name());
-        }
-        if (vars_hook_ != nullptr) {
-            vars_hook_->select_user();
-        }
+void game_profiles::enter_user() {
+    if (score_hook_ != nullptr) {
+        score_hook_->set_player(current_user_name());
     }
-    return selected;
+    if (vars_hook_ != nullptr) {
+        vars_hook_->select_user();
+    }
 }
 
-void game_profiles::add_user(const TString& name) {
-    profiles::add_user(name);
-    set_user_int("finished", 0);
-    set_user_int("tutorial_on", 1);
-    reset_progress();
+void game_profiles::new_user_values(int index) {
+    write_new(index, "finished", 0);
+    write_new(index, "tutorial_on", 1);
+    for (const char* key : kProgressKeys) {
+        write_new(index, key, 0);
+    }
 }
 
-void game_profiles::delete_user(int index) {
-    profiles::delete_user(index);
+bool game_profiles::add_user(const TString& name) {
+    if (!profiles::add_user(name)) {
+        return false;
+    }
+    if (vars_hook_ != nullptr) {
+        vars_hook_->clear();
+    }
+    return true;
 }
+
+namespace {
+
+// The current player's progress values zeroed in one commit; refused, told, and tried again
+// for the player of that name.
+void store_progress_reset() {
+    for (const char* key : kProgressKeys) {
+        profiles::set_user_int(key, 0, false);
+    }
+    const TString name = profiles::current_user_name();
+    profiles::commit_or_tell("The progress started over", [name] {
+        profiles::as_user(profiles::user_index(name), &store_progress_reset);
+    });
+}
+
+}  // namespace
 
 void game_profiles::reset_progress() {
-    for (const char* key : kProgressKeys) {
-        set_user_int(key, 0);
-    }
+    store_progress_reset();
     if (vars_hook_ != nullptr) {
         vars_hook_->clear();
     }

@@ -34,15 +34,11 @@ public:
 
     // The base's set-up, then the predicates of the script.
     void init(int flag, KS50::TScript* script) override;
-    // Saves the previous player's game variables first (their commit stores the change of
-    // player too); once the change is made, the score and the game variables follow the new
-    // player.
-    bool select_user(int index) override;
-    // The new player starts unfinished, with the tutorial to come and no progress.
-    void add_user(const KS50::TString& name) override;
-    void delete_user(int index) override;
+    // The new player starts unfinished, with the tutorial to come and no progress (stored in
+    // the add's own commit) and no game variables.
+    bool add_user(const KS50::TString& name) override;
 
-    // The current player's progress back to nothing, game variables included.
+    // The current player's progress back to nothing, in one commit, game variables included.
     void reset_progress();
     // The settings flag "prerelease".
     static bool is_pre_release();
@@ -54,7 +50,12 @@ public:
     void set_score_hook(profile_score_hook* hook) { score_hook_ = hook; }
 
 protected:
+    // Saves the previous player's game variables (their commit stores the change of player
+    // too).
     void leave_user() override;
+    // The score and the game variables follow the new player.
+    void enter_user() override;
+    void new_user_values(int index) override;
 
 private:
     bool lua_is_playthrough_started();

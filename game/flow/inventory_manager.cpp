@@ -170,8 +170,10 @@ void inventory_manager::add_item_once(entity* item) {
 
 bool inventory_manager::remove_item(entity* item) {
     auto found = std::find(items.begin(), items.end(), item);
+    // Read before the erase: the iterator of the last item then equals the new end.
+    const bool held = found != items.end();
     int removed = -1;
-    if (found != items.end()) {
+    if (held) {
         removed = static_cast<int>(found - items.begin());
         items.erase(found);
     } else {
@@ -191,7 +193,7 @@ bool inventory_manager::remove_item(entity* item) {
             flights.retarget(*flight, s - 1, px, py);
         }
     }
-    return found != items.end();
+    return held;
 }
 
 void inventory_manager::clear() {

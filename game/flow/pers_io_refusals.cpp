@@ -7,18 +7,37 @@
 
 namespace {
 
+// A waiting refusal and its number among those reported.
+struct numbered_refusal {
+    refused_save save;
+    unsigned number = 0;
+};
+
 // Never destroyed: a store that dies with the process's statics may still clear it.
-std::deque<refused_save>& waiting() {
-    static auto* saves = new std::deque<refused_save>;
+std::deque<numbered_refusal>& waiting() {
+    static auto* saves = new std::deque<numbered_refusal>;
     return *saves;
 }
+
+unsigned gReported = 0;
 
 }  // namespace
 
 void refused_save_report(const KS50::TString& reason, std::function<void()> retry) {
     game_log("pers", "A save was refused: %s",
              reason.IsEmpty() ? "no reason given" : reason.CStr());
-    waiting().push_back({reason, std::move(retry)});
+    waiting().push_back({{reason, std::move(retry)}, ++gReported});
+}
+
+unsigned refused_saves_reported() {
+    return gReported;
+}
+
+void refused_saves_withdraw_since(unsigned reported) {
+    std::deque<numbered_refusal>& saves = waiting();
+    while (!saves.empty() && saves.back().number > reported) {
+        saves.pop_back();
+    }
 }
 
 bool refused_save_waiting() {
@@ -29,7 +48,7 @@ refused_save refused_save_take() {
     if (waiting().empty()) {
         return {};
     }
-    refused_save front = std::move(waiting().front());
+    refused_save front = std::move(waiting().front().save);
     waiting().pop_front();
     return front;
 }

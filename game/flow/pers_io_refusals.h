@@ -18,6 +18,12 @@ struct refused_save {
 // Joins the waiting saves (in order).
 void refused_save_report(const KS50::TString& reason, std::function<void()> retry);
 bool refused_save_waiting();
+// How many refusals were reported since the process started: a caller tells by the change
+// whether some work it ran has told its refusal already.
+unsigned refused_saves_reported();
+// Withdraws the refusals still waiting that were reported after `reported` (an answer of
+// `refused_saves_reported`): a caller whose own Try again repeats their saves tells one.
+void refused_saves_withdraw_since(unsigned reported);
 // The oldest waiting save, which waits no more; an empty one when none waits.
 refused_save refused_save_take();
 // Forgets every waiting save.

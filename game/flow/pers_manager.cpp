@@ -219,8 +219,12 @@ bool pers_manager::FinishSave() {
     saving = false;
     const TString flag = key_prefix + kSavedGameKey;
     const save_companion& joined = companion();
-    if (joined.join && joined.manager != this && (!io || io->commit_on_end)) {
-        joined.join();
+    if (joined.manager != this && (!io || io->commit_on_end)) {
+        if (joined.join) {
+            joined.join();
+        }
+        // The player's counts of the game's hints and skips are the game's: stored with it.
+        profiles::put_with_game();
     }
     bool stored = true;
     if (io) {

@@ -9,6 +9,7 @@
 #include "core/script/lua_bind.h"
 #include "core/script/script.h"
 #include "core/text/format.h"
+#include "game/flow/pers_io_refusals.h"
 #include "game/model/game_log.h"
 
 using KS50::TPrefsDB;
@@ -66,11 +67,15 @@ void profiles::clear_globals(KS50::TScript* script, const char* const* names, in
 void profiles::init(int flag, KS50::TScript* script) {
     auto_commit_ = flag != 0;
     database_ = std::make_unique<TPrefsDB>(auto_commit_);
-    current_user_ = database_->GetInt(kCurrentUserKey, kNoUser, TPrefsDB::kGlobals);
+    stored_choice_ = database_->GetInt(kCurrentUserKey, kNoUser, TPrefsDB::kGlobals);
+    current_user_ = stored_choice_;
     if (current_user_ < 0 || current_user_ >= database_->GetNumUsers()) {
         // A stale index would make the next write create players up to it.
         current_user_ = kNoUser;
     }
+    chosen_ = current_user_;
+    with_game_.clear();
+    with_game_put_ = false;
     on_new_user_ = nullptr;
     on_delete_user_ = nullptr;
     on_rename_user_ = nullptr;
@@ -96,49 +101,81 @@ bool profiles::select_user(int index) {
     if (index < kNoUser || index >= count) {
         return false;
     }
-    if (database_) {
-        // Waits in the open transaction: the leaving player's save commits it with their
-        // values, one write to the disk for the whole change, which a crash keeps or loses
-        // whole.
-        database_->SetInt(kCurrentUserKey, index, TPrefsDB::kGlobals, false);
-    }
+    const unsigned told = refused_saves_reported();
+    // The choice rides the leaving player's save: one write to the disk for the whole change,
+    // which a crash keeps or loses whole. A refused save there still lets the change be
+    // stored after.
+    chosen_ = index;
     leave_user();
-    if (database_) {
-        // A refused save rolled the index back with its own values; a save that wrote
-        // nothing left it waiting.
-        if (database_->GetInt(kCurrentUserKey, kNoUser - 1, TPrefsDB::kGlobals) != index) {
-            database_->SetInt(kCurrentUserKey, index, TPrefsDB::kGlobals, false);
-        }
-        if (auto_commit_) {
-            database_->Commit();  // nothing to write when the save's commit carried it
-        }
+    if (database_ && auto_commit_ && !commit_now()) {
+        // A refused save of the leaving player is told already, and its Try again stores the
+        // choice with it.
+        refuse(KS50::Printf("The choice of player %d", index), &profiles::retry_choice,
+               refused_saves_reported() == told);
     }
     current_user_ = index;
+    enter_user();
     return true;
 }
 
-void profiles::add_user(const TString& name) {
-    if (!database_) {
-        return;
-    }
-    const int index = database_->GetNumUsers();
-    // The new player and its choice as the current one are kept in one commit: a player kept
-    // but not current would be greeted with no name at the next start, and nothing played
-    // would be saved for anyone.
+void profiles::retry_choice() {
+    commit_or_tell("The choice of player", &profiles::retry_choice);
+}
+
+void profiles::put_new_user(int index, const TString& name) {
     database_->SetString(kNameKey, name, index, false);
-    select_user(index);
-    if (on_new_user_) {
-        on_new_user_(name);
+    new_user_values(index);
+    database_->SetInt(kCurrentUserKey, index, TPrefsDB::kGlobals, false);
+}
+
+void profiles::write_new(int index, const TString& key, int value) {
+    if (database_) {
+        database_->SetInt(key, value, index, false);
     }
 }
 
-void profiles::delete_user(int index) {
+bool profiles::add_user(const TString& name) {
+    if (!database_) {
+        return false;
+    }
+    const int index = database_->GetNumUsers();
+    const int before = chosen_;
+    const unsigned told = refused_saves_reported();
+    // The new player, its first values and its choice as the current one are kept in one
+    // commit: a player kept but not current would be greeted with no name at the next start,
+    // and nothing played would be saved for anyone.
+    chosen_ = index;
+    put_new_user(index, name);
+    leave_user();
+    if (database_->GetNumUsers() <= index) {
+        put_new_user(index, name);  // the leaving player's refused save rolled it back
+    }
+    if (auto_commit_ && !commit_now()) {
+        // Nobody was added: whoever was current stays, and no later write may speak for a
+        // player who does not exist. One notice tells of it: its Try again saves the leaving
+        // player again too.
+        chosen_ = before;
+        refused_saves_withdraw_since(told);
+        refuse(KS50::Printf("The new player \"%s\"", name.CStr()), [name] {
+            if (!is_name_in_use(name)) {
+                get().add_user(name);
+            }
+        });
+        return false;
+    }
+    current_user_ = index;
+    enter_user();
+    if (on_new_user_) {
+        on_new_user_(name);
+    }
+    return true;
+}
+
+bool profiles::delete_user(int index) {
     if (!database_ || index < 0 || index >= database_->GetNumUsers()) {
-        return;
+        return false;
     }
-    if (on_delete_user_) {
-        on_delete_user_(user_name(index));
-    }
+    const TString name = user_name(index);
     const int before = database_->GetNumUsers();
     const int left = before - 1;
     const int chosen = left == 0 ? kNoUser : (index - 1 >= 0 ? index - 1 : left - 1);
@@ -146,12 +183,29 @@ void profiles::delete_user(int index) {
     // after a kill between the two would find whoever took the deleted player's index current.
     database_->SetInt(kCurrentUserKey, chosen, TPrefsDB::kGlobals, false);
     database_->DeleteUser(index);
-    if (database_->GetNumUsers() == before) {
+    if (database_->GetNumUsers() == before || !commit_now()) {
         // Refused: nobody moved, so the stored current player must not either.
-        game_log(kChannel, "Player %d could not be deleted", index);
-        database_->SetInt(kCurrentUserKey, current_user_, TPrefsDB::kGlobals, false);
-        return;
+        refuse(KS50::Printf("The delete of player %d", index), [name] {
+            const int again = user_index(name);
+            if (again != kNoUser) {
+                get().delete_user(again);
+            }
+        });
+        return false;
     }
+    stored_choice_ = chosen;
+    // The files go once the player has: a refused delete keeps both.
+    if (on_delete_user_) {
+        on_delete_user_(name);
+    }
+    // Values waiting for the game save follow their players' new indexes.
+    std::map<int, std::map<TString, TString>> moved;
+    for (auto& [at, values] : with_game_) {
+        if (at != index) {
+            moved[at > index ? at - 1 : at] = std::move(values);
+        }
+    }
+    with_game_ = std::move(moved);
     // Until the next selection the current index must still name the same player, or nobody
     // when that player is gone: selecting saves what belongs to the previous player.
     if (current_user_ == index) {
@@ -159,30 +213,44 @@ void profiles::delete_user(int index) {
     } else if (current_user_ > index) {
         --current_user_;
     }
+    chosen_ = current_user_;
     select_user(chosen);
+    return true;
 }
 
-void profiles::rename_user(int index, const TString& name) {
+bool profiles::rename_user(int index, const TString& name) {
     // Writing the name of an index past the last player would create players.
     if (!database_ || index < 0 || index >= database_->GetNumUsers()) {
-        return;
+        return false;
     }
     const TString tidy = tidy_name(name);
     const name_verdict verdict = check_name(tidy, index);
     if (verdict == name_verdict::unchanged) {
-        return;
+        return false;
     }
     if (verdict != name_verdict::ok) {
         // The files follow the name: a second player of one name would share them.
         game_log(kChannel, "Player %d keeps its name: \"%s\" %s", index, tidy.CStr(),
                  verdict == name_verdict::taken ? "is another player's"
                                                 : "is not a name a player can have");
-        return;
+        return false;
     }
+    const TString old_name = user_name(index);
+    database_->SetString(kNameKey, tidy, index, false);
+    if (auto_commit_ && !commit_now()) {
+        refuse(KS50::Printf("The rename of player %d", index), [old_name, tidy] {
+            const int again = user_index(old_name);
+            if (again != kNoUser) {
+                get().rename_user(again, tidy);
+            }
+        });
+        return false;
+    }
+    // The files follow the stored name, never a name the disk refused.
     if (on_rename_user_) {
-        on_rename_user_(user_name(index), tidy);
+        on_rename_user_(old_name, tidy);
     }
-    database_->SetString(kNameKey, tidy, index, true);
+    return true;
 }
 
 int profiles::num_users() {
@@ -300,15 +368,83 @@ void profiles::set_user_bytes(const TString& key, const void* bytes, int length,
 }
 
 bool profiles::commit() {
-    profiles& self = get();
-    return self.database_ ? self.database_->Commit() : true;
+    return get().commit_now();
 }
 
 void profiles::rollback() {
     profiles& self = get();
     if (self.database_) {
         self.database_->Rollback();
+        self.rolled_back();
     }
+}
+
+bool profiles::commit_or_tell(const char* what, std::function<void()> redo) {
+    profiles& self = get();
+    if (self.commit_now()) {
+        return true;
+    }
+    self.refuse(what, std::move(redo));
+    return false;
+}
+
+void profiles::refuse(const TString& what, std::function<void()> redo, bool tell) {
+    const TString reason = database_->LastError();
+    database_->Rollback();
+    rolled_back();
+    game_log(kChannel, "%s could not be stored: %s", what.CStr(), reason.CStr());
+    if (tell) {
+        refused_save_report(reason, std::move(redo));
+    }
+}
+
+bool profiles::commit_now() {
+    if (!database_) {
+        return true;
+    }
+    // The choice of the current player rides every commit until one stores it: a choice
+    // whose own commit was refused is not lost to the next start.
+    if (chosen_ != stored_choice_) {
+        database_->SetInt(kCurrentUserKey, chosen_, TPrefsDB::kGlobals, false);
+    }
+    if (!database_->Commit()) {
+        return false;
+    }
+    stored_choice_ = chosen_;
+    if (with_game_put_) {
+        with_game_.clear();
+        with_game_put_ = false;
+    }
+    return true;
+}
+
+void profiles::rolled_back() {
+    // What the transaction held of the values waiting for the game save is gone; they wait on.
+    with_game_put_ = false;
+}
+
+void profiles::set_user_int_with_game(const TString& key, int value) {
+    profiles& self = get();
+    if (!self.database_) {
+        self.write_str(key, KS50::Printf("%d", value), false);
+        return;
+    }
+    if (self.has_current_user()) {
+        self.with_game_[self.current_user_][key] = KS50::Printf("%d", value);
+    }
+}
+
+void profiles::put_with_game() {
+    profiles& self = get();
+    if (!self.database_ || self.with_game_.empty()) {
+        return;
+    }
+    for (const auto& [index, values] : self.with_game_) {
+        for (const auto& [key, value] : values) {
+            self.database_->SetString(key, value, index, false);
+        }
+    }
+    self.with_game_put_ = true;
 }
 
 TString profiles::storage_error() {
@@ -328,7 +464,7 @@ int profiles::user_int(const TString& key, int fallback) const {
         auto found = memory_.find(key);
         return found != memory_.end() ? TString(found->second.c_str()).ToInt() : fallback;
     }
-    return database_->GetInt(key, fallback, current_user_);
+    return user_str(key, KS50::Printf("%d", fallback)).ToInt();
 }
 
 TString profiles::user_str(const TString& key, const TString& fallback) const {
@@ -338,6 +474,13 @@ TString profiles::user_str(const TString& key, const TString& fallback) const {
     if (!database_) {
         auto found = memory_.find(key);
         return found != memory_.end() ? TString(found->second.c_str()) : fallback;
+    }
+    auto waiting = with_game_.find(current_user_);
+    if (waiting != with_game_.end()) {
+        auto found = waiting->second.find(key);
+        if (found != waiting->second.end()) {
+            return found->second;
+        }
     }
     return database_->GetString(key, fallback, current_user_);
 }
@@ -365,20 +508,56 @@ void profiles::write_bytes(const TString& key, const void* bytes, int length, bo
     if (!has_current_user()) {
         return;
     }
-    if (database_) {
-        database_->SetBinary(key, bytes, length, current_user_, commit);
-    } else {
+    if (!database_) {
         memory_[key].assign(static_cast<const char*>(bytes), size_t(length));
+        return;
     }
+    write_values(current_user_,
+                 {{key, std::string(static_cast<const char*>(bytes), size_t(length)), false}},
+                 commit);
 }
 
 void profiles::write_str(const TString& key, const TString& value, bool commit) {
     if (!has_current_user()) {
         return;
     }
-    if (database_) {
-        database_->SetString(key, value, current_user_, commit);
-    } else {
+    if (!database_) {
         memory_[key] = value.CStr();
+        return;
     }
+    write_values(current_user_,
+                 {{key, std::string(value.CStr(), size_t(value.ByteLength())), true}}, commit);
+}
+
+void profiles::write_values(int index, const std::vector<stored_value>& values, bool commit) {
+    auto waiting = with_game_.find(index);
+    for (const stored_value& value : values) {
+        if (waiting != with_game_.end()) {
+            waiting->second.erase(value.key);  // written now, it waits no more
+        }
+        if (value.text) {
+            database_->SetString(value.key, TString(value.bytes.data(), int(value.bytes.size())),
+                                 index, false);
+        } else {
+            database_->SetBinary(value.key, value.bytes.data(), int(value.bytes.size()), index,
+                                 false);
+        }
+    }
+    if (!commit || !auto_commit_) {
+        return;
+    }
+    // Refused, the values are written again for the same player, found by name: the indexes
+    // may have moved by then.
+    const TString name = database_->GetString(kNameKey, TString(), index);
+    const TString what = KS50::Printf("The value %s of %s", values.front().key.CStr(), name.CStr());
+    commit_or_tell(what.CStr(), [name, values] {
+        profiles& self = get();
+        const int again = user_index(name);
+        if (again == kNoUser || !self.database_) {
+            game_log(kChannel, "No player %s to store %s for any more", name.CStr(),
+                     values.front().key.CStr());
+            return;
+        }
+        self.write_values(again, values, true);
+    });
 }

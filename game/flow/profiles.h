@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/script/lua_bindable.h"
 #include "core/text/string.h"
@@ -51,21 +52,31 @@ public:
     // Opens the database (the flag goes to its constructor), reads the current player from
     // "curuser" and registers the script's globals (when a script is given).
     virtual void init(int flag, KS50::TScript* script);
-    // -1 <= index < count: stores "curuser" (committed, in the commit of `leave_user` when
-    // that commits), makes it current, true. Otherwise nothing changes and the answer is
-    // false.
+    // -1 <= index < count: makes the player current, and the choice is stored in the commit of
+    // `leave_user` when that commits, else in its own. Refused, the choice still stands in the
+    // game and the refusal waits to be told (once, with a refusal of the leaving player's save
+    // told already); every later commit carries the choice until one stores it. True. Any
+    // other index changes nothing and the answer is false.
     virtual bool select_user(int index);
-    // The new player gets the next index, its name, and becomes current.
-    virtual void add_user(const KS50::TString& name);
-    // Nothing at all for an index that names no player. Otherwise the delete callback runs,
-    // the player goes, and the previous player (or the last, when the first went) becomes
-    // current; with nobody left, nobody is current and "curuser" says so. The delete and
-    // the "curuser" of the player chosen reach the disk in one commit.
-    virtual void delete_user(int index);
+    // The new player gets the next index, its name and its first values, and becomes current,
+    // all in one commit with the leaving player's save. Refused, nothing of it is kept: the
+    // players and the current player stay as they were, the refusal waits to be told, and its
+    // Try again adds the player again. False then.
+    virtual bool add_user(const KS50::TString& name);
+    // Nothing at all for an index that names no player. Otherwise the player goes and the
+    // previous player (or the last, when the first went) becomes current, the delete and the
+    // "curuser" of the player chosen in one commit; with nobody left, nobody is current and
+    // "curuser" says so. Only once that is stored does the delete callback remove the
+    // player's files. Refused, the player stays with its files and the refusal waits to be
+    // told, its Try again deleting the player of that name. False unless deleted.
+    virtual bool delete_user(int index);
     // The name is tidied first (`tidy_name`). A name that `check_name` refuses is logged and
     // nothing changes; the player's own name again changes nothing either (no callback), so a
-    // rename never moves a player's files onto themselves or onto another player's.
-    virtual void rename_user(int index, const KS50::TString& name);
+    // rename never moves a player's files onto themselves or onto another player's. The name
+    // is committed first and only then do the files follow it (the rename callback): a
+    // refused commit keeps the old name and the files where they were, and waits to be told,
+    // its Try again renaming the player again. True once renamed.
+    virtual bool rename_user(int index, const KS50::TString& name);
 
     void set_on_new_user(user_callback callback) { on_new_user_ = std::move(callback); }
     void set_on_delete_user(user_callback callback) { on_delete_user_ = std::move(callback); }
@@ -74,7 +85,8 @@ public:
     // Players and the current player's values, on the process-wide profiles. A player who
     // does not exist reads as the defaults and keeps nothing written. Writes reach the disk
     // at once unless `commit` is false; then they wait in the database's open transaction
-    // for the next commit.
+    // for the next commit. A write the disk refuses is rolled back (the value reads as last
+    // stored) and waits to be told; its Try again writes it again for the same player.
     static int num_users();
     static KS50::TString user_name(int index);
     static KS50::TString current_user_name();
@@ -100,17 +112,28 @@ public:
     // Nothing for null bytes.
     static void set_user_bytes(const KS50::TString& key, const void* bytes, int length,
                                bool commit = true);
+    // The value waits in memory (reads see it) for the commit of the next game save, which
+    // stores it with the game: a count of the player's uses kept apart from the game would run
+    // ahead of the game a restart resumes. A direct write of the key drops it.
+    static void set_user_int_with_game(const KS50::TString& key, int value);
+    // The values waiting for the game save, into the database's open transaction: the save's
+    // commit stores them (and then they wait no more); a rollback leaves them waiting.
+    static void put_with_game();
     // Runs `work` with player `index` standing in for the current one, so that what it reads
     // and writes is that player's (a refused save of a player who has since left, tried
     // again). False, and nothing run, when the index names no player.
     static bool as_user(int index, const std::function<void()>& work);
     // The index of the player called exactly `name`, or kNoUser.
     static int user_index(const KS50::TString& name);
-    // Writes what waits in the database's transaction; false when the disk refused it.
+    // Writes what waits in the database's transaction, the current player's choice with it
+    // while that is not yet stored; false when the disk refused it.
     static bool commit();
     // Drops what waits in the database's transaction: the stored values stay as last
     // committed.
     static void rollback();
+    // Commits what waits; refused, rolls it back, logs it as `what` and lets the refusal wait
+    // to be told, its Try again running `redo` (which writes again and calls this anew).
+    static bool commit_or_tell(const char* what, std::function<void()> redo);
     // Why the database last refused a write or a commit (empty when it did not).
     static KS50::TString storage_error();
     // The stand-in's values are forgotten (tests of other parts).
@@ -127,12 +150,37 @@ protected:
     // a crash leaves either player current with whole values. A save refused here (rolled
     // back) still lets the change be stored after.
     virtual void leave_user() {}
+    // Once a player has become current (chosen, added, or chosen by a delete): what follows
+    // the player (the game variables, the score's name) follows.
+    virtual void enter_user() {}
+    // A new player's first values besides the name, written for `index` into the open
+    // transaction with `write_new`: the add's commit stores them with the player.
+    virtual void new_user_values(int /*index*/) {}
+    void write_new(int index, const KS50::TString& key, int value);
     KS50::TScript* script() const { return script_; }
     // Sets the named globals of the script to nil (a destructor's last word to the script).
     static void clear_globals(KS50::TScript* script, const char* const* names, int count);
 
 private:
+    // One value of the current player as written: text, or bytes.
+    struct stored_value {
+        KS50::TString key;
+        std::string bytes;
+        bool text = true;
+    };
+
     bool has_current_user() const;
+    // The values into the open transaction for player `index`, committed when asked (a
+    // refusal told, with a Try again that writes them again for the player of that name).
+    void write_values(int index, const std::vector<stored_value>& values, bool commit);
+    bool commit_now();
+    void rolled_back();
+    // Rolls back what the disk refused and logs it as `what`; told (unless it was already),
+    // the refusal waits for the player, whose Try again runs `redo`.
+    void refuse(const KS50::TString& what, std::function<void()> redo, bool tell = true);
+    static void retry_choice();
+    // The name and the new player's values, and the choice of it, into the open transaction.
+    void put_new_user(int index, const KS50::TString& name);
     int user_int(const KS50::TString& key, int fallback) const;
     KS50::TString user_str(const KS50::TString& key, const KS50::TString& fallback) const;
     int user_bytes(const KS50::TString& key, void* buffer, int length) const;
@@ -151,6 +199,13 @@ private:
 
     std::unique_ptr<KS50::TPrefsDB> database_;
     int current_user_ = kNoUser;
+    // The player chosen current (`as_user` leaves it alone), and the one "curuser" stores.
+    int chosen_ = kNoUser;
+    int stored_choice_ = kNoUser;
+    // Values waiting for the game save, by player index then key; whether the open
+    // transaction holds them.
+    std::map<int, std::map<KS50::TString, KS50::TString>> with_game_;
+    bool with_game_put_ = false;
     // The database's flag: without auto-commit only an explicit commit writes.
     bool auto_commit_ = true;
     KS50::TScript* script_ = nullptr;

@@ -2,14 +2,15 @@
 
 #include <lua.hpp>
 
-#include <cstring>
-
 #include "core/script/lua_bind.h"
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/window/modal_window.h"
+#include "core/window/window_manager.h"
 #include "game/flow/board.h"
 #include "game/flow/bound_globals.h"
+#include "game/flow/scene.h"
 #include "game/model/ent_group.h"
 #include "game/model/ent_text.h"
 #include "game/model/game_log.h"
@@ -21,27 +22,49 @@ namespace {
 constexpr int kTextCharged = 0x000000;
 constexpr int kTextCharging = 0x404040;
 
-// Chunks the framework runs in every script: its built-in library, compiled without its source
-// (Lua then names the chunk "=?"), and the helpers compiled from text at the script's start.
-bool framework_chunk(const char* source) {
-    for (const char* name : {"=?", "DumpTable", "GetClosure"}) {
-        if (std::strcmp(source, name) == 0) {
+// Whether the function on top (popped) is Lua code of the current level's own scripts: the
+// script of a scene the board has loaded. A saved game can name any global: a native function
+// (the framework's bound ones, or one that ends the game), one of the framework's library or
+// one of the game's other scripts (a window's, which expects its arguments) is no skip, nor is
+// a puzzle's function of a level no longer played.
+bool level_function(lua_State* state, const board* game) {
+    if (!lua_isfunction(state, -1) || lua_iscfunction(state, -1)) {
+        lua_pop(state, 1);
+        return false;
+    }
+    lua_Debug info;
+    if (lua_getinfo(state, ">S", &info) == 0 || KS50::IsFrameworkChunk(info.source) ||
+        game == nullptr || info.source[0] != '@') {
+        return false;
+    }
+    // A script file's functions name it by "@" and its path.
+    const TString file(info.source + 1);
+    for (int i = 0; i < game->scene_count(); ++i) {
+        const scene* loaded = game->scene_at(i);
+        if (loaded != nullptr && game->scenes_module.scene_script_path(loaded->name) == file) {
             return true;
         }
     }
     return false;
 }
 
-// Whether the function on top (popped) is Lua code of the game's own scripts. A saved game can
-// name any global: a native function (the framework's bound ones, or one that ends the game)
-// or a function of the framework's library, run with no arguments, is no skip.
-bool script_function(lua_State* state) {
-    if (!lua_isfunction(state, -1) || lua_iscfunction(state, -1)) {
-        lua_pop(state, 1);
-        return false;
+// The count of modal windows open, the game's screen among them.
+int modal_depth() {
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    int depth = 0;
+    for (KS50::TWindow* window = windows != nullptr ? windows->GetTopModal() : nullptr;
+         window != nullptr; window = window->GetParent()) {
+        ++depth;
     }
-    lua_Debug info;
-    return lua_getinfo(state, ">S", &info) != 0 && !framework_chunk(info.source);
+    return depth;
+}
+
+// Closes the modal windows opened above the first `depth`.
+void close_windows_above(int depth) {
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    for (int open = modal_depth(); windows != nullptr && open > depth; --open) {
+        windows->PopModal();
+    }
 }
 
 }  // namespace
@@ -117,14 +140,15 @@ void skip_button_manager::arm(const TString& name, float seconds) {
     drop_action();
     action_name = name;
     if (script_ != nullptr && name.IsNotEmpty()) {
-        // Only a function of the game's scripts is armed: a name of anything else leaves a
+        // Only a function of the level's scripts is armed: a name of anything else leaves a
         // button that does nothing. The name comes from a saved game, so it is read raw: a
         // guard on undeclared globals must not raise outside a protected call.
         action = script_->GetGlobalFunction(name);
         if (action) {
             action->Push();
-            if (!script_function(action->GetState())) {
-                game_log("skip", "Not armed: %s is no function of the game's scripts", name.CStr());
+            if (!level_function(action->GetState(), owner_board)) {
+                game_log("skip", "Not armed: %s is no function of the level's scripts",
+                         name.CStr());
                 action.reset();
             }
         }
@@ -176,8 +200,14 @@ bool skip_button_manager::use() {
     const std::unique_ptr<KS50::TLuaFunction> running = std::move(action);
     // Counted first: what the action works out (a score, a saved game) knows of this skip.
     count_use(kSkipsUsedKey);
-    if (owner_board != nullptr) {
-        owner_board->run_object_callback(nullptr, running.get());
+    if (owner_board != nullptr && owner_board->flags.script_callbacks) {
+        // An action that raised halfway leaves no window it opened: an empty modal window
+        // would take every click of the game.
+        const int depth = modal_depth();
+        owner_board->set_current_object(nullptr);
+        if (running->Call(0) != 0) {
+            close_windows_above(depth);
+        }
     }
     // An action that armed the next skip itself keeps it; otherwise the skip is over, and a
     // save from now on holds it unarmed (a used skip must not come back with a reload).

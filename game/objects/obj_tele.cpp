@@ -228,8 +228,20 @@ void obj_tele::pointer_hide() {
 }
 
 void obj_tele::pointer_show() {
-    cursor_manager::get().set_cursor(cursor_manager::kSystemPointer);
+    cursor_manager& cursor = cursor_manager::get();
+    cursor.set_cursor(cursor_manager::kSystemPointer);
+    // At once: an entity that asks for no pointer (the dome's sky) would take it back before
+    // the frame's pointer update applied it.
+    cursor.apply();
     pointer_hidden = false;
+}
+
+void obj_tele::pointer_keep_shown() {
+    // Nothing else shows a pointer here: the scene was entered with the telescope already
+    // built, or an entity under the pointer asked for none.
+    if (scene_shown() && cursor_manager::get().current() == cursor_manager::kNoPointer) {
+        pointer_show();
+    }
 }
 
 void obj_tele::follow_mouse_set(bool follow) {
@@ -265,6 +277,7 @@ bool obj_tele::in_hide_area(float px, float py) const {
 
 void obj_tele::update() {
     if (!following) {
+        pointer_keep_shown();
         return;
     }
     // Another hand chose the pointer since it was hidden (the scene was left and entered again,
@@ -279,6 +292,7 @@ void obj_tele::update() {
         if (pointer_hidden && own_pointer) {
             pointer_show();
         }
+        pointer_keep_shown();
         return;
     }
     if (!pointer_hidden && own_pointer) {

@@ -55,6 +55,8 @@ public:
     // While following: the view takes the pointer where the peephole stays inside the sky
     // area, axis by axis; the pointer hides inside the hide area only, the system pointer
     // too, and hides again after another hand showed it (a scene change, a pause screen).
+    // Outside the hide area, and when not following, the pointer shows: where nothing else
+    // selected one, the system pointer, and an entity hovered then selects its own.
     // Once a scene change is asked for, the pointer is the curtain's: left by a click inside
     // the hide area, the scene does not hide it again on its way out.
     void update() override;
@@ -106,6 +108,9 @@ private:
     bool scene_shown() const;
     void pointer_hide();
     void pointer_show();
+    // Outside the hide area and once following ends, the pointer shows: while the scene is on
+    // show and no pointer is selected, the system pointer is.
+    void pointer_keep_shown();
     float random_scale() const;
     void view_set(float vx, float vy);
     void twinkle_pass();

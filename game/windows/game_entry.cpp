@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/files/file_index.h"
@@ -11,13 +12,18 @@
 #include "core/script/script.h"
 #include "core/settings/settings.h"
 #include "core/text/format.h"
+#include "core/text/markup.h"
+#include "core/text/text_graphic.h"
+#include "core/text/text_layout.h"
 #include "core/window/button.h"
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
 #include "core/window/platform_services.h"
+#include "core/window/text_control.h"
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
 #include "game/flow/cursor_manager.h"
+#include "game/flow/game_board.h"
 #include "game/flow/game_options.h"
 #include "game/flow/music_manager.h"
 #include "game/flow/game_profiles.h"
@@ -363,6 +369,14 @@ void refused_save_tell() {
     if (!refused_save_waiting() || FindUnderRoot(kNoticeWindow) != nullptr) {
         return;
     }
+    // The game's own save goes first: a value refused on its way (as a scene is left) must not
+    // stand in front of the notice of the save itself, whose answer decides whether the game
+    // goes on or quits.
+    auto* game = dynamic_cast<win_game*>(FindUnderRoot("game_window"));
+    game_board* board = game != nullptr ? game->board_get() : nullptr;
+    if (board != nullptr && (board->pers.busy() || board->pers.save_failed())) {
+        return;
+    }
     ShownRefusal() = refused_save_take();
     const TString& reason = ShownRefusal().reason;
     notice_open(game_string("save_failed_title"),
@@ -463,6 +477,59 @@ void notice_open(const TString& title, const TString& body,
     windows->CreateWindowsFromFile(modal, kNoticeScript);
 }
 
+void text_break_path(KS50::TText& field, const TString& path) {
+    const KS50::TTextGraphic* graphic = field.GetGraphic();
+    if (graphic == nullptr || path.IsEmpty()) {
+        return;
+    }
+    const KS50::TTextChars separated = KS50::DecodeTextChars(path);
+    const size_t start = graphic->GetChars().find(separated);
+    if (start == KS50::TTextChars::npos) {
+        return;
+    }
+    // The path's end moves on with every line break put into it.
+    size_t end = start + separated.size();
+    // Each round moves one break; a path breaks at most once per separator.
+    for (size_t round = 0; round < separated.size(); ++round) {
+        const KS50::TTextChars& chars = graphic->GetChars();
+        const auto& lines = graphic->GetLines();
+        size_t insert_at = KS50::TTextChars::npos;
+        for (size_t i = 0; i + 1 < lines.size() && insert_at == KS50::TTextChars::npos; ++i) {
+            if (lines[i]->runs.empty() || lines[i + 1]->runs.empty()) {
+                continue;
+            }
+            const size_t line_start = size_t(std::max(lines[i]->runs.front().first, 0));
+            const size_t next = size_t(std::max(lines[i + 1]->runs.front().first, 0));
+            // A line that ends after a separator, or at a break put in here, stays.
+            if (next <= start + 1 || next >= end || chars[next - 1] == '/' ||
+                chars[next - 1] == '\n') {
+                continue;
+            }
+            const size_t slash = chars.rfind('/', next - 1);
+            if (slash != KS50::TTextChars::npos && slash >= start && slash >= line_start) {
+                insert_at = slash + 1;
+            }
+        }
+        if (insert_at == KS50::TTextChars::npos) {
+            return;
+        }
+        field.SetText(field.GetText().Insert(int(insert_at), "\n"));
+        ++end;
+    }
+}
+
+namespace {
+
+void notice_body_break_path(const TString& path) {
+    KS50::TWindow* notice = FindUnderRoot(kNoticeWindow);
+    KS50::TWindow* body = notice != nullptr ? notice->FindChild(kNoticeBody, -1) : nullptr;
+    if (body != nullptr && body->IsKindOf(KS50::TText::ClassId())) {
+        text_break_path(*static_cast<KS50::TText*>(body), path);
+    }
+}
+
+}  // namespace
+
 void storage_notice_at_start() {
     game_profiles* players = game_profiles_get();
     const KS50::TPrefsDB* database = players != nullptr ? players->database() : nullptr;
@@ -478,6 +545,7 @@ void storage_notice_at_start() {
                                 KS50::Format("%d", database->RecoveredUsers()),
                                 KS50::Format("%d", database->LostUsers())),
                     {{"req_ok_label", nullptr}});
+        notice_body_break_path(kept);
         return;
     }
     if (!database->IsOpen() || database->IsReadOnly()) {
@@ -485,6 +553,7 @@ void storage_notice_at_start() {
         game_log("pers", "Told the player: progress cannot be saved in %s", folder.CStr());
         notice_open(game_string("storage_readonly_title"),
                     game_string("storage_readonly_body", folder), {{"req_ok_label", nullptr}});
+        notice_body_break_path(folder);
     }
 }
 

@@ -5,6 +5,9 @@
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
 #include "core/script/script_number.h"
+#include "core/window/button.h"
+#include "core/window/window.h"
+#include "core/window/window_manager.h"
 #include "game/flow/board_links.h"
 #include "game/model/ent_container.h"
 #include "game/model/frame_time.h"
@@ -16,6 +19,7 @@ using KS50::TString;
 namespace {
 
 constexpr const char* kChannel = "tooltips";
+constexpr const char* kGameWindow = "game_window";
 constexpr const char* kSoundFolder = "sounds/";
 // Centred both ways; the tip's own markup then aligns it left or right.
 constexpr int kTipAlign = kAlignCenter | kAlignVCenter;
@@ -30,6 +34,24 @@ float FloatOf(const KS50::TLuaTable& table, const char* key, float fallback) {
     return static_cast<float>(table.GetNumber(key, fallback));
 }
 
+// The board draws its tips over the game screen's own buttons (the pause button beside the
+// hint button at the top right): a tip keeps clear of them.
+std::vector<KS50::TRect> GameScreenButtons() {
+    std::vector<KS50::TRect> buttons;
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
+    KS50::TWindow* game = root != nullptr ? root->FindChild(kGameWindow, -1) : nullptr;
+    if (game == nullptr) {
+        return buttons;
+    }
+    for (KS50::TWindow* child : game->GetChildren()) {
+        if (child->IsKindOf(KS50::TButton::ClassId()) && child->HasFlags(KS50::kWindowVisible)) {
+            buttons.push_back(child->GetScreenRect());
+        }
+    }
+    return buttons;
+}
+
 // The board's tooltip over a manager fed by the board's entity layer.
 class board_tooltip_of_manager final : public board_tooltip {
 public:
@@ -37,6 +59,7 @@ public:
     void update() override { manager_.update(); }
     void draw(float x, float y) override {
         if (enabled) {
+            manager_.keep_clear_set(GameScreenButtons());
             manager_.draw(x, y);
         }
     }
@@ -185,7 +208,8 @@ void tooltip_manager::draw(float x, float y) {
         text_x = static_cast<int>(x) + settings_.dx_from_mouse_r + quarter;
         text_.text_set("<left>" + shown_ + "</left>");
     }
-    const int text_y = static_cast<int>(y) + settings_.dy_from_mouse + settings_.dy / 2;
+    const int text_y =
+        clear_line_y(text_x, static_cast<int>(y) + settings_.dy_from_mouse + settings_.dy / 2);
 
     text_.color_set(kShadowColor);
     text_.scale_set(1);
@@ -194,6 +218,24 @@ void tooltip_manager::draw(float x, float y) {
     text_.color_set(kTextColor);
     text_.draw_at(static_cast<float>(text_x - settings_.sombra_diff),
                   static_cast<float>(text_y - settings_.sombra_diff));
+}
+
+int tooltip_manager::clear_line_y(int text_x, int text_y) const {
+    const KS50::TRect letters = text_.extents_get();
+    const int box_left = text_x - static_cast<int>(text_.half_width);
+    const int left = box_left + letters.left;
+    const int right = box_left + letters.right + settings_.sombra_diff;
+    int top = text_y - static_cast<int>(text_.half_height) + letters.top - settings_.sombra_diff;
+    const int height = letters.Height() + settings_.sombra_diff * 2;
+    // One pass in the rectangles' order: the game screen keeps few, and none below another.
+    for (const KS50::TRect& clear : keep_clear_) {
+        if (left < clear.right && clear.left < right && top < clear.bottom &&
+            clear.top < top + height) {
+            text_y += clear.bottom - top;
+            top = clear.bottom;
+        }
+    }
+    return text_y;
 }
 
 void tooltip_manager::reset() {

@@ -12,9 +12,12 @@
 // timing come from the window script's table "tooltip_settings"; without it the defaults hold.
 #pragma once
 
+#include <vector>
+
 #include <memory>
 
 #include "core/text/string.h"
+#include "core/render/rect.h"
 #include "game/model/ent_text.h"
 #include "game/model/object_sound.h"
 
@@ -66,8 +69,11 @@ public:
 
     // One step of the state machine by the game's frame time; once per frame.
     void update();
-    // Draws the tip beside the pointer while it fades in, shows or fades out.
+    // Draws the tip beside the pointer while it fades in, shows or fades out. A tip whose
+    // letters would cover one of the rectangles kept clear goes down below it.
     void draw(float x, float y);
+    // Screen rectangles a tip never covers (the game screen's buttons); empty: none.
+    void keep_clear_set(std::vector<KS50::TRect> rects) { keep_clear_ = std::move(rects); }
     // Hidden at once, with no text.
     void reset();
 
@@ -83,6 +89,9 @@ public:
 private:
     // The timer runs down toward 0 by the frame time.
     void timer_step(float seconds);
+    // The middle of the tip's line, moved down below every rectangle kept clear its letters
+    // would cover, drawn at text_x.
+    int clear_line_y(int text_x, int text_y) const;
 
     int state_ = kHidden;
     KS50::TString shown_;
@@ -92,6 +101,7 @@ private:
     // Whether the present tip began to fade in.
     bool faded_in_ = false;
     settings settings_;
+    std::vector<KS50::TRect> keep_clear_;
 };
 
 class tooltip_manager_entity : public tooltip_manager {

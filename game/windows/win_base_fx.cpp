@@ -124,6 +124,20 @@ void win_base_fx::hold_track() {
     TrackMouse(mouse.button_down(mouse_state::kLeft) || mouse.button_down(mouse_state::kRight));
 }
 
+bool win_base_fx::OnMouseLeave() {
+    // A modal window came over this one while a button was held here: the button comes up over
+    // that window, so this one never hears it. Let go of it now, or the scene would take the
+    // pointer's next moves for a drag.
+    KS50::TWindowManager* manager = KS50::TWindowManager::Get();
+    if (manager != nullptr && manager->GetTopModal() != GetModalParent()) {
+        mouse_state& mouse = mouse_state::get();
+        mouse.left_release();
+        mouse.right_button(0, 0, false);
+        TrackMouse(false);
+    }
+    return win_base::OnMouseLeave();
+}
+
 bool win_base_fx::OnMouseButton(const KS50::TPoint& point, int button) {
     if (button == KS50::kButtonRightDown || button == KS50::kButtonRightUp) {
         const KS50::TPoint at = ToScreen(point);

@@ -44,6 +44,9 @@ public:
     bool OnMouseUp(const KS50::TPoint& point) override;
     bool OnMouseButton(const KS50::TPoint& point, int button) override;
     bool OnMouseMove(const KS50::TPoint& point) override;
+    // Covered by a modal window while a button is held, the window lets go of the buttons and
+    // of the mouse: their release comes over the other window.
+    bool OnMouseLeave() override;
     // True only when a debug shortcut fired: Shift or Ctrl with C opens or closes the console,
     // Ctrl+P shows or hides the pointer overlay.
     bool OnKeyDown(int keyCode, int modifiers) override;

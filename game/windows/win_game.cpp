@@ -32,6 +32,7 @@
 #include "game/windows/game_entry.h"
 #include "game/windows/key_state.h"
 #include "game/windows/menu_ent.h"
+#include "game/windows/win_main_menu.h"
 #include "game/windows/section_2d.h"
 #include "game/windows/tooltip_manager.h"
 #include "platform/platform.h"
@@ -45,6 +46,8 @@ constexpr const char* kGameWindow = "game_window";
 constexpr const char* kPauseWindow = "pause";
 constexpr const char* kCloseGlobal = "on_close_game";
 constexpr const char* kBackToMenuGlobal = "on_back_to_menu";
+// The main menu's window, as the menu's script names it.
+constexpr const char* kMenuWindow = "menu_window";
 constexpr const char* kPauseGlobal = "on_pause_game";
 // The two lowest key flags: the debug shortcuts need one of them.
 constexpr int kShortcutFlags = 3;
@@ -173,6 +176,15 @@ win_game::win_game() {
         }
     }
     register_globals();
+}
+
+void win_game::OnModalPopped() {
+    win_base_fx::OnModalPopped();
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
+    if (auto* menu = find_child_as<win_main_menu>(root, kMenuWindow)) {
+        menu->set_welcome_name();
+    }
 }
 
 win_game::~win_game() {

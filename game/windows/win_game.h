@@ -44,6 +44,9 @@ public:
     bool OnTaskAnimate() override;
     bool OnMouseDown(const KS50::TPoint& point) override;
     bool OnMessage(KS50::TMessage* message) override;
+    // Play is over and the main menu beneath shows again: its welcome line, written when the
+    // menu was made, greets the player as the game now left them.
+    void OnModalPopped() override;
 
     // The close path: unpauses, saves, then quits. Also the Lua global `on_close_game`. A
     // second close while the first one saves changes nothing.

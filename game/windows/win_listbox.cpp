@@ -155,6 +155,12 @@ void win_combobox::refresh() {
         return;
     }
     listbox_callback* source = source_get();
+    // A row picks its entry and closes the list: the arrows only scroll, and beside a list
+    // that shows every entry they would stand there for nothing.
+    if (source == nullptr || source->item_count() <= row_count()) {
+        show_child(kUpArrow, false);
+        show_child(kDownArrow, false);
+    }
     const bool chosen = source != nullptr && selected >= 0 && selected < source->item_count();
     opener_->SetLabel(chosen ? source->item_text(selected) : KS50::TString());
 }

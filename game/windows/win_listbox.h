@@ -115,7 +115,8 @@ public:
     void after_post_children_init() override;
     // Selects, writes the row's text on the opener and closes the list.
     void item_select(int row) override;
-    // The list box's refresh; the opener then names the selection (blank for none). An owner
+    // The list box's refresh, without the arrows while the list shows every entry; the opener
+    // then names the selection (blank for none). An owner
     // refreshes after it changed the data or the selection: a closed combo box shows only its
     // opener, which must not keep a row that was renamed, deleted or never chosen here.
     void refresh() override;

@@ -194,7 +194,8 @@ void win_main_menu::buttons_enable(bool on) {
 
 void win_main_menu::set_welcome_name() {
     KS50::TText* line = find_child_as<KS50::TText>(kWelcome);
-    if (profiles::num_users() > 0) {
+    // A player is greeted only by a name: nobody current is nobody to welcome.
+    if (profiles::num_users() > 0 && profiles::current_user_name().IsNotEmpty()) {
         if (line != nullptr) {
             // A player who has never started a game is not welcomed back.
             const bool played = profiles::get_user_int("playthrough_on", 0) != 0 ||
@@ -211,12 +212,12 @@ void win_main_menu::set_welcome_name() {
 }
 
 TString win_main_menu::create_first_user(const TString& name) {
-    const profiles::name_verdict verdict = profiles::check_name(name);
-    if (verdict != profiles::name_verdict::ok) {
-        return name_refusal_text(verdict, name);
-    }
-    profiles::get().add_user(profiles::tidy_name(name));
+    bool added = false;
+    const TString refused = add_named_player(name, added);
     set_welcome_name();
+    if (!added) {
+        return refused;
+    }
     game_options& options = game_options::get();
     options.player_name = profiles::current_user_name();
     options.save();

@@ -88,8 +88,9 @@ public:
     // ("main_menu_welcome_new" for a player who has not played yet); else
     // "main_menu_welcome". The collector's button hides for a collector's edition run.
     void set_welcome_name();
-    // Adds the player, makes it current, refreshes the line and saves the options for it: "".
-    // A name the players' window would refuse adds nobody; the answer is the reason.
+    // Adds the player (`add_named_player`), makes it current, refreshes the line and saves the
+    // options for it: "". A name the players' window would refuse, or a player the disk
+    // refused, adds nobody; the answer is the reason, and the requester asks again.
     KS50::TString create_first_user(const KS50::TString& name);
 
     win_theora_plus* back_video_get() const { return back_video_; }

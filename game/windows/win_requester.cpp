@@ -6,7 +6,25 @@
 #include "core/window/text_control.h"
 #include "core/window/text_edit.h"
 #include "core/window/window_manager.h"
+#include "game/flow/cursor_manager.h"
 #include "game/model/game_string.h"
+
+win_req_base::~win_req_base() {
+    if (took_pointer_) {
+        cursor_manager::get().restore_cursor(false);
+    }
+}
+
+void win_req_base::after_post_children_init() {
+    win_base_fx::after_post_children_init();
+    cursor_manager& cursor = cursor_manager::get();
+    // A pause screen beneath has hidden it already, and brings it back itself.
+    if (cursor.current() != cursor_manager::kNoPointer) {
+        cursor.restore_cursor(true);
+        took_pointer_ = true;
+    }
+    cursor.system_pointer_show();
+}
 
 void win_req_base::title_set(const KS50::TString& text) {
     text_set_child(kTitle, text);

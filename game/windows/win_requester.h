@@ -19,8 +19,18 @@ class win_req_base : public win_base_fx {
 public:
     static constexpr const char* kTitle = "requester_title";
 
+    // The game draws its pointer in the game window beneath, which hears nothing of the mouse
+    // while a requester is open: the requester hides that pointer and shows the system's, and
+    // the game's comes back when it closes.
+    ~win_req_base() override;
+    void after_post_children_init() override;
+
     // The text of the descendant "requester_title" when it is a text window; else nothing.
     virtual void title_set(const KS50::TString& text);
+
+private:
+    // Whether this requester hid a pointer, and so brings it back.
+    bool took_pointer_ = false;
 };
 
 class win_requester : public win_class<win_requester, win_req_base> {

@@ -49,6 +49,25 @@ TString name_refusal_text(profiles::name_verdict verdict, const TString& name) {
     return TString();
 }
 
+TString add_named_player(const TString& name, bool& added) {
+    // The name the disk refused last, while its requester may still hold it.
+    static TString refused;
+    const TString tidy = profiles::tidy_name(name);
+    added = refused.IsNotEmpty() && tidy == refused && profiles::current_user_name() == tidy;
+    if (added) {
+        refused = TString();
+        return TString();
+    }
+    const profiles::name_verdict verdict = profiles::check_name(name);
+    if (verdict != profiles::name_verdict::ok) {
+        game_log(kChannel, "No new player \"%s\": the name is refused", name.CStr());
+        return name_refusal_text(verdict, name);
+    }
+    added = profiles::get().add_user(tidy);
+    refused = added ? TString() : tidy;
+    return added ? TString() : game_string("save_failed_title");
+}
+
 void users_listbox_cb::item_select(int index) {
     remembered = index;
     // Every refresh reports the selection again: only another player brings other options.
@@ -139,12 +158,12 @@ TString win_users::new_user(const TString& name) {
                  name.CStr());
         return TString();
     }
-    const profiles::name_verdict verdict = profiles::check_name(name);
-    if (verdict != profiles::name_verdict::ok) {
-        game_log(kChannel, "No new player \"%s\": the name is refused", name.CStr());
-        return name_refusal_text(verdict, name);
+    bool added = false;
+    const TString refused = add_named_player(name, added);
+    if (!added) {
+        reload();
+        return refused;
     }
-    profiles::get().add_user(profiles::tidy_name(name));
     // The new player starts with the options in effect, as the first player does: making a
     // player never switches the screen or the sound. They are the new player's from here.
     game_options& options = game_options::get();

@@ -46,6 +46,12 @@ class win_users_globals;
 // What the player is told of a name `profiles::check_name` refused; "" for a name it took.
 KS50::TString name_refusal_text(profiles::name_verdict verdict, const KS50::TString& name);
 
+// A new player of that name, as the name requesters make one. "" and `added` when made;
+// otherwise what the requester shows under the field and keeps asking: why the name is
+// refused, or that the disk refused the player (the notice over the requester offers Try
+// again; once that has made the player, the name the requester still holds is taken as made).
+KS50::TString add_named_player(const KS50::TString& name, bool& added);
+
 class win_users : public win_class<win_users, win_base_fx> {
 public:
     static constexpr const char* kTypeName = "win_users";

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "port/input/key_codes.h"
+#include "port/time/clock.h"
 #include "port/window/window.h"
 
 namespace port {
@@ -187,14 +188,14 @@ bool EventPump::Poll(InputEvent* event) {
             return true;
         }
     }
-    const std::uint32_t now = SDL_GetTicks();
+    const std::uint32_t now = SystemMilliseconds();
     if (HoverDue(now)) {
         // Windows asks for the next hover right after delivering one, so a pointer that keeps
         // resting hovers again after each hover time.
         lastRest_ = now;
         *event = InputEvent();
         event->kind = EventKind::kMouseHover;
-        event->modifiers = HeldModifiers(SDL_GetModState());
+        event->modifiers = ModifiersNow();
         FillPointerNow(event);
         return true;
     }
@@ -210,17 +211,16 @@ bool EventPump::Wait(InputEvent* event, int timeoutMilliseconds) {
         if (!ready_) {
             return false;
         }
-        const std::uint32_t now = SDL_GetTicks();
         int wait = -1;
         if (timeoutMilliseconds >= 0) {
-            const std::uint32_t spent = now - start;
+            const std::uint32_t spent = SDL_GetTicks() - start;
             if (spent >= static_cast<std::uint32_t>(timeoutMilliseconds)) {
                 return false;
             }
             wait = timeoutMilliseconds - static_cast<int>(spent);
         }
         if (pointerInside_) {
-            const std::uint32_t rested = now - lastRest_;
+            const std::uint32_t rested = SystemMilliseconds() - lastRest_;
             const int untilHover = rested >= static_cast<std::uint32_t>(hoverMilliseconds_)
                                        ? 0
                                        : hoverMilliseconds_ - static_cast<int>(rested);
@@ -258,6 +258,10 @@ void EventPump::FillPointerNow(InputEvent* event) const {
     FillPointer(event, x, y);
 }
 
+int EventPump::ModifiersNow() const {
+    return HeldModifiers(keySeen_ ? keyModifiers_ : std::uint16_t(SDL_GetModState()));
+}
+
 void EventPump::PointerSeen(int windowX, int windowY) {
     pointerSeen_ = true;
     pointerX_ = windowX;
@@ -281,14 +285,14 @@ bool EventPump::Translate(const SDL_Event& sdl, InputEvent* event) {
     switch (sdl.type) {
         case SDL_QUIT:
             event->kind = EventKind::kClose;
-            event->modifiers = HeldModifiers(SDL_GetModState());
+            event->modifiers = ModifiersNow();
             FillPointerNow(event);
             return true;
         case SDL_WINDOWEVENT: {
             if (!IsOurWindow(sdl.window.windowID)) {
                 return false;
             }
-            event->modifiers = HeldModifiers(SDL_GetModState());
+            event->modifiers = ModifiersNow();
             FillPointerNow(event);
             switch (sdl.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
@@ -320,7 +324,7 @@ bool EventPump::Translate(const SDL_Event& sdl, InputEvent* event) {
         }
         case SDL_DISPLAYEVENT:
             event->kind = EventKind::kDisplayChanged;
-            event->modifiers = HeldModifiers(SDL_GetModState());
+            event->modifiers = ModifiersNow();
             FillPointerNow(event);
             return true;
         case SDL_MOUSEMOTION:
@@ -328,9 +332,9 @@ bool EventPump::Translate(const SDL_Event& sdl, InputEvent* event) {
                 return false;
             }
             pointerInside_ = true;
-            lastRest_ = SDL_GetTicks();
+            lastRest_ = SystemMilliseconds();
             event->kind = EventKind::kMouseMove;
-            event->modifiers = HeldModifiers(SDL_GetModState());
+            event->modifiers = ModifiersNow();
             PointerSeen(sdl.motion.x, sdl.motion.y);
             FillPointer(event, sdl.motion.x, sdl.motion.y);
             return true;
@@ -344,7 +348,7 @@ bool EventPump::Translate(const SDL_Event& sdl, InputEvent* event) {
             event->kind =
                 sdl.type == SDL_MOUSEBUTTONDOWN ? EventKind::kMouseDown : EventKind::kMouseUp;
             event->clicks = sdl.button.clicks;
-            event->modifiers = HeldModifiers(SDL_GetModState());
+            event->modifiers = ModifiersNow();
             PointerSeen(sdl.button.x, sdl.button.y);
             FillPointer(event, sdl.button.x, sdl.button.y);
             return true;
@@ -363,12 +367,14 @@ bool EventPump::Translate(const SDL_Event& sdl, InputEvent* event) {
             }
             event->kind = EventKind::kMouseWheel;
             event->wheel = notches;
-            event->modifiers = HeldModifiers(SDL_GetModState());
+            event->modifiers = ModifiersNow();
             FillPointerNow(event);
             return true;
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            keyModifiers_ = sdl.key.keysym.mod;
+            keySeen_ = true;
             if (!IsOurWindow(sdl.key.windowID)) {
                 return false;
             }
@@ -399,7 +405,7 @@ bool EventPump::Translate(const SDL_Event& sdl, InputEvent* event) {
             }
             event->kind = EventKind::kText;
             event->text = sdl.text.text;
-            event->modifiers = HeldModifiers(SDL_GetModState());
+            event->modifiers = ModifiersNow();
             FillPointerNow(event);
             return true;
         default:

@@ -67,6 +67,10 @@ private:
     // event, SDL's pointer.
     void FillPointerNow(InputEvent* event) const;
     bool IsOurWindow(std::uint32_t windowId) const;
+    // The modifier keys held as of the last key event delivered: SDL's own state is ahead of
+    // events still queued, and events pushed into the queue (the input script's Shift held for
+    // a click) never change it at all; before any key event, SDL's state.
+    int ModifiersNow() const;
 
     VideoSystem video_;
     bool timerSystem_ = false;
@@ -81,7 +85,9 @@ private:
     bool pointerSeen_ = false;
     int pointerX_ = 0;  // window pixels of the last mouse event delivered
     int pointerY_ = 0;
-    std::uint32_t lastRest_ = 0;  // ticks of the last move or hover
+    std::uint32_t lastRest_ = 0;  // SystemMilliseconds of the last move or hover
+    bool keySeen_ = false;
+    std::uint16_t keyModifiers_ = 0;  // SDL's modifier mask of the last key event
 };
 
 }  // namespace port

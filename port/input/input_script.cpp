@@ -11,6 +11,8 @@
 #include <sstream>
 #include <utility>
 
+#include "port/time/clock.h"
+
 namespace port {
 
 namespace {
@@ -421,10 +423,15 @@ InputScript::InputScript(ParsedScript parsed, Reporter report)
       report_(std::move(report)),
       framesPerSecond_(parsed.framesPerSecond),
       source_(std::move(parsed.source)) {
+    if (framesPerSecond_ > 0) {
+        clock_ = std::make_unique<SteppedClock>(framesPerSecond_);
+    }
     for (const std::string& error : parsed.errors) {
         report_(error);
     }
 }
+
+InputScript::~InputScript() = default;
 
 namespace {
 
@@ -530,7 +537,9 @@ void InputScript::CheckFrame(const PixelReader& read) {
 
 void InputScript::FramePresented() {
     ++presented_;
-    KeepPace();
+    if (clock_) {
+        clock_->Step();
+    }
     while (!failed_ && next_ < steps_.size() && Due(steps_[next_]) <= presented_) {
         const ScriptStep& step = steps_[next_];
         if (step.action == ScriptAction::kWait) {
@@ -623,23 +632,6 @@ void InputScript::Mark(const ScriptStep& step) {
         report_(std::string("The input script's mark ") + step.name + " could not be written to " +
                 path);
     }
-}
-
-void InputScript::KeepPace() {
-    if (framesPerSecond_ <= 0) {
-        return;
-    }
-    // Each frame a whole period after the one before, never sooner, even after a slow frame:
-    // frames that caught up with a schedule would each count for less of the game's time, and
-    // a script's "so many frames later" would then come before the game is ready for it.
-    const std::uint64_t now = SDL_GetTicks64();
-    if (presented_ > 1) {
-        const std::uint64_t due = lastPacedTicks_ + 1000u / std::uint64_t(framesPerSecond_);
-        if (due > now) {
-            SDL_Delay(Uint32(due - now));
-        }
-    }
-    lastPacedTicks_ = SDL_GetTicks64();
 }
 
 void InputScript::Push(const ScriptStep& step) {

@@ -34,8 +34,8 @@
 //                                            added to the file named by KS50_MARKS (the
 //                                            monotonic clock, read once the frame is presented,
 //                                            and the frames presented so far)
-//   pace <frames per second>                 frames are presented no faster than this: each
-//                                            one at least a period after the one before
+//   pace <frames per second>                 the game's clock: each frame presented moves it
+//                                            on by exactly one period of this rate
 //
 // Windows are the program's own (named windows of its window system); the script knows none
 // of them and asks the window probe that the program installs. A wait that ends later than its
@@ -46,12 +46,16 @@
 //
 // Frames count the frames presented, from 1. The events of frame N are pushed once frame N has
 // been presented, so frame N + 1 handles them; the capture of frame N is taken from frame N's
-// back buffer before it is presented. The game moves on by the clock, not by frames: a pace
-// keeps a fast machine from running through a half-second fade in a few frames, so that frame
-// numbers mean about the same time everywhere (a slow machine still runs slower). Positions
-// are window pixels. Steps of one frame keep
-// their order in the file. "#" starts a comment; blank lines are skipped. A line that is not a
-// step is reported (file, line, why) and skipped; the others still play.
+// back buffer before it is presented. With a pace the game runs on the script's own clock
+// (port/time/clock.h): the process's clocks stand still between frames and move on exactly one
+// period with each frame presented, so a fade, a film, a countdown or a sound's time comes to
+// the same point at the same frame number on any machine, and the run goes as fast as the
+// machine draws. Work on other threads (loading a level, the sound device playing) still takes
+// the machine's time, however many frames that is: waits serve for it. Without a pace the game
+// runs on the machine's clock, frames as fast as it draws them (the program benchmark plays
+// so). Positions are window pixels. Steps of one frame keep their order in the file. "#"
+// starts a comment; blank lines are skipped. A line that is not a step is reported (file,
+// line, why) and skipped; the others still play.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +67,8 @@
 union SDL_Event;
 
 namespace port {
+
+class SteppedClock;
 
 enum class ScriptAction {
     kMotion,
@@ -114,7 +120,7 @@ using PixelReader = std::function<bool(int x, int y, int* r, int* g, int* b)>;
 struct ParsedScript {
     std::vector<ScriptStep> steps;  // in frame order; one frame's steps in file order
     std::vector<std::string> errors;
-    int framesPerSecond = 0;  // the pace; 0: as fast as the game draws
+    int framesPerSecond = 0;  // the pace; 0: the machine's clock
     std::string source;
 };
 
@@ -147,7 +153,9 @@ public:
     static std::unique_ptr<InputScript> FromEnvironment(Reporter report);
     // The script of a file; null (and a report) when it cannot be read.
     static std::unique_ptr<InputScript> FromFile(const std::string& path, Reporter report);
+    // With a pace the script's clock runs from here on, until the script is gone.
     InputScript(ParsedScript parsed, Reporter report);
+    ~InputScript();
 
     InputScript(const InputScript&) = delete;
     InputScript& operator=(const InputScript&) = delete;
@@ -164,7 +172,8 @@ public:
     void CheckFrame(const PixelReader& read);
     // Whether CheckFrame needs the frame's pixels: a pixel is expected or a colour awaited.
     bool WantsPixels() const;
-    // Frame presented: pushes the events of that frame and moves on; waits hold the rest.
+    // Frame presented: the clock moves on a period, the events of that frame are pushed and the
+    // script moves on; waits hold the rest.
     void FramePresented();
     // A line failed: the play has stopped, and the program is to end with kFailureExitCode.
     bool Failed() const { return failed_; }
@@ -177,7 +186,6 @@ private:
     void Push(const ScriptStep& step);
     void PushText(const ScriptStep& step);
     void Send(SDL_Event& event, const ScriptStep& step);
-    void KeepPace();
     // The frame a step plays at, waits so far counted.
     std::uint32_t Due(const ScriptStep& step) const { return step.frame + shift_; }
     // Whether a wait is over; fails the line when it ran out.
@@ -194,9 +202,9 @@ private:
     std::uint32_t presented_ = 0;
     std::uint32_t windowId_ = 0;
     int framesPerSecond_ = 0;
-    std::uint64_t lastPacedTicks_ = 0;  // when the last frame was let through
-    std::uint32_t heldButtons_ = 0;    // SDL button mask, for motion events
-    std::uint16_t heldModifiers_ = 0;  // SDL modifier mask of the keys held, for key events
+    std::unique_ptr<SteppedClock> clock_;  // with a pace
+    std::uint32_t heldButtons_ = 0;        // SDL button mask, for motion events
+    std::uint16_t heldModifiers_ = 0;      // SDL modifier mask of the keys held, for key events
     int lastX_ = 0;
     int lastY_ = 0;
     std::uint32_t shift_ = 0;  // frames the waits took beyond their own frames

@@ -23,8 +23,7 @@ namespace {
 
 constexpr char kRaiseRequest[] = "raise\n";
 constexpr char kRaiseAnswer[] = "ok\n";
-// A silent or slow peer must not hold up either start.
-constexpr int kExchangeMilliseconds = 1000;
+constexpr int kExchangeMilliseconds = InstanceLock::kExchangeMilliseconds;
 
 std::uint64_t Fnv1a(const std::string& text) {
     std::uint64_t hash = 14695981039346656037ull;
@@ -43,13 +42,14 @@ std::string CanonicalPath(const std::string& path) {
     return path;
 }
 
-// Reads until the expected text, end of stream or time-out; true on an exact match.
-bool ReadExactly(int fd, const char* expected) {
+// Reads until the expected text, end of stream or a wait of `milliseconds` for more; true on
+// an exact match.
+bool ReadExactly(int fd, const char* expected, int milliseconds) {
     const std::size_t length = std::strlen(expected);
     char buffer[16];
     std::size_t got = 0;
     while (got < length) {
-        if (!WaitReadable(fd, kExchangeMilliseconds)) {
+        if (!WaitReadable(fd, milliseconds)) {
             return false;
         }
         const ssize_t n = recv(fd, buffer + got, length - got, MSG_DONTWAIT);
@@ -142,7 +142,7 @@ std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& programPa
 }
 
 bool InstanceLock::AskRunningToRaise(const std::string& programPath,
-                                     const std::string& runtimeFolder) {
+                                     const std::string& runtimeFolder, int answerMilliseconds) {
     const std::string folder = runtimeFolder.empty() ? RuntimeFolder() : runtimeFolder;
     if (!IsPrivateFolder(folder)) {
         return false;
@@ -154,7 +154,7 @@ bool InstanceLock::AskRunningToRaise(const std::string& programPath,
     const bool delivered =
         PeerIsSameUser(fd) &&
         WriteAll(fd, kRaiseRequest, sizeof(kRaiseRequest) - 1, kExchangeMilliseconds) &&
-        ReadExactly(fd, kRaiseAnswer);
+        ReadExactly(fd, kRaiseAnswer, answerMilliseconds);
     close(fd);
     return delivered;
 }
@@ -197,7 +197,8 @@ void InstanceLock::Listen() {
 }
 
 void InstanceLock::Answer(int connection) {
-    if (!PeerIsSameUser(connection) || !ReadExactly(connection, kRaiseRequest)) {
+    if (!PeerIsSameUser(connection) ||
+        !ReadExactly(connection, kRaiseRequest, kExchangeMilliseconds)) {
         return;
     }
     WriteAll(connection, kRaiseAnswer, sizeof(kRaiseAnswer) - 1, kExchangeMilliseconds);

@@ -27,9 +27,14 @@ public:
     static std::unique_ptr<InstanceLock> Acquire(const std::string& programPath, Outcome* outcome,
                                                  const std::string& runtimeFolder = "");
 
-    // Asks the running start to come forward; true when it confirmed the request.
+    // A silent or slow peer must not hold up either start.
+    static constexpr int kExchangeMilliseconds = 1000;
+
+    // Asks the running start to come forward; true when it confirmed the request within
+    // answerMilliseconds.
     static bool AskRunningToRaise(const std::string& programPath,
-                                  const std::string& runtimeFolder = "");
+                                  const std::string& runtimeFolder = "",
+                                  int answerMilliseconds = kExchangeMilliseconds);
 
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/script/lua_bind.h"
+#include "core/script/script.h"
 #include "core/sound/sound_manager.h"
 #include "core/text/format.h"
 #include "core/window/window_manager.h"
@@ -75,16 +76,19 @@ void TGameState::RegisterLuaFunctions() {
     if (state == nullptr) {
         return;
     }
+    // Written raw, here and in UnregisterLuaFunctions: the registry is made on first use and
+    // released at exit, both outside any protected call, where a script's guard on its
+    // globals would raise with nothing to catch it.
     PushMemberClosure(state, this, &TGameState::GetValue);
-    lua_setfield(state, LUA_GLOBALSINDEX, kLuaNames[0]);
+    SetGlobalRaw(state, kLuaNames[0]);
     PushFunctionClosure(state, &SetStateFromLua);
-    lua_setfield(state, LUA_GLOBALSINDEX, kLuaNames[1]);
+    SetGlobalRaw(state, kLuaNames[1]);
     PushMemberClosure(state, this, &TGameState::QueryMuteGame);
-    lua_setfield(state, LUA_GLOBALSINDEX, kLuaNames[2]);
+    SetGlobalRaw(state, kLuaNames[2]);
     PushMemberClosure(state, this, &TGameState::QueryRestartMode);
-    lua_setfield(state, LUA_GLOBALSINDEX, kLuaNames[3]);
+    SetGlobalRaw(state, kLuaNames[3]);
     PushMemberClosure(state, this, &TGameState::QueryJumpToMenu);
-    lua_setfield(state, LUA_GLOBALSINDEX, kLuaNames[4]);
+    SetGlobalRaw(state, kLuaNames[4]);
 }
 
 void TGameState::UnregisterLuaFunctions() {
@@ -97,7 +101,7 @@ void TGameState::UnregisterLuaFunctions() {
     }
     for (const char* name : kLuaNames) {
         lua_pushnil(state);
-        lua_setfield(state, LUA_GLOBALSINDEX, name);
+        SetGlobalRaw(state, name);
     }
 }
 

@@ -1,6 +1,7 @@
 // Line breaking of rich text: whatever the text, the box and the font, the lines show every
 // character of the text once and in order, but for the tags, the soft hyphens no line breaks
-// at, the newline that ends a line and the space a line breaks at. The first bytes choose the
+// at, the newline that ends a line and the space a line breaks at; and each character in the
+// style it has when the same text is laid out without wrapping. The first bytes choose the
 // box width, the font size and the font (the built-in one, or the game's proportional font,
 // whose overhanging glyphs carry the pen past their advance); the rest is the text.
 #include <cstdint>
@@ -54,7 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!graphic) {
         return 0;
     }
-    const std::string fault = testing_text::WrapFault(*graphic);
+    std::string fault = testing_text::WrapFault(*graphic);
+    if (fault.empty()) {
+        std::unique_ptr<TTextGraphic> unwrapped(TTextGraphic::Create(
+            text, width, 100, kTextNoWrap, font, fontSize, TColor(1, 1, 1, 1)));
+        fault = testing_text::StyleFault(*graphic, *unwrapped);
+    }
     if (!fault.empty()) {
         std::fprintf(stderr, "width %d, size %d, %s: %s\n", width, fontSize, font, fault.c_str());
         std::abort();

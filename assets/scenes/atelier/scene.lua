@@ -7,7 +7,8 @@
 -- first at 67, 510, the next 93 px on; the second row at 610). A drag that begins on a waiting
 -- piece carries it full size (the piece object shows it under the pointer); dropped in its own
 -- cell it stays, anywhere else it goes back to the tray. The last piece placed shows the sign
--- at 300, 30.
+-- at 300, 30, and the board's tooltip goes: nothing is left to drag. While a piece is carried
+-- the board has no tooltip either.
 --
 -- The untangle puzzle: five knots joined by seven threads (a ring 1-2-3-4-5 and the chords
 -- 1-3, 1-4), drawn red where they cross; each knot follows a simple drag inside the paper
@@ -16,9 +17,12 @@
 -- at (738, 180), then 2 to 5 round an oval at (847, 291), (806, 469), (670, 469), (629, 291).
 -- When nothing crosses the sign at 738, 30 shows. With both puzzles solved the door (960, 560)
 -- opens on to the map room.
-
-atelier = atelier or {}
-atelier.placed = atelier.placed or {}
+--
+-- What the player did is the player's and goes with the saved game, so it lives in the scene's
+-- objects, whose changes are saved with the scene: the placed pieces in the jigsaw's free text
+-- (their numbers, "1 5 12"), the knots where they stand, each puzzle's being solved in its
+-- sign's activity. A new game or another player's loads the scene as declared here. The Lua
+-- table `atelier` holds only what a drag needs while it lasts, made anew with the scene.
 
 -- The game's Lua has no math library.
 local function floor(x)
@@ -36,6 +40,47 @@ atelier_tray = { 7, 2, 11, 5, 9, 1, 12, 4, 8, 3, 10, 6 }
 
 local jigsaw = "atelier_jigsaw"
 local piece_count = 12
+
+-- The placed pieces as a set, read from the jigsaw's free text; numbers off the board are no
+-- pieces.
+local function placed_pieces()
+    local placed = {}
+    for number in string.gmatch(msg_send("free?", jigsaw, {}) or "", "%d+") do
+        local piece = tonumber(number)
+        if piece >= 1 and piece <= piece_count then
+            placed[piece] = true
+        end
+    end
+    return placed
+end
+
+local function placed_store(placed)
+    local numbers = {}
+    for piece = 1, piece_count do
+        if placed[piece] then
+            numbers[#numbers + 1] = piece
+        end
+    end
+    msg_send("free_set", jigsaw, { free = table.concat(numbers, " ") })
+end
+
+local function whole(placed)
+    for piece = 1, piece_count do
+        if not placed[piece] then
+            return false
+        end
+    end
+    return true
+end
+
+local function is_active(name)
+    return msg_send("active?", name, {}) == "true"
+end
+
+-- The board's tooltip while no piece is carried: none once nothing is left to drag.
+local function jigsaw_tooltip(placed)
+    msg_send("tooltip_set", jigsaw, { id = whole(placed) and "" or "atelier_jigsaw_tip" })
+end
 
 local function tray_slot(slot)
     return 20 + 560 / 6 * ((slot - 1) % 6 + 0.5), 510 + 100 * floor((slot - 1) / 6)
@@ -59,9 +104,10 @@ end
 
 -- The waiting piece under the point.
 local function tray_piece_at(x, y)
+    local placed = placed_pieces()
     for slot, piece in ipairs(atelier_tray) do
         local sx, sy = tray_slot(slot)
-        if not atelier.placed[piece] and abs(x - sx) <= 45 and abs(y - sy) <= 45 then
+        if not placed[piece] and abs(x - sx) <= 45 and abs(y - sy) <= 45 then
             return piece
         end
     end
@@ -75,14 +121,15 @@ end
 -- Every frame, under the board's lines: the placed pieces in their cells, the others on the
 -- tray, but for the one being carried.
 function atelier_jigsaw_print()
+    local placed = placed_pieces()
     for piece = 1, piece_count do
-        if atelier.placed[piece] then
+        if placed[piece] then
             local x, y = cell_centre(piece)
             print_piece(piece, x, y, 1)
         end
     end
     for slot, piece in ipairs(atelier_tray) do
-        if not atelier.placed[piece] and atelier.held ~= piece then
+        if not placed[piece] and atelier.held ~= piece then
             local x, y = tray_slot(slot)
             print_piece(piece, x, y, 0.5)
         end
@@ -95,18 +142,10 @@ function atelier_jigsaw_begin()
     local piece = tray_piece_at(info.x or -1, info.y or -1)
     if piece then
         atelier.held = piece
+        msg_send("tooltip_set", jigsaw, { id = "" })
         msg_send("jigsaw_set_piece", jigsaw, { piece = piece })
         msg_send("on_drag_begin_return_obj", jigsaw, { obj = "atelier_piece" })
     end
-end
-
-local function jigsaw_whole()
-    for piece = 1, piece_count do
-        if not atelier.placed[piece] then
-            return false
-        end
-    end
-    return true
 end
 
 function atelier_jigsaw_end()
@@ -114,12 +153,16 @@ function atelier_jigsaw_end()
     msg_send("on_drag_end_info", jigsaw, { info = info })
     local piece = atelier.held
     atelier.held = nil
+    local placed = placed_pieces()
     if not piece or cell_at(info.x or -1, info.y or -1) ~= piece then
+        jigsaw_tooltip(placed)
         msg_send("on_drag_end_return_obj", jigsaw, { obj = false })
         return
     end
-    atelier.placed[piece] = true
-    if not jigsaw_whole() then
+    placed[piece] = true
+    placed_store(placed)
+    jigsaw_tooltip(placed)
+    if not whole(placed) then
         return
     end
     msg_send("activate", "atelier_jigsaw_done", { activate = true })
@@ -129,6 +172,7 @@ end
 
 function atelier_jigsaw_leave()
     atelier.held = nil
+    jigsaw_tooltip(placed_pieces())
 end
 
 -- The untangle puzzle.
@@ -138,7 +182,6 @@ atelier_threads = { { 1, 2 }, { 2, 3 }, { 3, 4 }, { 4, 5 }, { 5, 1 }, { 1, 3 }, 
 
 -- The knots' points in the puzzle, from where the knots stand (a restored game moved them).
 local function graph_build()
-    atelier.points = {}
     for knot = 1, #atelier_knots do
         local name = "atelier_knot_" .. knot
         local x = tonumber(msg_send("x?", name, {}))
@@ -152,15 +195,14 @@ local function graph_build()
 end
 
 -- A knot follows the drag from where it stood when the drag began, inside the paper.
-atelier_drag_start = {}
 function atelier_knot_drag()
     local me = whoami()
     local info = {}
     msg_send("simple_drag_nfo", me, { tab = info })
-    local start = atelier_drag_start[me]
+    local start = atelier.drag_start[me]
     if not start then
         start = { x = tonumber(msg_send("x?", me, {})), y = tonumber(msg_send("y?", me, {})) }
-        atelier_drag_start[me] = start
+        atelier.drag_start[me] = start
     end
     local x = clamp(start.x + (info.dx or 0), 612, 864)
     local y = clamp(start.y + (info.dy or 0), 64, 596)
@@ -168,16 +210,16 @@ function atelier_knot_drag()
     local knot = tonumber(string.match(me, "(%d+)$"))
     msg_send("unc_point_set", graph, { idx = atelier.points[knot], x = x, y = y })
     if info.finished then
-        atelier_drag_start[me] = nil
+        atelier.drag_start[me] = nil
     end
 end
 
--- Every frame, after the puzzle's pass: the first frame without crossings solves it.
+-- Every frame, after the puzzle's pass: the first frame without crossings solves it (a game
+-- saved solved comes back with its sign on, and is not solved again).
 function atelier_untangle_check()
-    if atelier.untangled or msg_send("unc_intersecting?", graph, {}) ~= "false" then
+    if is_active("atelier_untangle_done") or msg_send("unc_intersecting?", graph, {}) ~= "false" then
         return
     end
-    atelier.untangled = true
     msg_send("activate", "atelier_untangle_done", { activate = true })
     description("atelier_untangle_done")
     atelier_door_check()
@@ -185,7 +227,7 @@ end
 
 -- The door opens once both puzzles are solved.
 function atelier_door_check()
-    if atelier.untangled and jigsaw_whole() then
+    if is_active("atelier_untangle_done") and whole(placed_pieces()) then
         msg_send("activate", "atelier_door", { activate = true })
     end
 end
@@ -250,14 +292,20 @@ level = {
     { kind = "jigsaw_piece", name = "atelier_piece", active = false },
 
     on_load_fnc = function()
-        atelier.placed = atelier.placed or {}
-        atelier.held = nil
-        atelier.untangled = false
+        atelier = { held = nil, points = {}, drag_start = {} }
         graph_build()
-        -- Pieces placed before the scene was last loaded stay placed.
-        if jigsaw_whole() then
-            msg_send("activate", "atelier_jigsaw_done", { activate = true })
+        local placed = placed_pieces()
+        -- A game saved before the pieces were saved kept only the sign: a sign on says the
+        -- picture was whole.
+        if next(placed) == nil and is_active("atelier_jigsaw_done") then
+            for piece = 1, piece_count do
+                placed[piece] = true
+            end
+            placed_store(placed)
         end
+        msg_send("activate", "atelier_jigsaw_done", { activate = whole(placed) })
+        jigsaw_tooltip(placed)
+        atelier_door_check()
     end,
     on_enter_fnc = function()
         add_drag_on(jigsaw)

@@ -10,7 +10,10 @@
 
 -- The parts are draggables: pressed and moved they follow the pointer until the button comes
 -- up; clicked they are picked up and the next click puts them down. A part put down moves by
--- the way the pointer went since it was picked up, kept above the inventory bar.
+-- the way the pointer went since it was picked up, kept above the inventory bar. Where the
+-- parts lie is saved with the scene (their positions), the puzzle's being solved with the
+-- frame and in the game variables; `glyphex_grab` holds only where each part was taken, for
+-- the drag under way, and is made anew with the scene.
 glyphex_grab = {}
 
 local function glyphex_place(name, x, y)
@@ -85,12 +88,14 @@ level = {
         sprites = { { filename = "scenes/glyphex/frame.png", x_rational = 512, y_rational = 334 },
                     { filename = "scenes/glyphex/frame_solved.png",
                       x_rational = 512, y_rational = 334 } },
+        -- Solved by hand, nothing is left to skip.
         on_solve_fnc = function()
             glyphex_solve_part(1)
             hint_done("solve_glyphex")
             msg_send("set_sprite", "glyphex_frame", { n = 2 })
             msg_send("activate", "glyphex_way_on", { activate = true })
             debug_message("glyphex: solved")
+            skip_unset()
         end,
     },
     {
@@ -102,8 +107,9 @@ level = {
 }
 
 -- The game variables, the hint tasks and the skip button (kept apart from the puzzle above).
--- Entering marks the house explored and arms the skip; skipping puts the parts in their
--- places, so the puzzle solves itself at the next frame as if the player had.
+-- Entering marks the house explored and, while the puzzle is unsolved, arms the skip; skipping
+-- puts the parts in their places, so the puzzle solves itself at the next frame as if the
+-- player had.
 local glyphex_places = { { 412, 234 }, { 612, 234 }, { 412, 434 }, { 612, 434 } }
 function glyphex_skip()
     for number, place in ipairs(glyphex_places) do
@@ -124,10 +130,14 @@ level.on_enter_fnc = function()
         add_drag_on("part_" .. number)
     end
     visit_place("glyphex")
-    if glyphex_is_solved_part(1) then
-        msg_send("activate", "glyphex_way_on", { activate = true })
-    end
     glyphex_enable_part(1)
     hint_done("explore_house")
-    skip_set_w_table({ f = "glyphex_skip", t = 1 })
+    if glyphex_is_solved_part(1) then
+        msg_send("activate", "glyphex_way_on", { activate = true })
+    else
+        skip_set_w_table({ f = "glyphex_skip", t = 1 })
+    end
+end
+level.on_load_fnc = function()
+    glyphex_grab = {}
 end

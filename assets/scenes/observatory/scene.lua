@@ -5,6 +5,14 @@
 --
 -- The message reads "LOOK FOR THE SWAN, THEN THE LYRE." (the string observatory_message);
 -- each letter is another letter of the alphabet, drawn anew every time the scene is built.
+-- The player's letters are not kept, but a read message is: the puzzle's free text says
+-- "solved", saved with the scene, and a resumed game shows the message read again without
+-- walking the trail anew.
+local code = "observatory_code"
+
+local function code_solved()
+    return msg_send("free?", code, {}) == "solved"
+end
 
 level = {
     {
@@ -13,11 +21,15 @@ level = {
                       y_rational = 384 } },
     },
     {
-        kind = "coded", name = "observatory_code", active = true, pointer_id = 3,
+        kind = "coded", name = code, active = true, pointer_id = 3,
         conf_file = "scenes/observatory/coded.lua", dx = 624, dy = 240,
         x_rational = 512, y_rational = 150,
         color = 13421823, color_solution = 16777215, color_alphabet = 16775360,
         on_solve_fnc = function()
+            if code_solved() then
+                return
+            end
+            msg_send("free_set", code, { free = "solved" })
             msg_send("activate", "observatory_trail", { activate = true })
         end,
     },
@@ -56,4 +68,10 @@ level = {
                       y_rational = 300 } },
         on_click_fnc = function() move("observatory_dome") end,
     },
+
+    on_load_fnc = function()
+        if code_solved() then
+            msg_send("skip_coded", code, {})
+        end
+    end,
 }

@@ -2,7 +2,8 @@
 -- keeps the peephole off the screen's edges; the way back (780, 590) lies below the sky, where
 -- the pointer shows, clear of the inventory bar and of the way on. The lyre button (120, 590)
 -- looks for the lyre next. Once the peephole finds the swan (its middle at 342, 244) the way on
--- (900, 560) leads to the saved-game rooms.
+-- (900, 560) leads to the saved-game rooms. The way on's activity is the swan's being found:
+-- saved with the scene, so a resumed game neither loses the match nor reports it again.
 
 level = {
     {
@@ -11,10 +12,10 @@ level = {
                       y_rational = 384 } },
         -- Every frame: the first match of the swan opens the way on.
         on_print_fnc = function()
-            if observatory_swan_found or msg_send("matching?", "observatory_scope", {}) ~= "true" then
+            if msg_send("active?", "observatory_onward", {}) == "true"
+                or msg_send("matching?", "observatory_scope", {}) ~= "true" then
                 return
             end
-            observatory_swan_found = true
             description("observatory_swan_found")
             msg_send("activate", "observatory_onward", { activate = true })
         end,
@@ -48,8 +49,4 @@ level = {
         sprites = { { filename = "scenes/items_demo/way_on.png", x_rational = 900, y_rational = 560 } },
         on_click_fnc = function() jump("save_a") end,
     },
-
-    on_load_fnc = function()
-        observatory_swan_found = false
-    end,
 }

@@ -153,6 +153,24 @@ TEST_F(AssetLoaderTest, BadListsAreLoggedAndKeepWhatWasListed) {
     EXPECT_FALSE(loader.RunListScript("user:lists/bad.lua", "ui"));
 }
 
+// A list that guards its globals (reading an undeclared one raises) is read after
+// it ran, outside any protected call: the loader still finds its table, and one it names no
+// table for is logged as such instead of ending the program.
+TEST_F(AssetLoaderTest, AListThatGuardsItsGlobalsIsReadAndAMissingTableLogged) {
+    WriteList(
+        "ui = { 'user:images/b.png' }\n"
+        "setmetatable(_G, {"
+        " __index = function(_, name) error('undeclared global ' .. tostring(name), 2) end})\n");
+    TAssetLoader missing;
+    EXPECT_FALSE(missing.RunListScript("user:lists/ui.lua", "missing"));
+    EXPECT_TRUE(Logged("TAssetLoader: missing names no table in user:lists/ui.lua"));
+    TAssetLoader listed;
+    ASSERT_TRUE(listed.RunListScript("user:lists/ui.lua", "ui"));
+    listed.Start();
+    ASSERT_EQ(listed.GetLoadedAssets().size(), 1u);
+    EXPECT_EQ(listed.GetLoadedAssets()[0], manager_->FindAsset("user:images/b.png"));
+}
+
 TEST_F(AssetLoaderTest, AWindowScriptKeepsAListUntilItUnloadsIt) {
     WriteList("ui = { 'user:images/ui/a.png', 'user:images/b.png' }\n");
     TWindowScript script;

@@ -4,6 +4,10 @@
 
 #include <lua.hpp>
 
+#include <string>
+#include <vector>
+
+#include "core/window/window_script.h"
 #include "tests/core/script/log_capture.h"
 
 namespace KS50 {
@@ -52,6 +56,50 @@ TEST(Script, GetClosureBindsArgumentsAndToparamsUnpacks) {
     EXPECT_EQ(script.GetGlobalString("joined"), "xyz");
     EXPECT_EQ(script.GetGlobalNumber("count"), 3);
     EXPECT_EQ(lua_gettop(script.GetState()), 0);
+}
+
+// The sources of the Lua functions among the globals of `state`.
+std::vector<std::string> GlobalFunctionSources(lua_State* state) {
+    std::vector<std::string> sources;
+    lua_pushnil(state);
+    while (lua_next(state, LUA_GLOBALSINDEX) != 0) {
+        if (lua_isfunction(state, -1) && !lua_iscfunction(state, -1)) {
+            lua_Debug info;
+            lua_pushvalue(state, -1);
+            if (lua_getinfo(state, ">S", &info) != 0) {
+                sources.emplace_back(info.source);
+            }
+        }
+        lua_pop(state, 1);
+    }
+    return sources;
+}
+
+// Every Lua function a new script finds among its globals, a window script's library
+// included, comes from a chunk the framework tells as its own; a script's own functions never
+// do, whether from a file or from text.
+TEST(Script, TheFrameworksOwnFunctionsAreToldFromTheScripts) {
+    TScript bare;
+    TWindowScript windows;
+    for (TScript* script : {&bare, static_cast<TScript*>(&windows)}) {
+        const std::vector<std::string> sources = GlobalFunctionSources(script->GetState());
+        EXPECT_FALSE(sources.empty());
+        for (const std::string& source : sources) {
+            EXPECT_TRUE(IsFrameworkChunk(source.c_str())) << source;
+        }
+    }
+    bare.DoLuaString("function from_text() end");
+    lua_State* state = bare.GetState();
+    const int top = lua_gettop(state);
+    GetGlobalRaw(state, "from_text");
+    lua_Debug info;
+    ASSERT_NE(lua_getinfo(state, ">S", &info), 0);
+    EXPECT_FALSE(IsFrameworkChunk(info.source)) << info.source;
+    for (const char* source : {"@scenes/hall/scene.lua", "=saved data", "", "=", "?"}) {
+        EXPECT_FALSE(IsFrameworkChunk(source)) << source;
+    }
+    EXPECT_FALSE(IsFrameworkChunk(nullptr));
+    EXPECT_EQ(lua_gettop(state), top);
 }
 
 TEST(Script, GlobalsReadWithTheirConversions) {

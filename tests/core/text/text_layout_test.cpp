@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -439,6 +440,63 @@ TEST_F(TextLayoutTest, WrappedLinesKeepEveryWord) {
         EXPECT_EQ(DrawnWords(*g), TextWords(g->GetChars()));
         EXPECT_EQ(testing_text::WrapFault(*g), "");
     }
+}
+
+// A word carried to the next line keeps the style it has where the text is not wrapped: a break
+// goes back to the space or soft hyphen it breaks at with every style as it was there, the
+// font levels closed and opened again since included. Each text is laid out at every width
+// up to its whole line.
+TEST_F(TextLayoutTest, ACarriedWordKeepsItsStyle) {
+    const char* kTexts[] = {
+        "<b>aaaa bbbb</b>cccc dddd",
+        "<i>aaaa bbbb</i>cccc dddd",
+        "<u>aaaa bbbb</u>cccc dddd",
+        "<outline size='1' color='#ff0000'>aaaa bbbb</outline>cccc dddd",
+        "<outline size='2' track='wide'>aaaa bbbb</outline>cccc dddd",
+        "<a id='door' color='#00ff00'>aaaa bbbb</a>cccc dddd",
+        "<a id='door'>go to</a><a id='well'>the well</a> now",
+        "<font size='30'>aaaa bbbb</font><font size='10'>cccc",
+        "<font color='#ff0000'>aaaa bbbb</font><font color='#0000ff'>cccc dddd",
+        "<font size='20'><font color='#ff0000'>aaaa bbbb</font>cc</font>"
+        "<font size='6'><font size='8'>dddd eeee</font></font>",
+        "<b>aaaa <i>bbbb</i></b>cccc <u>dd</u>",
+        "<b>aaaa </b>bbbb<b> cccc</b>",
+        "<b>aaa\xC2\xAD"
+        "bbbb</b>cccc",
+        "<font size='20'>aa\xC2\xAD"
+        "bb</font><font size='6'>cc dd",
+        "<a id='x'>won\xC2\xAD"
+        "der</a><u>ful</u> day",
+        "aaaa <b>\\<bb</b> \\ cc<i>dd</i>",
+        // Characters the fixture font lacks: the default font draws the e acute; the ideograph
+        // no font has takes no room in whichever font its run has.
+        "aaaa \xE4\xB8\x80"
+        "b\xC3\xA9"
+        "b cc",
+    };
+    for (const char* text : kTexts) {
+        auto unwrapped = Make(text, 1000, kTextNoWrap);
+        int widest = 0;  // past it, nothing wraps
+        for (const auto& line : unwrapped->GetLines())
+            widest = std::max(widest, line->runs.back().endX + 2);
+        std::string fault;
+        int width = 0;
+        while (fault.empty() && ++width <= widest) {
+            auto g = Make(text, width);
+            fault = testing_text::StyleFault(*g, *unwrapped) + testing_text::WrapFault(*g);
+        }
+        EXPECT_EQ(fault, "") << text << " at " << width << " pixels";
+    }
+
+    // The carried word in the two texts that showed the fault: bold, and in the first font. A
+    // character is 12 pixels at size 30: "aaaa bbbb" fills 110 pixels, and the line breaks at
+    // the first "c", after the tags that close and open the font.
+    auto bold = Make("<b>aaaa bbbb</b>cccc dddd", 4 * 12 + 2);
+    ASSERT_EQ(DrawnLineTexts(*bold), (std::vector<std::string>{"aaaa", "bbbbcccc", "dddd"}));
+    EXPECT_TRUE(bold->GetLines()[1]->runs.front().bold);
+    auto sized = Make("<font size='30'>aaaa bbbb</font><font size='10'>cccc", 110);
+    ASSERT_EQ(DrawnLineTexts(*sized), (std::vector<std::string>{"aaaa", "bbbbcccc"}));
+    EXPECT_EQ(sized->GetLines()[1]->runs.front().size, 30);
 }
 
 // The story page's letter, in the game's font, size and box, and at every other width a page

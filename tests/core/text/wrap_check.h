@@ -1,10 +1,13 @@
 // What a laid-out text shows, checked against the text it came from. Every character of the
 // text is drawn once and in order, except the tags, the soft hyphens no line breaks at, the
-// newline that ends a line and the one space a line breaks at, which belongs to neither line.
+// newline that ends a line and the one space a line breaks at, which belongs to neither line;
+// and every character drawn has the style it has when the text is laid out without wrapping.
 // Shared by the layout's unit tests and its fuzz target, so it leans on nothing but the text
 // classes.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,67 @@ inline std::string WrapFault(const TTextGraphic& g) {
         if (i < length)
             previousLine = lineOf[i];
         start = i + 1;
+    }
+    return std::string();
+}
+
+// Everything a run draws its characters with, as text, so that two can be compared and shown.
+inline std::string RunStyle(const TTextRun& run) {
+    auto hex = [](uint64_t value) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+        return std::string(text);
+    };
+    auto color = [&hex](const TColor& c) {
+        TColor32 packed;
+        packed.FromColor(c);
+        return "#" + hex(packed.GetValue());
+    };
+    return "font " + hex(reinterpret_cast<uintptr_t>(run.font)) + " level " +
+           std::to_string(run.fontIndex) + " size " + std::to_string(run.size) + " " +
+           color(run.color) + (run.bold ? " bold" : "") + (run.italic ? " italic" : "") +
+           (run.underline ? " underline" : "") + " link \"" + run.linkId.CStr() + "\" " +
+           color(run.linkColor) + " outline " + std::to_string(run.outlineSize) + " " +
+           color(run.outlineColor) + " track " + std::to_string(run.outlineTrack);
+}
+
+// The run that draws each position of the text; null where none does.
+inline std::vector<const TTextRun*> DrawingRuns(const TTextGraphic& g) {
+    const TTextChars& chars = g.GetChars();
+    const int length = static_cast<int>(chars.size());
+    std::vector<const TTextRun*> runs(chars.size(), nullptr);
+    for (const auto& line : g.GetLines()) {
+        for (const TTextRun& run : line->runs) {
+            for (int i = run.first < 0 ? 0 : run.first; i <= run.last && i < length; ++i) {
+                if (chars[i] == '\\' && i + 1 < length)
+                    ++i;
+                runs[i] = &run;
+            }
+        }
+    }
+    return runs;
+}
+
+inline bool SameStyle(const TTextRun& a, const TTextRun& b) {
+    return a.font == b.font && a.fontIndex == b.fontIndex && a.size == b.size &&
+           a.color == b.color && a.bold == b.bold && a.italic == b.italic &&
+           a.underline == b.underline && a.linkId == b.linkId && a.linkColor == b.linkColor &&
+           a.outlineSize == b.outlineSize && a.outlineColor == b.outlineColor &&
+           a.outlineTrack == b.outlineTrack;
+}
+
+// Empty when every character the wrapped layout draws has the style it has in the layout of the
+// same text without wrapping; otherwise the first that differs. A line break goes back to the
+// space or soft hyphen it breaks at, and the style there is the style the next line starts in.
+inline std::string StyleFault(const TTextGraphic& wrapped, const TTextGraphic& unwrapped) {
+    const std::vector<const TTextRun*> runs = DrawingRuns(wrapped);
+    const std::vector<const TTextRun*> own = DrawingRuns(unwrapped);
+    for (size_t i = 0; i < runs.size() && i < own.size(); ++i) {
+        if (runs[i] && own[i] && !SameStyle(*runs[i], *own[i])) {
+            return "\"" + Utf8(std::u32string(1, wrapped.GetChars()[i])) + "\" at " +
+                   std::to_string(i) + " is drawn in " + RunStyle(*runs[i]) +
+                   " where unwrapped it is " + RunStyle(*own[i]);
+        }
     }
     return std::string();
 }

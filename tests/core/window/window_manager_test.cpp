@@ -347,6 +347,23 @@ TEST_F(WindowStack, ALeaveOfTheGameWindowTellsTheTrackingWindows) {
     EXPECT_EQ(log, (TCallLog{"first:leave", "second:leave"}));
 }
 
+TEST_F(WindowStack, ADialogTakesTheMouseFromTheWindowsBeneath) {
+    // A press beneath opens a dialog; its release lands on the dialog. Once the dialog is
+    // gone, the next press belongs to the window under the pointer, not to the one that held
+    // the mouse before the dialog came.
+    TProbeWindow* scene = Child(root, "scene", TRect(0, 0, 400, 400), true);
+    scene->untrackOnLeave = false;
+    Child(root, "pause", TRect(300, 0, 340, 40), true);
+    scene->TrackMouse(true);
+    Push("dialog");
+    EXPECT_FALSE(root->HasMouseWindow(scene));
+    manager.PopModal();
+    log.clear();
+    manager.HandleEvent(Input(kEventLeftButtonDown, 310, 10));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "pause:down 10,10");
+}
+
 TEST_F(WindowStack, OnlyAFullScreenOpaqueDialogHidesWhatLiesBeneath) {
     TProbeModal* a = Push("a");
     TProbeModal* small = Push("small", TRect(10, 10, 100, 100));

@@ -215,12 +215,8 @@ play_run PlayRoad(const fs::path& scratch, const std::string& fault) {
     options.script = "tools/play_crash_road.txt";
     options.first_scene = "save_a";
     options.developer = false;
-    // The test's own process never reads it again (its database layer chose its file layer
-    // when it made the players); the program inherits it.
-    setenv("KS50_STORAGE_FAULT", fault.c_str(), 1);
-    play_run run = Play(scratch, options);
-    unsetenv("KS50_STORAGE_FAULT");
-    return run;
+    options.storage_fault = fault;
+    return Play(scratch, options);
 }
 
 // The hook's lines in a run's output: what each write was, in order.

@@ -102,7 +102,9 @@ TEST_F(Pointers, IdsWithoutAnEntryAreLoggedAndIgnored) {
     for (int i = 0; i < 3; ++i) {
         Frame(50, 50);
     }
-    EXPECT_EQ(logged, lines{"cursor: No pointer with id 9 (ids 0 to 6)"});
+    // The system pointer is no part of the game's pictures: applying an id is logged.
+    EXPECT_EQ(logged,
+              (lines{"cursor: No pointer with id 9 (ids 0 to 6)", "cursor: Pointer 4 at 50, 50"}));
     EXPECT_EQ(cursor.current(), 4);
 }
 

@@ -38,7 +38,7 @@ TEST(DemoPlay, TheDemoPlaysThroughItsScenesAndQuitsCleanly) {
 
     // The loading bar, half full after the house's first scene, over the darkened screen.
     bool bar = false;
-    for (int n = 42; n <= 60 && !bar; ++n) {
+    for (int n = 43; n <= 50 && !bar; ++n) {
         const picture shot = frame("load_" + std::to_string(n));
         bar =
             shot.read() && near(shot.at(400, 500), kBar, 40) && !near(shot.at(640, 500), kBar, 60);

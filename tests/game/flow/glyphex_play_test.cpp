@@ -81,6 +81,11 @@ TEST(GlyphexPlay, APlayerDragsAndClicksThePartsIntoPlace) {
     ExpectAt(moved, 130, 400, kGround, "where part 2 was");
 
     ExpectSolved(frame("solved"));
+    // The skip button stood out while the puzzle waited, and went once it was solved by hand.
+    EXPECT_FALSE(near(before.at(905, 140), kGround, 8)) << text(before.at(905, 140));
+    const picture later = frame("solved_later");
+    ASSERT_TRUE(later.read());
+    ExpectAt(later, 905, 140, kGround, "the skip button's place after the puzzle was solved");
 }
 
 TEST(GlyphexPlay, TheSkipPutsThePartsInPlaceForAllToSee) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -14,8 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/files/file_index.h"
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
+#include "core/window/modal_window.h"
+#include "core/window/window_manager.h"
 #include "game/flow/game_board.h"
 #include "game/flow/game_vars.h"
 #include "game/flow/pers_manager.h"
@@ -123,8 +127,15 @@ TEST(Cooldown, AUseSpendsItsCostAndTheDotsFollowTheFill) {
 constexpr const char* kButtonsConf =
     "powerhelp_conf = { time = 1, use_val = 0.5, text_refilling = 'hint_wait' }"
     " skip_conf = { use_val = 1, text_refilling = 'skip_wait', travel_dist = 40,"
-    " travel_time = 0.5 }"
-    " function skip_me() skipped = (skipped or 0) + 1 end";
+    " travel_time = 0.5 }";
+
+// The level's scene whose script defines the skips the tests arm.
+constexpr const char* kSkipScene = "hall";
+constexpr const char* kSkipSceneScript = "scenes/hall/scene.lua";
+constexpr const char* kSkipSceneText =
+    "function skip_me() skipped = (skipped or 0) + 1 end"
+    " function skip_breaks() PushModal('half') error('broke') end"
+    " function skip_opens() PushModal('kept') end";
 
 // The game's board over a scratch folder with a task file and the buttons' tables.
 struct buttons_board {
@@ -140,6 +151,9 @@ struct buttons_board {
         game = std::make_unique<game_board>();
         game->ui_layer = &layer;
         game->setup("game", "lv");
+        assets.Write(kSkipSceneScript, kSkipSceneText);
+        script->DoFile(kSkipSceneScript);
+        game->create_scene(kSkipScene);
     }
     ~buttons_board() {
         game.reset();
@@ -282,7 +296,7 @@ TEST(SkipLook, TheDemosSkipButtonShowsOnlyWhileAPuzzleArmsIt) {
     const std::string layout = DemoAsset("misc/skip/layout.lua");
     ASSERT_FALSE(conf.empty());
     ASSERT_FALSE(layout.empty());
-    buttons_board board(conf + " function skip_me() end", {{"misc/skip/layout.lua", layout}});
+    buttons_board board(conf, {{"misc/skip/layout.lua", layout}});
     skip_button_manager& skip = board.game->skip_button();
     ASSERT_NE(skip.grp, nullptr);
     ASSERT_NE(skip.btn, nullptr);
@@ -312,15 +326,22 @@ TEST(SkipLook, TheDemosSkipButtonShowsOnlyWhileAPuzzleArmsIt) {
     EXPECT_FALSE(in_sight()) << skip.grp->x;
 }
 
-// A saved game's skip can name any global. Only a Lua function of the game's scripts is
-// armed; a native one (a library function, one the framework bound, one that ends the game)
-// or one of the framework's own Lua library would run with no arguments at the press.
-TEST_F(ButtonsOnTheBoard, ARestoredSkipArmsOnlyAFunctionOfTheGamesScripts) {
+// A saved game's skip can name any global. Only a Lua function of the level's own scripts is
+// armed; a native one (a library function, one the framework bound, one that ends the game),
+// one of the framework's own Lua library, one of a window's script (which expects arguments),
+// one of a level not loaded or one made from text would run with no arguments at the press.
+TEST_F(ButtonsOnTheBoard, ARestoredSkipArmsOnlyAFunctionOfTheLevelsScripts) {
+    assets.Write("windows/dialogs/dialogs.lua",
+                 "function OpenDialog(name, file) PushModal(name) ReadFile(file) end");
+    assets.Write("scenes/garden/scene.lua", "function garden_skip() end");
+    script->DoFile("windows/dialogs/dialogs.lua");
+    script->DoFile("scenes/garden/scene.lua");
+    script->DoLuaString("function from_text() end");
     std::vector<std::string> lines;
     game_log_console_set([&lines](const TString& line, int) { lines.emplace_back(line.CStr()); });
     skip_button_manager& skip = game->skip_button();
-    for (const char* name :
-         {"print", "skip_unset", "debug_message_fatal", "FlushMessages", "GetClosure", "skip_me"}) {
+    for (const char* name : {"print", "skip_unset", "debug_message_fatal", "FlushMessages",
+                             "GetClosure", "OpenDialog", "garden_skip", "from_text", "skip_me"}) {
         const std::string global = name;
         script->DoLuaString(
             ("is_function = type(" + global + ") == 'function' and 1 or 0").c_str());
@@ -335,23 +356,55 @@ TEST_F(ButtonsOnTheBoard, ARestoredSkipArmsOnlyAFunctionOfTheGamesScripts) {
         const bool ours = global == "skip_me";
         EXPECT_EQ(bool(skip.action), ours) << name;
         const std::string refused =
-            "skip: Not armed: " + global + " is no function of the game's scripts";
+            "skip: Not armed: " + global + " is no function of the level's scripts";
         EXPECT_EQ(std::count(lines.begin(), lines.end(), refused), ours ? 0 : 1) << name;
         skip.scene_left();
     }
     game_log_console_set(nullptr);
 }
 
-// The skip's module over the real database and serialiser.
+// A skip whose action opens a window and then raises leaves no window open over the game,
+// which would take every click.
+TEST_F(ButtonsOnTheBoard, ASkipThatRaisesLeavesNoWindowItOpened) {
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    ASSERT_NE(windows, nullptr);
+    KS50::TModalWindow* top = windows->GetTopModal();
+    skip_button_manager& skip = game->skip_button();
+    skip.arm("skip_breaks", 0);
+    ASSERT_TRUE(skip.action);
+    run(skip, 0.1f, 1);
+    ASSERT_TRUE(skip.charged);
+    KS50::test::TLogCapture log;
+    skip.press();
+    EXPECT_NE(log.Text().find("broke"), std::string::npos);
+    EXPECT_EQ(windows->GetTopModal(), top);
+    EXPECT_FALSE(skip.skipping);
+    // A working one that opens a window keeps it.
+    skip.arm("skip_opens", 0);
+    run(skip, 0.1f, 1);
+    skip.press();
+    ASSERT_NE(windows->GetTopModal(), top);
+    EXPECT_STREQ(windows->GetTopModal()->GetName().CStr(), "kept");
+    windows->PopModal();
+}
+
+// The skip's module over the real database and serialiser, on a board with one scene whose
+// script defines the skip.
 struct SkipSaved : ::testing::Test {
     SkipSaved() {
         world.players->add_user("Bob");
         pers.init("game", "lv", world.script.get());
-        world.script->DoLuaString("function skip_me() end");
+        const std::filesystem::path scene_folder = world.folder.Path() + "/scenes/skip_test";
+        std::filesystem::create_directories(scene_folder);
+        std::ofstream(scene_folder / "scene.lua") << "function skip_me() end";
+        KS50::IndexFolder(scene_folder.c_str(), "scenes/skip_test/");
+        world.script->DoFile("scenes/skip_test/scene.lua");
+        level.create_scene("skip_test");
     }
     std::unique_ptr<skip_button_manager> made() {
         auto skip = std::make_unique<skip_button_manager>();
         skip->script_set(world.script.get());
+        skip->owner_board = &level;
         skip->set_active(true);
         pers.add_module(&skip->pers_module);
         return skip;
@@ -359,6 +412,7 @@ struct SkipSaved : ::testing::Test {
 
     test_flow::profile_world world;
     pers_manager pers;
+    board level;
 };
 
 TEST_F(SkipSaved, AnArmedSkipComesBackArmedAndEmptyAndALeftOneUnarmed) {

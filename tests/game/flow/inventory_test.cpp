@@ -548,6 +548,7 @@ TEST_F(Inventory, ALockedBarStaysAndTheToggleUnlocksInPlace) {
 
 TEST_F(Inventory, TheSelectorGlidesToThePointedSlotAndBrightensAtRest) {
     Build();
+    Held(4);
     ASSERT_NE(bar->selector, nullptr);
     mouse_state::get().move(330, 700);  // slot 3, whose centre is at 330
     Frames(1, 0.25f);
@@ -574,11 +575,33 @@ TEST_F(Inventory, LongFramesLandTheSelectorOnItsSlotNeverPastIt) {
     // is 3.6, which would throw the selector 468 px past the slot, then further back each
     // frame.
     bar->selector_force = 12;
+    Held(4);
     mouse_state::get().move(330, 700);
     for (int frame = 0; frame < 40; ++frame) {
         Frames(1, 0.3f);
         ASSERT_FLOAT_EQ(bar->selector->x, 330) << "frame " << frame;
     }
+}
+
+TEST_F(Inventory, TheSelectorMarksOnlySlotsThatHoldAnItem) {
+    Build();
+    ASSERT_NE(bar->selector, nullptr);
+    mouse_state::get().move(330, 700);  // slot 3 of an empty bar: no ring
+    Frames(1, 0.25f);
+    EXPECT_EQ(bar->selected, -1);
+
+    std::vector<obj_item*> held = Held(2);
+    mouse_state::get().move(210, 700);  // slot 1
+    Frames(1, 0.25f);
+    EXPECT_EQ(bar->selected, 1);
+    mouse_state::get().move(330, 700);  // slot 3 is empty: the ring stays on slot 1
+    Frames(1, 0.25f);
+    EXPECT_EQ(bar->selected, 1);
+
+    // The marked item, the last, leaves the bar: its slot is empty now, and the ring goes.
+    EXPECT_TRUE(bar->remove_item(held[1]));  // the removal of the last item says so too
+    Frames(1, 0.25f);
+    EXPECT_EQ(bar->selected, -1);
 }
 
 }  // namespace

@@ -53,29 +53,19 @@ TEST(ObservatoryPlay, TheCodedMessageTheLightningAndTheTelescopePlay) {
     ASSERT_TRUE(selected.read());
     EXPECT_TRUE(near(selected.at(220, 196), kKey, 6)) << text(selected.at(220, 196));
 
-    bool bolt = false;
-    for (const char* name : {"bolt_136", "bolt_137", "bolt_138"}) {
-        const picture shot = frame(name);
-        bolt = bolt || (shot.read() && AnythingBut(shot, kSky, 120, 380, 340, 660));
-    }
-    EXPECT_TRUE(bolt) << "no frame after the storm glass's click shows the lightning";
+    const picture bolt = frame("bolt");
+    ASSERT_TRUE(bolt.read());
+    EXPECT_TRUE(AnythingBut(bolt, kSky, 120, 380, 340, 660))
+        << "three frames after the storm glass's click no lightning shows";
 
-    // The mask over the dome, and the peephole's hole round the pointer showing the sky: in
-    // one of three frames, as the dome's curtain may still be up on a busy machine.
-    bool telescope = false;
-    std::string seen;
-    for (const char* name : {"dome", "dome_246", "dome_256"}) {
-        const picture dome = frame(name);
-        telescope =
-            telescope || (dome.read() && near(dome.at(100, 100), kMask, 8) &&
-                          near(dome.at(700, 600), kMask, 8) && near(dome.at(430, 250), kSky, 12));
-        seen += std::string(" ") + name + " " + text(dome.at(100, 100)) + text(dome.at(700, 600)) +
-                text(dome.at(430, 250));
-    }
-    EXPECT_TRUE(telescope) << seen;
+    // The mask over the dome, and the peephole's hole round the pointer showing the sky.
+    const picture dome = frame("dome");
+    ASSERT_TRUE(dome.read());
+    EXPECT_TRUE(near(dome.at(100, 100), kMask, 8)) << text(dome.at(100, 100));
+    EXPECT_TRUE(near(dome.at(700, 600), kMask, 8)) << text(dome.at(700, 600));
+    EXPECT_TRUE(near(dome.at(430, 250), kSky, 12)) << text(dome.at(430, 250));
     // The way back and the lyre button stand above the inventory bar, over the mask.
     constexpr rgb kDomeDoor{90, 70, 110};
-    const picture dome = frame("dome_256");
     EXPECT_TRUE(near(dome.at(780, 600), kDomeDoor, 12)) << text(dome.at(780, 600));
     EXPECT_FALSE(near(dome.at(120, 600), kMask, 8)) << text(dome.at(120, 600));
 

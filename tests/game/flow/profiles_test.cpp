@@ -2,11 +2,14 @@
 // current player's values, and the script's globals and predicates.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/files/storage_faults.h"
 #include "core/prefs/prefs_db.h"
 #include "game/flow/game_profiles.h"
+#include "game/flow/pers_io_refusals.h"
 #include "tests/game/flow/profile_world.h"
 
 namespace {
@@ -301,6 +304,55 @@ TEST_F(ProfilesTest, GlobalsGoWithTheProfiles) {
         "r = (get_num_users == nil and is_tutorialized == nil and is_playing_collectors == nil)"
         " and 1 or 0");
     EXPECT_EQ(world.script->GetGlobalNumber("r"), 1);
+}
+
+// A rename or a delete the disk refuses changes nothing, the player's files included (their
+// callbacks run only once the change is stored), is told, and its Try again makes it.
+TEST(ProfilesRefused, ARefusedRenameOrDeleteKeepsThePlayerAndTheFilesAndIsMadeByTryAgain) {
+    struct change {
+        const char* what;
+        std::function<bool(profiles&)> make;
+        const char* players_after;
+        const char* files_after;
+    };
+    const change changes[] = {
+        {"rename", [](profiles& players) { return players.rename_user(0, "Anna"); },
+         "Anna Bob / Bob", "move Ann Anna"},
+        {"delete", [](profiles& players) { return players.delete_user(0); }, "Bob / Bob",
+         "delete Ann"},
+    };
+    for (const change& c : changes) {
+        SCOPED_TRACE(c.what);
+        KS50::SetStorageFault("full:1000000000");  // armed before the players' file opens
+        profile_world world;
+        world.players->add_user("Ann");
+        world.players->add_user("Bob");
+        std::string files;
+        world.players->set_on_rename_user([&files](const TString& from, const TString& to) {
+            files += std::string("move ") + from.CStr() + " " + to.CStr();
+        });
+        world.players->set_on_delete_user(
+            [&files](const TString& name) { files += std::string("delete ") + name.CStr(); });
+        const auto players = [&world] {
+            world.reopen();
+            std::string kept;
+            for (int i = 0; i < profiles::num_users(); ++i) {
+                kept += std::string(profiles::user_name(i).CStr()) + " ";
+            }
+            return kept + "/ " + profiles::current_user_name().CStr();
+        };
+        refused_saves_clear();
+        KS50::SetStorageFault("refuse:1");
+        EXPECT_FALSE(c.make(*world.players));
+        EXPECT_EQ(files, "") << "files changed for a change the disk refused";
+        ASSERT_TRUE(refused_save_waiting()) << "not told";
+        refused_save_take().retry();
+        EXPECT_FALSE(refused_save_waiting());
+        EXPECT_EQ(files, c.files_after);
+        EXPECT_EQ(players(), c.players_after);
+        refused_saves_clear();
+        KS50::SetStorageFault("");
+    }
 }
 
 }  // namespace

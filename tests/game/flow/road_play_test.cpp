@@ -3,21 +3,28 @@
 // tools/play_road.txt from the first start (a name asked for) along the road of every level to
 // the end of the story, the summary, the credits and the main menu, then the high scores and
 // Quit through its question; on the way back to the menu the players' combo box is opened and a
-// player picked from it. The script checks its own pixels and waits for the windows; this
-// test checks the exit, the pictures of each step at their probe points, the pointer drawn in
-// each scene, the pause screen's labels after full-screen switches, the hint's text in the
-// diary, the muted volumes, the summary's counts and the log. The pictures of a failed run stay
-// in the build folder (road_play/<process number>/), and the failure names them.
+// player picked from it. After the atelier's jigsaw the player saves and quits, and the road
+// goes on from a new start of the program, which resumes the atelier whole. The script checks
+// its own pixels and waits for the windows; this test checks the exit, the pictures of each
+// step at their probe points, the pointer drawn in each scene, the pause screen's labels after
+// full-screen switches, the hint's text in the diary, the muted volumes, the summary's counts,
+// the saves in order and the log. The pictures of a failed run stay in the build folder
+// (road_play/<process number>/), and the failure names them.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/game/support/play_harness.h"
+#include "tests/port/support/temp_folder.h"
 
 namespace {
 
@@ -61,6 +68,7 @@ const probe kProbes[] = {
     {"atelier", 40, 400, {150, 128, 104}, 4, "the atelier"},
     {"untangled", 800, 30, {90, 170, 90}, 6, "the untangle puzzle's sign"},
     {"jigsaw", 300, 30, {90, 170, 90}, 6, "the jigsaw's sign"},
+    {"atelier_resumed", 360, 250, {145, 187, 240}, 24, "the resumed jigsaw's picture, whole"},
     {"maproom", 300, 200, {60, 110, 170}, 8, "the map, fully out"},
     {"tower", 300, 200, {120, 160, 90}, 8, "the map at the tower"},
     {"progress", 340, 424, {241, 232, 205}, 8, "the progress map's line to the old house"},
@@ -86,7 +94,8 @@ const probe kProbes[] = {
 // The game draws its own pointer pictures (misc/pointers/: the arrow over a scene's ground,
 // the look, hand, walk, grab and talk pictures over what they name) with their top-left corner at
 // the pointer. In each scene the pointer is taken as the button goes down on the first thing the
-// player clicks there (two frames after it moved there), and after some of the steps.
+// player clicks there (two frames after it moved there), and after some of the steps; back down
+// from the dome, the pointer rests low over the observatory's ground.
 struct pointer {
     const char* picture;
     int x;
@@ -97,14 +106,14 @@ const rgb kPointerPictures[] = {
     {140, 240, 140}, {250, 150, 150}, {220, 160, 250},
 };
 const pointer kPointers[] = {
-    {"hall_door", 820, 380},       {"garden_well", 260, 420},    {"cellar_passage", 200, 420},
-    {"items_oil", 200, 480},       {"picked", 640, 460},         {"lamp", 840, 300},
-    {"glyphex_part", 100, 130},    {"glyphex_solved", 612, 434}, {"library_letter", 300, 430},
-    {"parlour_host", 820, 420},    {"annex_chest", 150, 520},    {"statue", 382, 332},
-    {"atelier_knot", 806, 469},    {"maproom_marker", 768, 168}, {"tower", 768, 168},
-    {"observatory_cell", 212, 75}, {"lightning", 170, 330},      {"decoded", 592, 250},
-    {"porch_gate", 820, 380},      {"study_lever", 150, 600},    {"lever", 150, 600},
-    {"landing_window", 300, 380},
+    {"hall_door", 820, 380},       {"garden_well", 260, 420},      {"cellar_passage", 200, 420},
+    {"items_oil", 200, 480},       {"picked", 640, 460},           {"lamp", 840, 300},
+    {"glyphex_part", 100, 130},    {"glyphex_solved", 612, 434},   {"library_letter", 300, 430},
+    {"parlour_host", 820, 420},    {"annex_chest", 150, 520},      {"statue", 382, 332},
+    {"atelier_knot", 806, 469},    {"maproom_marker", 768, 168},   {"tower", 768, 168},
+    {"observatory_cell", 212, 75}, {"lightning", 170, 330},        {"decoded", 592, 250},
+    {"porch_gate", 820, 380},      {"study_lever", 150, 600},      {"lever", 150, 600},
+    {"landing_window", 300, 380},  {"observatory_back", 900, 652},
 };
 
 // Whether any pixel of the rectangle is near the colour: for what moves or flickers (the
@@ -131,46 +140,255 @@ int Ink(const picture& shot, int x0, int y0, int x1, int y1) {
     return ink;
 }
 
-// The pixels of the summary's value cell of a row (the right-aligned number's last digits).
-std::vector<int> Digits(const picture& shot, int row_y) {
-    std::vector<int> cell;
+// Whether the summary's value cell of a row (right-aligned, 700..761 across, the row's top 4
+// to 32 down) shows the single digit 0 or 1, read off its light pixels: a 0 is a ring, whose
+// rows between its top and bottom two each cross the ring twice and whose top and bottom rows
+// are one stroke; a 1 is one stroke down its whole height, nothing beside it between its top
+// and bottom two rows, standing on a base wider than the stroke. No other digit of the font
+// passes either (the waist of an 8, the one side of a 6 or a 9, the crossbar of a 4, the
+// middle of a 3 or a 5).
+bool ShowsDigit(const picture& shot, int row_y, int digit) {
+    constexpr int kLeft = 700;
+    constexpr int kRight = 762;
+    auto ink = [&shot](int x, int y) { return shot.at(x, y).r > 150; };
+    // The runs of light pixels along a row: their first and last columns.
+    auto runs = [&ink](int y) {
+        std::vector<std::pair<int, int>> found;
+        for (int x = kLeft; x < kRight; ++x) {
+            if (!ink(x, y)) {
+                continue;
+            }
+            if (!found.empty() && found.back().second == x - 1) {
+                found.back().second = x;
+            } else {
+                found.emplace_back(x, x);
+            }
+        }
+        return found;
+    };
+    int top = -1;
+    int bottom = -1;
     for (int y = row_y + 4; y < row_y + 32; ++y) {
-        for (int x = 730; x < 762; ++x) {
-            const rgb c = shot.at(x, y);
-            cell.push_back(c.r * 65536 + c.g * 256 + c.b);
+        if (!runs(y).empty()) {
+            top = top < 0 ? y : top;
+            bottom = y;
         }
     }
-    return cell;
+    if (top < 0 || bottom - top < 6) {
+        return false;
+    }
+    if (digit == 0) {
+        if (runs(top).size() != 1 || runs(bottom).size() != 1) {
+            return false;
+        }
+        for (int y = top + 2; y <= bottom - 2; ++y) {
+            if (runs(y).size() != 2) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // The stroke: the columns lit in all but at most one row of the glyph, side by side.
+    std::vector<int> stroke;
+    for (int x = kLeft; x < kRight; ++x) {
+        int lit = 0;
+        for (int y = top; y <= bottom; ++y) {
+            lit += ink(x, y) ? 1 : 0;
+        }
+        if (lit >= bottom - top) {
+            stroke.push_back(x);
+        }
+    }
+    if (stroke.empty() || stroke.back() - stroke.front() + 1 != int(stroke.size())) {
+        return false;
+    }
+    for (int y = top + 2; y <= bottom - 2; ++y) {
+        const auto row = runs(y);
+        if (row.size() != 1 || row[0].first < stroke.front() || row[0].second > stroke.back()) {
+            return false;
+        }
+    }
+    const auto base = runs(bottom);
+    return base.size() == 1 && base[0].second - base[0].first + 1 > int(stroke.size()) + 2;
+}
+
+// The road's saves as the storage hook's lines tell them ("storage write N: WHAT"), one entry
+// per kept transaction: its writes up to and with its commit, joined by spaces ("frame commit",
+// "frame page frame commit"). Writes after the last commit (the log copied into the database
+// at the end) make a last entry.
+std::vector<std::string> CommitsOf(const std::string& output) {
+    std::vector<std::string> commits;
+    std::istringstream lines(output);
+    std::string line;
+    std::string pending;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        const std::string head = "storage write " + std::to_string(count + 1) + ": ";
+        if (line.compare(0, head.size(), head) != 0) {
+            continue;
+        }
+        ++count;
+        std::string what = line.substr(head.size());
+        const std::string log = "prefsdb.dat-wal ";
+        if (what.compare(0, log.size(), log) == 0) {
+            what = what.substr(log.size());
+        }
+        pending += (pending.empty() ? "" : " ") + what;
+        if (what == "commit") {
+            commits.push_back(pending);
+            pending.clear();
+        }
+    }
+    if (!pending.empty()) {
+        commits.push_back(pending);
+    }
+    return commits;
+}
+
+// The road's saves, in order (CommitsOf): the players' database made at the first start with
+// Robin, then each save of the game and of the player's values as the road goes (the volume
+// file rewritten beside itself where the options change), and at the end the log's pages
+// copied into the database. A change here is a change in what the game keeps, or when.
+const std::vector<std::string> kRoadCommits = {
+    "prefsdb.dat-journal page prefsdb.dat-journal page prefsdb.dat page header frame page frame "
+    "page frame page frame page frame page frame page frame page frame commit",
+    "frame page frame page frame page frame commit",
+    "file file frame page frame page frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame page frame page frame page frame page frame commit",
+    "frame commit",
+    "frame page frame page frame page frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "file file frame commit",
+    "frame page frame page frame page frame commit",
+    "frame commit",
+    "frame page frame page frame page frame commit",
+    "frame page frame page frame commit",
+    "frame page frame page frame page frame page frame commit",
+    "frame page frame commit",
+    "frame page frame page frame page frame page frame page frame commit",
+    "frame commit",
+    "frame commit",
+    "frame page frame page frame page frame page frame page frame page frame page frame page frame "
+    "page frame page frame commit",
+    "file file file file frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "frame commit",
+    "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
+    "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
+    "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
+    "prefsdb.dat page prefsdb.dat page",
+};
+
+// The road's script in two: the lines before "restart <frame>" for the first start, and those
+// after it, each frame less the restart's, for the start that resumes the saved game. A "pace"
+// line goes to both.
+struct road_parts {
+    std::string first;
+    std::string second;
+};
+road_parts SplitAtRestart(const std::string& script) {
+    road_parts parts;
+    std::istringstream lines(script);
+    std::string line;
+    int restart = -1;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string first_word;
+        words >> first_word;
+        if (first_word == "restart") {
+            words >> restart;
+            continue;
+        }
+        if (restart < 0 || first_word == "pace") {
+            parts.first += line + "\n";
+        }
+        if (restart < 0 && first_word != "pace") {
+            continue;
+        }
+        const bool step =
+            !first_word.empty() && std::isdigit(static_cast<unsigned char>(first_word[0])) != 0;
+        parts.second += step ? std::to_string(std::stoi(first_word) - restart) +
+                                   line.substr(first_word.size()) + "\n"
+                             : line + "\n";
+    }
+    return parts;
 }
 
 // The steps whose pictures must exist, in the order the script takes them.
 const char* const kSteps[] = {
-    "menu",           "help",
-    "name",           "tutorial",
-    "hall",           "garden",
-    "well",           "cellar",
-    "items",          "lamp",
-    "glyphex",        "hint_diary",
-    "glyphex_solved", "cutscene",
-    "library",        "letter",
-    "letter_read",    "diary_page",
-    "library_after",  "parlour",
-    "answers",        "paused_focus",
-    "annex",          "paused_button",
-    "options",        "paused_switched",
-    "paused_alt",     "menu_again",
-    "players",        "player_chosen",
-    "annex_resumed",  "atelier",
-    "jigsaw",         "maproom",
-    "tower",          "progress",
-    "places",         "observatory",
-    "decoded",        "lightning_early",
-    "lightning",      "dome",
-    "swan",           "porch",
-    "study",          "landing",
-    "summary",        "credits",
-    "menu_end",       "hiscores",
-    "submit",         "unavailable",
+    "menu",
+    "help",
+    "name",
+    "tutorial",
+    "hall",
+    "garden",
+    "well",
+    "cellar",
+    "items",
+    "lamp",
+    "glyphex",
+    "hint_diary",
+    "glyphex_solved",
+    "cutscene",
+    "library",
+    "letter",
+    "letter_read",
+    "diary_page",
+    "library_after",
+    "parlour",
+    "answers",
+    "paused_focus",
+    "annex",
+    "paused_button",
+    "options",
+    "paused_switched",
+    "paused_alt",
+    "menu_again",
+    "players",
+    "player_chosen",
+    "annex_resumed",
+    "atelier",
+    "jigsaw",
+    "maproom",
+    "tower",
+    "progress",
+    "places",
+    "observatory",
+    "decoded",
+    "lightning",
+    "dome",
+    "swan",
+    "observatory_back",
+    "porch",
+    "study",
+    "landing",
+    "summary",
+    "credits",
+    "menu_end",
+    "hiscores",
+    "submit",
+    "unavailable",
     "quit",
 };
 
@@ -179,13 +397,17 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
     // Kept after a failure: the pictures show where the road broke. Each run has its own
     // folder: a run of the whole program beside the suite's run of this test (the stress run)
     // must not clear or share the other's pictures, log and saves.
-    const fs::path scratch =
-        fs::path(KS50_TEST_BINARY_DIR "/road_play") / std::to_string(getpid());
+    const fs::path scratch = fs::path(KS50_TEST_BINARY_DIR "/road_play") / std::to_string(getpid());
     std::error_code error;
     fs::remove_all(scratch, error);
     fs::create_directories(scratch, error);
+    const road_parts parts = SplitAtRestart(
+        ReadAll(fs::path(KS50_TEST_DATA).parent_path().parent_path() / "tools/play_road.txt"));
+    ASSERT_FALSE(parts.second.empty()) << "the road's script has no restart";
+    const fs::path scripts[] = {scratch / "road_1.txt", scratch / "road_2.txt"};
+    std::ofstream(scripts[0]) << parts.first;
+    std::ofstream(scripts[1]) << parts.second;
     play_options options;
-    options.script = "tools/play_road.txt";
     options.developer = false;
     // A first start: no player yet, so Play asks for the name.
     options.player.clear();
@@ -196,8 +418,12 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
     // The longest play run: most of its frames' time goes to rasterizing, which two more
     // threads take off the program's own.
     options.raster_threads = 2;
-    const play_run run = Play(scratch, options);
-    const std::string log = ReadAll(run.folder / "logfile.txt");
+    // The storage hook counts the writes of stored data (core/files/storage_faults.h) and
+    // changes nothing else.
+    options.storage_fault = "count";
+    std::string log;
+    std::vector<std::string> commits;
+    play_run run;
     auto pictures = [&run] {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(run.folder, fs::directory_options{})) {
@@ -212,12 +438,23 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
         }
         return "the pictures of the run are in " + run.folder.string() + ":" + list;
     };
-    ExpectCleanExit(run);
-    if (HasFatalFailure()) {
-        ADD_FAILURE() << pictures() << "\n" << log;
-        return;
+    // The first start ends with Save and quit; the second resumes the saved game. Each start
+    // counts its writes from one.
+    double seconds = 0;
+    for (const fs::path& script : scripts) {
+        options.script = script.string();
+        run = Play(scratch, options);
+        log += ReadAll(run.folder / "logfile.txt");
+        const std::vector<std::string> saves = CommitsOf(run.output);
+        commits.insert(commits.end(), saves.begin(), saves.end());
+        seconds += run.seconds;
+        ExpectCleanExit(run);
+        if (HasFatalFailure()) {
+            ADD_FAILURE() << script.filename() << ": " << pictures() << "\n" << log;
+            return;
+        }
     }
-    std::cout << "[ road ] played in " << run.seconds << " s\n";
+    std::cout << "[ road ] played in " << seconds << " s\n";
 
     for (const char* step : kSteps) {
         EXPECT_TRUE(picture(run.folder / (std::string(step) + ".png")).read()) << step;
@@ -236,13 +473,10 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
             << "no pointer drawn in " << p.picture << ".png at " << p.x << ", " << p.y << ": "
             << text(seen);
     }
-    // The storm glass's bolt runs down from under it (in one of its two pictures: early on a
-    // busy machine, late at the script's pace); the swan's pattern star lit in the peephole's
-    // middle.
-    auto bolt = [&run](const char* name) {
-        return AnyNear(picture(run.folder / name), 140, 380, 280, 660, {190, 220, 255}, 12);
-    };
-    EXPECT_TRUE(bolt("lightning.png") || bolt("lightning_early.png"))
+    // The storm glass's bolt runs down from under it; the swan's pattern star lit in the
+    // peephole's middle.
+    EXPECT_TRUE(
+        AnyNear(picture(run.folder / "lightning.png"), 140, 380, 280, 660, {190, 220, 255}, 12))
         << "no lightning under the storm glass";
     EXPECT_TRUE(AnyNear(picture(run.folder / "swan.png"), 320, 220, 360, 260, {254, 226, 90}, 16))
         << "the swan's star is not lit";
@@ -261,22 +495,13 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
                 << "the pause screen's labels in " << after << ".png";
         }
     }
-    // The summary: the road's one hint counts (its number is not the pieces' 0, and one digit
-    // wide), no puzzle was skipped (the same 0 as the pieces).
+    // The summary's counts as played: no somnar piece found, the one hint read in the diary,
+    // no puzzle skipped.
     {
         const picture summary(run.folder / "summary.png");
-        const std::vector<int> zero = Digits(summary, 310);
-        EXPECT_NE(Digits(summary, 360), zero) << "the summary shows no hint used";
-        EXPECT_EQ(Digits(summary, 410), zero) << "the summary shows a puzzle skipped";
-        int left = 762;
-        for (int y = 364; y < 392; ++y) {
-            for (int x = 700; x < 762; ++x) {
-                if (summary.at(x, y).r > 150 && x < left) {
-                    left = x;
-                }
-            }
-        }
-        EXPECT_GE(left, 740) << "the hints' number is more than one digit";
+        EXPECT_TRUE(ShowsDigit(summary, 310, 0)) << "the summary's pieces are not 0";
+        EXPECT_TRUE(ShowsDigit(summary, 360, 1)) << "the summary's hints are not 1";
+        EXPECT_TRUE(ShowsDigit(summary, 410, 0)) << "the summary's skips are not 0";
     }
     // Muted in the options: the volumes the program hands on read back as none.
     {
@@ -313,6 +538,14 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
             at = found;
         }
     }
+    // The saves, in order.
+    {
+        std::string seen;
+        for (const std::string& commit : commits) {
+            seen += "\n  " + commit;
+        }
+        EXPECT_EQ(commits, kRoadCommits) << "the road's saves:" << seen;
+    }
     for (const char* fault : {"Lua error", "Missing string for label", "the play stops"}) {
         EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
     }
@@ -321,6 +554,24 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
         return;
     }
     fs::remove_all(scratch, error);
+}
+
+// The program benchmark's road (bench/program/road.txt) played once as the benchmark plays it: a
+// returning player made by the benchmark's first start, no cheats, no pace (the machine's clock,
+// frames as fast as they come). Its times are the benchmark's; here it only has to reach its end,
+// so that a change of the game cannot break the benchmark unseen.
+TEST(BenchRoadPlay, TheProgramBenchmarksRoadReachesItsEnd) {
+    ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
+    port_test::TempFolder scratch;
+    play_options options;
+    options.developer = false;
+    options.player.clear();
+    // The benchmark's own first start makes its player through the players' window, which
+    // also gives a new game the tutorial's hint that the road waits for.
+    options.script = "bench/program/new_player.txt";
+    ExpectCleanExit(Play(scratch.Path(), options));
+    options.script = "bench/program/road.txt";
+    ExpectCleanExit(Play(scratch.Path(), options));
 }
 
 }  // namespace

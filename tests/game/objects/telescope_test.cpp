@@ -235,6 +235,25 @@ TEST_F(Telescope, ThePointerHidesOnlyInsideTheHideArea) {
     EXPECT_FLOAT_EQ(t.view_x, 350);
 }
 
+// An entity under the pointer that asks for no pointer (the dome's sky) selects none; outside
+// the hide area, and once the telescope follows no more, the system pointer comes back, which
+// leaves an entity hovered afterwards free to select its own.
+TEST_F(Telescope, OutsideTheHideAreaAndAfterAMatchThePointerNeverStaysNone) {
+    obj_tele& t = Build();
+    t.pointer_hidden = false;  // as built while its level loaded: the pointer never hidden here
+    cursor_manager::get().set_cursor(cursor_manager::kNoPointer);
+    Pointer(300, 700);
+    EXPECT_EQ(PointerId(), cursor_manager::kSystemPointer);
+    EXPECT_EQ(cursor_manager::get().applied(), cursor_manager::kSystemPointer);
+
+    Pointer(300, 300);
+    EXPECT_EQ(PointerId(), cursor_manager::kNoPointer);  // inside: hidden by the telescope
+    t.follow_mouse_set(false);
+    cursor_manager::get().set_cursor(cursor_manager::kNoPointer);
+    Pointer(310, 300);  // inside the area, but following no more
+    EXPECT_EQ(PointerId(), cursor_manager::kSystemPointer);
+}
+
 TEST_F(Telescope, ThePointerHidesExactlyWhileTheTelescopesSceneIsShown) {
     std::vector<std::string> system;
     cursor_manager& cursor = cursor_manager::get();

@@ -84,6 +84,8 @@ play_run Play(const fs::path& scratch, const play_options& options) {
         }
         replaced = replaced ||
                    (!options.display.empty() && line.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0);
+        replaced = replaced ||
+                   (!options.storage_fault.empty() && line.rfind("KS50_STORAGE_FAULT=", 0) == 0);
         if (!replaced) {
             environment.push_back(line);
         }
@@ -103,6 +105,9 @@ play_run Play(const fs::path& scratch, const play_options& options) {
           std::string("MESA_SHADER_CACHE_DISABLE=true"), "KS50_INPUT_SCRIPT=" + script,
           std::string("ASAN_OPTIONS=detect_leaks=1")}) {
         environment.push_back(line);
+    }
+    if (!options.storage_fault.empty()) {
+        environment.push_back("KS50_STORAGE_FAULT=" + options.storage_fault);
     }
     std::vector<char*> env;
     for (std::string& line : environment) {

@@ -45,12 +45,8 @@ TEST(DialogsPlay, APlayerIsMadeThenTheGameIsPausedResumedAndLeft) {
                              "resumed", "diary", "diary_places"}) {
         EXPECT_TRUE(picture(folder / (std::string(name) + ".png")).read()) << name;
     }
-    bool hall = false;
-    for (int n = 70; n <= 80 && !hall; n += 5) {
-        hall =
-            near(picture(folder / ("game_" + std::to_string(n) + ".png")).at(100, 100), kHall, 2);
-    }
-    EXPECT_TRUE(hall) << "no frame of the game shows the hall";
+    EXPECT_TRUE(near(picture(folder / "game.png").at(100, 100), kHall, 2))
+        << "the game does not show the hall: " << text(picture(folder / "game.png").at(100, 100));
     // Play went on after the pause: the garden shows again.
     EXPECT_TRUE(near(picture(folder / "garden.png").at(100, 100), kGarden, 2))
         << text(picture(folder / "garden.png").at(100, 100));

@@ -23,6 +23,7 @@
 #include "platform/http/http_transfer.h"
 #include "tests/game/flow/profile_world.h"
 #include "tests/game/windows/dialog_world.h"
+#include "tests/hang_bound.h"
 #include "tests/platform/http/loopback_server.h"
 
 namespace hiscore_test {
@@ -99,7 +100,7 @@ struct HiscoreWorld : dialog_test::DialogWorld {
     ~HiscoreWorld() {
         scripted.manager.Shutdown();
         game_score_system_shutdown();
-        EXPECT_TRUE(KS50::THttpTransfer::WaitForWorkers(10000));
+        EXPECT_TRUE(KS50::THttpTransfer::WaitForWorkers(ks50_testing::kHangMilliseconds));
         EXPECT_EQ(chdir(old_folder.c_str()), 0);
     }
 

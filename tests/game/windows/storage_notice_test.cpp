@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,8 +25,12 @@
 #include "core/window/button.h"
 #include "core/window/modal_window.h"
 #include "core/window/platform_services.h"
+#include "core/text/markup.h"
+#include "core/text/text_graphic.h"
+#include "core/text/text_layout.h"
 #include "core/window/text_control.h"
 #include "core/window/window_manager.h"
+#include "game/flow/cursor_manager.h"
 #include "game/flow/game_board.h"
 #include "game/flow/game_options.h"
 #include "game/flow/profiles.h"
@@ -33,6 +38,8 @@
 #include "game/windows/win_game.h"
 #include "platform/frame_capture.h"
 #include "platform/framework_main.h"
+#include "platform/platform.h"
+#include "platform/platform_data.h"
 #include "platform/renderer_impl.h"
 #include "tests/platform/wiring/run_fixture.h"
 #include "tests/port/support/temp_folder.h"
@@ -59,6 +66,12 @@ std::string Label(KS50::TWindow* parent, const char* name) {
     return text != nullptr ? text->GetText().CStr() : std::string();
 }
 
+// The text with the line breaks a notice put into it taken out again.
+std::string Unbroken(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    return text;
+}
+
 // A press as the player makes it, on a button of the window.
 bool Press(KS50::TWindow* parent, const char* name) {
     KS50::TButton* button =
@@ -75,14 +88,40 @@ struct notice {
     bool shown = false;
     std::string title;
     std::string body;
+    // The body as laid out, line by line (its characters below 128; others as "?").
+    std::vector<std::string> body_lines;
     std::vector<std::string> buttons;
 };
+
+std::vector<std::string> LaidOut(KS50::TWindow* parent, const char* name) {
+    std::vector<std::string> lines;
+    auto* text =
+        dynamic_cast<KS50::TText*>(parent != nullptr ? parent->FindChild(name, -1) : nullptr);
+    const KS50::TTextGraphic* graphic = text != nullptr ? text->GetGraphic() : nullptr;
+    if (graphic == nullptr) {
+        return lines;
+    }
+    const KS50::TTextChars& chars = graphic->GetChars();
+    for (const auto& line : graphic->GetLines()) {
+        std::string shown;
+        if (!line->runs.empty()) {
+            const int first = std::max(line->runs.front().first, 0);
+            const int last = std::min(line->runs.back().last, int(chars.size()) - 1);
+            for (int i = first; i <= last; ++i) {
+                shown += chars[size_t(i)] < 128 ? char(chars[size_t(i)]) : '?';
+            }
+        }
+        lines.push_back(shown);
+    }
+    return lines;
+}
 
 notice Read(KS50::TWindow* window) {
     notice seen;
     seen.shown = true;
     seen.title = Label(window, "requester_title");
     seen.body = Label(window, "notice_body");
+    seen.body_lines = LaidOut(window, "notice_body");
     for (const char* button : {"button1", "button2"}) {
         KS50::TWindow* child = window->FindChild(button, -1);
         if (child != nullptr) {
@@ -109,6 +148,9 @@ struct run_seen {
     // notice (-1: not read).
     std::vector<int> scene_pixels;
     std::vector<int> notice_pixels;
+    // The pointer over the notice: the game's pointer id and whether the system's shows.
+    int pointer_id = -1;
+    bool system_pointer = false;
 };
 
 run_seen& Seen() {
@@ -203,6 +245,9 @@ void DrawPlayAndCloseOnAFullDisk() {
         if (!seen.answered) {
             seen.told = Read(window);
             seen.notice_pixels = ReadBesideNotice();
+            seen.pointer_id = cursor_manager::get().current();
+            KS50::TPlatform* platform = KS50::TPlatform::Get();
+            seen.system_pointer = platform != nullptr && platform->GetPlatformData()->cursorVisible;
             auto* game = static_cast<win_game*>(Find("game_window"));
             if (game != nullptr && game->board_get() != nullptr) {
                 seen.reason = game->board_get()->pers.failure_reason().CStr();
@@ -399,7 +444,25 @@ TEST_F(StorageNotice, ADamagedPlayersFileIsSetAsideAndTheNoticeSaysWhereAndWhoCa
     const run_seen& seen = Seen();
     EXPECT_EQ(seen.told.title, "The players' file was damaged");
     const fs::path kept = Folder() / "prefsdb.dat.damaged";
-    EXPECT_NE(seen.told.body.find(kept.string()), std::string::npos) << seen.told.body;
+    std::string joined;
+    for (const std::string& line : seen.told.body_lines) {
+        joined += line + "|";
+    }
+    EXPECT_NE(Unbroken(seen.told.body).find(kept.string()), std::string::npos) << seen.told.body;
+    // The path is longer than the box is wide: its lines end after a "/", never inside a
+    // name.
+    ASSERT_GT(seen.told.body_lines.size(), 2u) << joined;
+    const std::string& path = kept.string();
+    for (size_t i = 0; i + 1 < seen.told.body_lines.size(); ++i) {
+        const std::string& line = seen.told.body_lines[i];
+        const std::string& next = seen.told.body_lines[i + 1];
+        const bool path_goes_on = !line.empty() && !next.empty() && next[0] != ' ' &&
+                                  path.find(line.substr(line.rfind(' ') + 1) +
+                                            next.substr(0, next.find(' '))) != std::string::npos;
+        if (path_goes_on) {
+            EXPECT_EQ(line.back(), '/') << joined;
+        }
+    }
     // Both players came back, and the notice says so.
     EXPECT_EQ(seen.players, (std::vector<std::string>{"Ann", "Bob"}));
     EXPECT_NE(seen.told.body.find("Players read back from it: 2. Players that could not be "
@@ -447,7 +510,7 @@ TEST_F(StorageNotice, AReadOnlyDataFolderShowsItsPlayersAndSaysNothingWillBeSave
         if (seen.told.title != "Progress cannot be saved") {
             _exit(2);
         }
-        if (seen.told.body.find(Folder().string()) == std::string::npos) {
+        if (Unbroken(seen.told.body).find(Folder().string()) == std::string::npos) {
             _exit(3);
         }
         if (seen.players != std::vector<std::string>{"Ann", "Bob"}) {
@@ -494,6 +557,10 @@ struct FailedSave : StorageNotice {
         EXPECT_NE(seen.told.body.find(seen.reason), std::string::npos)
             << seen.told.body << "\nwithout the reason: " << seen.reason;
         EXPECT_EQ(seen.told.buttons, (std::vector<std::string>{"Try again", "Quit unsaved"}));
+        // The game window beneath hears nothing of the mouse while the notice is up: its
+        // pointer would stay where the mouse left the scene. The system's shows instead.
+        EXPECT_EQ(seen.pointer_id, cursor_manager::kNoPointer);
+        EXPECT_TRUE(seen.system_pointer);
         // Behind the notice the game's scene stays as it was: the menu under the game window
         // does not show through beside the box.
         ASSERT_EQ(seen.notice_pixels.size(), seen.scene_pixels.size());

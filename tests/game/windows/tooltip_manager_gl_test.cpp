@@ -112,6 +112,22 @@ TEST_F(TooltipGl, OnTheRightHalfTheTextEndsLeftOfThePointer) {
     EXPECT_EQ(black.bottom - white.bottom, 2);
 }
 
+TEST_F(TooltipGl, ATipGoesBelowAButtonItWouldCover) {
+    fixed_tip tip;
+    Show(tip, 2);
+    // A button where the text would end (as the pause button stands left of the hint button),
+    // and one far from it.
+    tip.keep_clear_set({KS50::TRect(660, 10, 700, 50), KS50::TRect(100, 0, 140, 90)});
+    pixel_box white;
+    pixel_box black;
+    Draw(tip, 700, 20, white, black);
+    ASSERT_GT(white.count, 50);
+    EXPECT_GE(white.top, 50);
+    EXPECT_GE(black.top, 50);
+    EXPECT_LE(white.right, 688);  // still beside the pointer
+    EXPECT_GT(white.left, 140);
+}
+
 TEST_F(TooltipGl, OnTheLeftHalfTheTextStartsRightOfThePointer) {
     fixed_tip tip;
     Show(tip, 2);

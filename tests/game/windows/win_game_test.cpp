@@ -11,6 +11,7 @@
 #include "core/window/clock.h"
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
+#include "core/window/text_control.h"
 #include "core/window/window_manager.h"
 #include "game/flow/board_links.h"
 #include "game/flow/game_board.h"
@@ -24,6 +25,7 @@
 #include "game/windows/console.h"
 #include "game/windows/key_state.h"
 #include "game/windows/win_game.h"
+#include "game/windows/win_main_menu.h"
 #include "tests/core/script/scratch_assets.h"
 #include "tests/core/window/fake_platform_services.h"
 #include "tests/core/window/scripted_screen.h"
@@ -130,6 +132,28 @@ TEST_F(GameWindow, CoversTheMenuBelowWhichIsThenNotDrawn) {
     EXPECT_TRUE(window->GetModalParent()->HasFlags(KS50::kWindowOpaque));
     scripted.manager.Draw();
     EXPECT_EQ(picture->draws, 1);
+}
+
+// Back from play, the main menu beneath greets the player as the game left them: its welcome
+// line was written when the menu was made, before the game started.
+TEST_F(GameWindow, LeavingPlayRefreshesTheMenusWelcomeLine) {
+    scripted.manager.RegisterWindowType(win_main_menu::kTypeName, win_main_menu::ClassId());
+    assets.Write("windows/menu/menu.lua",
+                 "win_main_menu{ name = 'menu_window', w = 1024, h = 768,\n"
+                 "  Text{ name = 'main_menu_welcome', w = 300, h = 20 },\n"
+                 "}()\n");
+    auto* menu_modal = new KS50::TModalWindow;
+    menu_modal->SetName("menu");
+    scripted.manager.PushModal(menu_modal);
+    scripted.manager.CreateWindowsFromFile(menu_modal, "windows/menu/menu.lua");
+    auto* welcome = static_cast<KS50::TText*>(menu_modal->FindChild(win_main_menu::kWelcome, -1));
+    ASSERT_NE(welcome, nullptr);
+    welcome->SetText("Made with the menu");
+    ASSERT_EQ(welcome->GetText(), "Made with the menu");
+
+    ASSERT_NE(Open(), nullptr);
+    scripted.manager.PopModal();
+    EXPECT_NE(welcome->GetText(), "Made with the menu");
 }
 
 // The playthrough's time counts from the start of play, not from the program's start.

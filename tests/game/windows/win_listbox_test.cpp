@@ -195,4 +195,33 @@ TEST_F(ListBox, AComboWritesTheChosenRowOnItsOpenerAndClosesItsList) {
     broken->item_select(0);
 }
 
+// A combo box's row picks its entry: beside a list that shows every entry the arrows would stand
+// for nothing; with more entries than rows they scroll.
+TEST_F(ListBox, AComboShowsItsArrowsOnlyWhenItsListCanScroll) {
+    const std::string script =
+        "win_combobox{ name = 'combo', w = 200, h = 300,\n"
+        "  Button{ name = 'combobox_button', w = 100, h = 20,\n"
+        "          Text{ name = 'label', w = 100, h = 20 } },\n"
+        "  Window{ name = 'listbox', w = 100, h = 100,\n"
+        "    Button{ name = 'listbox_button0', w = 100, h = 20, Text{ name = 'label' } },\n"
+        "    Button{ name = 'listbox_button1', w = 100, h = 20, Text{ name = 'label' } },\n"
+        "    Button{ name = 'listbox_up', w = 10, h = 10 },\n"
+        "    Button{ name = 'listbox_down', w = 10, h = 10 } } }()\n";
+    auto* combo = Open<win_combobox>(script, "combo");
+    ASSERT_NE(combo, nullptr);
+    counting_source two(2);
+    combo->source_set(&two);
+    combo->selected = 0;
+    combo->list_show(true);
+    EXPECT_FALSE(Shown(combo, "listbox_up"));
+    EXPECT_FALSE(Shown(combo, "listbox_down"));
+
+    counting_source three(3);
+    combo->source_set(&three);
+    combo->selected = 1;
+    combo->list_show(true);
+    EXPECT_TRUE(Shown(combo, "listbox_up"));
+    EXPECT_TRUE(Shown(combo, "listbox_down"));
+}
+
 }  // namespace

@@ -139,12 +139,15 @@ TEST_F(Summary, TheHintsAndSkipsThePlayerUsedCountAndCostTheirPenalties) {
 
     // The game's board with its two buttons, each full in a second.
     assets.Write("scenes/tasks.lua", "tasks = { 'find_key' }");
-    Lua("powerhelp_conf = { time = 1, use_val = 1 } skip_conf = { time = 1, use_val = 1 }"
-        " function skip_me() skipped = (skipped or 0) + 1 end");
+    Lua("powerhelp_conf = { time = 1, use_val = 1 } skip_conf = { time = 1, use_val = 1 }");
     ent_container layer;
     auto game = std::make_unique<game_board>();
     game->ui_layer = &layer;
     game->setup("game", "lv");
+    // The skip is a function of the level's scene.
+    assets.Write("scenes/hall/scene.lua", "function skip_me() skipped = (skipped or 0) + 1 end");
+    scripted.script->DoFile("scenes/hall/scene.lua");
+    game->create_scene("hall");
     PressWhenFull(game->hint_button());
     PressWhenFull(game->hint_button());
     // A full skip button that no puzzle armed skips nothing.

@@ -27,6 +27,7 @@
 #include "core/window/window_script.h"
 #include "platform/device_host.h"
 #include "platform/platform_data.h"
+#include "port/time/clock.h"
 #include "port/window/video.h"
 #include "port/window/window.h"
 #include "tests/core/prefs/temp_folder.h"
@@ -265,14 +266,18 @@ TEST_F(PlatformTest, FormatLocalTimeGrowsItsBufferAndRefusesNothing) {
     EXPECT_EQ(platform.FormatLocalTime(""), "");
 }
 
+// The program's time is read between two readings of the tick it counts on, so each upper
+// bound is the time that really passed, however long a loaded machine takes between the calls.
 TEST_F(PlatformTest, TimeCountsFromStartUpWithTheAdjustmentAndFeedsTheAppTimer) {
+    const uint32_t made = port::SystemMilliseconds();
     TPlatform& platform = Start();
     const uint32_t before = platform.GetTime();
-    EXPECT_LT(before, 5000u);  // counted from the record's start, not from boot
+    EXPECT_LE(before, port::SystemMilliseconds() - made);  // from the record's start, not boot
     platform.GetPlatformData()->timeAdjustment = 100000;
     const uint32_t after = platform.GetTime();
+    const uint32_t adjusted = port::SystemMilliseconds();
     EXPECT_GE(after - before, 100000u);
-    EXPECT_LT(after - before, 105000u);
+    EXPECT_LE(after - before, 100000u + (adjusted - made));
     EXPECT_GE(uint32_t(GetAppTime()), after);
     platform.Sleep(20);
     EXPECT_GE(platform.GetTime() - after, 20u);
@@ -281,11 +286,13 @@ TEST_F(PlatformTest, TimeCountsFromStartUpWithTheAdjustmentAndFeedsTheAppTimer) 
     TPlatformHooks hooks;
     hooks.portalWaitTime = [] { return 60000; };
     TPlatform::SetHooks(hooks);
+    const uint32_t hooked = port::SystemMilliseconds();
     const uint32_t waited = platform.GetTime();
     TPlatform::SetHooks(TPlatformHooks());
     const uint32_t gap = platform.GetTime() - waited;
+    const uint32_t unhooked = port::SystemMilliseconds();
     EXPECT_GE(gap, 60000u);
-    EXPECT_LT(gap, 61000u);
+    EXPECT_LE(gap, 60000u + (unhooked - hooked));
 }
 
 TEST_F(PlatformTest, InactiveWindowPausesTheSound) {

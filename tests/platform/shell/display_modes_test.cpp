@@ -17,6 +17,7 @@
 #include "tests/port/gfx/recording_device.h"
 #include "port/gfx/device.h"
 #include "port/gfx/gl/gl_device.h"
+#include "port/input/event_pump.h"
 #include "port/window/display_modes.h"
 #include "port/window/window.h"
 #include "tests/platform/shell/shell_fixture.h"
@@ -277,22 +278,39 @@ TEST_F(LiveDisplay, PointersOnThePictureReachTheSameSpotOfTheGame) {
     }
 }
 
+// The timer's pace, as far as a loaded machine lets it show: a tick reaches the host's messages
+// however late the timer runs, and the timer never comes due more often than every quarter
+// second. Load only delays a call of the timer, and SDL schedules each call a whole interval
+// after the moment the one before it began, so the calls counted are bounded by the time that
+// really passed: one call per interval, one more for the call that began before the count did,
+// and one for the call that ends the count. The count starts at a call, so that a timer twice
+// as fast fails it even when the machine delays its calls by a quarter.
 TEST_F(LiveDisplay, TheWindowTimerTicksEveryQuarterSecond) {
+    using port::EventPump;
+    constexpr unsigned kInterval = KS50::TDeviceHost::kTimerMilliseconds;
+    constexpr unsigned kCounted = 8;
+    constexpr auto kLook = std::chrono::milliseconds(kInterval / 5);
     record_->SetDisplayMode(640, 480, false, false, 0);
     KS50::TDeviceHost& host = *record_->deviceHost;
+    EXPECT_EQ(host.GetTimerInterval(), int(kInterval));
+    const unsigned seen = EventPump::TimesTimerWasDue();
+    ASSERT_TRUE(ks50_testing::WaitUntil([&] { return EventPump::TimesTimerWasDue() != seen; }));
+    const Uint64 start = SDL_GetTicks64();
+    const unsigned dueBefore = EventPump::TimesTimerWasDue();
     KS50::TLoopMessage message;
     while (host.TakeMessage(&message)) {
     }
-    EXPECT_EQ(host.GetTimerInterval(), KS50::TDeviceHost::kTimerMilliseconds);
-    // A tick reaches the host's messages, however late a loaded machine runs the timer.
     bool ticked = false;
     EXPECT_TRUE(ks50_testing::WaitUntil(
         [&] {
             while (host.TakeMessage(&message))
                 ticked = ticked || message.kind == KS50::TLoopMessage::kTimer;
-            return ticked;
+            return ticked && EventPump::TimesTimerWasDue() - dueBefore >= kCounted;
         },
-        std::chrono::milliseconds(KS50::TDeviceHost::kTimerMilliseconds / 5)));
+        kLook));
+    const unsigned due = EventPump::TimesTimerWasDue() - dueBefore;
+    const Uint64 elapsed = SDL_GetTicks64() - start;
+    EXPECT_LE(due, elapsed / kInterval + 2) << due << " calls in " << elapsed << " ms";
 }
 
 TEST(DisplayModes, ModesComeFromTheDisplay) {

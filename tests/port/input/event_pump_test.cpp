@@ -245,7 +245,7 @@ TEST_F(EventPumpTest, RaiseRequestsArriveFromOtherThreads) {
     std::thread other([] { EventPump::PostRaiseRequest(); });
     other.join();
     InputEvent got;
-    ASSERT_TRUE(pump_->Wait(&got, 5000));
+    ASSERT_TRUE(pump_->Wait(&got, ks50_testing::kHangMilliseconds));
     EXPECT_EQ(got.kind, EventKind::kRaise);
 }
 
@@ -256,7 +256,7 @@ TEST_F(EventPumpTest, ARestingPointerHovers) {
     Push(Mouse(SDL_MOUSEMOTION, 100, 100));
     ASSERT_TRUE(pump_->Poll(&got));
     EXPECT_EQ(got.kind, EventKind::kMouseMove);
-    ASSERT_TRUE(pump_->Wait(&got, 5000));
+    ASSERT_TRUE(pump_->Wait(&got, ks50_testing::kHangMilliseconds));
     EXPECT_EQ(got.kind, EventKind::kMouseHover);
     Push(WindowEvent(SDL_WINDOWEVENT_LEAVE));
     ASSERT_TRUE(pump_->Poll(&got));
@@ -275,7 +275,7 @@ TEST_F(EventPumpTest, EventsMadeNowCarryThePointerOfTheLastMouseEvent) {
     ASSERT_TRUE(pump_->Poll(&moved));
     ASSERT_EQ(moved.kind, EventKind::kMouseMove);
     InputEvent got;
-    ASSERT_TRUE(pump_->Wait(&got, 5000));
+    ASSERT_TRUE(pump_->Wait(&got, ks50_testing::kHangMilliseconds));
     ASSERT_EQ(got.kind, EventKind::kMouseHover);
     EXPECT_EQ(got.position, moved.position);
     EXPECT_EQ(got.bufferPosition, moved.bufferPosition);
@@ -286,7 +286,7 @@ TEST_F(EventPumpTest, EventsMadeNowCarryThePointerOfTheLastMouseEvent) {
     ASSERT_TRUE(pump_->Poll(&pressed));
     ASSERT_EQ(pressed.kind, EventKind::kMouseDown);
     Push(Key(SDL_KEYDOWN, SDLK_a, KMOD_NONE));
-    ASSERT_TRUE(pump_->Wait(&got, 5000));
+    ASSERT_TRUE(pump_->Wait(&got, ks50_testing::kHangMilliseconds));
     ASSERT_EQ(got.kind, EventKind::kKeyDown);
     EXPECT_EQ(got.position, pressed.position);
 }

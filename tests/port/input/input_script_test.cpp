@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "port/input/key_codes.h"
+#include "port/time/clock.h"
 #include "tests/port/support/temp_folder.h"
 #include "tests/port/input/pump_fixture.h"
 
@@ -329,6 +330,23 @@ TEST_F(InputScriptPlayTest, KeysCarryTheModifiersHeld) {
     EXPECT_EQ(seen, wanted);
 }
 
+// A Shift held down goes with the pointer's presses under it (Shift+click): the pump reads the
+// keys held from the key events it delivered, since pushed events never change SDL's own.
+TEST_F(InputScriptPlayTest, PointerPressesCarryTheModifiersHeld) {
+    auto script = Script(
+        "1 key down Left Shift\n1 down left 10 10\n1 up left 10 10\n1 key up Left Shift\n"
+        "1 down left 10 10\n");
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    script->FramePresented();
+    std::vector<int> presses;
+    for (const InputEvent& event : Drain()) {
+        if (event.kind == EventKind::kMouseDown || event.kind == EventKind::kMouseUp) {
+            presses.push_back(event.modifiers);
+        }
+    }
+    EXPECT_EQ(presses, (std::vector<int>{modifier::kShift, modifier::kShift, 0}));
+}
+
 // A probe over a set of window names, centred at fixed points; the program's probe stands in.
 class InputScriptWindowTest : public InputScriptPlayTest {
 protected:
@@ -489,20 +507,47 @@ TEST_F(InputScriptWindowTest, AColourWaitEndsOnTheSettledColourAndMarksStampTheF
         << never->Failure();
 }
 
-// The pace holds each frame a period after the one before, also after a slow frame: frames that
-// caught up with a schedule would count for less of the game's time than the script means.
-TEST_F(InputScriptWindowTest, ThePaceNeverCatchesUpAfterASlowFrame) {
-    auto script = Script("pace 20\n100 quit\n");
-    script->FramePresented();
-    SDL_Delay(300);  // a slow frame: six periods of the pace
-    script->FramePresented();
-    const std::uint64_t start = SDL_GetTicks64();
-    for (int frame = 0; frame < 3; ++frame) {
+// A pace is the game's clock: the process's clocks stand still between frames, however long
+// one takes, and move exactly a period with each frame presented (three thirtieths of a second
+// are 100 ms, not three times 33). A pointer resting for the hover time of that clock hovers
+// at the frame that brings the clock there. Once the script is gone the machine's clock runs
+// again, and no reading goes back.
+TEST_F(InputScriptWindowTest, APaceStepsTheClocksOnePeriodPerFrame) {
+    pump_->SetHoverTime(100);
+    auto script = Script("pace 30\n1 motion 10 10\n");
+    const double start = MonotonicSeconds();
+    const std::uint32_t startTick = SystemMilliseconds();
+    SDL_Delay(50);  // a slow frame
+    EXPECT_EQ(MonotonicSeconds(), start);
+    EXPECT_EQ(SystemMilliseconds(), startTick);
+    std::vector<int> hovers;
+    for (int frame = 1; frame <= 4; ++frame) {
         script->FramePresented();
+        InputEvent event;
+        while (pump_->Poll(&event)) {
+            if (event.kind == EventKind::kMouseHover) {
+                hovers.push_back(frame);
+            }
+        }
+        if (frame == 3) {
+            EXPECT_NEAR(MonotonicSeconds() - start, 0.1, 1e-9);
+            EXPECT_EQ(SystemMilliseconds() - startTick, 100u);
+        }
     }
-    // Three whole periods of 50 ms after the slow frame, whatever it left behind (less a tick
-    // of the millisecond clock, which may have turned between the frame and `start`).
-    EXPECT_GE(SDL_GetTicks64() - start, 3u * 50u - 1u);
+    // The motion of frame 1 came with the clock at one period; the hover 100 ms later.
+    EXPECT_EQ(hovers, std::vector<int>{4});
+    const double stepped = MonotonicSeconds();
+    script.reset();
+    EXPECT_GE(MonotonicSeconds(), stepped);
+    EXPECT_GE(SystemMilliseconds() - startTick, 4u * 1000u / 30u);
+}
+
+// Without a pace the game runs on the machine's clock.
+TEST_F(InputScriptWindowTest, WithoutAPaceTheMachinesClockRuns) {
+    auto script = Script("100 quit\n");
+    const double start = MonotonicSeconds();
+    SDL_Delay(30);
+    EXPECT_GE(MonotonicSeconds() - start, 0.030);
 }
 
 TEST_F(InputScriptWindowTest, TextAndFocusReachThePump) {

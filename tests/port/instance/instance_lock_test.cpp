@@ -12,6 +12,7 @@
 
 #include "port/host/local_socket.h"
 #include "port/instance/program_file.h"
+#include "tests/hang_bound.h"
 #include "tests/port/support/temp_folder.h"
 
 namespace port {
@@ -27,9 +28,11 @@ public:
             changed_.notify_all();
         };
     }
+    // However late a loaded machine runs the listener: the bound only ends a request that never
+    // arrives.
     bool WaitFor(int count) {
         std::unique_lock<std::mutex> hold(mutex_);
-        return changed_.wait_for(hold, std::chrono::seconds(10), [&] { return count_ >= count; });
+        return changed_.wait_for(hold, ks50_testing::kHangBound, [&] { return count_ >= count; });
     }
     int Count() {
         std::lock_guard<std::mutex> hold(mutex_);
@@ -44,6 +47,12 @@ private:
 
 const char kProgram[] = "/opt/quennary/quennary";
 
+// The program gives a running start a second to answer; a loaded machine may run the listener
+// later than that, and the answer, not its speed, is what these tests check.
+bool AskAndWait(const std::string& program, const std::string& folder) {
+    return InstanceLock::AskRunningToRaise(program, folder, ks50_testing::kHangMilliseconds);
+}
+
 TEST(InstanceLock, SecondStartFindsTheFirstAndAsksItToRaise) {
     port_test::TempFolder folder;
     InstanceLock::Outcome outcome;
@@ -56,7 +65,7 @@ TEST(InstanceLock, SecondStartFindsTheFirstAndAsksItToRaise) {
     std::unique_ptr<InstanceLock> second = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
     EXPECT_EQ(second, nullptr);
     EXPECT_EQ(outcome, InstanceLock::Outcome::kOtherRunning);
-    EXPECT_TRUE(InstanceLock::AskRunningToRaise(kProgram, folder.Path()));
+    EXPECT_TRUE(AskAndWait(kProgram, folder.Path()));
     EXPECT_TRUE(raises.WaitFor(1));
 
     // Once the first has ended, the next start is a first start again.
@@ -81,7 +90,7 @@ TEST(InstanceLock, AnotherProcessIsTurnedAwayAndRaisesTheFirst) {
         const bool turnedAway =
             InstanceLock::Acquire(kProgram, &childOutcome, folder.Path()) == nullptr &&
             childOutcome == InstanceLock::Outcome::kOtherRunning;
-        const bool asked = InstanceLock::AskRunningToRaise(kProgram, folder.Path());
+        const bool asked = AskAndWait(kProgram, folder.Path());
         _exit(turnedAway && asked ? 0 : 1);
     }
     int status = 0;
@@ -121,7 +130,7 @@ TEST(InstanceLock, ALeftoverSocketOfADeadStartIsReplaced) {
     ASSERT_NE(next, nullptr);
     RaiseCounter raises;
     ASSERT_TRUE(next->StartListening(raises.Callback()));
-    EXPECT_TRUE(InstanceLock::AskRunningToRaise(kProgram, folder.Path()));
+    EXPECT_TRUE(AskAndWait(kProgram, folder.Path()));
     EXPECT_TRUE(raises.WaitFor(1));
 }
 
@@ -181,7 +190,7 @@ TEST(InstanceLock, AGarbledRequestRaisesNothing) {
     EXPECT_LE(recv(fd, answer, sizeof(answer), 0), 0);  // closed without an answer
     close(fd);
     // A proper request afterwards is still served, and is the only one counted.
-    EXPECT_TRUE(InstanceLock::AskRunningToRaise(kProgram, folder.Path()));
+    EXPECT_TRUE(AskAndWait(kProgram, folder.Path()));
     EXPECT_TRUE(raises.WaitFor(1));
     EXPECT_EQ(raises.Count(), 1);
 }

@@ -37,5 +37,34 @@ TEST(Clock, NeverRunsBackwards) {
     SleepMilliseconds(0);
 }
 
+// Each step is exactly a period of the rate, summed without drift (thirty thousand steps of a
+// thirtieth of a second are 1000 s to the nanosecond, not 990 or 1020); a sleep does not move the
+// clock. Gone after running far ahead of the machine, it leaves the clocks where it stood.
+TEST(SteppedClock, MovesExactlyByItsStepsAndNeverBackOnceGone) {
+    std::uint32_t startTick = 0;
+    double steppedTo = 0;
+    {
+        SteppedClock clock(30);
+        const double start = MonotonicSeconds();
+        startTick = SystemMilliseconds();
+        SleepMilliseconds(20);
+        EXPECT_EQ(MonotonicSeconds(), start);
+        EXPECT_EQ(SystemMilliseconds(), startTick);
+        for (int step = 0; step < 3; ++step) {
+            clock.Step();
+        }
+        EXPECT_EQ(SystemMilliseconds() - startTick, 100u);
+        EXPECT_NEAR(MonotonicSeconds() - start, 0.1, 1e-9);
+        for (int step = 3; step < 30000; ++step) {
+            clock.Step();
+        }
+        EXPECT_EQ(clock.Steps(), 30000u);
+        EXPECT_NEAR(MonotonicSeconds() - start, 1000.0, 1e-6);
+        steppedTo = MonotonicSeconds();
+    }
+    EXPECT_GE(MonotonicSeconds(), steppedTo);
+    EXPECT_GE(SystemMilliseconds() - startTick, 1000000u);
+}
+
 }  // namespace
 }  // namespace port

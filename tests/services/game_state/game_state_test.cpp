@@ -159,6 +159,32 @@ TEST_F(GameStateTest, ReleaseShutsDownHandlersInOrderAndBuildsNoNewRegistry) {
     Script().DoLuaString("_SetState('a', 'b')");  // nil call: logged, harmless
 }
 
+// A strict script: reading or writing a global that is not there raises.
+constexpr const char* kStrictGuard =
+    "setmetatable(_G, {"
+    " __index = function(_, name) error('undeclared global ' .. tostring(name), 2) end,"
+    " __newindex = function(_, name) error('assignment to undeclared ' .. tostring(name), 2) end"
+    "})";
+
+// The registry is made on first use and released at exit, both outside any protected call: a
+// script guarding its globals neither ends the program there nor keeps the functions from it.
+TEST(GameStateGuarded, AStrictScriptSeesTheFunctionsComeAndGo) {
+    test::TRunningPlatform run;
+    TWindowScript& script = *TWindowManager::Get()->GetScript();
+    script.DoLuaString(kStrictGuard);
+    ASSERT_NE(TGameState::Get(), nullptr);
+    script.DoLuaString("_SetState('level', '5')");
+    EXPECT_EQ(TGameState::Get()->GetValue("level"), "5");
+    // A script that took one of the functions away: its name is no longer there to clear.
+    script.DoLuaString("rawset(_G, 'QueryMuteGame', nil)");
+    ReleaseGameState();
+    lua_State* lua = script.GetState();
+    lua_pushstring(lua, "GetState");
+    lua_rawget(lua, LUA_GLOBALSINDEX);
+    EXPECT_TRUE(lua_isnil(lua, -1));
+    lua_pop(lua, 1);
+}
+
 TEST(GameStateRuns, EachRunHasItsOwnRegistry) {
     {
         test::TRunningPlatform run;

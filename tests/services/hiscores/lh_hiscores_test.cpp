@@ -20,6 +20,7 @@
 #include "port/dynlib/dynamic_library.h"
 #include "services/hiscores/servlet_stub.h"
 #include "tests/core/files/file_roots.h"
+#include "tests/hang_bound.h"
 #include "tests/platform/http/loopback_server.h"
 #include "tests/port/support/temp_folder.h"
 
@@ -88,7 +89,7 @@ protected:
         EXPECT_EQ(chdir(oldFolder_.c_str()), 0);
         SetServletStubPath("lhservlet_stub.so");
         TSettings::Clear();
-        EXPECT_TRUE(THttpTransfer::WaitForWorkers(10000));
+        EXPECT_TRUE(THttpTransfer::WaitForWorkers(ks50_testing::kHangMilliseconds));
     }
     // The client reads its server address from the current folder.
     void PointAt(const LoopbackServer& server) {

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "tests/core/files/file_roots.h"
 #include "tests/core/script/log_capture.h"
+#include "tests/hang_bound.h"
 #include "tests/platform/http/loopback_server.h"
 #include "tests/port/support/temp_folder.h"
 
@@ -37,11 +38,16 @@ protected:
         TSettings::Clear();
         ClearFileIndex();
         testing_files::RootFilesIn(folder_.Path());
-        SetMetricsWaitLimit(5000);
+        // A request to the loopback server ends when its reply comes, however late a loaded
+        // machine runs it: the wait bound only turns a hang into a failure. The tests of a
+        // service that never answers set a short bound of their own.
+        usualWaitLimit_ = GetMetricsWaitLimit();
+        SetMetricsWaitLimit(ks50_testing::kHangMilliseconds);
     }
     void TearDown() override {
         TSettings::Clear();
-        EXPECT_TRUE(THttpTransfer::WaitForWorkers(10000));
+        SetMetricsWaitLimit(usualWaitLimit_);
+        EXPECT_TRUE(THttpTransfer::WaitForWorkers(ks50_testing::kHangMilliseconds));
     }
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(folder_ / name, std::ios::binary) << text;
@@ -57,6 +63,7 @@ protected:
         TSettings::Set("postmetrics", "1");
     }
     port_test::TempFolder folder_;
+    int usualWaitLimit_ = 0;
 };
 
 TEST_F(PostMetricsTest, SwitchedOffMeansNoNetworkAtAll) {
@@ -127,19 +134,29 @@ TEST_F(PostMetricsTest, QueryParameterIsAppendedUnchanged) {
     }
 }
 
+// The broken reply and the refusal end their requests by themselves, so they are waited for
+// whole (a bound that ran out first would keep the document for the wrong reason); only the
+// server that never answers is left to the short bound.
 TEST_F(PostMetricsTest, FailedDownloadKeepsTheLastGoodDocument) {
     const std::string good = "<p><kept/></p>";
     LoopbackServer broken([](const Request&) { return Reply{500, "<html>oops</html>"}; });
     LoopbackServer stalled([](const Request&) { return Reply{200, "", true}; });
     RefusingPort refusing;
-    SetMetricsWaitLimit(300);
-    for (int port : {broken.Port(), stalled.Port(), refusing.Port()}) {
+    const struct {
+        int port;
+        int waitLimit;
+    } cases[] = {{broken.Port(), ks50_testing::kHangMilliseconds},
+                 {refusing.Port(), ks50_testing::kHangMilliseconds},
+                 {stalled.Port(), 300}};
+    for (const auto& c : cases) {
         Write("postsettings.xml", good);
         TSettings::Set("postmetrics", "1");
-        TSettings::Set("site", Format("127.0.0.1:%d", port));
-        EXPECT_TRUE(FetchPostSettings(true));
-        EXPECT_EQ(Read("postsettings.xml"), good);
+        TSettings::Set("site", Format("127.0.0.1:%d", c.port));
+        SetMetricsWaitLimit(c.waitLimit);
+        EXPECT_TRUE(FetchPostSettings(true)) << c.port;
+        EXPECT_EQ(Read("postsettings.xml"), good) << c.port;
     }
+    EXPECT_EQ(broken.RequestCount(), 1);
 }
 
 TEST_F(PostMetricsTest, PostSendsTheSixFieldsInOrder) {

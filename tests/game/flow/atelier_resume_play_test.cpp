@@ -1,0 +1,75 @@
+// The atelier's puzzles belong to the player's saved game, played by the real program twice over
+// one player folder, without cheats: the first run solves both puzzles and ends with "Save and
+// quit" (tests/game/flow/play_atelier_saved_1.txt); the second presses Play and finds the
+// picture whole and the door working, then a new player's game finds the atelier unsolved
+// (tests/game/flow/play_atelier_saved_2.txt).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "tests/game/support/play_harness.h"
+#include "tests/port/support/temp_folder.h"
+
+namespace {
+
+using namespace play_test;
+
+// The demo's colours (tools/make_demo_pictures.cpp, tools/cut_jigsaw.cpp).
+constexpr rgb kSign{90, 170, 90};
+constexpr rgb kTray{110, 84, 60};
+constexpr rgb kMapTile{60, 110, 170};
+// Piece 7's middle, the sky: on the tray at half size (its slot 67, 510) or in its cell
+// (360, 250), where the board's dim picture shows while the cell is empty.
+constexpr rgb kSky{145, 187, 240};
+
+void ExpectAt(const picture& shot, int x, int y, const rgb& wanted, int tolerance, bool is,
+              const std::string& what) {
+    ASSERT_TRUE(shot.read()) << what;
+    EXPECT_EQ(near(shot.at(x, y), wanted, tolerance), is)
+        << what << " at " << x << ", " << y << ": " << text(shot.at(x, y)) << (is ? "" : " not")
+        << " wanted " << text(wanted);
+}
+
+TEST(AtelierResumePlay, TheSolvedAtelierComesBackAfterSaveAndQuitAndANewPlayerFindsItUnsolved) {
+    ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
+    port_test::TempFolder scratch;
+    const auto run = [&scratch](const char* script) {
+        play_options options;
+        options.script = script;
+        options.first_scene = "atelier";
+        options.developer = false;
+        options.limit = std::chrono::seconds(240);
+        return Play(scratch.Path(), options);
+    };
+    const play_run first = run("tests/game/flow/play_atelier_saved_1.txt");
+    ExpectCleanExit(first);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const auto frame = [](const play_run& played, const char* name) {
+        return picture(played.folder / (std::string(name) + ".png"));
+    };
+    ExpectAt(frame(first, "atelier_new"), 67, 510, kSky, 24, true, "a new game's tray");
+    ExpectAt(frame(first, "solved"), 360, 250, kSky, 24, true, "the solved board");
+
+    const play_run second = run("tests/game/flow/play_atelier_saved_2.txt");
+    ExpectCleanExit(second);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const picture resumed = frame(second, "resumed");
+    ExpectAt(resumed, 360, 250, kSky, 24, true, "the resumed board");
+    ExpectAt(resumed, 67, 510, kTray, 8, true, "the resumed tray's first slot");
+    ExpectAt(resumed, 300, 30, kSign, 6, true, "the resumed jigsaw's sign");
+    ExpectAt(frame(second, "maproom"), 300, 200, kMapTile, 8, true, "the map room");
+
+    const picture dee = frame(second, "dee_atelier");
+    ExpectAt(dee, 67, 510, kSky, 24, true, "the new player's tray");
+    ExpectAt(dee, 360, 250, kSky, 24, false, "the new player's board");
+    ExpectAt(dee, 300, 30, kSign, 10, false, "the new player's jigsaw sign");
+    ExpectAt(dee, 738, 30, kSign, 10, false, "the new player's untangle sign");
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The pointer where the game's own objects do not choose one, in the real program headless
+// (tests/game/support/play_harness.h): in the dome on the first visit, below the telescope's
+// hide area; after the swan is found, where the lyre then shows its own pointer; in the map
+// room after the travel. The storm glass's lightning runs under the inventory bar, as the
+// observatory's picture does. The scripts are tests/game/flow/play_pointer_dome.txt and
+// play_pointer_maproom.txt.
+//
+// The game draws its own pointer pictures into the frame; the system's pointer (id 1) is the
+// window system's and never in a picture, so where a scene asks for it the developer log's
+// line "cursor: Pointer 1 at X, Y" (written as a pointer is applied) tells that it came.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/game/support/play_harness.h"
+#include "tests/port/support/temp_folder.h"
+
+namespace {
+
+using namespace play_test;
+
+// The demo's colours (tools/make_demo_pictures --list): the hand and the walk pointers, the
+// lightning's step and the inventory bar's rim.
+constexpr rgb kHand{250, 200, 120};
+constexpr rgb kWalk{140, 240, 140};
+constexpr rgb kBolt{190, 220, 255};
+
+// A pointer picture has its top-left corner at the pointer.
+bool DrawnAt(const picture& shot, int x, int y, const rgb& pointer) {
+    return near(shot.at(x + 2, y + 6), pointer, 6);
+}
+
+bool AnyNear(const picture& shot, int x0, int y0, int x1, int y1, const rgb& colour) {
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            if (near(shot.at(x, y), colour, 12)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A run of the script from the level, which must end cleanly.
+play_run PlayerRun(const port_test::TempFolder& scratch, const char* script, const char* level) {
+    play_options options;
+    options.script = script;
+    options.first_scene = level;
+    const play_run run = Play(scratch.Path(), options);
+    ExpectCleanExit(run);
+    return run;
+}
+
+TEST(PointerPlay, TheDomeShowsThePointerOutsideItsHideAreaAndAfterTheMatch) {
+    port_test::TempFolder scratch;
+    const play_run run = PlayerRun(scratch, "tests/game/flow/play_pointer_dome.txt", "observatory");
+    if (HasFatalFailure()) {
+        return;
+    }
+    const std::string log = ReadAll(run.folder / "debug_output.txt");
+    // The first visit: built with its level, the telescope had hidden nothing, and the sky
+    // asks for no pointer; below the hide area the system pointer comes.
+    EXPECT_TRUE(HasLine(log, "cursor: Pointer 1 at 400, 700")) << log;
+    // The swan found: following ends and the system pointer comes ...
+    EXPECT_TRUE(HasLine(log, "cursor: Pointer 1 at 342, 244")) << log;
+    // ... which the lyre then turns into its own, the hand.
+    const picture lyre(run.folder / "lyre.png");
+    ASSERT_TRUE(lyre.read());
+    EXPECT_TRUE(DrawnAt(lyre, 122, 592, kHand)) << text(lyre.at(124, 598));
+
+    // The bolt runs down to (260, 700): above the bar (its top at 668) it shows; the bar covers
+    // the rest.
+    bool above = false;
+    for (const char* name : {"bolt_52", "bolt_53", "bolt_54", "bolt_55"}) {
+        const picture shot(run.folder / (std::string(name) + ".png"));
+        ASSERT_TRUE(shot.read()) << name;
+        above = above || AnyNear(shot, 150, 380, 280, 660, kBolt);
+        EXPECT_FALSE(AnyNear(shot, 200, 668, 300, 720, kBolt)) << name;
+    }
+    EXPECT_TRUE(above) << "no lightning in any picture";
+}
+
+TEST(PointerPlay, AfterTheMapsTravelThePointerFollowsWhatItIsOver) {
+    port_test::TempFolder scratch;
+    const play_run run = PlayerRun(scratch, "tests/game/flow/play_pointer_maproom.txt", "maproom");
+    if (HasFatalFailure()) {
+        return;
+    }
+    const picture marker(run.folder / "marker_after.png");
+    ASSERT_TRUE(marker.read());
+    EXPECT_TRUE(DrawnAt(marker, 652, 294, kWalk)) << text(marker.at(654, 300));
+    // The map asks for the system pointer (its pointer id is 1).
+    const std::string log = ReadAll(run.folder / "debug_output.txt");
+    EXPECT_TRUE(HasLine(log, "cursor: Pointer 1 at 400, 420")) << log;
+}
+
+}  // namespace

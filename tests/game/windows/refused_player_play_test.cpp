@@ -1,0 +1,118 @@
+// A new player on a full disk, played headless by the real program as a player runs it (no
+// cheats, no developer log; tests/data/play/refused_new_player.txt): Ann is current, the
+// storage fault switch fills the disk once the program has started, and the
+// player asks for a new player "Bob" in the players' window. The notice tells of it (the
+// script fails the run without it), the name requester still asks, and the menu's welcome
+// line reads as before: Ann stays current and nobody is greeted by an empty name. A restart
+// finds Ann alone and current, as the game showed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/flow/profiles.h"
+#include "tests/game/support/play_harness.h"
+#include "tests/port/support/temp_folder.h"
+
+namespace {
+
+using namespace play_test;
+
+// The welcome line (windows/menu/menu.lua) and its letters' colour.
+constexpr int kLineLeft = 262;
+constexpr int kLineTop = 250;
+constexpr int kLineWidth = 500;
+constexpr int kLineHeight = 40;
+constexpr rgb kLetters{255, 242, 204};
+
+// Where the line's letters lie, full strength (the menu's film behind them shows only through
+// their edges).
+std::set<std::pair<int, int>> Letters(const picture& shot) {
+    std::set<std::pair<int, int>> at;
+    for (int y = kLineTop; y < kLineTop + kLineHeight; ++y) {
+        for (int x = kLineLeft; x < kLineLeft + kLineWidth; ++x) {
+            if (near(shot.at(x, y), kLetters, 6)) {
+                at.insert({x, y});
+            }
+        }
+    }
+    return at;
+}
+
+// The writes a start makes up to the menu: those before the first copy of the players' file's
+// log into the file itself, which a program makes only as it closes.
+int WritesOfAStart(const std::string& output) {
+    std::istringstream lines(output);
+    std::string line;
+    int writes = 0;
+    while (std::getline(lines, line)) {
+        const std::string head = "storage write ";
+        if (line.compare(0, head.size(), head) == 0) {
+            if (line.find(": prefsdb.dat page") != std::string::npos) {
+                return writes;
+            }
+            ++writes;
+        }
+    }
+    return writes;
+}
+
+// Ann is made first, in this process, before the switch is set for the program alone.
+play_run PlayWithFault(const fs::path& scratch, const char* script, const std::string& fault) {
+    if (!MakePlayer(scratch, "Ann")) {
+        ADD_FAILURE() << "Ann could not be made";
+        return play_run();
+    }
+    play_options options;
+    options.script = script;
+    options.player = "Ann";
+    options.developer = false;
+    options.storage_fault = fault;
+    return Play(scratch, options);
+}
+
+// The players as the next start finds them: their names, then "/" and the current one.
+std::string StoredPlayers(const fs::path& scratch) {
+    std::string players;
+    WithPlayers(scratch, [&players](profiles&) {
+        for (int i = 0; i < profiles::num_users(); ++i) {
+            players += std::string(profiles::user_name(i).CStr()) + " ";
+        }
+        players += std::string("/ ") + profiles::current_user_name().CStr();
+        return true;
+    });
+    return players;
+}
+
+TEST(RefusedPlayerPlay, ANewPlayerOnAFullDiskIsToldAndTheMenuStillGreetsTheCurrentPlayer) {
+    ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
+    // The writes of a start, counted on a disk with room: the disk fills right after them.
+    port_test::TempFolder counting;
+    const play_run counted =
+        PlayWithFault(counting.Path(), "tests/data/play/menu_then_quit.txt", "count");
+    ExpectCleanExit(counted);
+    const int start = WritesOfAStart(counted.output);
+    ASSERT_GT(start, 0) << counted.output;
+
+    port_test::TempFolder scratch;
+    const play_run full = PlayWithFault(scratch.Path(), "tests/data/play/refused_new_player.txt",
+                                        "full:" + std::to_string(start + 1));
+    ExpectCleanExit(full);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const picture before(full.folder / "menu_before.png");
+    const picture after(full.folder / "menu_after.png");
+    ASSERT_TRUE(before.read() && after.read());
+    const std::set<std::pair<int, int>> greeted = Letters(before);
+    ASSERT_GT(greeted.size(), 100u) << "no welcome line before";
+    EXPECT_EQ(Letters(after), greeted) << "the welcome line changed";
+    EXPECT_EQ(StoredPlayers(scratch.Path()), "Ann / Ann");
+}
+
+}  // namespace
