@@ -614,6 +614,9 @@ int TScript::RunFunction(int argumentCount, int resultCount) {
 int TScript::CallFunction(int argumentCount, int resultCount, bool* resultsLeft) {
     *resultsLeft = false;
     FreeRegisteredWrappers();
+    // The results come back on the thread the call was made from; the call may change which
+    // coroutine is active, and the thread that is innermost afterwards can have an empty stack.
+    lua_State* const caller = GetState();
     int status;
     {
         TCallScope scope(&Owner().callDepth_);
@@ -638,7 +641,7 @@ int TScript::CallFunction(int argumentCount, int resultCount, bool* resultsLeft)
         return status;
     }
     *resultsLeft = true;
-    if (resultCount == 1 && !IsYielded() && lua_isfunction(GetState(), -1)) {
+    if (resultCount == 1 && !IsYielded() && lua_isfunction(caller, -1)) {
         *resultsLeft = !StartContinuation();
     }
     return 0;

@@ -9,6 +9,7 @@
 // zeros, or false); a look-up whose `__index` raises is logged and reads as not found.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "core/math/vector.h"
@@ -28,8 +29,9 @@ TString ScriptPosition(lua_State* state);
 class TWindowStyle {
 public:
     // The description is the value at `index` of the state's stack (any type: a description
-    // that is no table reads globals of the key's name instead). The state must stay alive
-    // and must not run while the style is used.
+    // that is no table reads globals of the key's name instead). The style anchors it in the
+    // state's registry until it is destroyed, so the state must outlive the style (close it
+    // after), and must not run while the style is used.
     TWindowStyle(lua_State* state, int index);
     // Over the value a handle holds (not owned).
     explicit TWindowStyle(const TLuaTable& description);
@@ -37,6 +39,10 @@ public:
 
     TWindowStyle(const TWindowStyle&) = delete;
     TWindowStyle& operator=(const TWindowStyle&) = delete;
+    // Made on the stack for one step, inside the code that runs the script: kept elsewhere, a
+    // style could outlive its state and release its reference into freed memory.
+    static void* operator new(std::size_t) = delete;
+    static void* operator new[](std::size_t) = delete;
 
     // Numeric strings convert; other values log a line and read as 0.
     double GetNumber(const char* key, double fallback) const;

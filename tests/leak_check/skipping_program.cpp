@@ -1,4 +1,4 @@
-// A test program whose tests all skip, for the test leak_check_outlasts_a_skip
+// A test program whose tests all skip, for the test run_test_verdicts
 // (tests/leak_check/expect_verdicts.py): what happens after a skip must still decide the verdict.
 #include <gtest/gtest.h>
 

@@ -30,6 +30,14 @@ TSilhouette EyeAtOrigin() {
     return TSilhouette(3.0f, TColor(1, 0, 0, 1), TMat4(), kProjection, kViewport);
 }
 
+// The scratch and outline buffers are shared by every silhouette of the process and only grow:
+// each test starts from none, whatever ran before it in the same program.
+class SilhouetteTest : public testing::Test {
+protected:
+    void SetUp() override { TSilhouette::FreeSharedBuffers(); }
+    void TearDown() override { TSilhouette::FreeSharedBuffers(); }
+};
+
 struct TSegment {
     TVec3 from, to;  // centre line on screen
 };
@@ -45,7 +53,7 @@ std::vector<TSegment> Segments(const TVertex2d* outline, int count) {
     return segments;
 }
 
-TEST(SilhouetteTest, ScratchOnlyGrowsAndShutdownFreesIt) {
+TEST_F(SilhouetteTest, ScratchOnlyGrowsAndShutdownFreesIt) {
     TSilhouette::GrowScratch(10);
     EXPECT_EQ(TSilhouette::ScratchCapacity(), 15);
     ASSERT_NE(TSilhouette::Scratch(), nullptr);
@@ -60,7 +68,7 @@ TEST(SilhouetteTest, ScratchOnlyGrowsAndShutdownFreesIt) {
     EXPECT_EQ(TSilhouette::OutlineCapacity(), 0);
 }
 
-TEST(SilhouetteTest, SphereOutlineIsOneClosedLoop) {
+TEST_F(SilhouetteTest, SphereOutlineIsOneClosedLoop) {
     const auto sphere = MakeSphere(20, 32);
     TSilhouette silhouette = Camera();
     int count = -1;
@@ -110,7 +118,7 @@ TEST(SilhouetteTest, SphereOutlineIsOneClosedLoop) {
     }
 }
 
-TEST(SilhouetteTest, TriangleFacingTheEyeHasNoOutline) {
+TEST_F(SilhouetteTest, TriangleFacingTheEyeHasNoOutline) {
     TVertexLit facing[3] = {
         {-1, -1, 0, 0, 0, -1, 0, 0}, {0, 1, 0, 0, 0, -1, 0, 0}, {1, -1, 0, 0, 0, -1, 0, 0}};
     TSilhouette silhouette = Camera();
@@ -129,7 +137,7 @@ void MakeCrossingTriangle(TVertexLit tri[3], float z) {
     tri[2] = {0.5f, 0, z, -1, 0, 0.5f / z, 0, 0};
 }
 
-TEST(SilhouetteTest, SegmentBecomesABandOfTheOutlineWidth) {
+TEST_F(SilhouetteTest, SegmentBecomesABandOfTheOutlineWidth) {
     TVertexLit tri[3];
     MakeCrossingTriangle(tri, 0.5f);
     // Identity matrices: model space is clip space, the eye at the origin.
@@ -146,7 +154,7 @@ TEST(SilhouetteTest, SegmentBecomesABandOfTheOutlineWidth) {
     }
 }
 
-TEST(SilhouetteTest, UnsafeTrianglesAndSegmentsWriteNothing) {
+TEST_F(SilhouetteTest, UnsafeTrianglesAndSegmentsWriteNothing) {
     TVertexLit tri[3];
     MakeCrossingTriangle(tri, 2.0f);
     int count = 0;

@@ -87,7 +87,9 @@ TEST(WindowLayout, HugeValuesStayNearTheScreen) {
 }
 
 TEST(WindowLayout, KeepsWhatAnEarlierPassGaveAndWaitsForAParentSize) {
-    lua_State* state = luaL_newstate();
+    // Declared first, the state closes last: the style releases its reference into it before.
+    const std::unique_ptr<lua_State, decltype(&lua_close)> owner(luaL_newstate(), &lua_close);
+    lua_State* state = owner.get();
     luaL_dostring(state, "return {x = 80000, w = 100, y = 5, h = 7, name = 'w', fit = 1}");
     TWindowStyle style(state, -1);
     TWindow parent;
@@ -100,7 +102,6 @@ TEST(WindowLayout, KeepsWhatAnEarlierPassGaveAndWaitsForAParentSize) {
     window->Init(style);
     EXPECT_EQ(window->GetName(), "w");
     EXPECT_EQ(window->GetRect(), TRect(7, 5, 107, 12));  // left and height already set
-    lua_close(state);
 }
 
 TEST_F(WindowTree, FlagsKeepTheUnchangeableBits) {

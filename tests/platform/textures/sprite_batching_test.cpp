@@ -70,8 +70,11 @@ TEST_F(SpriteBatchingTest, SpritesOfOneTextureAreOneDeviceDraw) {
 // Once the first frame has sized the draw cache, a frame of sprites allocates nothing: not per
 // sprite (vertex sets, texture look-ups, settings keys), not per flush (the texture tracker).
 TEST_F(SpriteBatchingTest, SpriteFramesAllocateNothingOnceWarm) {
-    ASSERT_TRUE(TAllocationCounter::Install())
-        << "no allocation hooks: the tests are built with the sanitizers (scripts/test)";
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "counts allocations through the sanitizer runtime's hooks: needs the "
+                    "sanitized build (scripts/test)";
+#endif
+    ASSERT_TRUE(TAllocationCounter::Install()) << "the sanitizer runtime refused the hooks";
     auto sprite = TTexture::CreateEmpty(32, 32, true, kEmptyManaged);
     auto other = TTexture::CreateEmpty(16, 16, true, kEmptyManaged);
     ASSERT_TRUE(sprite && other);
