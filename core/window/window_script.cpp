@@ -871,6 +871,9 @@ int TWindowScript::StripKeyFromLabel(lua_State* state) {
 
 int TWindowScript::SetCommand(lua_State* state) {
     const TString name = lua_get_tstring(state, 1);
+    // The function is the second argument, whatever a script passed: called with fewer, the
+    // wrapper would take the name, or a value from below the call's stack.
+    lua_settop(state, 2);
     auto function = std::make_unique<TLuaFunction>(state);  // takes the last value
     if (TButton* button = CastToButton(FindInTopModal(name))) {
         button->SetAction(std::make_unique<TButton::LuaAction>(std::move(function)));
