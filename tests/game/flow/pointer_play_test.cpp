@@ -32,6 +32,13 @@ bool DrawnAt(const picture& shot, int x, int y, const rgb& pointer) {
     return near(shot.at(x + 2, y + 6), pointer, 6);
 }
 
+// The named picture of the run shows that pointer picture at x, y.
+void ExpectPointer(const play_run& run, const char* name, int x, int y, const rgb& pointer) {
+    const picture shot(run.folder / (std::string(name) + ".png"));
+    ASSERT_TRUE(shot.read()) << name;
+    EXPECT_TRUE(DrawnAt(shot, x, y, pointer)) << name << ": " << text(shot.at(x + 2, y + 6));
+}
+
 bool AnyNear(const picture& shot, int x0, int y0, int x1, int y1, const rgb& colour) {
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
@@ -66,13 +73,9 @@ TEST(PointerPlay, TheDomeShowsThePointerOutsideItsHideAreaAndAfterTheMatch) {
     // The swan found: following ends and the system pointer comes ...
     EXPECT_TRUE(HasLine(log, "cursor: Pointer 1 at 342, 244")) << log;
     // ... which the lyre then turns into its own, the hand.
-    const picture lyre(run.folder / "lyre.png");
-    ASSERT_TRUE(lyre.read());
-    EXPECT_TRUE(DrawnAt(lyre, 122, 592, kHand)) << text(lyre.at(124, 598));
+    ExpectPointer(run, "lyre", 122, 592, kHand);
     // Back down in the observatory, over its ground: the game's arrow.
-    const picture back(run.folder / "observatory_back.png");
-    ASSERT_TRUE(back.read());
-    EXPECT_TRUE(DrawnAt(back, 900, 652, kArrow)) << text(back.at(902, 658));
+    ExpectPointer(run, "observatory_back", 900, 652, kArrow);
 
     // The bolt runs down to (260, 700): above the bar (its top at 668) it shows; the bar covers
     // the rest.
@@ -92,13 +95,9 @@ TEST(PointerPlay, AfterTheMapsTravelThePointerFollowsWhatItIsOver) {
     if (HasFatalFailure()) {
         return;
     }
-    const picture marker(run.folder / "marker_after.png");
-    ASSERT_TRUE(marker.read());
-    EXPECT_TRUE(DrawnAt(marker, 652, 294, kWalk)) << text(marker.at(654, 300));
+    ExpectPointer(run, "marker_after", 652, 294, kWalk);
     // Over the map, the game's arrow, as over every scene's ground.
-    const picture map(run.folder / "map_after.png");
-    ASSERT_TRUE(map.read());
-    EXPECT_TRUE(DrawnAt(map, 400, 420, kArrow)) << text(map.at(402, 426));
+    ExpectPointer(run, "map_after", 400, 420, kArrow);
 }
 
 }  // namespace
