@@ -228,6 +228,14 @@ void RegisterGlobals(KS50::TScript& script) {
     KS50::SetGlobalRaw(state, kRefusedGiveUpGlobal);
 }
 
+// A players' file that could not be opened for writing: start-up told the player that nothing
+// will be saved, so each write it refuses later is expected and not told again.
+bool StorageCanOnlyBeRead() {
+    game_profiles* players = game_profiles_get();
+    const KS50::TPrefsDB* database = players != nullptr ? players->database() : nullptr;
+    return database != nullptr && (!database->IsOpen() || database->IsReadOnly());
+}
+
 void RegisterWindowTypes() {
     KS50::TWindowManager* windows = KS50::TWindowManager::Get();
     if (windows == nullptr) {
@@ -367,6 +375,11 @@ void refused_save_tell() {
     // One notice at a time: a refusal waits while any notice is up (the game's own
     // refused save among them).
     if (!refused_save_waiting() || FindUnderRoot(kNoticeWindow) != nullptr) {
+        return;
+    }
+    if (StorageCanOnlyBeRead()) {
+        game_log("pers", "Not told: the players' file can only be read, as start-up said");
+        refused_saves_clear();
         return;
     }
     // The game's own save goes first: a value refused on its way (as a scene is left) must not
@@ -548,7 +561,7 @@ void storage_notice_at_start() {
         notice_body_break_path(kept);
         return;
     }
-    if (!database->IsOpen() || database->IsReadOnly()) {
+    if (StorageCanOnlyBeRead()) {
         const TString folder = KS50::GetFileSystemRoots().user;
         game_log("pers", "Told the player: progress cannot be saved in %s", folder.CStr());
         notice_open(game_string("storage_readonly_title"),

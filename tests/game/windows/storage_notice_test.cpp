@@ -158,13 +158,22 @@ run_seen& Seen() {
     return seen;
 }
 
-// Start-up's notice: read it, answer it (its only button), and stop once the menu is back.
+// The frames a run may draw before what it waits for shows; past them it ends, and its test
+// fails.
+constexpr int kFramesToTell = 600;
+
+// Start-up's notice: read it, answer it (its only button), and stop once the menu is back. A
+// second notice, or no menu within the frames allowed, ends the run without the menu.
 void DrawAndAnswerTheNotice() {
     game_draw();
     run_seen& seen = Seen();
     ++seen.frames;
     KS50::TWindow* window = Find("notice_window");
-    if (window != nullptr && !seen.answered) {
+    if ((window != nullptr && seen.answered) || seen.frames > kFramesToTell) {
+        Quit();
+        return;
+    }
+    if (window != nullptr) {
         seen.told = Read(window);
         for (int i = 0; i < profiles::num_users(); ++i) {
             seen.players.push_back(profiles::user_name(i).CStr());
@@ -236,7 +245,6 @@ bool SceneBehind(int scene, int behind) {
 // save is read and answered with the run's button, with room on the disk again.
 // The frames that the failed save may take before its notice shows are counted (the save
 // moves on by frames, not by time); past them the run ends, and the test fails.
-constexpr int kFramesToTell = 600;
 
 void DrawPlayAndCloseOnAFullDisk() {
     game_draw();
