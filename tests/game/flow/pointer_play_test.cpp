@@ -1,9 +1,9 @@
 // The pointer where the game's own objects do not choose one, in the real program headless
 // (tests/game/support/play_harness.h): in the dome on the first visit, below the telescope's
 // hide area; after the swan is found, where the lyre then shows its own pointer; in the map
-// room after the travel. The storm glass's lightning runs under the inventory bar, as the
-// observatory's picture does. The scripts are tests/game/flow/play_pointer_dome.txt and
-// play_pointer_maproom.txt.
+// room after the travel; over the notice of a save the disk refused. The storm glass's
+// lightning runs under the inventory bar, as the observatory's picture does. The scripts are
+// tests/game/flow/play_pointer_dome.txt, play_pointer_maproom.txt and play_pointer_notice.txt.
 //
 // The game draws its own pointer pictures into the frame; the system's pointer (id 1) is the
 // window system's and never in a picture, so where a scene asks for it the developer log's
@@ -50,11 +50,14 @@ bool AnyNear(const picture& shot, int x0, int y0, int x1, int y1, const rgb& col
     return false;
 }
 
-// A run of the script from the level, which must end cleanly.
-play_run PlayerRun(const port_test::TempFolder& scratch, const char* script, const char* level) {
+// A run of the script from the level, which must end cleanly; `fault` sets the storage fault
+// switch.
+play_run PlayerRun(const port_test::TempFolder& scratch, const char* script, const char* level,
+                   const char* fault = "") {
     play_options options;
     options.script = script;
     options.first_scene = level;
+    options.storage_fault = fault;
     const play_run run = Play(scratch.Path(), options);
     ExpectCleanExit(run);
     return run;
@@ -98,6 +101,27 @@ TEST(PointerPlay, AfterTheMapsTravelThePointerFollowsWhatItIsOver) {
     ExpectPointer(run, "marker_after", 652, 294, kWalk);
     // Over the map, the game's arrow, as over every scene's ground.
     ExpectPointer(run, "map_after", 400, 420, kArrow);
+}
+
+// Over the notice of a save the disk refused, the system's pointer shows and the game draws
+// none of its own; once the notice is answered the game's arrow comes back.
+TEST(PointerPlay, OverARefusedSavesNoticeTheSystemPointerShows) {
+    port_test::TempFolder scratch;
+    const play_run run =
+        PlayerRun(scratch, "tests/game/flow/play_pointer_notice.txt", "maproom", "full:1");
+    if (HasFatalFailure()) {
+        return;
+    }
+    const std::string log = ReadAll(run.folder / "debug_output.txt");
+    const size_t shown = log.find("cursor: System pointer shown over a window\n");
+    const size_t back = log.find("cursor: Pointer 2 at 400, 330\n");
+    ASSERT_NE(shown, std::string::npos) << log;
+    EXPECT_NE(back, std::string::npos) << log;
+    EXPECT_LT(shown, back) << log;
+    const picture notice(run.folder / "notice.png");
+    ASSERT_TRUE(notice.read());
+    EXPECT_FALSE(DrawnAt(notice, 400, 330, kArrow)) << "the game's arrow over the notice";
+    ExpectPointer(run, "notice_gone", 402, 330, kArrow);
 }
 
 }  // namespace
