@@ -448,3 +448,43 @@ TEST_F(PuzzleStateTest, ASaveFromBeforeThePiecesWereKeptComesBackWholeWhenItsSig
 }
 
 }  // namespace
+
+TEST_F(PuzzleStateTest, ACodedMessageSavedWithoutItsCipherComesBackReadOrFresh) {
+    // Games saved before the cipher and letters were kept: Ann's with the message read (its
+    // free text "solved"), Dee's with the message unread.
+    for (const char* player : {"Ann", "Dee"}) {
+        Play(player, true);
+        Go("jump", "observatory");
+        if (std::string(player) == "Ann") {
+            Lua("msg_send('skip_coded', 'observatory_code', {})");
+        }
+        Save();
+        std::string& saved = stores[player]["game_observatory"];
+        std::string kept;
+        for (size_t at = 0; at < saved.size();) {
+            const size_t end = std::min(saved.find('\n', at), saved.size());
+            const std::string line = saved.substr(at, end - at + 1);
+            if (line.find("cipher") == std::string::npos &&
+                line.find("letters") == std::string::npos) {
+                kept += line;
+            }
+            at = end + 1;
+        }
+        ASSERT_NE(kept, saved);
+        saved = kept;
+    }
+
+    Visit("Ann", "observatory");
+    auto* code = Find<obj_coded>("observatory", "observatory_code");
+    ASSERT_NE(code, nullptr);
+    EXPECT_STREQ(code->free_text.CStr(), "solved");
+    EXPECT_TRUE(code->current == code->solution);
+
+    Visit("Dee", "observatory");
+    code = Find<obj_coded>("observatory", "observatory_code");
+    ASSERT_NE(code, nullptr);
+    EXPECT_STREQ(code->free_text.CStr(), "");
+    for (size_t p = 0; p < code->codes.size(); ++p) {
+        EXPECT_EQ(code->current[p].IsEmpty(), code->codes[p] >= 0) << p;
+    }
+}
