@@ -5,8 +5,9 @@
 // message's cipher and letters, the telescope's swan and lyre and the parlour's talk in a state
 // of their own and save; then each loads those levels in turn from their own stored game
 // (another player's between them) and finds their own, and a third, new player finds every
-// puzzle as the scene declares it. A save made before the jigsaw's pieces were kept comes back
-// whole when its sign was on.
+// puzzle as the scene declares it, as does a new game of a player who saved one. Saves made
+// before the jigsaw's pieces or the coded message's cipher were kept come back whole when their
+// sign or free text said the puzzle was solved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -487,4 +488,30 @@ TEST_F(PuzzleStateTest, ACodedMessageSavedWithoutItsCipherComesBackReadOrFresh) 
     for (size_t p = 0; p < code->codes.size(); ++p) {
         EXPECT_EQ(code->current[p].IsEmpty(), code->codes[p] >= 0) << p;
     }
+}
+
+TEST_F(PuzzleStateTest, ANewGameOfAPlayerWhoSavedOneFindsThePuzzlesFresh) {
+    LeaveAnn();
+    if (HasFatalFailure()) {
+        return;
+    }
+    // Ann's saved game stays stored while her new one goes from level to level.
+    Play("Ann", true);
+    EXPECT_STREQ(Find<obj_jigsaw>("atelier", "atelier_jigsaw")->free_text.CStr(), "");
+    Go("jump", "maproom");
+    auto* map = Find<obj_map>("maproom", "maproom_map");
+    ASSERT_NE(map, nullptr);
+    EXPECT_STREQ(map->cur_area.CStr(), "");
+    EXPECT_EQ(map->view.zoom, 1);
+    Go("jump", "observatory");
+    auto* code = Find<obj_coded>("observatory", "observatory_code");
+    ASSERT_NE(code, nullptr);
+    EXPECT_STREQ(code->free_text.CStr(), "");
+    for (size_t p = 0; p < code->codes.size(); ++p) {
+        EXPECT_EQ(code->current[p].IsEmpty(), code->codes[p] >= 0) << p;
+    }
+    EXPECT_FALSE(Active("observatory_dome", "observatory_onward"));
+    Go("jump", "parlour");
+    EXPECT_FALSE(Active("parlour", "parlour_door"));
+    EXPECT_EQ(String("lv.parlour_tea"), "nil");
 }
