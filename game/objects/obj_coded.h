@@ -112,14 +112,14 @@ private:
     // Each position's symbol and answer from the code of each alphabet letter; every answer
     // cell empty.
     void cipher_apply(const std::vector<int>& order);
-
-    // The code of each alphabet letter, as drawn or restored.
-    std::vector<int> order_;
     void config_load();
     void letter_draw(const KS50::TString& text, int rgb, float px, float py);
     void key_click(float px, float py);
     void cell_click(float px, float py);
     void mini_sound(bool right);
+
+    // The code of each alphabet letter, as drawn or restored.
+    std::vector<int> order_;
 };
 
 // "skip_coded": fills in the whole message of the target puzzle.
