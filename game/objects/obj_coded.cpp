@@ -1,7 +1,10 @@
 #include "game/objects/obj_coded.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "core/script/script.h"
 #include "game/flow/board.h"
@@ -42,6 +45,40 @@ int floor_div(float value, int by) {
     return static_cast<int>(std::floor(value / static_cast<float>(by)));
 }
 
+// Exactly `count` numbers from `low` to `high`, separated by spaces; false for anything else
+// (a saved text is read, which may come from another message or be damaged).
+bool numbers_read(const TString& text, size_t count, int low, int high, std::vector<int>& out) {
+    out.clear();
+    const char* at = text.CStr();
+    const char* const end = at + std::strlen(at);
+    while (at < end) {
+        if (*at == ' ') {
+            ++at;
+            continue;
+        }
+        int value = 0;
+        const std::from_chars_result read = std::from_chars(at, end, value);
+        if (read.ec != std::errc() || value < low || value > high || out.size() == count ||
+            (read.ptr < end && *read.ptr != ' ')) {
+            return false;
+        }
+        out.push_back(value);
+        at = read.ptr;
+    }
+    return out.size() == count;
+}
+
+TString numbers_text(const std::vector<int>& numbers) {
+    std::string text;
+    for (int n : numbers) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += std::to_string(n);
+    }
+    return TString(text.c_str());
+}
+
 }  // namespace
 
 obj_coded::~obj_coded() = default;
@@ -58,6 +95,10 @@ void obj_coded::declare_properties(var_bind_callback& binder) {
                            "16777215");
     declare_property(binder, "on_solve", &on_solve, kVarFunction,
                      "To be executed when the puzzle is solved.", "");
+    declare_property(binder, "cipher", &cipher, kVarString,
+                     "Code of each alphabet letter, by the alphabet's order.", "");
+    declare_property(binder, "letters", &letters, kVarString,
+                     "Alphabet letter written under each code (-1 for none).", "");
     object::declare_properties(binder);
     declare_position(binder);
 }
@@ -69,7 +110,10 @@ void obj_coded::init() {
     if (conf_file.IsNotEmpty()) {
         config_load();
     }
-    alphabet_shuffle();
+    if (!state_restore()) {
+        alphabet_shuffle();
+    }
+    state_keep();
     lines_layout();
 }
 
@@ -136,12 +180,17 @@ void obj_coded::config_load() {
 }
 
 void obj_coded::alphabet_shuffle() {
-    const int letters = static_cast<int>(alphabet.size());
-    std::vector<int> order(static_cast<size_t>(letters));
-    for (int i = 0; i < letters; ++i) {
+    const int letters_count = static_cast<int>(alphabet.size());
+    std::vector<int> order(static_cast<size_t>(letters_count));
+    for (int i = 0; i < letters_count; ++i) {
         order[static_cast<size_t>(i)] = i;
     }
     shuffle_indices(order);
+    cipher_apply(order);
+}
+
+void obj_coded::cipher_apply(const std::vector<int>& order) {
+    order_ = order;
     codes.clear();
     current.clear();
     for (const TString& c : solution) {
@@ -155,6 +204,52 @@ void obj_coded::alphabet_shuffle() {
             current.push_back(c);
         }
     }
+}
+
+bool obj_coded::state_restore() {
+    const size_t count = alphabet.size();
+    const int last = static_cast<int>(count) - 1;
+    std::vector<int> order;
+    if (count == 0 || !numbers_read(cipher, count, 0, last, order)) {
+        return false;
+    }
+    // Each code once: two letters under one code would make the message unsolvable.
+    std::vector<bool> taken(count, false);
+    for (int code : order) {
+        if (taken[static_cast<size_t>(code)]) {
+            return false;
+        }
+        taken[static_cast<size_t>(code)] = true;
+    }
+    cipher_apply(order);
+    std::vector<int> written;
+    if (!numbers_read(letters, count, -1, last, written)) {
+        // The cipher stands; only the letters are lost.
+        return true;
+    }
+    for (size_t p = 0; p < codes.size(); ++p) {
+        const int letter = codes[p] >= 0 ? written[static_cast<size_t>(codes[p])] : -1;
+        if (letter >= 0) {
+            current[p] = alphabet[static_cast<size_t>(letter)];
+        }
+    }
+    return true;
+}
+
+void obj_coded::state_keep() {
+    std::vector<int> written(alphabet.size(), -1);
+    for (size_t p = 0; p < codes.size(); ++p) {
+        const int code = codes[p];
+        if (code < 0) {
+            continue;
+        }
+        const auto here = std::find(alphabet.begin(), alphabet.end(), current[p]);
+        if (here != alphabet.end()) {
+            written[static_cast<size_t>(code)] = static_cast<int>(here - alphabet.begin());
+        }
+    }
+    cipher = numbers_text(order_);
+    letters = numbers_text(written);
 }
 
 void obj_coded::lines_layout() {
@@ -285,6 +380,7 @@ void obj_coded::key_click(float px, float py) {
             last = static_cast<int>(p);
         }
     }
+    state_keep();
     mini_sound(last >= 0 &&
                current[static_cast<size_t>(last)] == solution[static_cast<size_t>(last)]);
     solved_check();
@@ -366,6 +462,7 @@ void obj_coded::solved_check() {
 
 void obj_coded::skip() {
     current = solution;
+    state_keep();
     script_call(on_solve.get());
 }
 

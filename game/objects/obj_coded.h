@@ -5,8 +5,11 @@
 // letter into every cell of the symbol. When every cell holds its letter the puzzle runs
 // `on_solve`. Characters outside the alphabet show as they are and always count as right.
 //
-// The permutation is drawn anew each time the puzzle is built and the player's letters are
-// not saved: a puzzle built again starts empty with a new cipher.
+// The cipher and the letters written so far are the player's: both are properties ("cipher":
+// the code of each alphabet letter; "letters": the alphabet letter written under each code,
+// -1 for none), saved with the scene, so a resumed puzzle shows the same cipher with the same
+// letters. A puzzle without them, or with ones that do not fit its alphabet (a save from
+// before they were kept, another message), draws a new cipher and starts empty.
 #pragma once
 
 #include <memory>
@@ -31,10 +34,11 @@ public:
     obj_coded() : object(kKindObjCoded, "obj_coded") {}
     ~obj_coded() override;
 
-    // "conf_file", "dx", "dy", the three colours and "on_solve", then the object's and
-    // "x", "y".
+    // "conf_file", "dx", "dy", the three colours, "on_solve", "cipher" and "letters", then
+    // the object's and "x", "y".
     void declare_properties(var_bind_callback& binder) override;
-    // Loads the configuration, draws a new cipher and lays the message out in lines.
+    // Loads the configuration, takes the saved cipher and letters (or draws a new cipher) and
+    // lays the message out in lines.
     void init() override;
     // The pulse of the lit cells and, while a symbol is selected, the sparks' flights.
     void update() override;
@@ -49,6 +53,11 @@ public:
     void solved_check();
     // A new permutation of the alphabet, and each position's symbol from it.
     void alphabet_shuffle();
+    // The saved cipher and letters, when they fit the alphabet; false leaves the puzzle as it
+    // was.
+    bool state_restore();
+    // The cipher and the letters into their properties, for the next save.
+    void state_keep();
     // The message positions at which each text line ends.
     void lines_layout();
 
@@ -96,13 +105,21 @@ public:
     int color_solution = 0xffffff;
     int color_alphabet = 0xffffff;
     std::unique_ptr<KS50::TLuaFunction> on_solve;
+    KS50::TString cipher;
+    KS50::TString letters;
 
 private:
+    // Each position's symbol and answer from the code of each alphabet letter; every answer
+    // cell empty.
+    void cipher_apply(const std::vector<int>& order);
     void config_load();
     void letter_draw(const KS50::TString& text, int rgb, float px, float py);
     void key_click(float px, float py);
     void cell_click(float px, float py);
     void mini_sound(bool right);
+
+    // The code of each alphabet letter, as drawn or restored.
+    std::vector<int> order_;
 };
 
 // "skip_coded": fills in the whole message of the target puzzle.

@@ -1,6 +1,7 @@
 #include "game/objects/obj_map.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 #include "core/script/script_number.h"
@@ -66,6 +67,12 @@ void obj_map::declare_properties(var_bind_callback& binder) {
     declare_property(binder, "path_time", &path_time, kVarFloat, "Path time.", "4.0");
     declare_property(binder, "flying_to", &flying_to, kVarInt, "Flying to somewhere.", "-1");
     declare_property(binder, "cur_area", &cur_area, kVarString, "", "");
+    // The view as the player left it. A zoom below 0 (the default) keeps none: the map shows
+    // whole.
+    declare_property(binder, "view_x", &view.view_x, kVarFloat, "View's left edge on the map.",
+                     "0");
+    declare_property(binder, "view_y", &view.view_y, kVarFloat, "View's top edge on the map.", "0");
+    declare_property(binder, "view_zoom", &view.zoom, kVarFloat, "View's zoom.", "-1");
     object::declare_properties(binder);
     declare_position(binder);
 }
@@ -79,9 +86,19 @@ void obj_map::init() {
     path_effect.time_set(path_time);
     path_effect.acc_cres = false;
     arrival.range_set(kArrivalSeconds, 0);
+    // Loading the tiles shows the whole map: the view kept in the saved game comes back after.
+    const float kept_x = view.view_x;
+    const float kept_y = view.view_y;
+    const float kept_zoom = view.zoom;
+    const bool kept = kept_zoom >= 0 && std::isfinite(kept_zoom) && std::isfinite(kept_x) &&
+                      std::isfinite(kept_y);
     view.pos_set(x, y);
     view.size_set(width, height);
     view.load_tiles(gfx_files, columns, rows);
+    if (kept) {
+        view.zoom_set(kept_zoom);
+        view.origin_set(kept_x, kept_y);
+    }
 }
 
 void obj_map::update() {

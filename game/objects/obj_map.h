@@ -2,8 +2,8 @@
 // rectangular areas (places) that scripts add and send the map between. A trip glides the view
 // from the centre of the current area to the centre of the target while zooming in, blocks the
 // player's clicks, and a second after the glide makes the target the current area. The current
-// area and an unfinished trip are saved with the object; after loading, the scene asks for the
-// trip again ("map_check_pending_trip").
+// area, the view (its corner on the map and its zoom) and an unfinished trip are saved with the
+// object; after loading, the scene asks for the trip again ("map_check_pending_trip").
 //
 // The map holds at most one click block: a trip asked for while another is under way is
 // ignored, so the one arrival always releases the one block. A loaded game restores no block
@@ -43,7 +43,8 @@ public:
     ~obj_map() override;
 
     void declare_properties(var_bind_callback& binder) override;
-    // Sets up the effects, places the view on the object and loads the tiles.
+    // Sets up the effects, places the view on the object and loads the tiles; then the saved
+    // view, when there is one.
     void init() override;
     // The trip: its glide and, a second after it, the arrival.
     void update() override;

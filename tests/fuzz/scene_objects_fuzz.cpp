@@ -1,16 +1,20 @@
 // Scene entries of the game's objects whose numbers become counts and sizes (switches, bolts,
-// jigsaws, maps, items, texts), as a scene file declares them and a saved game overrides
+// jigsaws, maps, items, texts) or whose saved texts become state (a map's view, a coded
+// message's cipher and letters), as a scene file declares them and a saved game overrides
 // them: the bytes choose the object, the keys and hostile values (huge, negative, non-finite,
 // at the int range's ends, texts, tables), in the entry and in the saved table. The object is
 // bound from both, set up, given an angle list, stepped and written back. Whatever the input,
-// every count stays within its bound: the work and memory of one object stay small. The Lua
+// every count stays within its bound: the work and memory of one object stay small; a map's
+// view stays a number and a coded message's cipher one code per letter. The Lua
 // is built here from a closed vocabulary, so nothing loops. Pictures are never named: a
 // picture file that is missing ends the run by design (tiles and pieces are looked up first).
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/files/file_index.h"
 #include "core/script/lua_table.h"
@@ -20,6 +24,7 @@
 #include "game/model/frame_time.h"
 #include "game/model/object_registry.h"
 #include "game/model/var_bind_callback_table.h"
+#include "game/objects/obj_coded.h"
 #include "game/objects/obj_graphic_text.h"
 #include "game/objects/obj_item.h"
 #include "game/objects/obj_jigsaw.h"
@@ -60,6 +65,11 @@ const char* const kKeys[] = {
     "gfx_files",
     "halign",
     "string_str_id",
+    "view_x_rational",
+    "view_y_rational",
+    "view_zoom_rational",
+    "cipher",
+    "letters",
 };
 const char* const kValues[] = {
     "0",
@@ -90,6 +100,13 @@ const char* const kValues[] = {
     "{}",
     "'user:nowhere/map'",
     "function() end",
+    "'3 1 0 2'",
+    "'0 0 1 2'",
+    "'-1 -1 2 -1'",
+    "'3 1 0 2 4'",
+    "' 3  1 0 2 '",
+    "'3 1 0 99999999999'",
+    "'-0 +1 2 3'",
 };
 
 template <typename T, size_t N>
@@ -121,8 +138,17 @@ void Within(const char* what, long long value, long long low, long long high) {
     }
 }
 
+// A coded message over a four-letter alphabet without its configuration file (which would
+// set the alphabet from the string table).
+std::unique_ptr<object> Coded() {
+    auto made = std::make_unique<obj_coded>();
+    made->alphabet = {"A", "B", "C", "D"};
+    made->solution = {"B", "A", "D", " ", "C", "A", "B"};
+    return made;
+}
+
 std::unique_ptr<object> Make(uint8_t choice) {
-    switch (choice % 6) {
+    switch (choice % 7) {
         case 0:
             return std::make_unique<obj_switch_2d>();
         case 1:
@@ -133,8 +159,10 @@ std::unique_ptr<object> Make(uint8_t choice) {
             return std::make_unique<obj_map>();
         case 4:
             return std::make_unique<obj_item>();
-        default:
+        case 5:
             return std::make_unique<obj_graphic_text>();
+        default:
+            return Coded();
     }
 }
 
@@ -157,6 +185,27 @@ void CheckCounts(object& o) {
     if (auto* m = dynamic_cast<obj_map*>(&o)) {
         Within("map tiles", static_cast<long long>(m->view.tiles().size()), 0,
                ent_map::kMaxTilesPerSide * ent_map::kMaxTilesPerSide);
+        if (!std::isfinite(m->view.view_x) || !std::isfinite(m->view.view_y) ||
+            !(m->view.zoom >= 0 && m->view.zoom <= 1)) {
+            Fail("map view", 0);
+        }
+    }
+    if (auto* c = dynamic_cast<obj_coded*>(&o)) {
+        // Each letter of the message one code, two letters never one.
+        Within("coded positions", static_cast<long long>(c->codes.size()), 7, 7);
+        std::vector<int> letter_of(4, -1);
+        for (size_t p = 0; p < c->codes.size(); ++p) {
+            const int code = c->codes[p];
+            Within("code", code, c->solution[p] == " " ? -1 : 0, c->solution[p] == " " ? -1 : 3);
+            if (code < 0) {
+                continue;
+            }
+            const int letter = c->solution[p].CStr()[0] - 'A';
+            if (letter_of[code] != -1 && letter_of[code] != letter) {
+                Fail("two letters under code", code);
+            }
+            letter_of[code] = letter;
+        }
     }
 }
 

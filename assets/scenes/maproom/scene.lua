@@ -3,7 +3,9 @@
 -- it: the harbour (world centre 280, 840), the mill (720, 540) and the tower (1180, 240). Each
 -- place has a marker linked to the map, so it moves and scales with it; a click on a marker
 -- sends the map there (clicks wait until it arrives). A click on the map itself zooms out and
--- back to the top-left corner. A game saved during a trip resumes it when the scene loads.
+-- back to the top-left corner. The place reached and the view are the map's own, saved with
+-- the scene: a resumed game shows the map as it was left, and one saved during a trip resumes
+-- the trip when the scene loads.
 -- A trip records the place in the diary; the trip to the tower opens the way on to the
 -- observatory (960, 600), right of the map.
 local map = "maproom_map"

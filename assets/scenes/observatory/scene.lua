@@ -4,10 +4,10 @@
 -- itself (900, 300), which leads to the telescope.
 --
 -- The message reads "LOOK FOR THE SWAN, THEN THE LYRE." (the string observatory_message);
--- each letter is another letter of the alphabet, drawn anew every time the scene is built.
--- The player's letters are not kept, but a read message is: the puzzle's free text says
--- "solved", saved with the scene, and a resumed game shows the message read again without
--- walking the trail anew.
+-- each letter is another letter of the alphabet, drawn for each new game. The cipher and the
+-- letters the player wrote are the puzzle's own, saved with the scene, so a resumed game shows
+-- them as they were left; a read message is the puzzle's free text, "solved", and a resumed
+-- game shows the message read again without walking the trail anew.
 local code = "observatory_code"
 
 local function code_solved()

@@ -1,11 +1,15 @@
 // The map room played headless by the real program (tests/game/support/play_harness.h) with
 // the input script tools/play_maproom.txt: the travel map shows its tiles fully out with the
 // markers on it, a click on the tower's marker sends the map there, and after the trip the
-// view is fully in at the tower with the marker at its place at scale 1.
+// view is fully in at the tower with the marker at its place at scale 1. Over two starts of the
+// program on one player folder, the map travelled to the mill and saved comes back showing the
+// mill as it was left.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "tests/game/support/play_harness.h"
 #include "tests/port/support/temp_folder.h"
@@ -49,6 +53,41 @@ TEST(MaproomPlay, AClickOnAMarkerTravelsTheMapThere) {
 
     const std::string log = ReadAll(run.folder / "debug_output.txt");
     EXPECT_TRUE(HasLine(log, "board: Going to scene maproom (executing on_enter)")) << log;
+}
+
+TEST(MaproomPlay, AResumedMapShowsTheViewItWasLeftWith) {
+    ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
+    port_test::TempFolder scratch;
+    const auto run = [&scratch](const char* script) {
+        play_options options;
+        options.script = script;
+        options.first_scene = "maproom";
+        options.developer = false;
+        options.limit = std::chrono::seconds(240);
+        return Play(scratch.Path(), options);
+    };
+    const play_run first = run("tests/game/flow/play_maproom_saved_1.txt");
+    ExpectCleanExit(first);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const play_run second = run("tests/game/flow/play_maproom_saved_2.txt");
+    ExpectCleanExit(second);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const picture left(first.folder / "mill.png");
+    const picture resumed(second.folder / "resumed.png");
+    ASSERT_TRUE(left.read());
+    ASSERT_TRUE(resumed.read());
+    // Fully out, (300, 200) would show the top-left tile; at the mill it shows another.
+    EXPECT_FALSE(near(left.at(300, 200), kTopLeftTile, 8)) << text(left.at(300, 200));
+    // The mill's marker and three points that the whole map shows in other tiles, as they
+    // were.
+    for (const auto& [x, y] : {std::pair{512, 334}, {300, 200}, {700, 450}, {200, 500}}) {
+        EXPECT_TRUE(near(resumed.at(x, y), left.at(x, y), 8))
+            << x << ", " << y << ": " << text(resumed.at(x, y)) << " left " << text(left.at(x, y));
+    }
 }
 
 }  // namespace

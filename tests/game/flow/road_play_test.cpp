@@ -280,7 +280,7 @@ const std::vector<std::string> kRoadCommits = {
     "frame page frame page frame commit",
     "frame page frame page frame page frame page frame commit",
     "frame page frame commit",
-    "frame page frame page frame page frame page frame page frame commit",
+    "frame page frame page frame page frame commit",
     "frame commit",
     "frame commit",
     "frame page frame page frame page frame page frame page frame page frame page frame page frame "

@@ -73,10 +73,17 @@ struct Coded : game_test::effect_world {
                           "char_size = 10 selection_snd = 'user:select.ogg' " +
                           extra);
     }
-    // The puzzle at (200, 150), 60 x 100: three keys a row, the grid's top at 40.
-    obj_coded& Build(const std::string& solution) {
+    // The puzzle at (200, 150), 60 x 100: three keys a row, the grid's top at 40; the cipher
+    // and letters a saved game gave it, if any.
+    obj_coded& Build(const std::string& solution, const std::string& cipher = "",
+                     const std::string& written = "") {
         Config(solution);
+        if (puzzle) {
+            game.registry.remove_object(puzzle.get());
+        }
         puzzle = std::make_unique<obj_coded>();
+        puzzle->cipher = cipher.c_str();
+        puzzle->letters = written.c_str();
         puzzle->name = "coded";
         puzzle->owner_board = &game;
         puzzle->registry = &game.registry;
@@ -167,6 +174,75 @@ TEST_F(Coded, TheCipherIsAPermutationOfTheAlphabetDrawnAnewEachBuild) {
         seen.insert(p.codes);
     }
     EXPECT_GT(seen.size(), 1u);
+}
+
+TEST_F(Coded, TheCipherAndTheLettersWrittenComeBackWithTheSavedGame) {
+    obj_coded& first = Build("BAD CAB, DEAF");
+    ClickCell(0);
+    ClickKey(Letter("B"));  // right
+    ClickCell(1);
+    ClickKey(Letter("E"));  // wrong
+    const std::vector<int> codes = first.codes;
+    const std::vector<TString> current = first.current;
+    ASSERT_EQ(current[0], "B");
+    const std::string cipher = first.cipher.CStr();
+    const std::string written = first.letters.CStr();
+
+    obj_coded& again = Build("BAD CAB, DEAF", cipher, written);
+    EXPECT_EQ(again.codes, codes);
+    EXPECT_EQ(again.current, current);
+    EXPECT_EQ(again.cipher, cipher.c_str());
+    EXPECT_EQ(again.letters, written.c_str());
+    EXPECT_EQ(Solves(), 0);
+    // The letters still go on: the rest of the message solves it.
+    for (const char* letter : {"A", "D", "C", "E", "F"}) {
+        for (size_t p = 0; p < again.solution.size(); ++p) {
+            if (again.solution[p] == letter) {
+                ClickCell(static_cast<int>(p));
+                ClickKey(Letter(letter));
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(again.current, again.solution);
+    EXPECT_EQ(Solves(), 1);
+}
+
+TEST_F(Coded, ASavedCipherThatDoesNotFitTheAlphabetGivesANewOneAndEmptyCells) {
+    // Eight letters: a saved cipher is their eight codes, each once; letters one per code.
+    const std::string valid = "7 6 5 4 3 2 1 0";
+    const struct {
+        const char* cipher;
+        const char* letters;
+        bool kept;
+    } cases[] = {
+        {"", "", false},
+        {"7 6 5 4 3 2 1", "", false},      // a code short: another alphabet's
+        {"7 6 5 4 3 2 1 0 8", "", false},  // a code too many
+        {"7 6 5 4 3 2 1 1", "", false},    // two letters under one code
+        {"7 6 5 4 3 2 1 8", "", false},    // past the alphabet
+        {"7 6 5 4 3 2 1 -1", "", false},
+        {"7 6 5 4 3 2 1 0x", "", false},
+        {"7 6 5 4 3 2 1 99999999999999999999", "", false},
+        {"solved", "", false},
+        {valid.c_str(), "", true},
+        {valid.c_str(), "0 1", true},  // the cipher stands; the letters do not
+        {valid.c_str(), "0 1 2 3 4 5 6 8", true},
+        {valid.c_str(), "a b c d e f g h", true},
+    };
+    for (const auto& c : cases) {
+        obj_coded& p = Build("BAD CAB", c.cipher, c.letters);
+        for (size_t i = 0; i < p.current.size(); ++i) {
+            EXPECT_EQ(p.current[i], p.solution[i] == " " ? " " : "") << c.cipher << " " << i;
+        }
+        // A of the alphabet ABCDEFGH has code 7 in the valid cipher.
+        if (c.kept) {
+            EXPECT_EQ(p.codes[1], 7) << c.letters;
+        }
+        // What the puzzle shows is what the next save keeps.
+        EXPECT_EQ(p.cipher.IsEmpty(), false) << c.cipher;
+        EXPECT_STREQ(p.letters.CStr(), "-1 -1 -1 -1 -1 -1 -1 -1") << c.cipher;
+    }
 }
 
 TEST_F(Coded, CharactersOutsideTheAlphabetShowInBothRowsAndCannotBeSelected) {

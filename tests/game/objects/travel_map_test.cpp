@@ -64,6 +64,19 @@ struct MapWorld {
         made->init();
         return made;
     }
+    // The saved state as the game writes it, and a map made from such a text as a loaded game
+    // makes it (null when the text does not run).
+    std::string SavedText() {
+        fh_wrapper_string sink;
+        saved->write(sink, 0, false);
+        return std::string(sink.buffer(), sink.used());
+    }
+    std::unique_ptr<obj_map> MapFromText(const std::string& text) {
+        std::unique_ptr<KS50::TLuaTable> env =
+            saved_text_run(script.GetState(), text.data(), text.size(), "=saved");
+        std::unique_ptr<KS50::TLuaTable> state = env ? env->GetTable("state") : nullptr;
+        return state ? MapFrom(*state) : nullptr;
+    }
     std::string Send(const char* message, const std::string& args, const char* target = "map") {
         script.DoLuaString(("args = " + args).c_str());
         std::unique_ptr<KS50::TLuaTable> table = script.GetGlobalTable("args");
@@ -224,21 +237,15 @@ TEST_F(TravelMap, ATripSavedOnTheWayResumesOnThePendingCheck) {
     Seconds(*map, 5);
     Send("map_travel", "{a_idx = 3}");
     Seconds(*map, 1.5f);
-    fh_wrapper_string sink;
-    saved->write(sink, 0, false);
-    const std::string text(sink.buffer(), sink.used());
+    const std::string text = SavedText();
     // The map deleted on its way (its scene unloaded) lets go of its block.
     map.reset();
     EXPECT_EQ(Blocks(), 0);
 
     // The loaded game: its scene adds the areas again and asks for the trip (the saved gate
     // leaves the trip's block out: the flow tests' save and load show it).
-    std::unique_ptr<KS50::TLuaTable> env =
-        saved_text_run(script.GetState(), text.data(), text.size(), "=saved");
-    ASSERT_NE(env, nullptr) << text;
-    std::unique_ptr<KS50::TLuaTable> state = env->GetTable("state");
-    ASSERT_NE(state, nullptr) << text;
-    std::unique_ptr<obj_map> loaded = MapFrom(*state);
+    std::unique_ptr<obj_map> loaded = MapFromText(text);
+    ASSERT_NE(loaded, nullptr) << text;
     EXPECT_EQ(loaded->flying_to, 2);
     EXPECT_EQ(loaded->cur_area, "tower");
     EXPECT_FALSE(loaded->trip_running());
@@ -395,6 +402,13 @@ protected:
         ASSERT_TRUE(KS50::SaveJpegImage(("user:" + name).c_str(), 0.9f, width, height, width * 4,
                                         pixels.data()));
     }
+    // The tiles of a 96 x 64 picture, "sea": a wide and a narrow column, a tall and a low row.
+    void SeaTiles() {
+        Jpeg("tiles/sea_0000.jpg", 64, 48);
+        Jpeg("tiles/sea_0001.jpg", 32, 48);
+        Jpeg("tiles/sea_0100.jpg", 64, 16);
+        Jpeg("tiles/sea_0101.jpg", 32, 16);
+    }
     // A 2 x 2 map of the tiles "user:tiles/<base>_RRCC.jpg" in a 48 x 32 frame with its corner
     // at (176, 134).
     std::unique_ptr<obj_map> TileMap(const std::string& base) {
@@ -423,10 +437,7 @@ protected:
 };
 
 TEST_F(MapTiles, TilesAssembleIntoOnePictureAndDrawOnlyWhatTheViewShows) {
-    Jpeg("tiles/sea_0000.jpg", 64, 48);
-    Jpeg("tiles/sea_0001.jpg", 32, 48);
-    Jpeg("tiles/sea_0100.jpg", 64, 16);
-    Jpeg("tiles/sea_0101.jpg", 32, 16);
+    SeaTiles();
     // The frame over the 96 x 64 picture.
     std::unique_ptr<obj_map> map = TileMap("sea");
     const std::vector<ent_map::tile>& tiles = map->view.tiles();
@@ -472,6 +483,53 @@ TEST_F(MapTiles, AMissingTileRepeatsTheLastFoundAndAMissingFirstTileIsEmpty) {
     map->active = true;
     map->visible = true;
     EXPECT_EQ(Rects(*map).size(), 3u);
+}
+
+// The view the player left is saved with the map and comes back over the loaded tiles; a saved
+// view that cannot be (not a number, past the map) shows the whole map or stays on it.
+TEST_F(MapTiles, TheViewComesBackFromTheSavedGameAndABadOneStaysOnTheMap) {
+    SeaTiles();
+    std::unique_ptr<obj_map> map = TileMap("sea");
+    map->view.zoom_set(0.5f);
+    map->view.origin_set(20, 10);
+    const float left = map->view.view_x;
+    const float top = map->view.view_y;
+    const std::string text = SavedText();
+    game.registry.remove_object(map.get());
+    map.reset();
+
+    std::unique_ptr<obj_map> loaded = MapFromText(text);
+    ASSERT_NE(loaded, nullptr) << text;
+    EXPECT_EQ(loaded->view.zoom, 0.5f) << text;
+    EXPECT_EQ(loaded->view.view_x, left) << text;
+    EXPECT_EQ(loaded->view.view_y, top) << text;
+    game.registry.remove_object(loaded.get());
+
+    // Fully out the view is the whole 96 x 64 picture at (0, 0).
+    const struct {
+        const char* saved;
+        float zoom, x, y;
+    } cases[] = {
+        {"", 1, 0, 0},
+        {"view_zoom_rational = 0/0, view_x_rational = 20, view_y_rational = 10", 1, 0, 0},
+        {"view_zoom_rational = 0, view_x_rational = 1/0, view_y_rational = 10", 1, 0, 0},
+        {"view_zoom_rational = 0, view_x_rational = -1/0, view_y_rational = 0/0", 1, 0, 0},
+        {"view_zoom_rational = 5, view_x_rational = 20, view_y_rational = 10", 1, 0, 0},
+        {"view_zoom_rational = 0, view_x_rational = 1e30, view_y_rational = -1e30", 0, 48, 0},
+        {"view_zoom_rational = 0.5, view_x_rational = 20, view_y_rational = 10", 0.5f, left, top},
+    };
+    for (const auto& c : cases) {
+        const std::string chunk = std::string(
+                                      "{dx = 48, dy = 32, x_rational = 200, y_rational = "
+                                      "150, rows = 2, columns = 2, gfx_files = "
+                                      "'user:tiles/sea', ") +
+                                  c.saved + "}";
+        std::unique_ptr<obj_map> bad = Map(chunk);
+        EXPECT_EQ(bad->view.zoom, c.zoom) << c.saved;
+        EXPECT_EQ(bad->view.view_x, c.x) << c.saved;
+        EXPECT_EQ(bad->view.view_y, c.y) << c.saved;
+        game.registry.remove_object(bad.get());
+    }
 }
 
 }  // namespace
