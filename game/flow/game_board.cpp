@@ -208,6 +208,7 @@ void game_board::register_puzzle_messages() {
     manager->add(&follow_mouse_message);
     manager->add(&constellation_set_message);
     manager->add(&matching_message);
+    manager->add(&constellation_message);
     map_messages_held.add_to(*manager);
     manager->add(&is_colliding_message);
     manager->add(&unc_point_add_message);

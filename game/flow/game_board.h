@@ -89,6 +89,7 @@ public:
     msg_follow_mouse follow_mouse_message;
     msg_constellation_set constellation_set_message;
     msg_matching matching_message;
+    msg_constellation constellation_message;
     map_messages map_messages_held;
     msg_is_colliding is_colliding_message;
     msg_unc_point_add unc_point_add_message;

@@ -418,3 +418,9 @@ msg_matching::msg_matching()
                    "Return if the current constellation is matching with the stars.") {
     declare({{"reply", kVarBool, &reply}});
 }
+
+msg_constellation::msg_constellation()
+    : message_kind("constellation?", kKindObjTele,
+                   "Returns the name of the constellation the telescope looks for.") {
+    declare({{"reply", kVarString, &reply}});
+}

@@ -143,3 +143,12 @@ public:
     bool reply = false;
     void run(obj_tele& target) override { reply = target.matching; }
 };
+
+// "constellation?": the constellation the target telescope looks for, so that a scene can tell
+// whose match "matching?" reports.
+class msg_constellation : public message_kind<obj_tele> {
+public:
+    msg_constellation();
+    KS50::TString reply;
+    void run(obj_tele& target) override { reply = target.cur_cons_name; }
+};

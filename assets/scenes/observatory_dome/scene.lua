@@ -10,9 +10,11 @@ level = {
         kind = "sprite", name = "observatory_dome_sky", active = true, pointer_id = 0,
         sprites = { { filename = "scenes/observatory/observatory_bg.png", x_rational = 512,
                       y_rational = 384 } },
-        -- Every frame: the first match of the swan opens the way on.
+        -- Every frame: the first match of the swan opens the way on (a match of the lyre, once
+        -- it is looked for, does not).
         on_print_fnc = function()
             if msg_send("active?", "observatory_onward", {}) == "true"
+                or msg_send("constellation?", "observatory_scope", {}) ~= "swan"
                 or msg_send("matching?", "observatory_scope", {}) ~= "true" then
                 return
             end

@@ -316,6 +316,17 @@ struct PuzzleStateTest : ::testing::Test, mod_test::mod_world {
         LookAt(120, 590);
         Find("observatory_dome", "observatory_lyre")->click(0, 0);
         Draw(2);
+        // The lyre found is not the swan: the way on stays shut. (The dome's sky ends above the
+        // lyre's middle, out of the peephole's reach; the area is widened here so that it can be
+        // found, and put back.)
+        auto* scope = Find<obj_tele>("observatory_dome", "observatory_scope");
+        ASSERT_NE(scope, nullptr);
+        const float sky_bottom = scope->area_y2;
+        scope->area_y2 = 768;
+        LookAt(717.5f, 487.5f);
+        EXPECT_TRUE(scope->matching);
+        scope->area_y2 = sky_bottom;
+        LookAt(120, 590);
         EXPECT_FALSE(Active("observatory_dome", "observatory_onward"));
 
         Go("jump", "parlour");
