@@ -48,6 +48,10 @@ enum class Shape {
     kPanel,    // the colour with a 4-pixel rim at half its brightness
     kHole,     // the colour with a transparent round hole in the middle
     kPointer,  // an arrow in the top-left corner, pointing up-left; the rest transparent
+    // A list's scroll arrow, its head on a stem, pointing up or down: the colour with a rim at
+    // half its brightness; the rest transparent, so it reads as an arrow, not as a square.
+    kArrowUp,
+    kArrowDown,
     // The colour with a transparent quarter disc (radius a twelfth of the height) in the
     // bottom-right corner: a quarter of a mask with a round hole, mirrored into the others.
     kQuarterHole,
@@ -280,8 +284,8 @@ const Picture kPictures[] = {
     {"windows/dialogs/button.png", 150, 40, {44, 64, 96, 255}, Shape::kPanel},
     {"windows/dialogs/button_down.png", 150, 40, {30, 44, 70, 255}, Shape::kPanel},
     {"windows/dialogs/button_over.png", 150, 40, {70, 100, 150, 255}, Shape::kPanel},
-    {"windows/dialogs/arrow_up.png", 32, 32, {150, 150, 172, 255}, Shape::kPanel},
-    {"windows/dialogs/arrow_down.png", 32, 32, {150, 172, 150, 255}, Shape::kPanel},
+    {"windows/dialogs/arrow_up.png", 32, 32, {150, 150, 172, 255}, Shape::kArrowUp},
+    {"windows/dialogs/arrow_down.png", 32, 32, {150, 172, 150, 255}, Shape::kArrowDown},
     {"windows/requester/req_bg.png", 440, 220, {72, 60, 104, 255}, Shape::kPanel},
     // The notices' box, large enough for a body that names a folder.
     {"windows/requester/notice_bg.png", 600, 360, {72, 60, 104, 255}, Shape::kPanel},
@@ -351,6 +355,25 @@ const std::vector<Picture>& DiaryAppPictures() {
     return pictures;
 }
 
+// Whether the pixel lies in an up arrow filling the picture but for a margin of an eighth of
+// its width: a head over the top nine sixteenths, and a stem a third as wide below it.
+bool InUpArrow(const Picture& picture, int x, int y) {
+    const int w = picture.width;
+    const int h = picture.height;
+    const int margin = w / 8;
+    const int head_bottom = h * 9 / 16;
+    if (x < 0 || y < margin || x >= w || y >= h - margin) {
+        return false;
+    }
+    // Measured from the middle, so the arrow is the same on both sides.
+    const double off = std::fabs(x + 0.5 - w / 2.0);
+    if (y < head_bottom) {
+        const double reach = (w / 2.0 - margin) * (y + 1 - margin) / (head_bottom - margin);
+        return off < reach;
+    }
+    return off < w / 6.0;
+}
+
 Rgba PixelOf(const Picture& picture, int x, int y) {
     const Rgba c = picture.colour;
     switch (picture.shape) {
@@ -381,6 +404,19 @@ Rgba PixelOf(const Picture& picture, int x, int y) {
             }
             const bool edge = x == 0 || y == 0 || x + y >= size - 1;
             return edge ? Rgba{0, 0, 0, 255} : c;
+        }
+        case Shape::kArrowUp:
+        case Shape::kArrowDown: {
+            // A down arrow is the up arrow turned upside down.
+            const int row = picture.shape == Shape::kArrowUp ? y : picture.height - 1 - y;
+            if (!InUpArrow(picture, x, row)) {
+                return {0, 0, 0, 0};
+            }
+            const int rim = 2;
+            const bool inner = InUpArrow(picture, x - rim, row) &&
+                               InUpArrow(picture, x + rim, row) &&
+                               InUpArrow(picture, x, row - rim) && InUpArrow(picture, x, row + rim);
+            return inner ? c : Rgba{uint8_t(c.r / 2), uint8_t(c.g / 2), uint8_t(c.b / 2), c.a};
         }
     }
     return c;

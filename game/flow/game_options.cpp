@@ -1,6 +1,8 @@
 #include "game/flow/game_options.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "core/files/file.h"
 #include "core/files/file_index.h"
@@ -47,6 +49,45 @@ int flash_value(float level) {
     return int(100.0f * level * level * level);
 }
 
+// The options as a player's record keeps them, key by key.
+using stored_options = std::vector<std::pair<const char*, int>>;
+
+stored_options stored_of(const game_options& options) {
+    return {{"fullscreen", options.full_screen ? 1 : 0},
+            {"sfxlevel", per_mille(options.sfx_level)},
+            {"voicelevel", per_mille(options.voice_level)},
+            {"musiclevel", per_mille(options.music_level)},
+            {"mute", options.mute ? 1 : 0},
+            {"custom_cursor", options.custom_cursor ? 1 : 0},
+            {"preserve_aspect", options.preserve_aspect ? 1 : 0}};
+}
+
+// Writes the values for the current player, `player`, in one commit. Refused, the values wait
+// for the notice's Try again together with the player's name: by then another player may be
+// current, whose options they are not, or the player may be gone, when they go nowhere.
+bool store(const TString& player, const stored_options& values) {
+    for (const auto& [key, value] : values) {
+        profiles::set_user_int(key, value, false);
+    }
+    if (profiles::commit()) {
+        return true;
+    }
+    // What the disk refused must not reach it with some later commit of another value.
+    const TString reason = profiles::storage_error();
+    profiles::rollback();
+    game_log(kChannel, "The options of %s could not be saved: %s", player.CStr(),
+             reason.IsEmpty() ? "no reason given" : reason.CStr());
+    refused_save_report(reason, [player, values] {
+        const int index = profiles::user_index(player);
+        if (index == profiles::kNoUser) {
+            game_log(kChannel, "No player %s to save the options of any more", player.CStr());
+            return;
+        }
+        profiles::as_user(index, [&player, &values] { store(player, values); });
+    });
+    return false;
+}
+
 }  // namespace
 
 game_options& game_options::get() {
@@ -78,23 +119,7 @@ void game_options::compute_effective_levels() {
 }
 
 bool game_options::save() {
-    profiles::set_user_int("fullscreen", full_screen ? 1 : 0, false);
-    profiles::set_user_int("sfxlevel", per_mille(sfx_level), false);
-    profiles::set_user_int("voicelevel", per_mille(voice_level), false);
-    profiles::set_user_int("musiclevel", per_mille(music_level), false);
-    profiles::set_user_int("mute", mute ? 1 : 0, false);
-    profiles::set_user_int("custom_cursor", custom_cursor ? 1 : 0, false);
-    profiles::set_user_int("preserve_aspect", preserve_aspect ? 1 : 0, false);
-    if (profiles::commit()) {
-        return true;
-    }
-    // What the disk refused must not reach it with some later commit of another value.
-    const TString reason = profiles::storage_error();
-    profiles::rollback();
-    game_log(kChannel, "The options could not be saved: %s",
-             reason.IsEmpty() ? "no reason given" : reason.CStr());
-    refused_save_report(reason, [] { game_options::get().save(); });
-    return false;
+    return store(profiles::current_user_name(), stored_of(*this));
 }
 
 void game_options::apply() {

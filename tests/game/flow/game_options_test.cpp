@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
+#include "core/files/storage_faults.h"
+#include "core/prefs/prefs_db.h"
 #include "core/render/texture.h"
 #include "core/render/texture_data.h"
 #include "core/settings/settings.h"
 #include "core/sound/sound_manager.h"
 #include "core/text/string_table.h"
 #include "game/flow/game_options.h"
+#include "game/flow/pers_io_refusals.h"
 #include "game/model/debug_mode.h"
 #include "platform/device_host.h"
 #include "platform/display_modes.h"
@@ -135,6 +139,52 @@ TEST_F(GameOptionsTest, ApplyingSetsTheGroupVolumesAndMuteTheMaster) {
     options.apply();
     EXPECT_FLOAT_EQ(sound.GetVolume(KS50::TSoundManager::kAllGroups), 0.0f);
     EXPECT_FLOAT_EQ(sound.GetVolume(game_options::kMusicGroup), 0.0f);
+}
+
+// A refused save of the options is tried again for the player whose options they were, found
+// by name: a player current by then keeps their own, and once the refused player has gone
+// nobody gets them.
+TEST(GameOptionsRefused, TryAgainSavesTheRefusedOptionsForTheirOwnPlayerOnly) {
+    struct afterwards {
+        const char* what;
+        std::function<void(profiles&)> run;
+        // Each stored player's name and mute (-1: never stored).
+        const char* stored;
+    };
+    const afterwards cases[] = {
+        {"Bob chosen", [](profiles& players) { players.select_user(1); }, "Ann 1, Bob -1, "},
+        {"Ann deleted", [](profiles& players) { players.delete_user(0); }, "Bob -1, "},
+    };
+    for (const afterwards& c : cases) {
+        SCOPED_TRACE(c.what);
+        KS50::SetStorageFault("full:1000000000");  // armed before the players' file opens
+        test_flow::profile_world world;
+        world.players->add_user("Ann");
+        world.players->add_user("Bob");
+        world.players->select_user(0);
+        game_options& options = game_options::get();
+        options.load();
+        options.mute = true;
+        refused_saves_clear();
+        KS50::SetStorageFault("refuse:1");
+        EXPECT_FALSE(options.save());
+        // As the players' window does: the record follows the current player.
+        c.run(*world.players);
+        options.load();
+        ASSERT_TRUE(refused_save_waiting()) << "not told";
+        refused_save_take().retry();
+        EXPECT_FALSE(refused_save_waiting());
+        KS50::TPrefsDB database(true);
+        std::string stored;
+        for (int i = 0; i < database.GetNumUsers(); ++i) {
+            stored += std::string(database.GetString(profiles::kNameKey, "", i).CStr()) + " " +
+                      std::to_string(database.GetInt("mute", -1, i)) + ", ";
+        }
+        EXPECT_EQ(stored, c.stored);
+        refused_saves_clear();
+        KS50::SetStorageFault("");
+    }
+    game_options::get() = game_options();
 }
 
 // The display and the pointer through the real application object on the offscreen video

@@ -1,8 +1,8 @@
 // The pointer where the game's own objects do not choose one, in the real program headless
 // (tests/game/support/play_harness.h): in the dome on the first visit, below the telescope's
 // hide area; after the swan is found, where the lyre then shows its own pointer; in the map
-// room after the travel; over the notice of a save the disk refused. The storm glass's
-// lightning runs under the inventory bar, as the observatory's picture does. The scripts are
+// room after the travel; over the notice of a save the disk refused. The storm glass's lightning
+// and the trail run under the inventory bar, as the observatory's picture does. The scripts are
 // tests/game/flow/play_pointer_dome.txt, play_pointer_maproom.txt and play_pointer_notice.txt.
 //
 // The game draws its own pointer pictures into the frame; the system's pointer (id 1) is the
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "tests/game/support/play_harness.h"
@@ -21,11 +22,16 @@ namespace {
 using namespace play_test;
 
 // The demo's colours (tools/make_demo_pictures --list): the arrow, the hand and the walk
-// pointers, the lightning's step and the inventory bar's rim.
+// pointers, the lightning's step, the trail's step and its head.
 constexpr rgb kArrow{240, 240, 240};
 constexpr rgb kHand{250, 200, 120};
 constexpr rgb kWalk{140, 240, 140};
 constexpr rgb kBolt{190, 220, 255};
+constexpr rgb kTrailStep{240, 200, 120};
+constexpr rgb kTrailHead{255, 240, 200};
+// The inventory bar's top edge: its picture is nine tenths opaque, so an effect under it shows
+// through faintly, as the ground does, but never in its own colour.
+constexpr int kBarTop = 668;
 
 // A pointer picture has its top-left corner at the pointer.
 bool DrawnAt(const picture& shot, int x, int y, const rgb& pointer) {
@@ -48,6 +54,27 @@ bool AnyNear(const picture& shot, int x0, int y0, int x1, int y1, const rgb& col
         }
     }
     return false;
+}
+
+struct box {
+    int x0, y0, x1, y1;
+};
+
+// In the named pictures the effect's colours show above the bar somewhere (so the pictures
+// caught it), and nowhere over the bar's part of the box.
+void ExpectUnderTheBar(const play_run& run, std::initializer_list<const char*> names,
+                       std::initializer_list<rgb> colours, const box& where) {
+    bool above = false;
+    for (const char* name : names) {
+        const picture shot(run.folder / (std::string(name) + ".png"));
+        ASSERT_TRUE(shot.read()) << name;
+        for (const rgb& colour : colours) {
+            above = above || AnyNear(shot, where.x0, where.y0, where.x1, kBarTop - 1, colour);
+            EXPECT_FALSE(AnyNear(shot, where.x0, kBarTop, where.x1, where.y1, colour))
+                << name << ": " << text(colour) << " over the bar";
+        }
+    }
+    EXPECT_TRUE(above) << "the effect shows in none of the pictures";
 }
 
 // A run of the script from the level, which must end cleanly; `fault` sets the storage fault
@@ -80,16 +107,12 @@ TEST(PointerPlay, TheDomeShowsThePointerOutsideItsHideAreaAndAfterTheMatch) {
     // Back down in the observatory, over its ground: the game's arrow.
     ExpectPointer(run, "observatory_back", 900, 652, kArrow);
 
-    // The bolt runs down to (260, 700): above the bar (its top at 668) it shows; the bar covers
-    // the rest.
-    bool above = false;
-    for (const char* name : {"bolt_52", "bolt_53", "bolt_54", "bolt_55"}) {
-        const picture shot(run.folder / (std::string(name) + ".png"));
-        ASSERT_TRUE(shot.read()) << name;
-        above = above || AnyNear(shot, 150, 380, 280, 660, kBolt);
-        EXPECT_FALSE(AnyNear(shot, 200, 668, 300, 720, kBolt)) << name;
-    }
-    EXPECT_TRUE(above) << "no lightning in any picture";
+    // The bolt runs down to (260, 700), the trail up from (560, 700): above the bar they show,
+    // the bar covers the rest.
+    ExpectUnderTheBar(run, {"bolt_52", "bolt_53", "bolt_54", "bolt_55"}, {kBolt},
+                      {150, 380, 300, 720});
+    ExpectUnderTheBar(run, {"trail_176", "trail_191", "trail_206"}, {kTrailStep, kTrailHead},
+                      {520, 600, 720, 720});
 }
 
 TEST(PointerPlay, AfterTheMapsTravelThePointerFollowsWhatItIsOver) {

@@ -63,6 +63,8 @@ const probe kProbes[] = {
     {"players", 330, 281, {210, 176, 64}, 6, "the combo box's list, Robin's row lit"},
     {"player_chosen", 330, 281, {52, 84, 118}, 6, "the players' window, the list closed"},
     {"player_chosen", 330, 241, {86, 104, 140}, 6, "the combo box's opener"},
+    {"player_chosen", 594, 233, {150, 172, 150}, 6, "the opener's down arrow, its stem"},
+    {"player_chosen", 581, 233, {86, 104, 140}, 6, "the opener beside its arrow's stem"},
     {"annex_resumed", 380, 330, {240, 230, 150}, 6, "the statue, still lit after Play"},
     {"options", 332, 293, {90, 200, 110}, 6, "the Mute box, ticked"},
     {"atelier", 40, 400, {150, 128, 104}, 4, "the atelier"},

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/files/storage_faults.h"
 #include "core/text/format.h"
 #include "game/flow/game_options.h"
+#include "game/flow/pers_io_refusals.h"
 #include "tests/game/flow/profile_world.h"
 #include "tests/game/windows/dialog_world.h"
 
@@ -301,6 +303,48 @@ TEST_F(Users, ConfirmingLoadsThePlayersOptions) {
     EXPECT_TRUE(game_options::get().mute);
     Close();
     EXPECT_EQ(Lua("result = (new_user == nil and get_selected_name == nil) and 1 or 0"), 1);
+}
+
+// The storage fault switch chooses its file layer as the players' file opens: armed before.
+struct ArmedStorage {
+    ArmedStorage() { KS50::SetStorageFault("full:1000000000"); }
+    ~ArmedStorage() {
+        refused_saves_clear();
+        KS50::SetStorageFault("");
+    }
+};
+struct UsersRefused : ArmedStorage, Users {};
+
+// A new player and a rename the disk refused, each made by the notice's Try again: as the
+// window is drawn again it lists the players as stored, the new or renamed one current.
+TEST_F(UsersRefused, TheListShowsThePlayersTryAgainStored) {
+    Players(2, 0);
+    win_users* users = OpenUsers();
+    // The rows as the refusal leaves them, and once Try again has stored the change.
+    struct change {
+        const char* call;
+        std::vector<std::string> refused;
+        std::vector<std::string> stored;
+    };
+    const change changes[] = {
+        {"new_user('Cleo')", {"p0", "p1", "-", "-", "-"}, {"p0", "p1", "Cleo", "-", "-"}},
+        {"edit_user('Zed')", {"p0", "p1", "Cleo", "-", "-"}, {"p0", "p1", "Zed", "-", "-"}},
+    };
+    for (const change& c : changes) {
+        SCOPED_TRACE(c.call);
+        KS50::SetStorageFault("refuse:1");
+        scripted.script->DoLuaString(c.call);
+        ASSERT_TRUE(refused_save_waiting()) << "not told";
+        EXPECT_EQ(Labels(users), c.refused);
+        // The notice over the window, answered with Try again.
+        Open<KS50::TWindow>("Window{ name = 'notice', w = 10, h = 10 }()", "notice");
+        refused_save_take().retry();
+        Close();
+        users->Draw();
+        EXPECT_EQ(Labels(users), c.stored);
+        EXPECT_EQ(Lit(users), std::vector<int>{2});
+        EXPECT_EQ(Selected(), c.stored[2]);
+    }
 }
 
 }  // namespace
