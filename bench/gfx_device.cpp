@@ -4,6 +4,11 @@
 // triangle fan each), larger values are what a batching draw cache sends (triangle lists).
 // Reports milliseconds per frame (real time, the frame finished on the GPU) and device calls
 // per frame.
+// BM_FullScreenPictures: four pictures over the whole 1024 x 768 screen a frame, as a scene's
+// ground and its layers come, drawn with the 2D renderer's alpha blending; the picture's texels
+// all opaque (1) or not (0), sampled nearest (0) or linearly (1). An opaque picture is the
+// same drawn unblended, which the device does and a software rasterizer fills several times
+// faster; its time per frame against the translucent picture's shows the gain.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -39,24 +44,53 @@ Matrix Ortho2d(float width, float height) {
     return m;
 }
 
+// A device on a hidden 1024 x 768 window, and the driver's glFinish to end a frame with.
+struct BenchDevice {
+    std::unique_ptr<gl::SdlGlContext> context;
+    std::unique_ptr<gl::GlDevice> device;
+    void (*finish)() = nullptr;
+
+    // False (the benchmark skipped with the reason) when there is no OpenGL.
+    bool Open(benchmark::State& state) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        std::string error;
+        context = gl::SdlGlContext::CreateHidden(int(kWidth), int(kHeight), error);
+        PresentParameters params;
+        params.backBufferWidth = kWidth;
+        params.backBufferHeight = kHeight;
+        if (!context || gl::GlDevice::Create(*context, params, device, error) != Result::Ok) {
+            state.SkipWithError(error.c_str());
+            return false;
+        }
+        finish = reinterpret_cast<void (*)()>(context->GetProcAddress("glFinish"));
+        return true;
+    }
+};
+
+// Opens a frame as the 2D renderer draws: cleared, no depth, alpha blending, kind-2 vertices.
+void BeginBlended2dFrame(gl::GlDevice& device) {
+    device.ResetStats();
+    device.BeginScene();
+    device.Clear(0, nullptr, clear::Target, 0xFF203040, 1.0f, 0);
+    device.SetTransform(TransformType::World, Matrix{});
+    device.SetTransform(TransformType::View, Matrix{});
+    device.SetTransform(TransformType::Projection, Ortho2d(float(kWidth), float(kHeight)));
+    device.SetRenderState(RenderState::ZEnable, value::ZFalse);
+    device.SetRenderState(RenderState::CullMode, value::CullNone);
+    device.SetRenderState(RenderState::Lighting, 0);
+    device.SetRenderState(RenderState::AlphaBlendEnable, 1);
+    device.SetRenderState(RenderState::SrcBlend, value::BlendSrcAlpha);
+    device.SetRenderState(RenderState::DestBlend, value::BlendInvSrcAlpha);
+    device.SetTextureStageState(0, TextureStageState::AlphaOp, value::TopModulate);
+    device.SetFVF(fvf::Xyz | fvf::Diffuse | fvf::Tex1);
+}
+
 void BM_TexturedAlphaQuads(benchmark::State& state) {
     const uint32_t perCall = uint32_t(state.range(0));
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    std::string error;
-    auto context = gl::SdlGlContext::CreateHidden(int(kWidth), int(kHeight), error);
-    if (!context) {
-        state.SkipWithError(error.c_str());
+    BenchDevice bench;
+    if (!bench.Open(state))
         return;
-    }
-    PresentParameters params;
-    params.backBufferWidth = kWidth;
-    params.backBufferHeight = kHeight;
-    std::unique_ptr<gl::GlDevice> device;
-    if (gl::GlDevice::Create(*context, params, device, error) != Result::Ok) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    auto finish = reinterpret_cast<void (*)()>(context->GetProcAddress("glFinish"));
+    gl::GlDevice* device = bench.device.get();
 
     // A soft round sprite: alpha falls off towards the edge.
     std::shared_ptr<Texture> sprite;
@@ -90,28 +124,14 @@ void BM_TexturedAlphaQuads(benchmark::State& state) {
             fans[q * 4 + i] = c[i];
     }
 
-    const Matrix projection = Ortho2d(float(kWidth), float(kHeight));
     uint64_t calls = 0, frames = 0;
     for (auto _ : state) {
-        device->ResetStats();
-        device->BeginScene();
-        device->Clear(0, nullptr, clear::Target, 0xFF203040, 1.0f, 0);
-        device->SetTransform(TransformType::World, Matrix{});
-        device->SetTransform(TransformType::View, Matrix{});
-        device->SetTransform(TransformType::Projection, projection);
-        device->SetRenderState(RenderState::ZEnable, value::ZFalse);
-        device->SetRenderState(RenderState::CullMode, value::CullNone);
-        device->SetRenderState(RenderState::Lighting, 0);
-        device->SetRenderState(RenderState::AlphaBlendEnable, 1);
-        device->SetRenderState(RenderState::SrcBlend, value::BlendSrcAlpha);
-        device->SetRenderState(RenderState::DestBlend, value::BlendInvSrcAlpha);
+        BeginBlended2dFrame(*device);
         device->SetRenderState(RenderState::AlphaTestEnable, 1);
         device->SetRenderState(RenderState::AlphaRef, 1);
         device->SetRenderState(RenderState::AlphaFunc, value::CmpGreaterEqual);
-        device->SetTextureStageState(0, TextureStageState::AlphaOp, value::TopModulate);
         device->SetSamplerState(0, SamplerState::MinFilter, value::FilterLinear);
         device->SetSamplerState(0, SamplerState::MagFilter, value::FilterLinear);
-        device->SetFVF(fvf::Xyz | fvf::Diffuse | fvf::Tex1);
         device->SetTexture(0, sprite);
         if (perCall == 1) {
             for (uint32_t q = 0; q < kQuads; ++q) {
@@ -127,13 +147,68 @@ void BM_TexturedAlphaQuads(benchmark::State& state) {
         }
         device->EndScene();
         device->Present(nullptr);
-        finish();
+        bench.finish();
         calls += device->GetStats().calls;
         ++frames;
     }
     state.counters["device_calls_per_frame"] = double(calls) / double(frames ? frames : 1);
     state.counters["quads_per_call"] = double(perCall);
 }
+
+void BM_FullScreenPictures(benchmark::State& state) {
+    const bool opaque = state.range(0) != 0, linear = state.range(1) != 0;
+    BenchDevice bench;
+    if (!bench.Open(state))
+        return;
+    gl::GlDevice* device = bench.device.get();
+    std::shared_ptr<Texture> picture;
+    device->CreateTexture(kWidth, kHeight, 1, 0, Format::A8R8G8B8, Pool::Managed, picture);
+    LockedRect locked;
+    picture->LockRect(0, locked, nullptr, 0);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const uint32_t alpha = opaque ? 0xFF : 0x80 + (x ^ y) % 0x7F;
+            locked.bits[y * locked.pitch + x] = (alpha << 24) | ((x * 7 + y * 13) & 0xFFFFFF);
+        }
+    }
+    picture->UnlockRect(0);
+    const float w = float(kWidth), h = float(kHeight);
+    const Vertex quad[6] = {{0, 0, 0.1f, 0xFFFFFFFF, 0, 0}, {w, 0, 0.1f, 0xFFFFFFFF, 1, 0},
+                            {w, h, 0.1f, 0xFFFFFFFF, 1, 1}, {0, 0, 0.1f, 0xFFFFFFFF, 0, 0},
+                            {w, h, 0.1f, 0xFFFFFFFF, 1, 1}, {0, h, 0.1f, 0xFFFFFFFF, 0, 1}};
+    uint64_t unblended = 0, frames = 0;
+    auto frame = [&] {
+        BeginBlended2dFrame(*device);
+        const uint32_t filter = linear ? value::FilterLinear : value::FilterPoint;
+        device->SetSamplerState(0, SamplerState::MinFilter, filter);
+        device->SetSamplerState(0, SamplerState::MagFilter, filter);
+        device->SetSamplerState(0, SamplerState::AddressU, value::AddressClamp);
+        device->SetSamplerState(0, SamplerState::AddressV, value::AddressClamp);
+        device->SetTexture(0, picture);
+        for (int layer = 0; layer < 4; ++layer)
+            device->DrawPrimitiveUP(PrimitiveType::TriangleList, 2, quad, sizeof(Vertex));
+        device->EndScene();
+        device->Present(nullptr);
+        bench.finish();
+    };
+    // The rasterizer compiles its code for the states at their first draw.
+    frame();
+    for (auto _ : state) {
+        frame();
+        unblended += device->GetStats().unblendedDraws;
+        ++frames;
+    }
+    state.counters["unblended_draws_per_frame"] = double(unblended) / double(frames ? frames : 1);
+}
+
+BENCHMARK(BM_FullScreenPictures)
+    ->ArgNames({"opaque", "linear"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_TexturedAlphaQuads)
     ->Arg(1)

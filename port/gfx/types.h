@@ -296,6 +296,8 @@ struct DeviceStats {
     uint64_t primitives = 0;
     uint64_t textureUploads = 0;
     uint64_t uploadedBytes = 0;
+    // Draws made with blending on whose opaque source let them go unblended.
+    uint64_t unblendedDraws = 0;
 };
 
 struct TextureMemoryStats {

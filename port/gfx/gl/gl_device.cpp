@@ -1022,7 +1022,7 @@ void GlDevice::ApplyRenderState(RenderState state) {
             ApplyBlend();
             break;
         case RenderState::AlphaBlendEnable:
-            toggle(GL_BLEND, v != 0);
+            SetGlBlend(v != 0);
             break;
         case RenderState::CullMode:
             ApplyCull();
@@ -1098,15 +1098,22 @@ void GlDevice::ApplyBlend() {
 }
 
 void GlDevice::ApplyAlphaTest() {
-    const GlApi& gl = Gl();
-    if (!renderStates_[uint32_t(RenderState::AlphaTestEnable)]) {
-        gl.Disable(GL_ALPHA_TEST);
-        return;
+    if (renderStates_[uint32_t(RenderState::AlphaTestEnable)]) {
+        // The reference is a byte; OpenGL keeps it as a fraction of 255 as well.
+        const float ref = float(renderStates_[uint32_t(RenderState::AlphaRef)] & 0xFF) / 255.0f;
+        Gl().AlphaFunc(CompareFunction(renderStates_[uint32_t(RenderState::AlphaFunc)]), ref);
     }
-    // The reference is a byte; OpenGL keeps it as a fraction of 255 as well.
-    const float ref = float(renderStates_[uint32_t(RenderState::AlphaRef)] & 0xFF) / 255.0f;
-    gl.AlphaFunc(CompareFunction(renderStates_[uint32_t(RenderState::AlphaFunc)]), ref);
-    gl.Enable(GL_ALPHA_TEST);
+    SetGlAlphaTest(renderStates_[uint32_t(RenderState::AlphaTestEnable)] != 0);
+}
+
+void GlDevice::SetGlBlend(bool on) {
+    on ? Gl().Enable(GL_BLEND) : Gl().Disable(GL_BLEND);
+    glBlend_ = on;
+}
+
+void GlDevice::SetGlAlphaTest(bool on) {
+    on ? Gl().Enable(GL_ALPHA_TEST) : Gl().Disable(GL_ALPHA_TEST);
+    glAlphaTest_ = on;
 }
 
 // Winding is judged on the screen, y down. OpenGL judges it on the same numbers read y up,

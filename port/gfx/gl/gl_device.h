@@ -152,6 +152,28 @@ private:
     void ApplyRenderState(RenderState state);
     void ApplyBlend();
     void ApplyAlphaTest();
+    // OpenGL's blending and alpha test, which a draw may switch off for itself (see
+    // SourceAlphaIsOne) while the states stay as set.
+    void SetGlBlend(bool on);
+    void SetGlAlphaTest(bool on);
+    template <typename Keeps>
+    bool BlendMeets(Keeps keeps) const;
+    // Whether the blend states write the source as it is, the target having no say.
+    bool BlendCopiesSource() const;
+    // Whether they do so with a source of alpha 1.
+    bool BlendKeepsOpaqueSource() const;
+    // Whether the alpha test passes a source of alpha 1.
+    bool AlphaTestPassesOpaqueSource() const;
+    // Whether every fragment of the draw leaves the texture stages with alpha 1: its vertices'
+    // colours, the texture factor and the texels the draw can sample are all opaque. Such a
+    // draw is the same unblended and untested, which a software rasterizer fills several
+    // times faster (Mesa's llvmpipe takes its linear path), and the scenes' pictures are
+    // mostly opaque and mostly drawn with blending on. Textures are resident when it is asked.
+    bool SourceAlphaIsOne(const VertexLayout& layout, const void* vertices, uint32_t vertexCount,
+                          uint32_t stride);
+    // Whether the texels the unit's texture can give a draw whose texture coordinates span
+    // `u` and `v` ({lowest, highest}; null: not known) all have alpha 255.
+    bool SampledAlphaIsOne(uint32_t unit, const float* u, const float* v);
     void ApplyCull();
     void ApplyViewport();
     void ApplyScissor();
@@ -272,7 +294,7 @@ private:
     LoadedMatrices loadedMatrices_ = LoadedMatrices::None;
     bool lightsDirty_ = true, materialDirty_ = true, stagesDirty_ = true;
     bool vertexConstantsDirty_ = true, pixelConstantsDirty_ = true;
-    bool programActive_ = false, glLighting_ = false;
+    bool programActive_ = false, glLighting_ = false, glBlend_ = false, glAlphaTest_ = false;
     uint32_t clientArrays_ = 0;
     uint32_t activeUnit_ = 0;
     uint32_t activeStages_ = 0;

@@ -2,6 +2,7 @@
 #include "port/gfx/gl/gl_device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "port/gfx/gl/gl_objects.h"
@@ -167,6 +168,21 @@ Result GlDevice::Draw(PrimitiveType type, uint32_t primitiveCount, const uint16_
         }
     }
     BindTextures(toon);
+    // A draw whose every fragment is opaque goes without the blending and alpha test that
+    // would leave it as it is.
+    const bool blend = renderStates_[uint32_t(RenderState::AlphaBlendEnable)] != 0;
+    const bool alphaTest = renderStates_[uint32_t(RenderState::AlphaTestEnable)] != 0;
+    const bool copies = blend && BlendCopiesSource();
+    const bool blendKeeps = blend && !copies && BlendKeepsOpaqueSource();
+    const bool testPasses = alphaTest && AlphaTestPassesOpaqueSource();
+    const bool opaque = !toon && !lit && (blendKeeps || testPasses) &&
+                        SourceAlphaIsOne(layout, vertices, vertexCount, stride);
+    const bool blended = blend && !copies && !(opaque && blendKeeps);
+    const bool tested = alphaTest && !(opaque && testPasses);
+    if (blended != glBlend_)
+        SetGlBlend(blended);
+    if (tested != glAlphaTest_)
+        SetGlAlphaTest(tested);
 
     const uint8_t* data = static_cast<const uint8_t*>(vertices);
     if (!toon && (layout.rhw || (layout.diffuse && !bgraColors_))) {
@@ -192,7 +208,132 @@ Result GlDevice::Draw(PrimitiveType type, uint32_t primitiveCount, const uint16_
     }
     ++stats_.drawCalls;
     stats_.primitives += primitiveCount;
+    stats_.unblendedDraws += blend && !blended ? 1 : 0;
     return Result::Ok;
+}
+
+// The blend states' colour and alpha parts each meet `keeps` (source factor, destination
+// factor, operation); the alpha part counts only where the target keeps alpha (the window's is
+// never written).
+template <typename Keeps>
+bool GlDevice::BlendMeets(Keeps keeps) const {
+    auto rs = [this](RenderState s) { return renderStates_[uint32_t(s)]; };
+    const bool alphaKept = !targetIsWindow_ && (rs(RenderState::ColorWriteEnable) & 8) != 0;
+    return keeps(rs(RenderState::SrcBlend), rs(RenderState::DestBlend), rs(RenderState::BlendOp)) &&
+           (!alphaKept || !rs(RenderState::SeparateAlphaBlendEnable) ||
+            keeps(rs(RenderState::SrcBlendAlpha), rs(RenderState::DestBlendAlpha),
+                  rs(RenderState::BlendOpAlpha)));
+}
+
+bool GlDevice::BlendCopiesSource() const {
+    using namespace value;
+    return BlendMeets([](uint32_t src, uint32_t dest, uint32_t op) {
+        return src == BlendOne && dest == BlendZero && op == BlendOpAdd;
+    });
+}
+
+bool GlDevice::BlendKeepsOpaqueSource() const {
+    using namespace value;
+    // With a source alpha of 1, the source's alpha is one and its inverse zero.
+    return BlendMeets([](uint32_t src, uint32_t dest, uint32_t op) {
+        if (op != BlendOpAdd)
+            return false;
+        if (src == BlendBothSrcAlpha)
+            return true;
+        return (src == BlendOne || src == BlendSrcAlpha) &&
+               (dest == BlendZero || dest == BlendInvSrcAlpha);
+    });
+}
+
+bool GlDevice::AlphaTestPassesOpaqueSource() const {
+    using namespace value;
+    const uint32_t ref = renderStates_[uint32_t(RenderState::AlphaRef)] & 0xFF;
+    switch (renderStates_[uint32_t(RenderState::AlphaFunc)]) {
+        case CmpAlways:
+        case CmpGreaterEqual:
+            return true;
+        case CmpGreater:
+        case CmpNotEqual:
+            return ref < 0xFF;
+        case CmpEqual:
+        case CmpLessEqual:
+            return ref == 0xFF;
+    }
+    return false;
+}
+
+bool GlDevice::SourceAlphaIsOne(const VertexLayout& layout, const void* vertices,
+                                uint32_t vertexCount, uint32_t stride) {
+    using namespace value;
+    // Vertices without colour are white.
+    bool diffuseOne = true;
+    // The span of the texture coordinates {lowest, highest}; unknown without them.
+    bool spanKnown = layout.tex;
+    float u[2] = {INFINITY, -INFINITY}, v[2] = {INFINITY, -INFINITY};
+    const uint8_t* data = static_cast<const uint8_t*>(vertices);
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+        const uint8_t* vertex = data + size_t(i) * stride;
+        // Packed colours are B, G, R, A in memory.
+        if (layout.diffuse && vertex[layout.diffuseOffset + 3] != 0xFF)
+            diffuseOne = false;
+        if (layout.tex) {
+            float t[2];
+            std::memcpy(t, vertex + layout.texOffset, sizeof t);
+            spanKnown = spanKnown && std::isfinite(t[0]) && std::isfinite(t[1]);
+            u[0] = std::min(u[0], t[0]);
+            u[1] = std::max(u[1], t[0]);
+            v[0] = std::min(v[0], t[1]);
+            v[1] = std::max(v[1], t[1]);
+        }
+    }
+    // The stages' alpha, stage by stage as OpenGL's combiners work it out (SetUpTextureStages).
+    // Only the first unit reads the vertices' texture coordinates.
+    bool current = diffuseOne;
+    for (uint32_t unit = 0; unit < activeStages_; ++unit) {
+        const uint32_t* t = stageStates_[unit];
+        auto one = [&](uint32_t arg) {
+            if (arg & TaComplement)
+                return false;
+            switch (arg & 0xF) {
+                case TaDiffuse:
+                    return diffuseOne;
+                case TaCurrent:
+                    return current;
+                case TaTFactor:
+                    return renderStates_[uint32_t(RenderState::TextureFactor)] >> 24 == 0xFF;
+                case TaTexture: {
+                    const bool span = spanKnown && unit == 0;
+                    return SampledAlphaIsOne(unit, span ? u : nullptr, span ? v : nullptr);
+                }
+            }
+            return false;
+        };
+        const uint32_t first = t[uint32_t(TextureStageState::AlphaArg1)];
+        const uint32_t second = t[uint32_t(TextureStageState::AlphaArg2)];
+        switch (t[uint32_t(TextureStageState::AlphaOp)]) {
+            case TopDisable:
+                break;  // the stage passes the current alpha on
+            case TopSelectArg1:
+                current = one(first);
+                break;
+            case TopSelectArg2:
+                current = one(second);
+                break;
+            case TopModulate:
+            case TopModulate2x:
+            case TopModulate4x:
+                current = one(first) && one(second);
+                break;
+            case TopAdd:
+                // Clamped to 1.
+                current = one(first) || one(second);
+                break;
+            default:
+                current = false;
+                break;
+        }
+    }
+    return current;
 }
 
 // Pre-transformed positions become homogeneous (x, y, z, 1) / rhw so that texturing stays

@@ -3,7 +3,9 @@
 #include "port/gfx/gl/gl_device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "port/gfx/gl/gl_objects.h"
 
@@ -23,6 +25,64 @@ GLint AddressMode(uint32_t v) {
             return GL_CLAMP_TO_BORDER;
     }
     return GL_CLAMP_TO_EDGE;
+}
+
+// Forgets what was known of the blocks the changed rectangle touches.
+void ForgetOpacity(GlTextureObjects& objects, uint32_t width, uint32_t height,
+                   const Rect& changed) {
+    constexpr uint32_t kBlock = GlTextureObjects::kOpaqueBlock;
+    const uint32_t across = (width + kBlock - 1) / kBlock;
+    if (objects.opaqueBlocks.empty()) {
+        objects.blocksAcross = across;
+        objects.opaqueBlocks.assign(size_t(across) * ((height + kBlock - 1) / kBlock),
+                                    GlTextureObjects::kNotLookedAt);
+    }
+    for (uint32_t by = uint32_t(changed.top) / kBlock; by <= uint32_t(changed.bottom - 1) / kBlock;
+         ++by) {
+        std::fill_n(objects.opaqueBlocks.begin() + ptrdiff_t(by) * across + changed.left / kBlock,
+                    (uint32_t(changed.right - 1) / kBlock) - uint32_t(changed.left) / kBlock + 1,
+                    GlTextureObjects::kNotLookedAt);
+    }
+}
+
+// Whether every texel of the block at bx, by has alpha 255.
+bool BlockIsOpaque(const uint32_t* pixels, uint32_t width, uint32_t height, uint32_t bx,
+                   uint32_t by) {
+    constexpr uint32_t kBlock = GlTextureObjects::kOpaqueBlock;
+    uint32_t alpha = 0xFF;
+    for (uint32_t y = by * kBlock; y < std::min(height, (by + 1) * kBlock); ++y) {
+        const uint32_t* row = pixels + size_t(y) * width;
+        for (uint32_t x = bx * kBlock; x < std::min(width, (bx + 1) * kBlock); ++x) {
+            alpha &= row[x] >> 24;
+        }
+    }
+    return alpha == 0xFF;
+}
+
+// The texels a draw can read along one axis of a texture of `size` texels, from the lowest and
+// highest texture coordinates of its vertices: a linear filter weighs the two texels whose
+// centres lie on either side of a sample point, nearest sampling the one under it. False when
+// the draw can read a border colour.
+bool TexelSpan(const float coordinates[2], uint32_t size, uint32_t address, uint32_t& first,
+               uint32_t& last) {
+    const double lowest = std::floor(double(coordinates[0]) * size - 0.5);
+    const double highest = std::floor(double(coordinates[1]) * size - 0.5) + 1;
+    if (lowest >= 0 && highest < size) {
+        first = uint32_t(lowest);
+        last = uint32_t(highest);
+        return true;
+    }
+    if (address == value::AddressBorder)
+        return false;
+    if (address == value::AddressClamp) {
+        first = uint32_t(std::clamp(lowest, 0.0, double(size - 1)));
+        last = uint32_t(std::clamp(highest, 0.0, double(size - 1)));
+        return true;
+    }
+    // Repeated or mirrored: any texel of the axis.
+    first = 0;
+    last = size - 1;
+    return true;
 }
 
 }  // namespace
@@ -193,6 +253,8 @@ GlTextureObjects* GlDevice::MakeResident(BaseTexture& texture) {
         stats_.uploadedBytes += uint64_t(r.right - r.left) * uint64_t(r.bottom - r.top) * 4;
     }
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (!cube && texture.GetFormat() == Format::A8R8G8B8 && !IsEmpty(access.Dirty(0)))
+        ForgetOpacity(*objects, uint32_t(w), uint32_t(h), access.Dirty(0));
     if (texture.HasMipChain())
         gl.GenerateMipmap(target);
     objects->uploadedVersion = access.Version();
@@ -387,6 +449,53 @@ void GlDevice::BindTextures(bool toon) {
             boundNames_[unit] = white_;
         }
     }
+}
+
+bool GlDevice::SampledAlphaIsOne(uint32_t unit, const float* u, const float* v) {
+    BaseTexture* texture = textures_[unit].get();
+    if (!texture)
+        return true;  // the white texel
+    if (texture->GetType() != ResourceType::Texture)
+        return false;
+    // OpenGL reads alpha 1 from a texture without alpha, render targets included.
+    if (texture->GetFormat() == Format::X8R8G8B8)
+        return true;
+    auto* objects = static_cast<GlTextureObjects*>(texture->GetBackend());
+    if (!objects || objects->generation != tracker_->generation || objects->opaqueBlocks.empty())
+        return false;
+    uint32_t left = 0, right = texture->Width() - 1, top = 0, bottom = texture->Height() - 1;
+    // Smaller mip levels mix texels from further away: those draws need the whole texture.
+    if (u && v && !texture->HasMipChain()) {
+        const uint32_t* sampler = samplerStates_[unit];
+        if (!TexelSpan(u, texture->Width(), sampler[uint32_t(SamplerState::AddressU)], left,
+                       right) ||
+            !TexelSpan(v, texture->Height(), sampler[uint32_t(SamplerState::AddressV)], top,
+                       bottom)) {
+            return false;
+        }
+    }
+    constexpr uint32_t kBlock = GlTextureObjects::kOpaqueBlock;
+    // The pixels are read only for blocks not looked at since their upload, and only while
+    // they are still the ones uploaded.
+    std::optional<BaseTexture::UploadAccess> access;
+    for (uint32_t by = top / kBlock; by <= bottom / kBlock; ++by) {
+        for (uint32_t bx = left / kBlock; bx <= right / kBlock; ++bx) {
+            uint8_t& block = objects->opaqueBlocks[size_t(by) * objects->blocksAcross + bx];
+            if (block == GlTextureObjects::kNotLookedAt) {
+                if (!access)
+                    access.emplace(texture->AcquireForUpload());
+                if (!*access || access->Version() != objects->uploadedVersion)
+                    return false;
+                block =
+                    BlockIsOpaque(access->Pixels(0), texture->Width(), texture->Height(), bx, by)
+                        ? GlTextureObjects::kOpaque
+                        : GlTextureObjects::kTranslucent;
+            }
+            if (block != GlTextureObjects::kOpaque)
+                return false;
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -56,6 +56,15 @@ public:
     uint64_t uploadedVersion = 0;
     // The sampling parameters last written into the texture object.
     GLint minFilter = -1, magFilter = -1, wrapS = -1, wrapT = -1, wrapR = -1;
+    // Whether each block of kOpaqueBlock x kOpaqueBlock texels of the uploaded pixels has alpha
+    // 255 in every texel, row by row (blocksAcross a row): a blended draw that reads only
+    // opaque texels can be drawn unblended. A block is looked at when a draw first asks after
+    // it was uploaded; empty where nobody keeps track (render targets, cube textures, textures
+    // without alpha).
+    static constexpr uint32_t kOpaqueBlock = 8;
+    enum BlockAlpha : uint8_t { kTranslucent, kOpaque, kNotLookedAt };
+    std::vector<uint8_t> opaqueBlocks;
+    uint32_t blocksAcross = 0;
 };
 
 inline void UnpackArgb(uint32_t argb, float out[4]) {

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -452,18 +453,26 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
     }
     std::cout << "[ road ] played in " << seconds << " s\n";
 
+    // Each picture is read once, however many checks look at it: a sanitized build takes a
+    // while to read one.
+    std::map<std::string, picture> read;
+    auto shot = [&read, &run](const std::string& name) -> const picture& {
+        auto found = read.find(name);
+        if (found == read.end())
+            found = read.emplace(name, picture(run.folder / (name + ".png"))).first;
+        return found->second;
+    };
     for (const char* step : kSteps) {
-        EXPECT_TRUE(picture(run.folder / (std::string(step) + ".png")).read()) << step;
+        EXPECT_TRUE(shot(step).read()) << step;
     }
     for (const probe& p : kProbes) {
-        const picture shot(run.folder / (std::string(p.picture) + ".png"));
-        EXPECT_TRUE(near(shot.at(p.x, p.y), p.colour, p.tolerance))
+        const rgb seen = shot(p.picture).at(p.x, p.y);
+        EXPECT_TRUE(near(seen, p.colour, p.tolerance))
             << p.what << " (" << p.picture << ".png at " << p.x << ", " << p.y
-            << "): " << text(shot.at(p.x, p.y)) << ", wanted " << text(p.colour);
+            << "): " << text(seen) << ", wanted " << text(p.colour);
     }
     for (const pointer& p : kPointers) {
-        const rgb seen =
-            picture(run.folder / (std::string(p.picture) + ".png")).at(p.x + 2, p.y + 6);
+        const rgb seen = shot(p.picture).at(p.x + 2, p.y + 6);
         EXPECT_TRUE(std::any_of(std::begin(kPointerPictures), std::end(kPointerPictures),
                                 [&seen](const rgb& c) { return near(seen, c, 6); }))
             << "no pointer drawn in " << p.picture << ".png at " << p.x << ", " << p.y << ": "
@@ -471,30 +480,27 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
     }
     // The storm glass's bolt runs down from under it; the swan's pattern star lit in the
     // peephole's middle.
-    EXPECT_TRUE(
-        AnyNear(picture(run.folder / "lightning.png"), 140, 380, 280, 660, {190, 220, 255}, 12))
+    EXPECT_TRUE(AnyNear(shot("lightning"), 140, 380, 280, 660, {190, 220, 255}, 12))
         << "no lightning under the storm glass";
-    EXPECT_TRUE(AnyNear(picture(run.folder / "swan.png"), 320, 220, 360, 260, {254, 226, 90}, 16))
+    EXPECT_TRUE(AnyNear(shot("swan"), 320, 220, 360, 260, {254, 226, 90}, 16))
         << "the swan's star is not lit";
     // The hint's text stands in the diary (light letters across the page's middle).
-    EXPECT_GT(Ink(picture(run.folder / "hint_diary.png"), 220, 348, 800, 369), 500)
+    EXPECT_GT(Ink(shot("hint_diary"), 220, 348, 800, 369), 500)
         << "the hint's text is missing from the diary";
     // Full screen and back from the pause screen's options, then by Alt+Enter: the pause
     // screen's title and labels light as many pixels as before.
     {
-        const int before = Ink(picture(run.folder / "paused_button.png"), 440, 235, 585, 505);
+        const int before = Ink(shot("paused_button"), 440, 235, 585, 505);
         EXPECT_GT(before, 300) << "the pause screen's labels are missing";
         for (const char* after : {"paused_switched", "paused_alt"}) {
-            EXPECT_NEAR(
-                Ink(picture(run.folder / (std::string(after) + ".png")), 440, 235, 585, 505),
-                before, before / 20)
+            EXPECT_NEAR(Ink(shot(after), 440, 235, 585, 505), before, before / 20)
                 << "the pause screen's labels in " << after << ".png";
         }
     }
     // The summary's counts as played: no somnar piece found, the one hint read in the diary,
     // no puzzle skipped.
     {
-        const picture summary(run.folder / "summary.png");
+        const picture& summary = shot("summary");
         EXPECT_TRUE(ShowsDigit(summary, 310, 0)) << "the summary's pieces are not 0";
         EXPECT_TRUE(ShowsDigit(summary, 360, 1)) << "the summary's hints are not 1";
         EXPECT_TRUE(ShowsDigit(summary, 410, 0)) << "the summary's skips are not 0";
@@ -516,13 +522,13 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
     // the game screen shows through.
     bool loading = false;
     for (int n = 0; n < 10 && !loading; ++n) {
-        const picture jump(run.folder / ("jump_" + std::to_string(n) + ".png"));
+        const picture& jump = shot("jump_" + std::to_string(n));
         loading = near(jump.at(40, 400), {0, 0, 0}, 2) && near(jump.at(960, 400), {0, 0, 0}, 2) &&
                   !near(jump.at(512, 500), {0, 0, 0}, 8);
     }
     EXPECT_TRUE(loading) << "no frame of the jump to the cellar shows the loading bar on black";
     // The diary covers the glyphex puzzle while the hint is read.
-    EXPECT_FALSE(near(picture(run.folder / "hint_diary.png").at(118, 300), {48, 44, 60}, 4));
+    EXPECT_FALSE(near(shot("hint_diary").at(118, 300), {48, 44, 60}, 4));
 
     // The log: every step's picture in order, no script error, every text found.
     size_t at = 0;

@@ -79,7 +79,8 @@ play_run Play(const fs::path& scratch, const play_options& options) {
         bool replaced = false;
         for (const char* name :
              {"XDG_DATA_HOME=", "ASAN_OPTIONS=", "KS50_INPUT_SCRIPT=", "SDL_VIDEODRIVER=",
-              "SDL_AUDIODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="}) {
+              "SDL_AUDIODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY=", "LP_NUM_THREADS=",
+              "MESA_SHADER_CACHE_DISABLE="}) {
             replaced = replaced || line.rfind(name, 0) == 0;
         }
         replaced = replaced ||

@@ -168,6 +168,118 @@ TEST_F(GlDeviceStatesTest, AlphaTestKeepsPixelsAtOrAboveTheReference) {
     }
 }
 
+// A blended draw goes unblended when every fragment it makes is opaque, and only then: the
+// texture is 16 x 1, its left half opaque and its right half translucent (or opaque, or without
+// alpha), drawn one texel to a pixel over a blue window at the columns `u` names.
+struct OpaqueCase {
+    const char* name;
+    uint32_t rightHalfAlpha;
+    Format format;
+    uint32_t firstTexel;  // the quad's four pixels show this texel and the three after it
+    uint32_t address;
+    uint32_t vertexAlpha;
+    uint32_t alphaOp, alphaArg1, factorAlpha;
+    uint32_t src, dest;
+    int unblended;  // -1: either (a judgement of the device's, the pixels are what counts)
+};
+
+TEST_F(GlDeviceTest, BlendedDrawsOfOpaqueSourcesGoUnblendedWithTheSamePixels) {
+    const uint32_t a = BlendSrcAlpha, ia = BlendInvSrcAlpha;
+    const OpaqueCase cases[] = {
+        {"opaque texture", 255, Format::A8R8G8B8, 8, AddressClamp, 255, TopModulate, TaTexture, 0,
+         a, ia, 1},
+        {"opaque part of a texture", 64, Format::A8R8G8B8, 2, AddressClamp, 255, TopModulate,
+         TaTexture, 0, a, ia, 1},
+        {"translucent part", 64, Format::A8R8G8B8, 10, AddressClamp, 255, TopModulate, TaTexture, 0,
+         a, ia, 0},
+        {"a translucent texel at the last pixel", 64, Format::A8R8G8B8, 5, AddressClamp, 255,
+         TopModulate, TaTexture, 0, a, ia, 0},
+        {"repeated: the far edge may be read", 64, Format::A8R8G8B8, 0, AddressWrap, 255,
+         TopModulate, TaTexture, 0, a, ia, -1},
+        {"translucent vertices", 255, Format::A8R8G8B8, 8, AddressClamp, 254, TopModulate,
+         TaTexture, 0, a, ia, 0},
+        {"texture without alpha", 0, Format::X8R8G8B8, 10, AddressClamp, 255, TopModulate,
+         TaTexture, 0, a, ia, 1},
+        {"opaque texture factor", 64, Format::A8R8G8B8, 10, AddressClamp, 255, TopSelectArg1,
+         TaTFactor, 255, a, ia, 1},
+        {"translucent texture factor", 255, Format::A8R8G8B8, 8, AddressClamp, 255, TopSelectArg1,
+         TaTFactor, 128, a, ia, 0},
+        {"inverted alpha", 255, Format::A8R8G8B8, 8, AddressClamp, 255, TopSelectArg1,
+         TaTexture | TaComplement, 0, a, ia, 0},
+        {"additive", 255, Format::A8R8G8B8, 8, AddressClamp, 255, TopModulate, TaTexture, 0, a,
+         BlendOne, 0},
+        {"a copy of a translucent source", 64, Format::A8R8G8B8, 10, AddressClamp, 255, TopModulate,
+         TaTexture, 0, BlendOne, BlendZero, 1},
+    };
+    const uint32_t background = Argb(255, 0, 0, 200);
+    for (const OpaqueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> texels(16);
+        for (uint32_t i = 0; i < 16; ++i)
+            texels[i] = Argb(i < 8 ? 255 : c.rightHalfAlpha, 10 + 15 * i, 250 - 12 * i, 90);
+        auto texture = MakeTexture(16, 1, texels, c.format);
+        device_->Clear(0, nullptr, clear::Target, background, 1.0f, 0);
+        Begin2d();
+        device_->SetTexture(0, texture);
+        device_->SetSamplerState(0, SamplerState::AddressU, c.address);
+        device_->SetTextureStageState(0, TextureStageState::AlphaOp, c.alphaOp);
+        device_->SetTextureStageState(0, TextureStageState::AlphaArg1, c.alphaArg1);
+        device_->SetTextureStageState(0, TextureStageState::AlphaArg2, TaDiffuse);
+        device_->SetRenderState(RenderState::TextureFactor, Argb(c.factorAlpha, 255, 255, 255));
+        device_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        device_->SetRenderState(RenderState::SrcBlend, c.src);
+        device_->SetRenderState(RenderState::DestBlend, c.dest);
+        device_->ResetStats();
+        ASSERT_EQ(DrawQuad(4, 4, 8, 5, Argb(c.vertexAlpha, 255, 255, 255), c.firstTexel / 16.0f, 0,
+                           (c.firstTexel + 4) / 16.0f, 1),
+                  Result::Ok);
+        if (c.unblended >= 0)
+            EXPECT_EQ(device_->GetStats().unblendedDraws, uint64_t(c.unblended));
+        device_->EndScene();
+        const auto pixels = ReadBack();
+        for (uint32_t i = 0; i < 4; ++i) {
+            const uint32_t texel = texels[c.firstTexel + i];
+            const uint32_t texelAlpha = c.format == Format::X8R8G8B8 ? 255 : ChannelA(texel);
+            const float s[4] = {
+                ChannelR(texel) / 255.f, ChannelG(texel) / 255.f, ChannelB(texel) / 255.f,
+                c.alphaArg1 == TaTFactor     ? c.factorAlpha / 255.f
+                : c.alphaArg1 & TaComplement ? 1 - texelAlpha / 255.f
+                                             : texelAlpha / 255.f * c.vertexAlpha / 255.f};
+            const float d[4] = {0, 0, 200 / 255.f, 1};
+            const uint32_t got = pixels[4 * kWidth + 4 + i];
+            const uint32_t channels[3] = {ChannelR(got), ChannelG(got), ChannelB(got)};
+            for (int ch = 0; ch < 3; ++ch) {
+                const float out = std::clamp(
+                    s[ch] * Factor(c.src, s, d, ch) + d[ch] * Factor(c.dest, s, d, ch), 0.0f, 1.0f);
+                EXPECT_NEAR(double(channels[ch]), out * 255.0, 1.0)
+                    << "pixel " << i << ", channel " << ch;
+            }
+        }
+    }
+}
+
+// What is known of a texture's alpha goes with the pixels it was learnt from.
+TEST_F(GlDeviceTest, ATextureRefilledWithTranslucentTexelsIsBlendedAgain) {
+    auto texture = MakeTexture(2, 2, std::vector<uint32_t>(4, Argb(255, 200, 0, 0)));
+    for (uint32_t alpha : {255u, 0u}) {
+        SCOPED_TRACE(alpha);
+        if (alpha != 255)
+            Fill(*texture, std::vector<uint32_t>(4, Argb(alpha, 200, 0, 0)));
+        device_->Clear(0, nullptr, clear::Target, Argb(255, 0, 0, 200), 1.0f, 0);
+        Begin2d();
+        device_->SetTexture(0, texture);
+        device_->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        device_->SetRenderState(RenderState::SrcBlend, BlendSrcAlpha);
+        device_->SetRenderState(RenderState::DestBlend, BlendInvSrcAlpha);
+        device_->SetTextureStageState(0, TextureStageState::AlphaOp, TopModulate);
+        device_->ResetStats();
+        DrawQuad(0, 0, 4, 4, 0xFFFFFFFF);
+        EXPECT_EQ(device_->GetStats().unblendedDraws, alpha == 255 ? 1u : 0u);
+        device_->EndScene();
+        EXPECT_EQ(ReadBack()[kWidth + 1] & 0xFFFFFF, alpha == 255 ? 0xC80000u : 0x0000C8u);
+    }
+}
+
 TEST_F(GlDeviceTest, RenderTargetPassReadsBackTopRowFirstAndSamplesUpright) {
     std::shared_ptr<Texture> target;
     ASSERT_EQ(device_->CreateTexture(32, 16, 1, usage::RenderTarget, Format::A8R8G8B8,
