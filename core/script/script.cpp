@@ -209,6 +209,12 @@ void OpenLuaLibraries(lua_State* state) {
         {LUA_TABLIBNAME, luaopen_table},
         {LUA_STRLIBNAME, luaopen_string},
     };
+    // The base library writes newproxy with a plain set, which a script's guard on its globals
+    // (a metatable on _G) takes for a new global whenever the slot is empty: as it is at every
+    // coroutine's opening, since the global is taken away below. Something in the slot lets
+    // the write through.
+    lua_pushboolean(state, 0);
+    SetGlobalRaw(state, "newproxy");
     for (const luaL_Reg& library : kLibraries) {
         lua_pushcfunction(state, library.func);
         lua_pushstring(state, library.name);
