@@ -91,6 +91,15 @@ TEST(WindowScript, InjectedFunctionsRunAtOnceOnlyWhenTheScriptWaitsForMessages) 
     EXPECT_EQ(busy.Global("later"), "yes");
 }
 
+// The text is handed to the wait as a command, which lets the coroutine end; the function the
+// text returns then starts as the next coroutine, with the old one's thread collected meanwhile.
+TEST(WindowScript, AContinuationFromATextThatEndedTheWaitingCoroutineStarts) {
+    Dialogs dialogs;
+    dialogs.Start("while HandleGetMessage() do end");
+    dialogs.script->DoLuaString("collectgarbage() return function() started = 'yes' end");
+    EXPECT_EQ(dialogs.Global("started"), "yes");
+}
+
 TEST(WindowScript, MessagesQueuedWhileBusyComeNewestFirst) {
     Dialogs dialogs;
     dialogs.Start("Yield(); first = WaitForMessage().name; second = WaitForMessage().name");
