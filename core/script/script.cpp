@@ -11,6 +11,7 @@
 #include "core/script/lua_bind.h"
 #include "core/script/lua_file_loader.h"
 #include "core/script/lua_function.h"
+#include "core/script/lua_object_wrapper.h"
 #include "core/script/lua_table.h"
 #include "core/script/script_code.h"
 #include "core/settings/settings_flag.h"
@@ -209,6 +210,12 @@ void OpenLuaLibraries(lua_State* state) {
         {LUA_TABLIBNAME, luaopen_table},
         {LUA_STRLIBNAME, luaopen_string},
     };
+    // The base library writes newproxy with a plain set, which a script's guard on its globals
+    // (a metatable on _G) takes for a new global whenever the slot is empty: as it is at every
+    // coroutine's opening, since the global is taken away below. Something in the slot lets
+    // the write through.
+    lua_pushboolean(state, 0);
+    SetGlobalRaw(state, "newproxy");
     for (const luaL_Reg& library : kLibraries) {
         lua_pushcfunction(state, library.func);
         lua_pushstring(state, library.name);
@@ -617,6 +624,14 @@ int TScript::CallFunction(int argumentCount, int resultCount, bool* resultsLeft)
     // The results come back on the thread the call was made from; the call may change which
     // coroutine is active, and the thread that is innermost afterwards can have an empty stack.
     lua_State* const caller = GetState();
+    // The call can end the coroutine it was made from (a command handed to its wait lets the
+    // wait return), whose script then lets go of the thread: held here, the thread is not
+    // collected while the results still come back on it.
+    std::unique_ptr<TLuaObjectWrapper> callerHeld;
+    if (caller != state_ && lua_checkstack(caller, 2)) {
+        lua_pushthread(caller);
+        callerHeld = std::make_unique<TLuaObjectWrapper>(caller);  // pops the thread
+    }
     int status;
     {
         TCallScope scope(&Owner().callDepth_);
@@ -642,7 +657,7 @@ int TScript::CallFunction(int argumentCount, int resultCount, bool* resultsLeft)
     }
     *resultsLeft = true;
     if (resultCount == 1 && !IsYielded() && lua_isfunction(caller, -1)) {
-        *resultsLeft = !StartContinuation();
+        *resultsLeft = !StartContinuation(caller);
     }
     return 0;
 }
@@ -683,7 +698,7 @@ int TScript::CallBesideSuspended(int argumentCount, int resultCount) {
     return status;
 }
 
-bool TScript::StartContinuation() {
+bool TScript::StartContinuation(lua_State* from) {
     // A coroutine that is running (native code called from inside it) must not be deleted
     // under its own feet: its continuation stays on the stack as the call's result.
     if (activeChild_ && !activeChild_->IsYielded()) {
@@ -697,7 +712,7 @@ bool TScript::StartContinuation() {
         return false;  // a coroutine starts none of its own
     }
     std::unique_ptr<TScript> child = CreateThread(IsJitDisabled() ? -1 : kFiberStackSize);
-    lua_xmove(state_, child->state_, 1);
+    lua_xmove(from, child->state_, 1);
     activeChild_ = std::move(child);
     Resume(0);
     return true;

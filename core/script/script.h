@@ -198,8 +198,9 @@ private:
     int RunDeferred(int argumentCount, int resultCount);
     // Runs a call on CallingState and hands the results back to the suspended coroutine.
     int CallBesideSuspended(int argumentCount, int resultCount);
-    // True when it took the continuation off the stack.
-    bool StartContinuation();
+    // True when it took the continuation off the top of `from`, the thread the call was made
+    // from: this script's own, unless a coroutine of it was active then and ended in the call.
+    bool StartContinuation(lua_State* from);
 
     // The script that made the state: this one, or the one whose coroutine this is.
     TScript& Owner() const { return *owner_; }

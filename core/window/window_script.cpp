@@ -827,9 +827,10 @@ int TWindowScript::CreateCloseMessage(lua_State* state) {
     return 1;
 }
 
+// The message is the last value a script passed; called with none, there is nothing to post.
 int TWindowScript::PostMessage(lua_State* state) {
     TWindowManager* manager = TWindowManager::Get();
-    if (manager == nullptr || ToMessage(state, -1) == nullptr) {
+    if (manager == nullptr || lua_gettop(state) == 0 || ToMessage(state, -1) == nullptr) {
         return 0;
     }
     lua_pushvalue(state, -1);
@@ -840,7 +841,7 @@ int TWindowScript::PostMessage(lua_State* state) {
 int TWindowScript::PostMessageToParent(lua_State* state) {
     TWindowManager* manager = TWindowManager::Get();
     TModalWindow* top = TopModal();
-    if (manager == nullptr || ToMessage(state, -1) == nullptr) {
+    if (manager == nullptr || lua_gettop(state) == 0 || ToMessage(state, -1) == nullptr) {
         return 0;
     }
     lua_pushvalue(state, -1);
@@ -851,6 +852,11 @@ int TWindowScript::PostMessageToParent(lua_State* state) {
 }
 
 int TWindowScript::StripKeyFromLabel(lua_State* state) {
+    // The label is the last value a script passed; no value at all reads as the empty label,
+    // never as whatever lies below the call.
+    if (lua_gettop(state) == 0) {
+        lua_pushnil(state);
+    }
     const TString text = lua_get_tstring(state, -1);
     const std::string label(text.CStr(), static_cast<size_t>(text.ByteLength()));
     const size_t amp = label.find('&');

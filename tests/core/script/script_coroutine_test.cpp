@@ -105,6 +105,24 @@ TEST(ScriptCoroutine, ACoroutineStartsNoCoroutineOfItsOwn) {
     EXPECT_EQ(script.GetGlobalNumber("step"), 0);
 }
 
+TEST(ScriptCoroutine, AScriptThatGuardsItsGlobalsStillStartsCoroutinesQuietly) {
+    test::TLogCapture log;
+    TScript script;
+    script.DoLuaString(kSteps);
+    script.DoLuaString(
+        "setmetatable(_G, { __newindex = function(_, k) error('assignment to ' .. tostring(k), 2) "
+        "end, __index = function(_, k) error('undeclared ' .. tostring(k), 2) end })");
+    ASSERT_EQ(Call(script, "start"), 0);
+    EXPECT_EQ(script.GetGlobalNumber("step"), 1);
+    script.Animate();
+    EXPECT_EQ(script.GetGlobalNumber("step"), 2);
+    EXPECT_EQ(log.Text(), "");
+    lua_pushliteral(script.GetState(), "newproxy");
+    lua_rawget(script.GetState(), LUA_GLOBALSINDEX);
+    EXPECT_TRUE(lua_isnil(script.GetState(), -1));
+    lua_pop(script.GetState(), 1);
+}
+
 TScript* calledBack = nullptr;
 void CallStartFromInside() {
     // Native code inside the running coroutine gets a continuation back.

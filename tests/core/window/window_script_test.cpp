@@ -26,9 +26,7 @@ int FakeNow() {
 // as the script's coroutine, stepped by Step as the frame loop would.
 class Dialogs : public test::TScriptWorld {
 public:
-    Dialogs() {
-        previousTime_ = SetAppTimeSource(&FakeNow);
-    }
+    Dialogs() { previousTime_ = SetAppTimeSource(&FakeNow); }
     ~Dialogs() { SetAppTimeSource(previousTime_); }
 
     void Step(int times = 1, int milliseconds = 0) {
@@ -39,7 +37,6 @@ public:
     }
     std::string Global(const char* name) { return script->GetGlobalString(name).CStr(); }
     double Number(const char* name) { return script->GetGlobalNumber(name); }
-
 
 private:
     TAppTimeSource previousTime_ = nullptr;
@@ -92,6 +89,15 @@ TEST(WindowScript, InjectedFunctionsRunAtOnceOnlyWhenTheScriptWaitsForMessages) 
     EXPECT_EQ(busy.Global("later"), "");
     busy.Step();  // the zero time-out ends at the next step, and the queue is read
     EXPECT_EQ(busy.Global("later"), "yes");
+}
+
+// The text is handed to the wait as a command, which lets the coroutine end; the function the
+// text returns then starts as the next coroutine, with the old one's thread collected meanwhile.
+TEST(WindowScript, AContinuationFromATextThatEndedTheWaitingCoroutineStarts) {
+    Dialogs dialogs;
+    dialogs.Start("while HandleGetMessage() do end");
+    dialogs.script->DoLuaString("collectgarbage() return function() started = 'yes' end");
+    EXPECT_EQ(dialogs.Global("started"), "yes");
 }
 
 TEST(WindowScript, MessagesQueuedWhileBusyComeNewestFirst) {
@@ -188,6 +194,7 @@ TEST(WindowScript, LabelAndHotKeyTexts) {
         {"table.concat({StripKeyFromLabel('&Play')}, '|')", "Play|@P"},
         {"table.concat({StripKeyFromLabel('Pl&ay')}, '|')", "Play|@a"},
         {"table.concat({StripKeyFromLabel('Play')}, '|')", "Play|"},
+        {"table.concat({StripKeyFromLabel()}, '|')", "|"},
         {"GetString('#Plain text')", "Plain text"},
         {"GetLabel('nothing')", "nothing_is_not_found"},
     };
