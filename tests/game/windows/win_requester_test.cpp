@@ -100,9 +100,11 @@ struct RequesterSound : Requester {
         KS50::RegisterOggDataSourceBuilder();
         KS50::TSoundManager::SetDataFactory(&KS50::TAudioSoundManagerData::Create);
         sounds = std::make_unique<KS50::TSoundManager>();
+        // The sound thread drops a voice once it has played to its end: the click lasts long
+        // enough that no stall of a loaded machine between the press and the count ends it.
         assets.Write(
             "sounds/click.ogg",
-            vorbis_writer::Encode(vorbis_writer::Tone(0.2, 1, 8000, 440.0, 0.1), 1, 8000, 0.0f));
+            vorbis_writer::Encode(vorbis_writer::Tone(30, 1, 8000, 440.0, 0.1), 1, 8000, 0.0f));
     }
     ~RequesterSound() override {
         scripted.manager.Shutdown();
