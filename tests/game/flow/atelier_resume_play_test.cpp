@@ -36,12 +36,7 @@ TEST(AtelierResumePlay, TheSolvedAtelierComesBackAfterSaveAndQuitAndANewPlayerFi
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
     port_test::TempFolder scratch;
     const auto run = [&scratch](const char* script) {
-        play_options options;
-        options.script = script;
-        options.first_scene = "atelier";
-        options.developer = false;
-        options.limit = std::chrono::seconds(240);
-        return Play(scratch.Path(), options);
+        return PlayAsAPlayer(scratch.Path(), script, "atelier");
     };
     const play_run first = run("tests/game/flow/play_atelier_saved_1.txt");
     ExpectCleanExit(first);

@@ -59,12 +59,7 @@ TEST(MaproomPlay, AResumedMapShowsTheViewItWasLeftWith) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
     port_test::TempFolder scratch;
     const auto run = [&scratch](const char* script) {
-        play_options options;
-        options.script = script;
-        options.first_scene = "maproom";
-        options.developer = false;
-        options.limit = std::chrono::seconds(240);
-        return Play(scratch.Path(), options);
+        return PlayAsAPlayer(scratch.Path(), script, "maproom");
     };
     const play_run first = run("tests/game/flow/play_maproom_saved_1.txt");
     ExpectCleanExit(first);

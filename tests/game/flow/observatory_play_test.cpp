@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "tests/game/support/play_harness.h"
 #include "tests/port/support/temp_folder.h"
@@ -63,7 +64,14 @@ TEST(ObservatoryPlay, TheCodedMessageTheLightningAndTheTelescopePlay) {
     ASSERT_TRUE(dome.read());
     EXPECT_TRUE(near(dome.at(100, 100), kMask, 8)) << text(dome.at(100, 100));
     EXPECT_TRUE(near(dome.at(700, 600), kMask, 8)) << text(dome.at(700, 600));
-    EXPECT_TRUE(near(dome.at(430, 250), kSky, 12)) << text(dome.at(430, 250));
+    // The sky's filling stars fall at random, one perhaps on a probe: the hole shows the sky at
+    // one of three points round the pointer (400, 250) at least, and the mask at none.
+    bool sky = false;
+    for (const auto& [x, y] : {std::pair{430, 250}, std::pair{370, 250}, std::pair{400, 220}}) {
+        sky = sky || near(dome.at(x, y), kSky, 12);
+        EXPECT_FALSE(near(dome.at(x, y), kMask, 8)) << x << ", " << y;
+    }
+    EXPECT_TRUE(sky) << text(dome.at(430, 250));
     // The way back and the lyre button stand above the inventory bar, over the mask.
     constexpr rgb kDomeDoor{90, 70, 110};
     EXPECT_TRUE(near(dome.at(780, 600), kDomeDoor, 12)) << text(dome.at(780, 600));

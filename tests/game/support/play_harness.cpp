@@ -170,6 +170,16 @@ play_run Play(const fs::path& scratch, const play_options& options) {
     return run;
 }
 
+play_run PlayAsAPlayer(const fs::path& scratch, const std::string& script,
+                       const std::string& level) {
+    play_options options;
+    options.script = script;
+    options.first_scene = level;
+    options.developer = false;
+    options.limit = std::chrono::seconds(240);
+    return Play(scratch, options);
+}
+
 bool MakePlayer(const fs::path& scratch, const std::string& name) {
     return WithPlayers(scratch,
                        [&name](profiles& players) {

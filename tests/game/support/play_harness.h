@@ -88,6 +88,11 @@ struct play_run {
 // unless the options say otherwise.
 play_run Play(const fs::path& scratch, const play_options& options);
 
+// A run of the script from the level as a player plays it: no cheats, no developer log, and
+// processor time for a road over several scenes. Runs over one `scratch` share their player.
+play_run PlayAsAPlayer(const fs::path& scratch, const std::string& script,
+                       const std::string& level);
+
 // Makes the player `name` the current player of the player folder that `Play` gives a run under
 // `scratch`, as the profiles dialog would: a run then saves and loads its games as that player.
 // False when the player's database could not be written.
