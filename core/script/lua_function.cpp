@@ -22,13 +22,23 @@ int TLuaFunction::Call(int resultCount) {
     if (script != nullptr) {
         // Pushed where the script reads its calls from; while its coroutine waits that is the
         // coroutine's stack, and RunFunction moves the call off it before anything runs.
-        PushOn(script->GetState());
-        return script->RunFunction(0, resultCount);
+        lua_State* const on = script->GetState();
+        const int top = lua_gettop(on);
+        PushOn(on);
+        const int status = script->RunFunction(0, resultCount);
+        // The handler has reported the error; its value would otherwise stay behind, one more
+        // on every failed call, until the stack overflows. A call that ended the thread it was
+        // made on left the value on a thread nobody runs again.
+        if (status != 0 && script->GetState() == on && lua_gettop(on) > top) {
+            lua_settop(on, top);
+        }
+        return status;
     }
     const int handler = lua_gettop(state) + 1;
     GetGlobalRaw(state, "_ALERT");
     Push();
     const int status = lua_pcall(state, 0, resultCount, handler);
+    lua_settop(state, status == 0 ? lua_gettop(state) : handler);
     lua_remove(state, handler);
     return status;
 }

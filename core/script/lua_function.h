@@ -13,8 +13,9 @@ public:
     ~TLuaFunction() override;
 
     // Calls the function with no arguments; `resultCount` results stay on the stack of the
-    // script's GetState. 0 on success, else the Lua error status; -1 when the value is no
-    // function (nothing is pushed or called).
+    // script's GetState. 0 on success, else the Lua error status, with "_ALERT" told and
+    // nothing left on the stack; -1 when the value is no function (nothing is pushed or
+    // called).
     int Call(int resultCount);
 };
 

@@ -250,5 +250,43 @@ TEST_F(CoroutineFixture, AMetamethodErrorInAHandleReadStaysInTheRunningCoroutine
     EXPECT_EQ(script.GetGlobalNumber("after"), 1);
 }
 
+// A failed call is reported through "_ALERT" and leaves nothing on the stack it was made on:
+// a value left by each failure piles up until the stack overflows (a save that calls a failing
+// serialiser every time it runs).
+TEST_F(CoroutineFixture, AFailedCallLeavesNoValueBehind) {
+    test::TLogCapture log;
+    script.DoLuaString(
+        "function failing() error('serialiser broke') end\n"
+        "function waiting() return function() coroutine.yield() end end");
+    std::unique_ptr<TLuaFunction> failing = script.GetGlobalFunction("failing");
+    ASSERT_NE(failing, nullptr);
+    for (const bool coroutineWaits : {false, true}) {
+        SCOPED_TRACE(coroutineWaits ? "while the coroutine waits" : "with no coroutine");
+        if (coroutineWaits) {
+            Start("waiting");
+            ASSERT_TRUE(script.IsYielded());
+        }
+        lua_State* state = script.GetState();
+        const int top = lua_gettop(state);
+        for (int call = 0; call < 3; ++call) {
+            EXPECT_NE(failing->Call(0), 0);
+        }
+        EXPECT_EQ(script.GetState(), state);
+        EXPECT_EQ(lua_gettop(state), top);
+    }
+    EXPECT_NE(log.Text().find("serialiser broke"), std::string::npos);
+
+    // A function on a state no script owns goes the same way.
+    lua_State* bare = luaL_newstate();
+    luaL_dostring(bare, "function failing() error('bare') end");
+    lua_getfield(bare, LUA_GLOBALSINDEX, "failing");
+    {
+        TLuaFunction onBare(bare);
+        EXPECT_NE(onBare.Call(0), 0);
+        EXPECT_EQ(lua_gettop(bare), 0);
+    }
+    lua_close(bare);
+}
+
 }  // namespace
 }  // namespace KS50
