@@ -5,7 +5,7 @@
 // The board loads the level over a few scenes of its own, plays some frames, saves, and the
 // texts it wrote must read back. Whatever the input: no crash, the board ends up in one of its
 // scenes or none, no scene outside the scenes folder is made, and what the game writes again
-// is a text the game can read.
+// is a text the game can read; the script's stack ends as the run found it.
 //
 // An input is text in sections: a line "@@ KEY" starts the stored text under KEY (the board's
 // keys are "game_" and the module's name, the scene's name or the level's name and "_lv"). The
@@ -315,6 +315,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!Sections(input.data, input.size, w.stored)) {
         return 0;
     }
+    lua_State* state = w.scripted.script->GetState();
+    const int top = lua_gettop(state);
     w.Reset();
     Play(w, input);
     // What the input made goes within its run: the board's scenes, the script's globals and
@@ -322,7 +324,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // makes the fuzzer look for leaks, which costs far more than the run.
     w.Reset();
     w.stored.clear();
-    lua_gc(w.scripted.script->GetState(), LUA_GCCOLLECT, 0);
+    // A value left on the script's stack by each run would pile up until the stack overflows.
+    if (w.scripted.script->GetState() != state || lua_gettop(state) != top) {
+        Fail("the run left the script's stack changed",
+             std::to_string(top) + " values before, " +
+                 std::to_string(lua_gettop(w.scripted.script->GetState())) + " after");
+    }
+    lua_gc(state, LUA_GCCOLLECT, 0);
     return 0;
 }
 
