@@ -46,6 +46,13 @@ void obj_tele::declare_properties(var_bind_callback& binder) {
     declare_property(binder, "area_y2", &area_y2, kVarFloat, "Bottom right corner Y.", "768");
     declare_property(binder, "cur_cons_name", &cur_cons_name, kVarString, "Current constellation.",
                      "");
+    // Saved with the scene: a resumed game finds the peephole where it rested on a match.
+    declare_property(binder, "view_x", &view_x, kVarFloat,
+                     "Peephole's centre X; below 0, the screen's centre.", "-1");
+    declare_property(binder, "view_y", &view_y, kVarFloat,
+                     "Peephole's centre Y; below 0, the screen's centre.", "-1");
+    declare_property(binder, "following", &following, kVarBool,
+                     "Whether the peephole follows the pointer.", "true");
 }
 
 float obj_tele::random_scale() const {
@@ -174,11 +181,14 @@ void obj_tele::init() {
     twinkle_time = 0;
     mask_quarter.load_image(mask_file);
     mask_quarter.scale_set(kMaskScale);
+    // A view kept in the saved game comes back, with whether it still follows the pointer.
+    const bool kept = std::isfinite(view_x) && std::isfinite(view_y) && view_x >= 0 &&
+                      view_y >= 0;
     const screen_point centre = screen_center();
-    view_set(centre.x, centre.y);
+    view_set(kept ? view_x : centre.x, kept ? view_y : centre.y);
     star_image.load_image(star);
     matching = false;
-    follow_mouse_set(true);
+    follow_mouse_set(!kept || following);
     current_ = nullptr;
     if (cur_cons_name.IsNotEmpty()) {
         constellation_set(cur_cons_name);

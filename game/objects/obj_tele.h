@@ -46,8 +46,9 @@ public:
 
     // The object's properties, then the sky's.
     void declare_properties(var_bind_callback& binder) override;
-    // Builds the sky (random filling stars and star sizes), centres the view, starts
-    // following and restores the saved constellation. The pointer is the telescope's to hide
+    // Builds the sky (random filling stars and star sizes), centres the view and starts
+    // following, or takes back the view and following kept in a saved game, and restores the
+    // saved constellation. The pointer is the telescope's to hide
     // only while its own scene is the one shown: built while its level loads (its scene then
     // the board's current one, shown or not), it leaves the pointer alone until its scene comes
     // up.
@@ -86,8 +87,9 @@ public:
     ent_texture star_image;
     ent_texture peephole;
     ent_texture mask_quarter;
-    float view_x = 0;
-    float view_y = 0;
+    // Below 0 until a view is set: none kept.
+    float view_x = -1;
+    float view_y = -1;
     int peephole_radius = 0;
     int tolerance_x = 0;
     int tolerance_y = 0;
@@ -98,7 +100,7 @@ public:
     float alpha_time = 0;
     float twinkle_time = 0;
     bool matching = false;
-    bool following = false;
+    bool following = true;
     bool pointer_hidden = false;
 
 private:

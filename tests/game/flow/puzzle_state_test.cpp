@@ -403,6 +403,13 @@ void ExpectPuzzles(PuzzleStateTest& t, const std::string& player) {
     auto* scope = t.Find<obj_tele>("observatory_dome", "observatory_scope");
     ASSERT_NE(scope, nullptr);
     EXPECT_STREQ(scope->cur_cons_name.CStr(), dee ? "lyre" : "swan") << player;
+    // The peephole rests on the constellation it found; otherwise it follows the pointer.
+    EXPECT_EQ(scope->following, !ann && !dee) << player;
+    if (ann || dee) {
+        const tele_constellation& found = scope->constellations.at(dee ? "lyre" : "swan");
+        EXPECT_FLOAT_EQ(scope->view_x, found.centre_x) << player;
+        EXPECT_FLOAT_EQ(scope->view_y, found.centre_y) << player;
+    }
 
     // The talk over, each with their own answer spent and remembered.
     t.Visit(player, "parlour");
