@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -490,8 +489,9 @@ TEST_F(StorageNotice, AHealthyPlayersFileTellsNothing) {
     EXPECT_FALSE(fs::exists(Folder() / "prefsdb.dat.damaged"));
 }
 
-// Permissions do not bind the superuser: the run goes in a child as nobody, which answers
-// with the number of the first check that failed (0: none).
+// Permissions do not bind the superuser: the game runs as nobody, its real and effective ids,
+// while the saved ids stay the superuser's, so that the test takes them back afterwards. (A forked child would run the game in a copy of a
+// process whose other threads may have held a lock at the fork, and could wait for it forever.)
 TEST_F(StorageNotice, AReadOnlyDataFolderShowsItsPlayersAndSaysNothingWillBeSaved) {
     ASSERT_TRUE(Make({"Ann", "Bob"}));
     const std::string before = ReadBytes(Database());
@@ -504,38 +504,24 @@ TEST_F(StorageNotice, AReadOnlyDataFolderShowsItsPlayersAndSaysNothingWillBeSave
         ASSERT_EQ(chmod(entry.path().c_str(), 0444), 0);
     }
     ASSERT_EQ(chmod(Folder().c_str(), 0555), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-            _exit(99);
-        }
-        const int code = RunGame(&DrawAndAnswerTheNotice);
-        const run_seen& seen = Seen();
-        if (code != 0) {
-            _exit(1);
-        }
-        if (seen.told.title != "Progress cannot be saved") {
-            _exit(2);
-        }
-        if (Unbroken(seen.told.body).find(Folder().string()) == std::string::npos) {
-            _exit(3);
-        }
-        if (seen.players != std::vector<std::string>{"Ann", "Bob"}) {
-            _exit(4);
-        }
-        if (!seen.menu_after) {
-            _exit(5);
-        }
-        _exit(0);
+    const bool superuser = geteuid() == 0;
+    if (superuser) {
+        ASSERT_EQ(setresgid(65534, 65534, 0), 0);
+        ASSERT_EQ(setresuid(65534, 65534, 0), 0);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int code = RunGame(&DrawAndAnswerTheNotice);
+    if (superuser) {
+        ASSERT_EQ(setresuid(0, 0, 0), 0);
+        ASSERT_EQ(setresgid(0, 0, 0), 0);
+    }
     chmod(Folder().c_str(), 0755);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0)
-        << "1: the run failed, 2: no notice or another, 3: the folder is not named, 4: players "
-           "missing, 5: the menu never came back";
+    EXPECT_EQ(code, 0);
+    const run_seen& seen = Seen();
+    EXPECT_EQ(seen.told.title, "Progress cannot be saved");
+    EXPECT_NE(Unbroken(seen.told.body).find(Folder().string()), std::string::npos)
+        << seen.told.body;
+    EXPECT_EQ(seen.players, (std::vector<std::string>{"Ann", "Bob"}));
+    EXPECT_TRUE(seen.menu_after) << "the notice stayed, or the menu never came back";
     EXPECT_EQ(ReadBytes(Database()), before) << "the players' file changed";
 }
 
