@@ -2,6 +2,8 @@
 // flow states it runs, its scenes and managers, and its services to scripts and objects.
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
 #include <algorithm>
 
 #include <cstdlib>
@@ -33,6 +35,7 @@
 #include "game/model/var_bind_callback_table.h"
 #include "game/objects/msg_registry.h"
 #include "game/objects/object.h"
+#include "tests/core/script/log_capture.h"
 #include "tests/core/script/scratch_assets.h"
 #include "tests/game/flow/board_stage.h"
 #include "tests/core/window/fake_platform_services.h"
@@ -472,6 +475,25 @@ TEST_F(BoardWorld, ObjectCallbacksRunWithTheObjectCurrentUnlessNoneIsGiven) {
     game->set_current_object(nullptr);
     game->run_object_callback(&door, nullptr);  // no function: the current object stays
     EXPECT_EQ(game->commands.current_object(), nullptr);
+}
+
+// A scene's function that raises, as one run every frame would: each call is told, and the
+// script's stack stays as it was (each failure used to leave its error behind, until Lua's
+// checks stopped the program or, without them, the stack grew for as long as the scene ran).
+TEST_F(BoardWorld, AnObjectCallbackThatRaisesEveryFrameLeavesTheScriptsStackAsItWas) {
+    KS50::test::TLogCapture log;
+    Build();
+    object lamp;
+    lamp.name = "lamp";
+    script->DoLuaString("broken = function() error('the wick is gone') end");
+    std::unique_ptr<KS50::TLuaFunction> broken = script->GetGlobalFunction("broken");
+    lua_State* state = script->GetState();
+    const int top = lua_gettop(state);
+    for (int frame = 0; frame < 100; ++frame) {
+        game->run_object_callback(&lamp, broken.get());
+    }
+    EXPECT_EQ(lua_gettop(state), top);
+    EXPECT_NE(log.Text().find("the wick is gone"), std::string::npos);
 }
 
 TEST_F(BoardWorld, DebugModeAddsTheMessagesMenuAndTheDestructorRemovesIt) {
