@@ -322,6 +322,7 @@ void scene::finish_effects() {
         for (const std::unique_ptr<fx>& effect : item->effects) {
             effect->jump_to_end();
         }
+        item->finish_own_effects();
     }
 }
 

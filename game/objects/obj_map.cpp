@@ -147,6 +147,24 @@ void obj_map::draw() {
     }
 }
 
+void obj_map::finish_own_effects() {
+    // The zoom first: it keeps the view's centre, which the move then sets.
+    if (zoom_effect.playing) {
+        zoom_effect.jump_to_end();
+        zoom_effect.play_set(false);
+        view.zoom_set(zoom_effect.cur[0]);
+    }
+    if (focus_pending) {
+        focus_pending = false;
+        view.zoom_set(0);
+    }
+    if (move_effect.playing) {
+        move_effect.jump_to_end();
+        move_effect.play_set(false);
+        view.center_on(move_effect.cur[0], move_effect.cur[1]);
+    }
+}
+
 bool obj_map::area_valid(int index, const char* what) const {
     if (index >= 0 && index < static_cast<int>(areas_.size())) {
         return true;

@@ -50,6 +50,9 @@ public:
     void update() override;
     // The view's animations, the linked objects, the picture.
     void draw() override;
+    // The view's glides (a move, a zoom, a focus's zoom back in) end where they were going; a
+    // trip along a path goes on, as its arrival changes the scene.
+    void finish_own_effects() override;
     void post_draw() override { object::post_draw(); }
     // The map ignores simple drags.
     void on_simple_drag(float, float, bool) override {}

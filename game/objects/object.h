@@ -108,6 +108,9 @@ public:
     virtual void take() {}
     // One frame of a simple drag on the object: stored and handed to "on_simple_drag".
     virtual void on_simple_drag(float dx, float dy, bool finished);
+    // Before a save, with the listed effects ended: what the object animates on its own
+    // comes to where it was going, so that the state saved is the one it would rest in.
+    virtual void finish_own_effects() {}
 
     // Runs one of the object's functions with the object current (through the board when the
     // object has one, which may switch hooks off).

@@ -308,6 +308,48 @@ TEST_F(TravelMap, MessagesConvertZoomAndMoveTheView) {
     EXPECT_EQ(map->view.view_y, 0);
 }
 
+// A save in the middle of a glide of the view: the board ends the objects' effects first, and
+// the map's glides end where they were going, so that the view saved (and resumed) is the one
+// the frames would have brought. A twin map plays the same glide to its end.
+TEST_F(TravelMap, AGlideEndedForASaveStopsWhereItsFramesWouldHaveEnded) {
+    const struct {
+        const char* glide;
+        float seconds;  // into the glide when it is saved
+    } cases[] = {
+        {"reset", 0.25f},
+        {"focus", 0.25f},  // zooming out
+        {"focus", 1.25f},  // zooming back in
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.glide) + " after " + std::to_string(c.seconds) + " s");
+        std::unique_ptr<obj_map> played = Plain();
+        std::unique_ptr<obj_map> saved_map = Plain();
+        for (obj_map* map : {played.get(), saved_map.get()}) {
+            map->view.zoom_set(0);
+            map->view.origin_set(700, 500);
+            if (std::string(c.glide) == "reset") {
+                map->view_reset();
+            } else {
+                map->focus_at(1500, 400);
+            }
+        }
+        Seconds(*played, 4);
+        Seconds(*saved_map, c.seconds);
+        ASSERT_NE(saved_map->view.zoom, played->view.zoom);
+        saved_map->finish_own_effects();
+        EXPECT_FLOAT_EQ(saved_map->view.zoom, played->view.zoom);
+        EXPECT_FLOAT_EQ(saved_map->view.view_x, played->view.view_x);
+        EXPECT_FLOAT_EQ(saved_map->view.view_y, played->view.view_y);
+        // Nothing is left to play on: the next frames keep the view.
+        Seconds(*saved_map, 2);
+        EXPECT_FLOAT_EQ(saved_map->view.zoom, played->view.zoom);
+        EXPECT_FLOAT_EQ(saved_map->view.view_x, played->view.view_x);
+        EXPECT_FLOAT_EQ(saved_map->view.view_y, played->view.view_y);
+        game.registry.remove_object(played.get());
+        game.registry.remove_object(saved_map.get());
+    }
+}
+
 TEST_F(TravelMap, LinkedObjectsFollowTheMapAndTheSceneTeardownTouchesNone) {
     std::unique_ptr<obj_map> map = Plain();
     map->active = true;
