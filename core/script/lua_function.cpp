@@ -38,7 +38,9 @@ int TLuaFunction::Call(int resultCount) {
     GetGlobalRaw(state, "_ALERT");
     Push();
     const int status = lua_pcall(state, 0, resultCount, handler);
-    lua_settop(state, status == 0 ? lua_gettop(state) : handler);
+    if (status != 0) {
+        lua_settop(state, handler);  // the error value goes: _ALERT has reported it
+    }
     lua_remove(state, handler);
     return status;
 }

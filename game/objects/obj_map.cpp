@@ -21,6 +21,8 @@ constexpr const char* kChannel = "map";
 // A trip zooms fully in over this time, whatever `zoom_time` says.
 constexpr float kTripZoomSeconds = 2;
 constexpr float kArrivalSeconds = 1;
+// Where a trip and a focus end: fully in.
+constexpr float kZoomedIn = 0;
 
 }  // namespace
 
@@ -142,7 +144,7 @@ void obj_map::draw() {
     }
     object::draw();
     if (focus_pending && zoom_effect.completed) {
-        zoom_to(0, zoom_time / 2, true);
+        zoom_to(kZoomedIn, zoom_time / 2, true);
         focus_pending = false;
     }
 }
@@ -156,7 +158,7 @@ void obj_map::finish_own_effects() {
     }
     if (focus_pending) {
         focus_pending = false;
-        view.zoom_set(0);
+        view.zoom_set(kZoomedIn);
     }
     if (move_effect.playing) {
         move_effect.jump_to_end();
@@ -197,7 +199,7 @@ void obj_map::travel(int index) {
     path_effect.org_set(areas_[from].centre_x, areas_[from].centre_y);
     path_effect.dest_set(areas_[index].centre_x, areas_[index].centre_y);
     path_effect.start();
-    zoom_to(0, kTripZoomSeconds, false);
+    zoom_to(kZoomedIn, kTripZoomSeconds, false);
     pending_target = areas_[index].name;
 }
 

@@ -48,10 +48,9 @@ public:
     void declare_properties(var_bind_callback& binder) override;
     // Builds the sky (random filling stars and star sizes), centres the view and starts
     // following, or takes back the view and following kept in a saved game, and restores the
-    // saved constellation. The pointer is the telescope's to hide
-    // only while its own scene is the one shown: built while its level loads (its scene then
-    // the board's current one, shown or not), it leaves the pointer alone until its scene comes
-    // up.
+    // saved constellation. The pointer is the telescope's to hide only while its own scene is
+    // the one shown: built while its level loads (its scene then the board's current one, shown
+    // or not), it leaves the pointer alone until its scene comes up.
     void init() override;
     // While following: the view takes the pointer where the peephole stays inside the sky
     // area, axis by axis; the pointer hides inside the hide area only, the system pointer

@@ -490,8 +490,9 @@ TEST_F(StorageNotice, AHealthyPlayersFileTellsNothing) {
 }
 
 // Permissions do not bind the superuser: the game runs as nobody, its real and effective ids,
-// while the saved ids stay the superuser's, so that the test takes them back afterwards. (A forked child would run the game in a copy of a
-// process whose other threads may have held a lock at the fork, and could wait for it forever.)
+// while the saved ids stay the superuser's, so that the test takes them back afterwards. (A
+// forked child would run the game in a copy of a process whose other threads may have held a
+// lock at the fork, and could wait for it forever.)
 TEST_F(StorageNotice, AReadOnlyDataFolderShowsItsPlayersAndSaysNothingWillBeSaved) {
     ASSERT_TRUE(Make({"Ann", "Bob"}));
     const std::string before = ReadBytes(Database());
