@@ -49,23 +49,10 @@ int flash_value(float level) {
     return int(100.0f * level * level * level);
 }
 
-// The options as a player's record keeps them, key by key.
-using stored_options = std::vector<std::pair<const char*, int>>;
-
-stored_options stored_of(const game_options& options) {
-    return {{"fullscreen", options.full_screen ? 1 : 0},
-            {"sfxlevel", per_mille(options.sfx_level)},
-            {"voicelevel", per_mille(options.voice_level)},
-            {"musiclevel", per_mille(options.music_level)},
-            {"mute", options.mute ? 1 : 0},
-            {"custom_cursor", options.custom_cursor ? 1 : 0},
-            {"preserve_aspect", options.preserve_aspect ? 1 : 0}};
-}
-
 // Writes the values for the current player, `player`, in one commit. Refused, the values wait
 // for the notice's Try again together with the player's name: by then another player may be
 // current, whose options they are not, or the player may be gone, when they go nowhere.
-bool store(const TString& player, const stored_options& values) {
+bool store(const TString& player, const game_options::stored_values& values) {
     for (const auto& [key, value] : values) {
         profiles::set_user_int(key, value, false);
     }
@@ -118,8 +105,18 @@ void game_options::compute_effective_levels() {
     music_effective = mute ? 0.0f : music_level;
 }
 
+game_options::stored_values game_options::stored() const {
+    return {{"fullscreen", full_screen ? 1 : 0},
+            {"sfxlevel", per_mille(sfx_level)},
+            {"voicelevel", per_mille(voice_level)},
+            {"musiclevel", per_mille(music_level)},
+            {"mute", mute ? 1 : 0},
+            {"custom_cursor", custom_cursor ? 1 : 0},
+            {"preserve_aspect", preserve_aspect ? 1 : 0}};
+}
+
 bool game_options::save() {
-    return store(profiles::current_user_name(), stored_of(*this));
+    return store(profiles::current_user_name(), stored());
 }
 
 void game_options::apply() {

@@ -5,6 +5,9 @@
 // reads the volumes.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "core/script/lua_bindable.h"
 #include "core/text/string.h"
 
@@ -35,6 +38,9 @@ public:
     // player's name is the profiles' to write: the record may have been read while another
     // player was current.
     bool save();
+    // The options as a player's record keeps them, key by key (levels per mille).
+    using stored_values = std::vector<std::pair<const char*, int>>;
+    stored_values stored() const;
     // Display mode (full screen and the kept aspect), group and master volumes, pointer. The
     // full-screen option then tells the display's real state: a switch the display refused
     // does not leave the options saying otherwise.

@@ -76,6 +76,12 @@ void game_profiles::new_user_values(int index) {
     for (const char* key : kProgressKeys) {
         write_new(index, key, 0);
     }
+    // A new player starts with the options in effect: making a player never switches the
+    // screen or the sound. Kept in the player's own commit, they come with a Try again of a
+    // refused new player too.
+    for (const auto& [key, value] : game_options::get().stored()) {
+        write_new(index, key, value);
+    }
 }
 
 bool game_profiles::add_user(const TString& name) {

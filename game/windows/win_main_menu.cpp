@@ -218,9 +218,7 @@ TString win_main_menu::create_first_user(const TString& name) {
     if (!added) {
         return refused;
     }
-    game_options& options = game_options::get();
-    options.player_name = profiles::current_user_name();
-    options.save();
+    game_options::get().player_name = profiles::current_user_name();
     return TString();
 }
 

@@ -193,11 +193,6 @@ TString win_users::new_user(const TString& name) {
         reload();
         return refused;
     }
-    // The new player starts with the options in effect, as the first player does: making a
-    // player never switches the screen or the sound. They are the new player's from here.
-    game_options& options = game_options::get();
-    options.save();
-    options.write_flash_volume();
     reload();
     return TString();
 }

@@ -118,8 +118,12 @@ TEST_F(GameOptionsTest, WithoutVoiceOverTheFlashVoiceIsSilent) {
 TEST_F(GameOptionsTest, InDebugModeTheScriptChoosesTheDefaultDisplay) {
     debug_mode_set(true);
     world.script->DoLuaString("def_full_screen = 0");
+    // Nobody current, as at a first start: the script's default, which a new player keeps.
+    world.players->select_user(profiles::kNoUser);
     options.load(world.script.get());
     EXPECT_FALSE(options.full_screen);
+    world.players->add_user("Bea");
+    EXPECT_EQ(profiles::get_user_int("fullscreen", -1), 0);
     profiles::set_user_int("fullscreen", 1);
     options.load(world.script.get());
     EXPECT_TRUE(options.full_screen);
@@ -148,12 +152,12 @@ TEST(GameOptionsRefused, TryAgainSavesTheRefusedOptionsForTheirOwnPlayerOnly) {
     struct afterwards {
         const char* what;
         std::function<void(profiles&)> run;
-        // Each stored player's name and mute (-1: never stored).
+        // Each stored player's name and mute.
         const char* stored;
     };
     const afterwards cases[] = {
-        {"Bob chosen", [](profiles& players) { players.select_user(1); }, "Ann 1, Bob -1, "},
-        {"Ann deleted", [](profiles& players) { players.delete_user(0); }, "Bob -1, "},
+        {"Bob chosen", [](profiles& players) { players.select_user(1); }, "Ann 1, Bob 0, "},
+        {"Ann deleted", [](profiles& players) { players.delete_user(0); }, "Bob 0, "},
     };
     for (const afterwards& c : cases) {
         SCOPED_TRACE(c.what);

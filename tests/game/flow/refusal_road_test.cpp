@@ -125,14 +125,9 @@ public:
     void play() {
         step("a first start with a name", [] {
             profiles::get().add_user("Ann");
-            game_options& options = game_options::get();
-            options.player_name = profiles::current_user_name();
-            options.save();
+            game_options::get().player_name = profiles::current_user_name();
         });
-        step("a new player", [] {
-            profiles::get().add_user("Bob");
-            game_options::get().save();
-        });
+        step("a new player", [] { profiles::get().add_user("Bob"); });
         step("a choice", [] {
             profiles::get().select_user(0);
             game_options::get().reload();

@@ -265,7 +265,6 @@ const std::vector<std::string> kRoadCommits = {
     "frame commit",
     "frame commit",
     "frame commit",
-    "frame commit",
     "frame page frame page frame page frame page frame commit",
     "frame page frame page frame page frame commit",
     "frame commit",

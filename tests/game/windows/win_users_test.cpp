@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/files/storage_faults.h"
+#include "core/prefs/prefs_db.h"
 #include "core/text/format.h"
 #include "game/flow/game_options.h"
 #include "game/flow/pers_io_refusals.h"
@@ -345,6 +346,28 @@ TEST_F(UsersRefused, TheListShowsThePlayersTryAgainStored) {
         EXPECT_EQ(Lit(users), std::vector<int>{2});
         EXPECT_EQ(Selected(), c.stored[2]);
     }
+}
+
+// A new player stored by Try again starts with the options in effect, though the name box is
+// then left with Back and never sees the name again: they are kept in the player's own commit.
+TEST_F(UsersRefused, ANewPlayerStoredByTryAgainKeepsTheOptionsInEffect) {
+    Players(1, 0);
+    game_options& options = game_options::get();
+    options.mute = true;
+    options.music_level = 0.5f;
+    ASSERT_TRUE(options.save());
+    OpenUsers();
+    KS50::SetStorageFault("refuse:1");
+    scripted.script->DoLuaString("new_user('Cleo')");
+    ASSERT_TRUE(refused_save_waiting()) << "not told";
+    refused_save_take().retry();
+    ASSERT_EQ(profiles::current_user_name(), "Cleo");
+    Close();
+    // As the next start finds it.
+    KS50::TPrefsDB stored(true);
+    ASSERT_EQ(stored.GetString(profiles::kNameKey, "", 1), "Cleo");
+    EXPECT_EQ(stored.GetInt("mute", -1, 1), 1);
+    EXPECT_EQ(stored.GetInt("musiclevel", -1, 1), 500);
 }
 
 }  // namespace
