@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -36,9 +38,26 @@ void ToConsole(const TString& line, int color) {
     }
 }
 
+// A headless run's record of the game's lines, in the file KS50_GAME_LOG names: a scripted
+// run is checked by what the game did without turning on developer mode, which changes what
+// the game does. Unset, nothing is written.
+void ToRunLog(const TString& line) {
+    static const char* const path = std::getenv(kRunLogVariable);
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (std::FILE* file = std::fopen(path, "a")) {
+        std::fprintf(file, "%s\n", line.CStr());
+        std::fclose(file);
+    }
+}
+
 void LogLine(const TString& line) {
     ToConsole(line, kGameLogColor);
     debug_file_append(line);
+    ToRunLog(line);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The game's named log channels. A line is the channel, ": " and the formatted text; it goes to
 // the debug console (when one is attached) and, while the debug file switch is on, to
 // "user:debug_output.txt". Both exist only in debug mode, so a normal run logs nothing; a fatal
-// line still ends the process.
+// line still ends the process. A headless run may also name a file in the environment variable
+// KS50_GAME_LOG, to which every line is appended in any mode.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,7 @@
 // The colour of ordinary log lines on the console (packed 0xRRGGBB).
 inline constexpr int kGameLogColor = 0xff4040;
 inline constexpr const char* kDebugOutputFile = "user:debug_output.txt";
+inline constexpr const char* kRunLogVariable = "KS50_GAME_LOG";
 
 // Where console lines go: the debug console attaches itself here when it is made (and detaches
 // with an empty function).

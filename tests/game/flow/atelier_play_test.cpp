@@ -63,7 +63,7 @@ TEST(AtelierPlay, TheSceneDrawsBothPuzzlesAndTheKnotsUntangle) {
     EXPECT_EQ(RedOnPaper(solved), 0);
     EXPECT_TRUE(near(solved.at(738, 30), kSolvedSign, 10)) << text(solved.at(738, 30));
 
-    const std::string log = ReadAll(run.folder / "debug_output.txt");
+    const std::string log = ReadAll(run.log);
     EXPECT_TRUE(HasLine(log, "board: Going to scene atelier (executing on_enter)")) << log;
 }
 

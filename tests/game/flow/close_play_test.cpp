@@ -29,12 +29,14 @@ TEST(ClosePlay, ClosingWhileALevelLoadsEntersItSavesItOnceAndThenQuits) {
     play_options options;
     options.script = "tools/play_close_loading.txt";
     options.first_scene = "save_a";
+    // What the close saved is read through the stored text's developer copy.
+    options.developer = true;
     const play_run run = Play(scratch.Path(), options);
     ExpectCleanExit(run);
     if (HasFatalFailure()) {
         return;
     }
-    const std::string log = ReadAll(run.folder / "debug_output.txt");
+    const std::string log = ReadAll(run.log);
     EXPECT_TRUE(HasLine(log, "board: Going to scene saveA1 (executing on_enter)")) << log;
     const std::string saved = ReadAll(run.folder / "t-ester_game_spec_plain.lua");
     EXPECT_NE(saved.find("saveA1"), std::string::npos) << "the close did not save\n" << saved;

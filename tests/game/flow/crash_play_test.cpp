@@ -214,7 +214,6 @@ play_run PlayRoad(const fs::path& scratch, const std::string& fault) {
     play_options options;
     options.script = "tools/play_crash_road.txt";
     options.first_scene = "save_a";
-    options.developer = false;
     options.storage_fault = fault;
     return Play(scratch, options);
 }
@@ -291,7 +290,6 @@ TEST_P(CrashPlayAt, AKilledSaveLeavesTheLastProgressWholeAndOtherPlayersUntouche
     play_options options;
     options.script = RestartScriptOf(point.kept);
     options.first_scene = "save_a";
-    options.developer = false;
     ExpectCleanExit(Play(scratch_.Path(), options));
     EXPECT_FALSE(fs::exists(folder() / "we_are_saving")) << "the restart's save never ended";
     ExpectStoreWholeAndBobUntouched("after the restart");

@@ -1,6 +1,6 @@
 // The demo game played headless by the real program (tests/game/support/play_harness.h) with
 // the input script tools/demo_play.txt. The pictures show the loading bar, the hall, a curtain
-// half down, the garden and the cellar at their probe points; the developer log shows the
+// half down, the garden and the cellar at their probe points; the game's log shows the
 // scene changes and the flow states; a quit event ends the program with code 0 and no
 // sanitizer report.
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ TEST(DemoPlay, TheDemoPlaysThroughItsScenesAndQuitsCleanly) {
     ASSERT_TRUE(cellar.read());
     EXPECT_TRUE(near(cellar.at(100, 100), kCellar, 4)) << text(cellar.at(100, 100));
 
-    const std::string log = ReadAll(folder / "debug_output.txt");
+    const std::string log = ReadAll(run.log);
     for (const char* line :
          {"board: Going to scene hall (executing on_enter)",
           "board: Going to scene garden (executing on_enter)", "states: Entering end",

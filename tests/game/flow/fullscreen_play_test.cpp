@@ -109,7 +109,6 @@ TEST(FullScreenPlay, TextAndTheMenuMovieComeBackAfterEverySwitch) {
     port_test::TempFolder scratch;
     play_options options;
     options.script = "tests/game/flow/play_fullscreen.txt";
-    options.developer = false;
     options.display = server.display;
     options.limit = std::chrono::seconds(240);
     options.raster_threads = 2;

@@ -35,7 +35,6 @@ play_run PlayerRun(const port_test::TempFolder& scratch, const char* script) {
     play_options options;
     options.script = script;
     options.first_scene = "glyphex";
-    options.developer = false;
     options.limit = std::chrono::seconds(240);
     return Play(scratch.Path(), options);
 }

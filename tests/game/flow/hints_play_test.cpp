@@ -29,12 +29,14 @@ TEST(HintsPlay, TheHintGivesTheTaskTheSkipSkipsAndTheScoreIsStored) {
     play_options options;
     options.script = "tools/play_hints.txt";
     options.first_scene = "glyphex";
+    // The puzzle records its score through the developer's score record once solved.
+    options.developer = true;
     const play_run run = Play(scratch.Path(), options);
     ExpectCleanExit(run);
     if (HasFatalFailure()) {
         return;
     }
-    const std::string log = ReadAll(run.folder / "debug_output.txt");
+    const std::string log = ReadAll(run.log);
     // Entering marked the first task done: the hint is the puzzle's.
     EXPECT_TRUE(HasLine(log, "hints: Hint given: t_solve_glyphex")) << log;
     EXPECT_TRUE(HasLine(log, "script: glyphex skipped")) << log;

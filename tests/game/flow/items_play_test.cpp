@@ -104,7 +104,7 @@ TEST(ItemsPlay, ItemsLandInTheBarTheOilLightsTheLampAndTheGlyphexIsSolved) {
     expect_at(solved, 612, 420, InFrame(kPart4, 1, kFrameSolved), "part_4 in place");
     expect_at(solved, 512, 334, Over(kFrameSolved, kFrameAlpha, kPuzzleGround), "the lit frame");
 
-    const std::string log = ReadAll(run.folder / "debug_output.txt");
+    const std::string log = ReadAll(run.log);
     for (const char* line :
          {"music: Starting sounds/music/menu.ogg correctly", "mod_scenes: Loading puzzles lv",
           "board: Going to scene items_demo (executing on_enter)", "states: Entering dragging",

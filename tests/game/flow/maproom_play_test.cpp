@@ -51,7 +51,7 @@ TEST(MaproomPlay, AClickOnAMarkerTravelsTheMapThere) {
     EXPECT_TRUE(near(tower.at(300, 200), kTopMiddleTile, 8)) << text(tower.at(300, 200));
     EXPECT_TRUE(near(tower.at(652, 294), kTowerMarker, 8)) << text(tower.at(652, 294));
 
-    const std::string log = ReadAll(run.folder / "debug_output.txt");
+    const std::string log = ReadAll(run.log);
     EXPECT_TRUE(HasLine(log, "board: Going to scene maproom (executing on_enter)")) << log;
 }
 

@@ -77,7 +77,7 @@ TEST(ObservatoryPlay, TheCodedMessageTheLightningAndTheTelescopePlay) {
     EXPECT_TRUE(near(dome.at(780, 600), kDomeDoor, 12)) << text(dome.at(780, 600));
     EXPECT_FALSE(near(dome.at(120, 600), kMask, 8)) << text(dome.at(120, 600));
 
-    const std::string log = ReadAll(run.folder / "debug_output.txt");
+    const std::string log = ReadAll(run.log);
     EXPECT_TRUE(HasLine(log, "board: Going to scene observatory_dome (executing on_enter)")) << log;
 }
 

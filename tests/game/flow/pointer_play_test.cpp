@@ -6,7 +6,7 @@
 // tests/game/flow/play_pointer_dome.txt, play_pointer_maproom.txt and play_pointer_notice.txt.
 //
 // The game draws its own pointer pictures into the frame; the system's pointer (id 1) is the
-// window system's and never in a picture, so where a scene asks for it the developer log's
+// window system's and never in a picture, so where a scene asks for it the game's log
 // line "cursor: Pointer 1 at X, Y" (written as a pointer is applied) tells that it came.
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ TEST(PointerPlay, TheDomeShowsThePointerOutsideItsHideAreaAndAfterTheMatch) {
     if (HasFatalFailure()) {
         return;
     }
-    const std::string log = ReadAll(run.folder / "debug_output.txt");
+    const std::string log = ReadAll(run.log);
     // The first visit: built with its level, the telescope had hidden nothing, and the sky
     // asks for no pointer; below the hide area the system pointer comes.
     EXPECT_TRUE(HasLine(log, "cursor: Pointer 1 at 400, 700")) << log;
@@ -135,7 +135,7 @@ TEST(PointerPlay, OverARefusedSavesNoticeTheSystemPointerShows) {
     if (HasFatalFailure()) {
         return;
     }
-    const std::string log = ReadAll(run.folder / "debug_output.txt");
+    const std::string log = ReadAll(run.log);
     const size_t shown = log.find("cursor: System pointer shown over a window\n");
     const size_t back = log.find("cursor: Pointer 2 at 400, 330\n");
     ASSERT_NE(shown, std::string::npos) << log;

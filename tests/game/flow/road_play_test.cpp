@@ -404,7 +404,6 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
     std::ofstream(scripts[0]) << parts.first;
     std::ofstream(scripts[1]) << parts.second;
     play_options options;
-    options.developer = false;
     // A first start: no player yet, so Play asks for the name.
     options.player.clear();
     // About a minute of frames at its pace; a run that spins is stopped by its processor time
@@ -565,7 +564,6 @@ TEST(BenchRoadPlay, TheProgramBenchmarksRoadReachesItsEnd) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
     port_test::TempFolder scratch;
     play_options options;
-    options.developer = false;
     options.player.clear();
     // The benchmark's own first start makes its player through the players' window, which
     // also gives a new game the tutorial's hint that the road waits for.

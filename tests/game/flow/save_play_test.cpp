@@ -101,6 +101,8 @@ TEST(SavePlay, ASavedGameComesBackWithItsSceneChangesLoopInventoryAndOpenPage) {
         play_options options;
         options.script = script;
         options.first_scene = "save_a";
+        // The stored texts are read through their developer copies.
+        options.developer = true;
         return Play(scratch.Path(), options);
     };
     const play_run one = start_run("tools/play_save_1.txt");
@@ -136,7 +138,7 @@ TEST(SavePlay, ASavedGameComesBackWithItsSceneChangesLoopInventoryAndOpenPage) {
     if (HasFatalFailure()) {
         return;
     }
-    const std::string log = ReadAll(two.folder / "debug_output.txt");
+    const std::string log = ReadAll(two.log);
     for (const char* line :
          {"mod_scenes: Got diff'd saveB1 from user data.",
           "mod_sounds: Playing sounds/hum_loop.ogg again", "states: Entering break"}) {

@@ -37,7 +37,7 @@ TEST(AnnexPlay, GiverUsableGridAndDoorWorkInTheRunningGame) {
     const fs::path& folder = run.folder;
     auto frame = [&folder](const std::string& name) { return picture(folder / (name + ".png")); };
 
-    const std::string log = ReadAll(folder / "debug_output.txt");
+    const std::string log = ReadAll(run.log);
     for (const char* line :
          {"script: annex: the chest gave the gem", "script: annex: annex_bell rang",
           "script: annex: the statue took the annex_gem", "script: annex: the gem went into slot 1",

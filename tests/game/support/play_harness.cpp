@@ -80,7 +80,7 @@ play_run Play(const fs::path& scratch, const play_options& options) {
         for (const char* name :
              {"XDG_DATA_HOME=", "ASAN_OPTIONS=", "KS50_INPUT_SCRIPT=", "SDL_VIDEODRIVER=",
               "SDL_AUDIODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY=", "LP_NUM_THREADS=",
-              "MESA_SHADER_CACHE_DISABLE="}) {
+              "MESA_SHADER_CACHE_DISABLE=", "KS50_GAME_LOG="}) {
             replaced = replaced || line.rfind(name, 0) == 0;
         }
         replaced = replaced ||
@@ -110,6 +110,11 @@ play_run Play(const fs::path& scratch, const play_options& options) {
     if (!options.storage_fault.empty()) {
         environment.push_back("KS50_STORAGE_FAULT=" + options.storage_fault);
     }
+    // Each run's own lines: a later run over the same folder starts a fresh log.
+    const fs::path game_log = scratch / "game_log.txt";
+    std::error_code gone;
+    fs::remove(game_log, gone);
+    environment.push_back("KS50_GAME_LOG=" + game_log.string());
     std::vector<char*> env;
     for (std::string& line : environment) {
         env.push_back(line.data());
@@ -144,6 +149,7 @@ play_run Play(const fs::path& scratch, const play_options& options) {
     posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
     play_run run;
     run.folder = data / "Fenwright" / "Quennary";
+    run.log = game_log;
     pid_t child = 0;
     const auto began = std::chrono::steady_clock::now();
     const int spawned = posix_spawn(&child, program.c_str(), &files, nullptr, argv, env.data());
@@ -175,7 +181,6 @@ play_run PlayAsAPlayer(const fs::path& scratch, const std::string& script,
     play_options options;
     options.script = script;
     options.first_scene = level;
-    options.developer = false;
     options.limit = std::chrono::seconds(240);
     return Play(scratch, options);
 }

@@ -57,8 +57,8 @@ struct play_options {
     // one, so that Play starts the game at once; empty: none, and Play first asks for a name.
     std::string player = "Tester";
     // Cheats and the developer log ("debug_output.txt"); off, the program runs as players
-    // run it.
-    bool developer = true;
+    // run it. The game's log lines are in `play_run::log` either way.
+    bool developer = false;
     // The threads the software rasterizer draws on (LP_NUM_THREADS); 0: on the program's own
     // thread, which then spends most of a play run drawing. Rasterizing threads have upset
     // LeakSanitizer at exit in the test programs, which is why 0 is the default.
@@ -79,17 +79,20 @@ struct play_run {
     double seconds = 0;
     // What the program wrote on its standard output and error.
     std::string output;
-    // The player's folder: captured frames, "debug_output.txt", "logfile.txt", saved games.
+    // The player's folder: captured frames, "logfile.txt", saved games (and "debug_output.txt"
+    // in a developer run).
     fs::path folder;
+    // The game's log lines of this run, in any mode (KS50_GAME_LOG).
+    fs::path log;
 };
 
 // Starts the built program with the options under `scratch` (its player data goes to
-// scratch/data) and waits for its end. The program runs with cheats and the developer log on
+// scratch/data) and waits for its end. The program runs as a player runs it, without cheats,
 // unless the options say otherwise.
 play_run Play(const fs::path& scratch, const play_options& options);
 
-// A run of the script from the level as a player plays it: no cheats, no developer log, and
-// processor time for a road over several scenes. Runs over one `scratch` share their player.
+// A run of the script from the level as a player plays it, with processor time for a road
+// over several scenes. Runs over one `scratch` share their player.
 play_run PlayAsAPlayer(const fs::path& scratch, const std::string& script,
                        const std::string& level);
 

@@ -84,7 +84,7 @@ TEST(DialogsPlay, APlayerIsMadeThenTheGameIsPausedResumedAndLeft) {
 
     // No error, and none of the dialogs' files missing (the demo lacks a few pictures of its
     // own, which the log names).
-    for (const fs::path& file : {folder / "debug_output.txt", folder / "logfile.txt"}) {
+    for (const fs::path& file : {run.log, folder / "logfile.txt"}) {
         const std::string log = ReadAll(file);
         EXPECT_EQ(log.find("rror"), std::string::npos) << log;
         for (const char* ours : {"windows/", "particles/", "sounds/ui/"}) {

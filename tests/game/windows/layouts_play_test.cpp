@@ -93,6 +93,8 @@ TEST(LayoutsPlay, TheTowerMarkerHasATipAndTheDiaryShowsTheTower) {
     play_options options;
     options.script = "tools/play_layouts_diary.txt";
     options.first_scene = "maproom";
+    // The developer's switch that shows the diary's button from the start.
+    options.developer = true;
     options.settings = {"show_book=1"};
     const fs::path folder = Played(scratch.Path(), options);
     auto frame = [&folder](const char* name) {

@@ -71,7 +71,6 @@ play_run PlayWithFault(const fs::path& scratch, const char* script, const std::s
     play_options options;
     options.script = script;
     options.player = "Ann";
-    options.developer = false;
     options.storage_fault = fault;
     return Play(scratch, options);
 }

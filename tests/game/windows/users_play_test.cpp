@@ -106,7 +106,6 @@ TEST(UsersPlay, EachPlayersNameOptionsAndProgressStayTheirOwnAcrossRestarts) {
         play_options options;
         options.script = script;
         options.player.clear();
-        options.developer = false;
         return Play(scratch.Path(), options);
     };
     auto frame = [](const play_run& run, const char* name) {
