@@ -29,8 +29,6 @@ TEST(ClosePlay, ClosingWhileALevelLoadsEntersItSavesItOnceAndThenQuits) {
     play_options options;
     options.script = "tools/play_close_loading.txt";
     options.first_scene = "save_a";
-    // What the close saved is read through the stored text's developer copy.
-    options.developer = true;
     const play_run run = Play(scratch.Path(), options);
     ExpectCleanExit(run);
     if (HasFatalFailure()) {
@@ -38,7 +36,7 @@ TEST(ClosePlay, ClosingWhileALevelLoadsEntersItSavesItOnceAndThenQuits) {
     }
     const std::string log = ReadAll(run.log);
     EXPECT_TRUE(HasLine(log, "board: Going to scene saveA1 (executing on_enter)")) << log;
-    const std::string saved = ReadAll(run.folder / "t-ester_game_spec_plain.lua");
+    const std::string saved = StoredBytes(scratch.Path(), {"game_spec"})["game_spec"];
     EXPECT_NE(saved.find("saveA1"), std::string::npos) << "the close did not save\n" << saved;
     EXPECT_FALSE(fs::exists(run.folder / "we_are_saving")) << "a save never ended";
     EXPECT_EQ(Count(log, "mod_scenes: Saving saveA1 to user data."), 1u)

@@ -2,9 +2,9 @@
 // (tools/play_save_1.txt, tools/play_save_2.txt): the first run plays into the second level,
 // changes the study, opens a story page and is closed by the desktop, which saves; the second
 // run presses Play and finds the study, its loop, the inventory and the open page again. The
-// pictures show the changes; the developer copies of the stored texts (debug.lua's
-// persistence_files) show what each run saved, and the second run's save on closing holds the
-// same changes, so they came back through the load.
+// pictures show the changes; the stored texts in the players' database show what each run
+// saved, and the second run's save on closing holds the same changes, so they came back
+// through the load.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,20 +52,10 @@ void ExpectProbes(const picture& shot, const std::vector<probe>& probes, const c
     }
 }
 
-// The developer copies of the stored texts, by storage key ("game_saveB1").
-std::map<std::string, std::string> PlainCopies(const fs::path& folder) {
-    std::map<std::string, std::string> texts;
-    const std::string tail = "_plain.lua";
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        const size_t at = name.find("_game_");
-        if (at != std::string::npos && name.size() > tail.size() &&
-            name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
-            texts[name.substr(at + 1, name.size() - tail.size() - at - 1)] = ReadAll(entry.path());
-        }
-    }
-    return texts;
-}
+// The stored texts the checks read, by storage key.
+const std::vector<std::string> kSavedKeys = {"game_saveB1", "game_spec", "game_sounds",
+                                             "game_items",  "game_lv",   "game_save_b_lv",
+                                             "game_state"};
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -101,8 +91,6 @@ TEST(SavePlay, ASavedGameComesBackWithItsSceneChangesLoopInventoryAndOpenPage) {
         play_options options;
         options.script = script;
         options.first_scene = "save_a";
-        // The stored texts are read through their developer copies.
-        options.developer = true;
         return Play(scratch.Path(), options);
     };
     const play_run one = start_run("tools/play_save_1.txt");
@@ -127,7 +115,7 @@ TEST(SavePlay, ASavedGameComesBackWithItsSceneChangesLoopInventoryAndOpenPage) {
     const rgb dark = story.at(100, 100);
     EXPECT_TRUE(dark.r >= 0 && dark.g < kStudy.g - 20) << text(dark);
 
-    const std::map<std::string, std::string> first_save = PlainCopies(one.folder);
+    const std::map<std::string, std::string> first_save = StoredBytes(scratch.Path(), kSavedKeys);
     ExpectChangedStudy(first_save, "first run");
     auto state = first_save.find("game_state");
     ASSERT_NE(state, first_save.end());
@@ -154,7 +142,7 @@ TEST(SavePlay, ASavedGameComesBackWithItsSceneChangesLoopInventoryAndOpenPage) {
     // The key is back in the inventory's first slot.
     ExpectProbes(frame(two, "scene"), {{106, 718, kKey}}, "inventory");
     // Saved again on closing: what the load gave back is still there.
-    ExpectChangedStudy(PlainCopies(two.folder), "second run");
+    ExpectChangedStudy(StoredBytes(scratch.Path(), kSavedKeys), "second run");
 }
 
 }  // namespace

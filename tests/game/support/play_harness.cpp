@@ -228,6 +228,22 @@ bool WithPlayers(const fs::path& scratch, const std::function<bool(profiles&)>& 
     return answer;
 }
 
+std::map<std::string, std::string> StoredBytes(const fs::path& scratch,
+                                               const std::vector<std::string>& keys) {
+    std::map<std::string, std::string> stored;
+    WithPlayers(scratch, [&keys, &stored](profiles&) {
+        for (const std::string& key : keys) {
+            const int length = profiles::get_user_bytes(key.c_str(), nullptr, 0);
+            std::string bytes(size_t(length > 0 ? length : 0), '\0');
+            if (length > 0 && profiles::get_user_bytes(key.c_str(), &bytes[0], length) == 0) {
+                stored[key] = bytes;
+            }
+        }
+        return true;
+    });
+    return stored;
+}
+
 void ExpectCleanExit(const play_run& run) {
     ASSERT_TRUE(run.ended) << "ended by its processor time limit after " << run.seconds << " s\n"
                            << run.output << ReadAll(run.folder / "logfile.txt");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,12 @@ bool MakePlayer(const fs::path& scratch, const std::string& name);
 // opened as the program opens them (its key, its installation) and installed as the process's
 // profiles; its answer, or false when the folder could not be made.
 bool WithPlayers(const fs::path& scratch, const std::function<bool(profiles&)>& work);
+
+// What the current player of the player folder under `scratch` has stored under each key, as
+// the program stored it (the game's saved texts are "game_" and their name); a key with nothing
+// stored is missing.
+std::map<std::string, std::string> StoredBytes(const fs::path& scratch,
+                                               const std::vector<std::string>& keys);
 
 // The program ended by itself with code 0 and no sanitizer report (gtest expectations).
 void ExpectCleanExit(const play_run& run);
