@@ -20,13 +20,25 @@ std::deque<numbered_refusal>& waiting() {
 }
 
 unsigned gReported = 0;
+unsigned gRetried = 0;
 
 }  // namespace
 
 void refused_save_report(const KS50::TString& reason, std::function<void()> retry) {
     game_log("pers", "A save was refused: %s",
              reason.IsEmpty() ? "no reason given" : reason.CStr());
-    waiting().push_back({{reason, std::move(retry)}, ++gReported});
+    // Counted as it runs, whoever runs it: a window showing stored data looks again after one.
+    std::function<void()> counted = [retry = std::move(retry)] {
+        ++gRetried;
+        if (retry) {
+            retry();
+        }
+    };
+    waiting().push_back({{reason, std::move(counted)}, ++gReported});
+}
+
+unsigned refused_saves_retried() {
+    return gRetried;
 }
 
 unsigned refused_saves_reported() {

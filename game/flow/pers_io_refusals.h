@@ -21,6 +21,9 @@ bool refused_save_waiting();
 // How many refusals were reported since the process started: a caller tells by the change
 // whether some work it ran has told its refusal already.
 unsigned refused_saves_reported();
+// How many saves were run again (a Try again) since the process started: a window showing
+// stored data tells by the change that a save behind its back may have changed them.
+unsigned refused_saves_retried();
 // Withdraws the refusals still waiting that were reported after `reported` (an answer of
 // `refused_saves_reported`): a caller whose own Try again repeats their saves tells one.
 void refused_saves_withdraw_since(unsigned reported);

@@ -113,35 +113,17 @@ void win_users::after_post_children_init() {
     if (list_ != nullptr) {
         list_->source_set(&names_);
     }
-    refusals_seen_ = refused_saves_reported();
+    retries_seen_ = refused_saves_retried();
     reload();
 }
 
 void win_users::Draw() {
-    const unsigned reported = refused_saves_reported();
-    refused_while_open_ = refused_while_open_ || reported != refusals_seen_;
-    refusals_seen_ = reported;
-    if (refused_while_open_ && !shows_stored_players()) {
+    const unsigned retried = refused_saves_retried();
+    if (retried != retries_seen_) {
+        retries_seen_ = retried;
         reload();
     }
     win_base_fx::Draw();
-}
-
-bool win_users::shows_stored_players() const {
-    if (list_ == nullptr) {
-        return true;
-    }
-    const std::vector<TString>& shown = names_.names;
-    if (list_->selected != profiles::current_user() ||
-        shown.size() != static_cast<std::size_t>(profiles::num_users())) {
-        return false;
-    }
-    for (std::size_t index = 0; index < shown.size(); ++index) {
-        if (shown[index] != profiles::user_name(static_cast<int>(index))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 int win_users::selected() const {

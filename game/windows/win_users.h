@@ -68,9 +68,9 @@ public:
 
     // Binds and fills the list, then the buttons.
     void after_post_children_init() override;
-    // Once the disk has refused a change while the window is open, each frame first brings the
-    // list up to the stored players: the notice's Try again may have stored a new player or a
-    // rename since, behind the window's back.
+    // After a refused save was run again (the notice's Try again), the list is brought up to
+    // the stored players first: it may have stored a new player or a rename behind the
+    // window's back.
     void Draw() override;
 
     // "" when the player was made (or could not be, being one too many); else the reason.
@@ -86,18 +86,15 @@ public:
 private:
     // The list follows the current profile: selection, names, rows, buttons.
     void reload();
-    // Whether the list names the stored players and selects the current one.
-    bool shows_stored_players() const;
     void buttons_refresh();
     int selected() const;
 
     win_listbox* list_ = nullptr;
     users_listbox_cb names_;
     int max_users_ = kMaxUsers;
-    // The count of refusals reported when the window last looked; until one is while it is
-    // open, nothing can change the players but the window itself.
-    unsigned refusals_seen_ = 0;
-    bool refused_while_open_ = false;
+    // The count of saves run again when the window last looked; until it changes, nothing
+    // can change the players but the window itself.
+    unsigned retries_seen_ = 0;
     std::unique_ptr<win_users_globals> bindable_;
     window_globals globals_;
 };
