@@ -11,6 +11,7 @@
 #include "core/script/script_number.h"
 #include "core/window/clock.h"
 #include "game/flow/bound_globals.h"
+#include "game/flow/pers_io_refusals.h"
 #include "game/flow/profiles.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
@@ -29,6 +30,7 @@ std::unique_ptr<game_score_system>& the_score_system() {
 score_system::score_system() : KS50::TLhHiscores(true) {}
 
 score_system::~score_system() {
+    *self_ = nullptr;
     unregister_script();
 }
 
@@ -107,7 +109,22 @@ void score_system::debug_score_record() {
 }
 
 void score_system::add_local_score(int score) {
-    AddLocalScore(score, false, TString());
+    if (!AddLocalScore(score, false, TString())) {
+        tell_refused_table();
+    }
+}
+
+void score_system::tell_refused_table() {
+    game_log("score", "The score table could not be written");
+    refused_save_report(TString(), [self = self_] {
+        if (*self == nullptr) {
+            game_log("score", "No score table to write any more");
+            return;
+        }
+        if (!(*self)->SaveLocalStore()) {
+            (*self)->tell_refused_table();
+        }
+    });
 }
 
 void score_system::set_player(const TString& name) {
@@ -126,7 +143,9 @@ void score_system::keep_medal(int index) {
     if (index != 0) {
         return;
     }
-    AddLocalMedal(kMedalName, false, TString());
+    if (!AddLocalMedal(kMedalName, false, TString())) {
+        tell_refused_table();
+    }
 }
 
 void score_system::unregister_script() {

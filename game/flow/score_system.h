@@ -38,6 +38,8 @@ public:
     // Only mode 0 exists; another index changes nothing.
     void select_mode(int index);
     int mode_get() const { return mode; }
+    // A score or medal the disk refused is told as a refused save; its Try again writes the
+    // whole local table again (the entry waits in the table held in memory).
     void add_local_score(int score);
     void set_player(const KS50::TString& name) override;
     unsigned play_clock_ms() override;
@@ -58,6 +60,8 @@ public:
     std::shared_ptr<KS50::TClock> play_clock;
     // The configuration file `load_conf` runs.
     KS50::TString conf_file = kConfFile;
+    // Cleared as the score system goes: a Try again still waiting then writes nothing.
+    std::shared_ptr<score_system*> self_ = std::make_shared<score_system*>(this);
 
 protected:
     // An integer of the table `score` (truncated; 0 when missing).
@@ -66,6 +70,8 @@ protected:
     KS50::TScript* script_ = nullptr;
 
 private:
+    void tell_refused_table();
+
     int lua_num_medals_to_submit() { return CountUnsubmittedMedals(); }
     int lua_num_medals_earned() { return GetUserMedalCount(); }
 };

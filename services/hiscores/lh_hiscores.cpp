@@ -195,10 +195,8 @@ bool TLhHiscores::UsesServletStub() const {
     return data_->stub != nullptr;
 }
 
-void TLhHiscores::SaveLocalStore() {
-    if (data_->keepLocalStore) {
-        KS50::SaveLocalStore(data_->local, *data_->cipher);
-    }
+bool TLhHiscores::SaveLocalStore() {
+    return !data_->keepLocalStore || KS50::SaveLocalStore(data_->local, *data_->cipher);
 }
 
 void TLhHiscores::SetRequestField(int kind, const TString& value) {
@@ -624,18 +622,17 @@ bool TLhHiscores::GetUserCredentials(TString* name, TString* password) const {
     return true;
 }
 
-void TLhHiscores::AddLocalScore(int score, bool keepBest, const TString& gameData) {
+bool TLhHiscores::AddLocalScore(int score, bool keepBest, const TString& gameData) {
     TLhHiscoresData& d = *data_;
     InsertLocalScore(d.local, d.player, d.gameMode, d.version, score, keepBest, gameData,
                      NewScoreGuid());
-    SaveLocalStore();
+    return SaveLocalStore();
 }
 
-void TLhHiscores::AddLocalMedal(const TString& medalName, bool perMode, const TString& gameData) {
+bool TLhHiscores::AddLocalMedal(const TString& medalName, bool perMode, const TString& gameData) {
     TLhHiscoresData& d = *data_;
-    if (KS50::AddLocalMedal(d.local, d.player, d.gameMode, medalName, perMode, gameData)) {
-        SaveLocalStore();
-    }
+    return !KS50::AddLocalMedal(d.local, d.player, d.gameMode, medalName, perMode, gameData) ||
+           SaveLocalStore();
 }
 
 int TLhHiscores::GetUserMedalCount() const {

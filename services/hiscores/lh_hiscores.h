@@ -54,8 +54,12 @@ public:
     bool FindPlayerScore(int source, int* score, int* rank, TString* gameData) const;
     bool GetUserCredentials(TString* name, TString* password) const;
 
-    void AddLocalScore(int score, bool keepBest, const TString& gameData);
-    void AddLocalMedal(const TString& medalName, bool perMode, const TString& gameData);
+    // Each adds to the local table and writes the table whole. False when the disk refused the
+    // write: the entry stays in the table held in memory, and the next write carries it.
+    bool AddLocalScore(int score, bool keepBest, const TString& gameData);
+    bool AddLocalMedal(const TString& medalName, bool perMode, const TString& gameData);
+    // Writes the local table whole (when the client keeps one); false when the disk refused it.
+    bool SaveLocalStore();
     int GetUserMedalCount() const;
     int CountUnsubmittedMedals() const;
 
@@ -65,7 +69,6 @@ public:
     bool UsesServletStub() const;
 
 private:
-    void SaveLocalStore();
     void ReportFailure(TString* errorText) const;
     bool CheckReplyStatus();
     bool ReadScoreReply();

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/files/storage_faults.h"
 #include "core/script/script.h"
 #include "game/flow/board.h"
 #include "game/flow/board_links.h"
+#include "game/flow/pers_io_refusals.h"
 #include "game/flow/profiles.h"
 #include "tests/core/script/log_capture.h"
 #include "game/flow/somnar_states.h"
@@ -161,6 +163,44 @@ TEST_F(ScoreTest, ScoresAndTheMedalReachTheLocalStoreOfThePlayer) {
     EXPECT_EQ(stored, 2345);
     EXPECT_STREQ(name.CStr(), "Bob");
     EXPECT_EQ(reader.GetUserMedalCount(), 1);
+}
+
+// A score and a medal the disk refused are told as refused saves and wait in the table held in
+// memory: Try again writes them, and another client then reads them back. A Try again left
+// waiting after the score system went writes nothing.
+TEST_F(ScoreTest, AScoreAndAMedalTheDiskRefusedAreToldAndTryAgainStoresThem) {
+    auto stored = [] {
+        game_score_system reader;
+        reader.SetRequestField(KS50::kHiscoreFieldGameMode, score_system::kMedalName);
+        reader.set_player("Bob");
+        int value = -1;
+        if (reader.GetScoreCount(true) == 1) {
+            reader.GetScoreEntry(true, 0, nullptr, nullptr, nullptr, &value, nullptr);
+        }
+        return std::to_string(value) + " " + std::to_string(reader.GetUserMedalCount());
+    };
+    refused_saves_clear();
+    KS50::SetStorageFault("refuse:1");
+    score->add_local_score(2345);
+    KS50::SetStorageFault("refuse:1");
+    score->keep_medal(0);
+    KS50::SetStorageFault("");
+    EXPECT_EQ(stored(), "-1 0");
+    for (int told = 0; told < 2; ++told) {
+        ASSERT_TRUE(refused_save_waiting()) << told << " told";
+        refused_save_take().retry();
+    }
+    EXPECT_FALSE(refused_save_waiting());
+    EXPECT_EQ(stored(), "2345 1");
+
+    KS50::SetStorageFault("refuse:1");
+    score->add_local_score(3456);
+    KS50::SetStorageFault("");
+    ASSERT_TRUE(refused_save_waiting());
+    score.reset();
+    refused_save_take().retry();
+    EXPECT_TRUE(world.logged("score: No score table to write any more"));
+    EXPECT_EQ(stored(), "2345 1");
 }
 
 // The developer's shortcut keys as the game window would report them: each press seen once.
