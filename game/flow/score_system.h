@@ -60,8 +60,6 @@ public:
     std::shared_ptr<KS50::TClock> play_clock;
     // The configuration file `load_conf` runs.
     KS50::TString conf_file = kConfFile;
-    // Cleared as the score system goes: a Try again still waiting then writes nothing.
-    std::shared_ptr<score_system*> self_ = std::make_shared<score_system*>(this);
 
 protected:
     // An integer of the table `score` (truncated; 0 when missing).
@@ -71,6 +69,9 @@ protected:
 
 private:
     void tell_refused_table();
+
+    // Cleared as the score system goes: a Try again still waiting then writes nothing.
+    std::shared_ptr<score_system*> self_ = std::make_shared<score_system*>(this);
 
     int lua_num_medals_to_submit() { return CountUnsubmittedMedals(); }
     int lua_num_medals_earned() { return GetUserMedalCount(); }
