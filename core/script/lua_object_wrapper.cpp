@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "core/script/live_handles.h"
 #include "core/script/lua_tstring.h"
 #include "core/script/script.h"
 #include "core/text/string.h"
@@ -25,8 +26,11 @@ TLuaObjectWrapper::TLuaObjectWrapper(const TLuaObjectWrapper& other, TCopy)
     Anchor(state);
 }
 
+// Every handle is counted on its state until it is deleted (live_handles.h): one that outlives
+// its state stops the program where the state closes.
 TLuaObjectWrapper::~TLuaObjectWrapper() {
     lua_State* state = GetState();
+    RemoveLiveHandle(state);
     lua_pushlightuserdata(state, this);
     lua_pushnil(state);
     lua_rawset(state, LUA_REGISTRYINDEX);
@@ -38,6 +42,7 @@ void TLuaObjectWrapper::Anchor(lua_State* state) {
     lua_pushlightuserdata(state, this);
     lua_insert(state, -2);
     lua_rawset(state, LUA_REGISTRYINDEX);
+    AddLiveHandle(state);
 }
 
 lua_State* TLuaObjectWrapper::GetState() const {

@@ -8,6 +8,7 @@
 #include "core/debug/log.h"
 #include "core/files/file_index.h"
 #include "core/script/coroutine_library.h"
+#include "core/script/live_handles.h"
 #include "core/script/lua_bind.h"
 #include "core/script/lua_file_loader.h"
 #include "core/script/lua_function.h"
@@ -256,6 +257,8 @@ TScript::TScript(lua_State* state) : state_(state), owner_(this), ownsState_(sta
     Stop();  // not run by a task list until something schedules it
     if (ownsState_) {
         state_ = luaL_newstate();
+        // Before any other userdata, so that the check at the close comes last.
+        CountLiveHandles(state_);
         lua_pushlightuserdata(state_, this);
         lua_setfield(state_, LUA_GLOBALSINDEX, "_SCRIPT");
         lua_pushlightuserdata(state_, const_cast<char*>(&kScriptKey));
