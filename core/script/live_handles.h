@@ -13,7 +13,10 @@ namespace KS50 {
 // Starts the count of `state`'s live handles at once, rather than at its first handle. The
 // count is checked by a finalizer, and Lua runs the finalizers of a closing state newest first:
 // counted from the state's start, the check comes after every other finalizer, some of which
-// delete the handles their userdata hold.
+// delete the handles their userdata hold. A script's own state is counted from its start; a
+// bare state from its first handle, so there a userdata made before that whose finalizer
+// deletes a handle at the close would be taken for a leak (of ours, only the message store of a
+// window script could be, with a script's posted message whose own finalizer Lua dropped).
 void CountLiveHandles(lua_State* state);
 
 // A handle of `state` was made, or deleted. Called from anywhere in the state (any of its
