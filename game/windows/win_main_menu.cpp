@@ -213,7 +213,7 @@ void win_main_menu::set_welcome_name() {
 
 TString win_main_menu::create_first_user(const TString& name) {
     bool added = false;
-    const TString refused = add_named_player(name, added);
+    const TString refused = first_player_.add(name, added);
     set_welcome_name();
     if (!added) {
         return refused;

@@ -12,6 +12,7 @@
 #include "game/model/ent_texture_somnar.h"
 #include "game/windows/frame_run.h"
 #include "game/windows/win_base_fx.h"
+#include "game/windows/win_users.h"
 
 class win_main_menu_globals;
 class win_theora_plus;
@@ -88,7 +89,7 @@ public:
     // ("main_menu_welcome_new" for a player who has not played yet); else
     // "main_menu_welcome". The collector's button hides for a collector's edition run.
     void set_welcome_name();
-    // Adds the player (`add_named_player`), makes it current, refreshes the line and saves the
+    // Adds the player (`named_player_maker`), makes it current, refreshes the line and saves the
     // options for it: "". A name the players' window would refuse, or a player the disk
     // refused, adds nobody; the answer is the reason, and the requester asks again.
     KS50::TString create_first_user(const KS50::TString& name);
@@ -99,6 +100,7 @@ public:
 
 private:
     std::unique_ptr<win_main_menu_globals> globals_;
+    named_player_maker first_player_;
     int music_context_ = 0;
     ent_texture_somnar buttons_base_;
     frame_run logo_;

@@ -16,6 +16,7 @@ constexpr const char* kNewUser = "new_user";
 constexpr const char* kDeleteUser = "delete_user";
 constexpr const char* kEditUser = "edit_user";
 constexpr const char* kSelectedName = "get_selected_name";
+constexpr const char* kBack = "users_back";
 
 }  // namespace
 
@@ -26,6 +27,7 @@ public:
     void delete_user() { window_.delete_user(); }
     TString edit_user(TString name) { return window_.edit_user(name); }
     TString get_selected_name() { return window_.get_selected_name(); }
+    void back() { window_.back(); }
 
 private:
     win_users& window_;
@@ -50,13 +52,11 @@ TString name_refusal_text(profiles::name_verdict verdict, const TString& name) {
     return TString();
 }
 
-TString add_named_player(const TString& name, bool& added) {
-    // The name the disk refused last, while its requester may still hold it.
-    static TString refused;
+TString named_player_maker::add(const TString& name, bool& added) {
     const TString tidy = profiles::tidy_name(name);
-    added = refused.IsNotEmpty() && tidy == refused && profiles::current_user_name() == tidy;
+    added = refused_.IsNotEmpty() && tidy == refused_ && profiles::current_user_name() == tidy;
     if (added) {
-        refused = TString();
+        refused_ = TString();
         return TString();
     }
     const profiles::name_verdict verdict = profiles::check_name(name);
@@ -65,7 +65,7 @@ TString add_named_player(const TString& name, bool& added) {
         return name_refusal_text(verdict, name);
     }
     added = profiles::get().add_user(tidy);
-    refused = added ? TString() : tidy;
+    refused_ = added ? TString() : tidy;
     return added ? TString() : game_string("save_failed_title");
 }
 
@@ -99,6 +99,7 @@ win_users::win_users() : bindable_(std::make_unique<win_users_globals>(*this)) {
     globals_.add(kDeleteUser, bindable_.get(), &win_users_globals::delete_user);
     globals_.add(kEditUser, bindable_.get(), &win_users_globals::edit_user);
     globals_.add(kSelectedName, bindable_.get(), &win_users_globals::get_selected_name);
+    globals_.add(kBack, bindable_.get(), &win_users_globals::back);
 }
 
 win_users::~win_users() {
@@ -114,6 +115,7 @@ void win_users::after_post_children_init() {
         list_->source_set(&names_);
     }
     retries_seen_ = refused_saves_retried();
+    back_to_ = profiles::current_user_name();
     reload();
 }
 
@@ -121,6 +123,10 @@ void win_users::Draw() {
     const unsigned retried = refused_saves_retried();
     if (retried != retries_seen_) {
         retries_seen_ = retried;
+        // A player Try again added is current as one New made: Back stays with it.
+        if (profiles::num_users() > names_.item_count()) {
+            back_to_ = profiles::current_user_name();
+        }
         reload();
     }
     win_base_fx::Draw();
@@ -170,11 +176,12 @@ TString win_users::new_user(const TString& name) {
         return TString();
     }
     bool added = false;
-    const TString refused = add_named_player(name, added);
+    const TString refused = maker_.add(name, added);
     if (!added) {
         reload();
         return refused;
     }
+    back_to_ = profiles::current_user_name();
     reload();
     return TString();
 }
@@ -184,7 +191,11 @@ void win_users::delete_user() {
     if (index < 0) {
         return;
     }
-    profiles::get().delete_user(index);
+    const TString name = profiles::user_name(index);
+    if (profiles::get().delete_user(index) && name == back_to_) {
+        // Nobody to take back: Back leaves the player the window shows current.
+        back_to_ = profiles::current_user_name();
+    }
     // Another player is current now (or nobody, who keeps the options in effect).
     if (profiles::current_user() != profiles::kNoUser) {
         game_options::get().reload();
@@ -204,7 +215,10 @@ TString win_users::edit_user(const TString& name) {
     if (verdict != profiles::name_verdict::ok) {
         return name_refusal_text(verdict, name);
     }
-    profiles::get().rename_user(index, name);
+    const TString old_name = profiles::user_name(index);
+    if (profiles::get().rename_user(index, name) && old_name == back_to_) {
+        back_to_ = profiles::user_name(index);
+    }
     names_.refill();
     list_->refresh();
     return TString();
@@ -212,4 +226,16 @@ TString win_users::edit_user(const TString& name) {
 
 TString win_users::get_selected_name() {
     return names_.item_text(selected());
+}
+
+void win_users::back() {
+    const int index = back_to_.IsEmpty() ? profiles::kNoUser : profiles::user_index(back_to_);
+    if (index == profiles::kNoUser || index == profiles::current_user()) {
+        return;
+    }
+    // The list is not refreshed: the window closes, and a refresh reports its selection, which
+    // would store the choice once more.
+    if (profiles::get().select_user(index)) {
+        game_options::get().reload();
+    }
 }

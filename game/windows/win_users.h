@@ -1,8 +1,14 @@
 // The users window (window type "win_users"): the players' profiles in a list box
 // ("listbox_heart"), and the Lua globals through which its script creates, renames, deletes
-// and reads them: `new_user` (name), `delete_user`, `edit_user` (name), `get_selected_name`.
-// Pressing a row makes that profile current at once; confirming ("listbox_ok" calls `lb_ok`)
-// loads and applies the profile's options.
+// and reads them: `new_user` (name), `delete_user`, `edit_user` (name), `get_selected_name`,
+// and `users_back`. Pressing a row makes that profile current at once (the rows, Rename and
+// Delete act on the current player); confirming ("listbox_ok" calls `lb_ok`) loads and applies
+// the profile's options. Back (`users_back`) undoes the choices made with the rows: the player
+// current as the window opened becomes current again, with that player's options, so that the
+// menu greets that player and Play resumes that player's game. What the buttons did stays
+// done: a player renamed keeps the new name (Back follows it), a player made by New stays
+// current (Back returns to it), and when the player Back would return to is deleted, Back
+// stays with the player the delete made current.
 //
 // The options record follows the current player: whenever another player becomes current
 // its options are loaded, applied and written to the Flash file; a new player keeps the
@@ -46,11 +52,19 @@ class win_users_globals;
 // What the player is told of a name `profiles::check_name` refused; "" for a name it took.
 KS50::TString name_refusal_text(profiles::name_verdict verdict, const KS50::TString& name);
 
-// A new player of that name, as the name requesters make one. "" and `added` when made;
-// otherwise what the requester shows under the field and keeps asking: why the name is
-// refused, or that the disk refused the player (the notice over the requester offers Try
-// again; once that has made the player, the name the requester still holds is taken as made).
-KS50::TString add_named_player(const KS50::TString& name, bool& added);
+// Makes new players from the names a name requester takes; one for each window that asks.
+class named_player_maker {
+public:
+    // A new player of that name. "" and `added` when made; otherwise what the requester shows
+    // under the field and keeps asking: why the name is refused, or that the disk refused the
+    // player (the notice over the requester offers Try again; once that has made the player,
+    // the name the requester still holds is taken as made).
+    KS50::TString add(const KS50::TString& name, bool& added);
+
+private:
+    // The name the disk refused last, while this window's requester may still hold it.
+    KS50::TString refused_;
+};
 
 class win_users : public win_class<win_users, win_base_fx> {
 public:
@@ -79,6 +93,10 @@ public:
     // "" when renamed or unchanged; else the reason.
     KS50::TString edit_user(const KS50::TString& name);
     KS50::TString get_selected_name();
+    // Back: the player to return to (see above) becomes current again, with that player's
+    // options, unless current already. The choice is stored as any choice of player is: a
+    // refusal waits to be told, and later commits carry the choice.
+    void back();
 
     win_listbox* list() const { return list_; }
     const users_listbox_cb& names() const { return names_; }
@@ -92,6 +110,11 @@ private:
     win_listbox* list_ = nullptr;
     users_listbox_cb names_;
     int max_users_ = kMaxUsers;
+    named_player_maker maker_;
+    // The name of the player Back makes current again (a name, as a delete moves the players
+    // after it to other indexes); empty or no longer a player's: nobody to return to, and
+    // Back leaves whoever is current.
+    KS50::TString back_to_;
     // The count of saves run again when the window last looked; until it changes, nothing
     // can change the players but the window itself.
     unsigned retries_seen_ = 0;

@@ -2,7 +2,9 @@
 -- list of five rows with arrows), and the buttons that create (a name requester), rename,
 -- delete and choose a player. The rows are radio buttons: the one lit is the current player.
 -- Choosing (OK) loads the player's options, refreshes the menu's welcome line and closes the
--- window. Opened by the menu in the modal window "users".
+-- window. Back makes the player current as the window opened current again (a row picked in
+-- the list makes its player current at once), refreshes the welcome line and closes the window.
+-- Opened by the menu in the modal window "users".
 
 ReadFile("windows/dialogs/dialogs.lua")
 
@@ -18,6 +20,17 @@ local function Row(n)
         Text{ name = "label", x = 0, y = 0, w = 300, h = 34, font = kDialogFont,
               flags = kHAlignCenter + kVAlignCenter },
     }
+end
+
+-- A command that settles who plays, then closes the window: the menu greets that player.
+local function Leaving(settle)
+    return function()
+        settle()
+        if set_welcome_name then
+            set_welcome_name()
+        end
+        PopModal("users")
+    end
 end
 
 win_users{ name = "users_window", x = 272, y = 164, w = 480, h = 440,
@@ -54,13 +67,8 @@ win_users{ name = "users_window", x = 272, y = 164, w = 480, h = 440,
     end }),
     DialogButton("users_delete", 320, 300, "users_delete_label",
         { command = function() delete_user() end }),
-    DialogButton("listbox_ok", 80, 370, "users_ok_label", { command = function()
-        lb_ok()
-        if set_welcome_name then
-            set_welcome_name()
-        end
-        PopModal("users")
-    end }),
+    DialogButton("listbox_ok", 80, 370, "users_ok_label",
+        { command = Leaving(function() lb_ok() end) }),
     DialogButton("users_back", 250, 370, "users_back_label",
-        { command = function() PopModal("users") end }),
+        { command = Leaving(function() users_back() end) }),
 }()

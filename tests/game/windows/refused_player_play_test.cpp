@@ -9,40 +9,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "game/flow/profiles.h"
 #include "tests/game/support/play_harness.h"
+#include "tests/game/windows/welcome_line.h"
 #include "tests/port/support/temp_folder.h"
 
 namespace {
 
 using namespace play_test;
-
-// The welcome line (windows/menu/menu.lua) and its letters' colour.
-constexpr int kLineLeft = 262;
-constexpr int kLineTop = 250;
-constexpr int kLineWidth = 500;
-constexpr int kLineHeight = 40;
-constexpr rgb kLetters{255, 242, 204};
-
-// Where the line's letters lie, full strength (the menu's film behind them shows only through
-// their edges).
-std::set<std::pair<int, int>> Letters(const picture& shot) {
-    std::set<std::pair<int, int>> at;
-    for (int y = kLineTop; y < kLineTop + kLineHeight; ++y) {
-        for (int x = kLineLeft; x < kLineLeft + kLineWidth; ++x) {
-            if (near(shot.at(x, y), kLetters, 6)) {
-                at.insert({x, y});
-            }
-        }
-    }
-    return at;
-}
 
 // The writes a start makes up to the menu: those before the first copy of the players' file's
 // log into the file itself, which a program makes only as it closes.
@@ -105,12 +83,7 @@ TEST(RefusedPlayerPlay, ANewPlayerOnAFullDiskIsToldAndTheMenuStillGreetsTheCurre
     if (HasFatalFailure()) {
         return;
     }
-    const picture before(full.folder / "menu_before.png");
-    const picture after(full.folder / "menu_after.png");
-    ASSERT_TRUE(before.read() && after.read());
-    const std::set<std::pair<int, int>> greeted = Letters(before);
-    ASSERT_GT(greeted.size(), 100u) << "no welcome line before";
-    EXPECT_EQ(Letters(after), greeted) << "the welcome line changed";
+    ExpectSameWelcome(full.folder / "menu_before.png", full.folder / "menu_after.png");
     EXPECT_EQ(StoredPlayers(scratch.Path()), "Ann / Ann");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/input/event.h"
 #include "core/text/format.h"
 #include "tests/game/windows/dialog_world.h"
 
@@ -222,6 +223,71 @@ TEST_F(ListBox, AComboShowsItsArrowsOnlyWhenItsListCanScroll) {
     combo->list_show(true);
     EXPECT_TRUE(Shown(combo, "listbox_up"));
     EXPECT_TRUE(Shown(combo, "listbox_down"));
+}
+
+// An arrow's action that counts its presses.
+struct counting_action final : KS50::TButton::Action {
+    explicit counting_action(int& presses) : count(presses) {}
+    void Execute(KS50::TButton* /*button*/) override { ++count; }
+    int& count;
+};
+
+// A click goes to what shows at its place: an arrow the combo box hid beside a list of every
+// entry, or an arrow of its closed list, takes none, though the pointer rested on it as it hid;
+// a shown arrow takes it.
+TEST_F(ListBox, HiddenArrowsTakeNoClicks) {
+    const std::string script =
+        "win_combobox{ name = 'combo', x = 0, y = 0, w = 400, h = 300,\n"
+        "  Button{ name = 'combobox_button', x = 0, y = 0, w = 100, h = 20,\n"
+        "          Text{ name = 'label', w = 100, h = 20 } },\n"
+        "  Window{ name = 'listbox', x = 0, y = 40, w = 300, h = 200,\n"
+        "    Button{ name = 'listbox_button0', x = 0, y = 0, w = 100, h = 20,\n"
+        "            Text{ name = 'label' } },\n"
+        "    Button{ name = 'listbox_button1', x = 0, y = 40, w = 100, h = 20,\n"
+        "            Text{ name = 'label' } },\n"
+        "    Button{ name = 'listbox_down', x = 200, y = 100, w = 20, h = 20 } } }()\n";
+    auto* combo = Open<win_combobox>(script, "combo");
+    ASSERT_NE(combo, nullptr);
+    int presses = 0;
+    combo->find_child_as<KS50::TButton>("listbox_down")
+        ->SetAction(std::make_unique<counting_action>(presses));
+    // The pointer at the down arrow's centre on the screen.
+    auto send = [this](std::int32_t kind) {
+        KS50::TEvent event;
+        event.kind = kind;
+        event.x = 210;
+        event.y = 150;
+        scripted.manager.HandleEvent(event);
+    };
+    auto click = [&send] {
+        send(KS50::kEventLeftButtonDown);
+        send(KS50::kEventLeftButtonUp);
+    };
+
+    counting_source many(7);
+    combo->source_set(&many);
+    combo->list_show(true);
+    ASSERT_TRUE(Shown(combo, "listbox_down"));
+    send(KS50::kEventMouseMove);
+    click();
+    EXPECT_EQ(presses, 1) << "the shown arrow took no click";
+
+    // The pointer stays on the arrow as the combo box hides it.
+    counting_source two(2);
+    combo->source_set(&two);
+    combo->list_show(true);
+    ASSERT_FALSE(Shown(combo, "listbox_down"));
+    click();
+    EXPECT_EQ(presses, 1) << "the hidden arrow took a click";
+
+    // The pointer comes onto the arrow, and the list closes under it.
+    combo->source_set(&many);
+    combo->list_show(true);
+    send(KS50::kEventMouseMove);
+    combo->list_show(false);
+    ASSERT_TRUE(Shown(combo, "listbox_down"));
+    click();
+    EXPECT_EQ(presses, 1) << "an arrow of the closed list took a click";
 }
 
 }  // namespace

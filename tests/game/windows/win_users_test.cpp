@@ -233,6 +233,7 @@ TEST_F(Users, TheOptionsFollowTheCurrentPlayerAndNeverRenameIt) {
     // New "Bob", Back; Options, Back.
     OpenUsers();
     EXPECT_EQ(Lua("result = #new_user('Bob')"), 0);
+    Lua("users_back()");
     Close();
     CloseOptions();
     EXPECT_EQ(profiles::user_name(0), "Ann");
@@ -242,10 +243,11 @@ TEST_F(Users, TheOptionsFollowTheCurrentPlayerAndNeverRenameIt) {
     profiles::set_user_int("musiclevel", 900);
     options.load();
 
-    // Another row pressed, Back; Options, Back: each keeps its own level.
+    // Another row pressed, OK; Options, Back: each keeps its own level.
     win_users* users = OpenUsers();
     Row(users, 0)->RunCommand();
     EXPECT_FLOAT_EQ(options.music_level, 0.3f);
+    Lua("lb_ok()");
     Close();
     CloseOptions();
     EXPECT_EQ(profiles::user_name(0), "Ann");
@@ -259,6 +261,7 @@ TEST_F(Users, TheOptionsFollowTheCurrentPlayerAndNeverRenameIt) {
     options.load();
     OpenUsers();
     EXPECT_EQ(Lua("result = #edit_user('Anna')"), 0);
+    Lua("users_back()");
     Close();
     CloseOptions();
     EXPECT_EQ(profiles::user_name(0), "Anna");
@@ -306,6 +309,93 @@ TEST_F(Users, ConfirmingLoadsThePlayersOptions) {
     EXPECT_EQ(Lua("result = (new_user == nil and get_selected_name == nil) and 1 or 0"), 1);
 }
 
+// The player current as the window opened, as stored for the next start (-2: none stored).
+int StoredCurrent() {
+    KS50::TPrefsDB stored(true);
+    return stored.GetInt(profiles::kCurrentUserKey, -2, KS50::TPrefsDB::kGlobals);
+}
+
+// Back undoes the rows' choices: the player current as the window opened is current again,
+// stored, with that player's options, whichever rows were pressed in between.
+TEST_F(Users, BackReturnsToThePlayerCurrentAsTheWindowOpened) {
+    Players(3, 1);
+    profiles::set_user_int("mute", 1);
+    world.players->select_user(2);
+    profiles::set_user_int("mute", 0);
+    world.players->select_user(1);
+    game_options::get().load();
+    win_users* users = OpenUsers(true);
+    auto* combo = static_cast<win_combobox*>(users->list());
+    combo->opener()->RunCommand();
+    Row(users, 2)->RunCommand();
+    ASSERT_EQ(profiles::current_user(), 2);
+    ASSERT_FALSE(game_options::get().mute);
+    combo->opener()->RunCommand();
+    Row(users, 0)->RunCommand();
+    ASSERT_EQ(StoredCurrent(), 0);
+    scripted.script->DoLuaString("users_back()");
+    EXPECT_EQ(profiles::current_user(), 1);
+    EXPECT_EQ(StoredCurrent(), 1);
+    EXPECT_TRUE(game_options::get().mute);
+}
+
+// What New, Rename and Delete did stays done: Back follows a rename of the player it returns
+// to, returns to a player New made, and stays with the player a delete of that player made
+// current; a delete of another moves the players' indexes, not the player Back returns to.
+TEST_F(Users, BackKeepsWhatTheButtonsDid) {
+    struct step_case {
+        const char* what;
+        int players;
+        int current;
+        // Run in the window; "row N" presses row N.
+        std::vector<std::string> steps;
+        std::vector<std::string> names_after;
+        std::string current_after;
+    };
+    const step_case cases[] = {
+        {"the opening player renamed",
+         3,
+         0,
+         {"edit_user('Ann')", "row 2"},
+         {"Ann", "p1", "p2"},
+         "Ann"},
+        {"another player renamed", 3, 0, {"row 1", "edit_user('Bob')"}, {"p0", "Bob", "p2"}, "p0"},
+        {"a new player", 2, 0, {"new_user('Dana')", "row 1"}, {"p0", "p1", "Dana"}, "Dana"},
+        {"the opening player deleted", 3, 1, {"delete_user()", "row 1"}, {"p0", "p2"}, "p0"},
+        {"a player before it deleted",
+         4,
+         3,
+         {"row 1", "delete_user()", "row 0"},
+         {"p0", "p2", "p3"},
+         "p3"},
+        {"every player deleted", 1, 0, {"delete_user()"}, {}, ""},
+    };
+    for (const step_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Players(c.players, c.current);
+        win_users* users = OpenUsers();
+        for (const std::string& step : c.steps) {
+            if (step.rfind("row ", 0) == 0) {
+                Row(users, std::stoi(step.substr(4)))->RunCommand();
+            } else {
+                scripted.script->DoLuaString(step.c_str());
+            }
+        }
+        scripted.script->DoLuaString("users_back()");
+        std::vector<std::string> names;
+        for (int i = 0; i < profiles::num_users(); ++i) {
+            names.push_back(profiles::user_name(i).CStr());
+        }
+        EXPECT_EQ(names, c.names_after);
+        EXPECT_EQ(profiles::current_user_name().CStr(), c.current_after);
+        EXPECT_EQ(StoredCurrent(), profiles::current_user());
+        Close();
+        for (int i = profiles::num_users() - 1; i >= 0; --i) {
+            world.players->delete_user(i);
+        }
+    }
+}
+
 // The storage fault switch chooses its file layer as the players' file opens: armed before.
 struct ArmedStorage {
     ArmedStorage() { KS50::SetStorageFault("full:1000000000"); }
@@ -314,7 +404,17 @@ struct ArmedStorage {
         KS50::SetStorageFault("");
     }
 };
-struct UsersRefused : ArmedStorage, Users {};
+struct UsersRefused : ArmedStorage, Users {
+    // New with that name on a disk that refuses it once, then the notice's Try again, which
+    // makes the player.
+    void NewPlayerMadeByTryAgain(const char* name) {
+        KS50::SetStorageFault("refuse:1");
+        scripted.script->DoLuaString((std::string("new_user('") + name + "')").c_str());
+        ASSERT_TRUE(refused_save_waiting()) << "not told";
+        refused_save_take().retry();
+        ASSERT_EQ(profiles::current_user_name(), name);
+    }
+};
 
 // A new player and a rename the disk refused, each made by the notice's Try again: as the
 // window is drawn again it lists the players as stored, the new or renamed one current.
@@ -357,17 +457,49 @@ TEST_F(UsersRefused, ANewPlayerStoredByTryAgainKeepsTheOptionsInEffect) {
     options.music_level = 0.5f;
     ASSERT_TRUE(options.save());
     OpenUsers();
-    KS50::SetStorageFault("refuse:1");
-    scripted.script->DoLuaString("new_user('Cleo')");
-    ASSERT_TRUE(refused_save_waiting()) << "not told";
-    refused_save_take().retry();
-    ASSERT_EQ(profiles::current_user_name(), "Cleo");
+    NewPlayerMadeByTryAgain("Cleo");
+    if (HasFatalFailure()) {
+        return;
+    }
     Close();
     // As the next start finds it.
     KS50::TPrefsDB stored(true);
     ASSERT_EQ(stored.GetString(profiles::kNameKey, "", 1), "Cleo");
     EXPECT_EQ(stored.GetInt("mute", -1, 1), 1);
     EXPECT_EQ(stored.GetInt("musiclevel", -1, 1), 500);
+}
+
+// Back's return to the first player is a choice of player like any other: refused by the disk,
+// it stands in the game, waits to be told, and its Try again stores it.
+TEST_F(UsersRefused, BackOnARefusingDiskIsToldAndTryAgainStoresIt) {
+    Players(2, 0);
+    win_users* users = OpenUsers();
+    Row(users, 1)->RunCommand();
+    ASSERT_EQ(StoredCurrent(), 1);
+    KS50::SetStorageFault("refuse:1");
+    scripted.script->DoLuaString("users_back()");
+    EXPECT_EQ(profiles::current_user(), 0);
+    ASSERT_TRUE(refused_save_waiting()) << "not told";
+    EXPECT_EQ(StoredCurrent(), 1);
+    refused_save_take().retry();
+    EXPECT_FALSE(refused_save_waiting());
+    EXPECT_EQ(StoredCurrent(), 0);
+}
+
+// The name the disk refused belongs to the window that asked: once Try again made the player,
+// another window given the same name answers that it is taken, not that it was made.
+TEST_F(UsersRefused, ARefusedNameIsNotTakenAsMadeByTheNextWindow) {
+    Players(1, 0);
+    OpenUsers();
+    NewPlayerMadeByTryAgain("Cleo");
+    if (HasFatalFailure()) {
+        return;
+    }
+    Close();
+    OpenUsers();
+    scripted.script->DoLuaString("answer = new_user('Cleo')");
+    EXPECT_STREQ(scripted.script->GetGlobalString("answer").CStr(), "name_req_taken");
+    EXPECT_EQ(profiles::num_users(), 2);
 }
 
 }  // namespace
