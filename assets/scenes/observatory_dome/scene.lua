@@ -1,9 +1,14 @@
 -- The observatory's dome: the telescope over the night sky, looking for the swan. The sky area
 -- keeps the peephole off the screen's edges; the way back (780, 590) lies below the sky, where
--- the pointer shows, clear of the inventory bar and of the way on. The lyre button (120, 590)
--- looks for the lyre next. Once the peephole finds the swan (its middle at 342, 244) the way on
--- (900, 560) leads to the saved-game rooms. The way on's activity is the swan's being found:
--- saved with the scene, so a resumed game neither loses the match nor reports it again.
+-- the pointer shows, clear of the inventory bar and of the way on. Once the peephole finds the
+-- swan (its middle at 342, 244) the way on (900, 560) leads to the saved-game rooms, and the
+-- lyre button (120, 590) looks for the lyre next; before that it does nothing, as the message
+-- says: the swan first. The way on's activity is the swan's being found: saved with the scene,
+-- so a resumed game neither loses the match nor reports it again.
+
+local function swan_found()
+    return msg_send("active?", "observatory_onward", {}) == "true"
+end
 
 level = {
     {
@@ -13,7 +18,7 @@ level = {
         -- Every frame: the first match of the swan opens the way on (a match of the lyre, once
         -- it is looked for, does not).
         on_print_fnc = function()
-            if msg_send("active?", "observatory_onward", {}) == "true"
+            if swan_found()
                 or msg_send("constellation?", "observatory_scope", {}) ~= "swan"
                 or msg_send("matching?", "observatory_scope", {}) ~= "true" then
                 return
@@ -34,6 +39,10 @@ level = {
         sprites = { { filename = "scenes/observatory/storm_glass.png", x_rational = 120,
                       y_rational = 590 } },
         on_click_fnc = function()
+            -- Looking for the lyre before the swan was found would leave the way on shut.
+            if not swan_found() then
+                return
+            end
             msg_send("constellation_set", "observatory_scope", { name = "lyre" })
             msg_send("follow_mouse", "observatory_scope", { follow = true })
         end,
@@ -51,4 +60,17 @@ level = {
         sprites = { { filename = "scenes/items_demo/way_on.png", x_rational = 900, y_rational = 560 } },
         on_click_fnc = function() jump("save_a") end,
     },
+
+    -- A game saved while the lyre could be looked for before the swan (or a saved telescope at
+    -- rest before it) would never find the swan: until the swan is found the telescope looks
+    -- for it and follows the pointer.
+    on_load_fnc = function()
+        if swan_found() then
+            return
+        end
+        if msg_send("constellation?", "observatory_scope", {}) ~= "swan" then
+            msg_send("constellation_set", "observatory_scope", { name = "swan" })
+        end
+        msg_send("follow_mouse", "observatory_scope", { follow = true })
+    end,
 }

@@ -313,8 +313,10 @@ struct PuzzleStateTest : ::testing::Test, mod_test::mod_world {
         KeepCoded("Dee");
         LookAt(900, 300);
         Go("move", "observatory_dome");
-        LookAt(120, 590);
-        Find("observatory_dome", "observatory_lyre")->click(0, 0);
+        // The lyre looked for before the swan, as a game saved before the lyre waited for the
+        // swan could hold.
+        Lua("msg_send('constellation_set', 'observatory_scope', { name = 'lyre' })"
+            " msg_send('follow_mouse', 'observatory_scope', { follow = true })");
         Draw(2);
         // The lyre found is not the swan: the way on stays shut. (The dome's sky ends above the
         // lyre's middle, out of the peephole's reach; the area is widened here so that it can be
@@ -398,15 +400,15 @@ void ExpectPuzzles(PuzzleStateTest& t, const std::string& player) {
     if (ann) {
         EXPECT_TRUE(code->current == code->solution) << player;
     }
-    // The swan found, or the lyre looked for.
+    // The swan found, or (the lyre found before it too) still to find.
     EXPECT_EQ(t.Active("observatory_dome", "observatory_onward"), ann) << player;
     auto* scope = t.Find<obj_tele>("observatory_dome", "observatory_scope");
     ASSERT_NE(scope, nullptr);
-    EXPECT_STREQ(scope->cur_cons_name.CStr(), dee ? "lyre" : "swan") << player;
-    // The peephole rests on the constellation it found; otherwise it follows the pointer.
-    EXPECT_EQ(scope->following, !ann && !dee) << player;
-    if (ann || dee) {
-        const tele_constellation& found = scope->constellations.at(dee ? "lyre" : "swan");
+    EXPECT_STREQ(scope->cur_cons_name.CStr(), "swan") << player;
+    // The peephole rests on the swan it found; otherwise it follows the pointer.
+    EXPECT_EQ(scope->following, !ann) << player;
+    if (ann) {
+        const tele_constellation& found = scope->constellations.at("swan");
         EXPECT_FLOAT_EQ(scope->view_x, found.centre_x) << player;
         EXPECT_FLOAT_EQ(scope->view_y, found.centre_y) << player;
     }
