@@ -61,29 +61,28 @@ bool MadeByScript(lua_State* state) {
            std::strcmp(record.what, "C") != 0;
 }
 
-std::string KeyName(lua_State* state) {
-    return lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : "(not a name)";
-}
-
-// Raises (a Lua error) when the access is refused, else returns.
-void Check(lua_State* state, const std::string& name) {
+// Raises (a Lua error) when the access is refused, else returns. Nothing with a destructor may
+// be alive across the raise: Lua's error jumps over the frames here without unwinding them, and
+// a string kept there would be left behind.
+void Check(lua_State* state) {
+    const char* name = lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : "(not a name)";
     if (!MadeByScript(state)) {
         Guard().native_reached.push_back(name);
-        luaL_error(state, "guarded global %s reached by native code", name.c_str());
+        luaL_error(state, "guarded global %s reached by native code", name);
     }
     if (Guard().registered.count(name) != 0) {
         Guard().script_reached.push_back(name);
-        luaL_error(state, "guarded global %s reached after it went", name.c_str());
+        luaL_error(state, "guarded global %s reached after it went", name);
     }
 }
 
 int GuardIndex(lua_State* state) {
-    Check(state, KeyName(state));
+    Check(state);
     return 0;
 }
 
 int GuardNewIndex(lua_State* state) {
-    Check(state, KeyName(state));
+    Check(state);
     lua_settop(state, 3);
     lua_rawset(state, 1);
     return 0;
