@@ -216,14 +216,37 @@ bool ShowsDigit(const picture& shot, int row_y, int digit) {
 }
 
 // The road's saves as the storage hook's lines tell them ("storage write N: WHAT"), one entry
-// per kept transaction: its writes up to and with its commit, joined by spaces ("frame commit",
-// "frame page frame commit"). Writes after the last commit (the log copied into the database
-// at the end) make a last entry.
+// per kept transaction: the kinds of its writes up to and with its commit, joined by spaces.
+// How many pages a save writes follows from what it holds, and any change of that moves it; the
+// order and kinds of the saves are what the road must keep. So a write is named by its kind
+// alone, a run of writes of one kind to the database or its log once: "journal" (the database
+// made before it keeps a log), "database" (the log's pages copied into the database), "header"
+// (the log begun anew), "commit" (a transaction of the log kept; its frames and pages go
+// unnamed). A file rewritten whole is a "file" for its write and one for its rename, each
+// named, so that a second file rewritten shows. Writes after the last commit (the log copied
+// into the database at the end) make a last entry.
 std::vector<std::string> CommitsOf(const std::string& output) {
+    static const std::map<std::string, std::string> kKinds = {
+        {"file", "file"},
+        {"prefsdb.dat-journal page", "journal"},
+        {"prefsdb.dat page", "database"},
+        {"prefsdb.dat-wal header", "header"},
+        {"prefsdb.dat-wal frame", ""},
+        {"prefsdb.dat-wal page", ""},
+        {"prefsdb.dat-wal commit", "commit"},
+    };
     std::vector<std::string> commits;
+    std::string pending;
+    std::string last;
+    auto close = [&commits, &pending, &last] {
+        if (!pending.empty()) {
+            commits.push_back(pending);
+        }
+        pending.clear();
+        last.clear();
+    };
     std::istringstream lines(output);
     std::string line;
-    std::string pending;
     int count = 0;
     while (std::getline(lines, line)) {
         const std::string head = "storage write " + std::to_string(count + 1) + ": ";
@@ -231,20 +254,19 @@ std::vector<std::string> CommitsOf(const std::string& output) {
             continue;
         }
         ++count;
-        std::string what = line.substr(head.size());
-        const std::string log = "prefsdb.dat-wal ";
-        if (what.compare(0, log.size(), log) == 0) {
-            what = what.substr(log.size());
+        const std::string what = line.substr(head.size());
+        const auto found = kKinds.find(what);
+        // A write of a kind not known here is told whole, so that the table below names it.
+        const std::string kind = found != kKinds.end() ? found->second : what;
+        if (!kind.empty() && (kind != last || kind == "file")) {
+            pending += (pending.empty() ? "" : " ") + kind;
+            last = kind;
         }
-        pending += (pending.empty() ? "" : " ") + what;
-        if (what == "commit") {
-            commits.push_back(pending);
-            pending.clear();
+        if (kind == "commit") {
+            close();
         }
     }
-    if (!pending.empty()) {
-        commits.push_back(pending);
-    }
+    close();
     return commits;
 }
 
@@ -253,47 +275,43 @@ std::vector<std::string> CommitsOf(const std::string& output) {
 // file rewritten beside itself where the options change; the hint and skip counts ride the
 // game's saves), the log's pages copied into the database as Save and quit ends the first
 // start, then the second start's saves and at the end its log's pages. A change here is a
-// change in what the game keeps, or when.
+// change in what the game keeps, or when; a save that holds more or less is none.
 const std::vector<std::string> kRoadCommits = {
-    "prefsdb.dat-journal page prefsdb.dat-journal page prefsdb.dat page header frame page frame "
-    "page frame page frame page frame page frame page frame page frame commit",
-    "frame page frame page frame page frame commit",
-    "file file frame page frame page frame commit",
-    "frame commit",
-    "frame commit",
-    "frame commit",
-    "frame commit",
-    "frame commit",
-    "frame commit",
-    "frame page frame page frame page frame page frame commit",
-    "frame page frame page frame page frame commit",
-    "frame commit",
-    "frame commit",
-    "frame commit",
-    "file file frame commit",
-    "frame page frame page frame page frame commit",
-    "frame commit",
-    "frame page frame page frame page frame commit",
-    "frame commit",
-    "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
-    "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
-    "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page",
-    "header frame commit",
-    "frame page frame page frame commit",
-    "frame page frame page frame page frame page frame commit",
-    "frame page frame commit",
-    "frame page frame page frame page frame commit",
-    "frame commit",
-    "frame commit",
-    "frame page frame page frame page frame page frame page frame page frame page frame page frame "
-    "page frame page frame commit",
-    "file file file file frame commit",
-    "frame page frame commit",
-    "frame commit",
-    "frame commit",
-    "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
-    "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
-    "prefsdb.dat page",
+    // The first start.
+    "journal database header commit",
+    "commit",
+    "file file commit",
+    "commit",
+    "commit",
+    "commit",
+    "commit",
+    "commit",
+    "commit",
+    "commit",
+    "commit",
+    "commit",
+    "commit",
+    "commit",
+    "file file commit",
+    "commit",
+    "commit",
+    "commit",
+    "commit",
+    "database",
+    // The second start, which resumes the saved game.
+    "header commit",
+    "commit",
+    "commit",
+    "commit",
+    "commit",
+    "commit",
+    "commit",
+    "commit",
+    "file file file file commit",
+    "commit",
+    "commit",
+    "commit",
+    "database",
 };
 
 // The road's script in two: the lines before "restart <frame>" for the first start, and those

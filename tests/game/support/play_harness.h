@@ -65,9 +65,9 @@ struct play_options {
     // LeakSanitizer at exit in the test programs, which is why 0 is the default.
     int raster_threads = 0;
     // The storage fault switch (core/files/storage_faults.h) for the program alone, as
-    // KS50_STORAGE_FAULT ("kill:N", "full:N", "count"); empty: the switch as this process has
-    // it. The test's own process never reads it: its database layer chose its file layer
-    // when it made the players.
+    // KS50_STORAGE_FAULT ("kill:N", "full:N", "refuse:N", "count"); empty: the switch as this
+    // process has it. The test's own process never reads it: its database layer chose its file
+    // layer when it made the players.
     std::string storage_fault;
     // An X display (":5") the program's window opens on through SDL's X11 driver; empty: the
     // offscreen driver, which needs no server.

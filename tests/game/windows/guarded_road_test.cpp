@@ -3,9 +3,11 @@
 // start, the first start's name, a level change (which saves), the pause screen, Main menu
 // (which saves), Play again and the desktop's close. The guard raises on every global that is
 // not there when native code reads or writes it, and on the names native code registers when a
-// script reaches them once they are gone: native code must read and write its globals raw, or
-// inside a protected call, where a raise ends nothing. An asset list that guards its own globals
-// and the game-state functions (one of them taken away by the script) run under it too.
+// script reaches them once they are gone: native code must read and write its globals raw.
+// Outside a protected call a raise ends the program; inside one it fails what that call did and
+// the road goes on, so the guard keeps what it met and the test expects nothing there. An asset
+// list that guards its own globals and the game-state functions (one of them taken away by the
+// script) run under it too.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -14,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -60,29 +61,28 @@ bool MadeByScript(lua_State* state) {
            std::strcmp(record.what, "C") != 0;
 }
 
-std::string KeyName(lua_State* state) {
-    return lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : "(not a name)";
-}
-
-// Raises (a Lua error) when the access is refused, else returns.
-void Check(lua_State* state, const std::string& name) {
+// Raises (a Lua error) when the access is refused, else returns. Nothing with a destructor may
+// be alive across the raise: Lua's error jumps over the frames here without unwinding them, and
+// a string kept there would be left behind.
+void Check(lua_State* state) {
+    const char* name = lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : "(not a name)";
     if (!MadeByScript(state)) {
         Guard().native_reached.push_back(name);
-        luaL_error(state, "guarded global %s reached by native code", name.c_str());
+        luaL_error(state, "guarded global %s reached by native code", name);
     }
     if (Guard().registered.count(name) != 0) {
         Guard().script_reached.push_back(name);
-        luaL_error(state, "guarded global %s reached after it went", name.c_str());
+        luaL_error(state, "guarded global %s reached after it went", name);
     }
 }
 
 int GuardIndex(lua_State* state) {
-    Check(state, KeyName(state));
+    Check(state);
     return 0;
 }
 
 int GuardNewIndex(lua_State* state) {
-    Check(state, KeyName(state));
+    Check(state);
     lua_settop(state, 3);
     lua_rawset(state, 1);
     return 0;
@@ -172,7 +172,7 @@ struct GuardedRoad : wiring_test::FrameworkRun {
     port_test::TempFolder scratch;
 };
 
-TEST_F(GuardedRoad, NoGlobalIsReachedOutsideAProtectedCallAndTheProgramEndsWell) {
+TEST_F(GuardedRoad, NoGuardedGlobalIsReachedAndTheProgramEndsWell) {
     // A first run finds the data folder, where the players' file is then left damaged and the
     // guarded list is put.
     ASSERT_EQ(RunGame(&InitFindingTheFolder, &game_draw, "--multiple options=quitafterframe=2"), 0);
@@ -194,14 +194,13 @@ TEST_F(GuardedRoad, NoGlobalIsReachedOutsideAProtectedCallAndTheProgramEndsWell)
     for (const char* name : {"PushModal", "quit_confirmation", "GetState", "skip_set_w_table"}) {
         EXPECT_EQ(Guard().registered.count(name), 1u) << name;
     }
-    // Reached inside a protected call, a guarded name only fails what that call did; outside
-    // one the program would have ended at once. Both are told, for the one that looks.
-    for (const std::string& name : Guard().native_reached) {
-        std::cout << "guarded global reached by native code: " << name << "\n";
-    }
-    for (const std::string& name : Guard().script_reached) {
-        std::cout << "guarded global reached by a script after it went: " << name << "\n";
-    }
+    // Outside a protected call a raise would have ended the program at once; inside one it
+    // only fails what that call did, and the road goes on to end well. The guard's lists are
+    // then all that tells it.
+    EXPECT_EQ(Guard().native_reached, std::vector<std::string>{})
+        << "guarded globals reached by native code";
+    EXPECT_EQ(Guard().script_reached, std::vector<std::string>{})
+        << "guarded globals reached by a script after they went";
     EXPECT_NE(log.find("TAssetLoader: missing names no table in user:guarded_list.lua"),
               std::string::npos);
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -412,6 +413,41 @@ stored_game ReadStoredGame(const fs::path& folder) {
     return game;
 }
 
+// The superuser runs as nobody for as long as this lives: its real and effective ids, while
+// the saved ids stay the superuser's, so that it can take them back. It takes them back however
+// its scope ends (a failed check returns early), or the tests after it would run as nobody and
+// pass or fail for it. Anyone else is bound by permissions already: nothing changes.
+class as_nobody {
+public:
+    as_nobody() {
+        if (geteuid() != 0) {
+            return;
+        }
+        group_ = setresgid(kNobody, kNobody, 0) == 0;
+        user_ = group_ && setresuid(kNobody, kNobody, 0) == 0;
+    }
+    ~as_nobody() {
+        // The user first: only the superuser may set the group back.
+        const bool back =
+            (!user_ || setresuid(0, 0, 0) == 0) && (!group_ || setresgid(0, 0, 0) == 0);
+        if (!back) {
+            // Every later test would run as nobody: better none runs.
+            std::perror("as_nobody: the superuser could not be taken back");
+            std::abort();
+        }
+    }
+    as_nobody(const as_nobody&) = delete;
+    as_nobody& operator=(const as_nobody&) = delete;
+
+    // Whether the run is now bound by permissions: nobody, or not the superuser to begin with.
+    bool Became() const { return user_ || geteuid() != 0; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool group_ = false;
+    bool user_ = false;
+};
+
 // The program's data folder under a scratch folder of the test's own.
 struct StorageNotice : wiring_test::FrameworkRun {
     void SetUp() override {
@@ -490,7 +526,7 @@ TEST_F(StorageNotice, AHealthyPlayersFileTellsNothing) {
 }
 
 // Permissions do not bind the superuser: the game runs as nobody, its real and effective ids,
-// while the saved ids stay the superuser's, so that the test takes them back afterwards. (A
+// while the saved ids stay the superuser's, so that the test takes them back (as_nobody). (A
 // forked child would run the game in a copy of a process whose other threads may have held a
 // lock at the fork, and could wait for it forever.)
 TEST_F(StorageNotice, AReadOnlyDataFolderShowsItsPlayersAndSaysNothingWillBeSaved) {
@@ -505,15 +541,11 @@ TEST_F(StorageNotice, AReadOnlyDataFolderShowsItsPlayersAndSaysNothingWillBeSave
         ASSERT_EQ(chmod(entry.path().c_str(), 0444), 0);
     }
     ASSERT_EQ(chmod(Folder().c_str(), 0555), 0);
-    const bool superuser = geteuid() == 0;
-    if (superuser) {
-        ASSERT_EQ(setresgid(65534, 65534, 0), 0);
-        ASSERT_EQ(setresuid(65534, 65534, 0), 0);
-    }
-    const int code = RunGame(&DrawAndAnswerTheNotice);
-    if (superuser) {
-        ASSERT_EQ(setresuid(0, 0, 0), 0);
-        ASSERT_EQ(setresgid(0, 0, 0), 0);
+    int code = -1;
+    {
+        const as_nobody nobody;
+        ASSERT_TRUE(nobody.Became()) << "the superuser could not become nobody";
+        code = RunGame(&DrawAndAnswerTheNotice);
     }
     chmod(Folder().c_str(), 0755);
     EXPECT_EQ(code, 0);

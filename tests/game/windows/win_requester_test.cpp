@@ -94,22 +94,22 @@ TEST_F(Requester, ALetterItsFieldRefusesIsToldNotDropped) {
     EXPECT_EQ(reason->GetText(), "");
 }
 
-// Real sounds on SDL's dummy driver, so that a played click is seen as a voice.
+// Real sounds on SDL's dummy driver, so that a played click is seen as a voice: each play
+// adds one to the manager's voices. Only the sound thread drops a voice that has played to its
+// end, and this manager's thread never starts, so the voices counted are the plays started,
+// however short the click and however long the machine stalls before the count.
 struct RequesterSound : Requester {
     RequesterSound() {
         KS50::RegisterOggDataSourceBuilder();
-        KS50::TSoundManager::SetDataFactory(&KS50::TAudioSoundManagerData::Create);
-        sounds = std::make_unique<KS50::TSoundManager>();
-        // The sound thread drops a voice once it has played to its end: the click lasts long
-        // enough that no stall of a loaded machine between the press and the count ends it.
+        sounds =
+            std::make_unique<KS50::TSoundManager>(KS50::TAudioSoundManagerData::Create(), false);
         assets.Write(
             "sounds/click.ogg",
-            vorbis_writer::Encode(vorbis_writer::Tone(30, 1, 8000, 440.0, 0.1), 1, 8000, 0.0f));
+            vorbis_writer::Encode(vorbis_writer::Tone(0.2, 1, 8000, 440.0, 0.1), 1, 8000, 0.0f));
     }
     ~RequesterSound() override {
         scripted.manager.Shutdown();
         sounds.reset();
-        KS50::TSoundManager::SetDataFactory(nullptr);
         loader.StopLoader();
     }
     KS50::TAssetManager loader;
