@@ -1,6 +1,8 @@
 // Real sounds on SDL's dummy driver, so that a test sees each played sound as a voice of the
-// sound manager. Declare it after the folder the sound files go to and before anything that
-// holds sounds: it goes after them.
+// sound manager. Only the sound thread drops a voice that has played to its end, and this
+// manager's thread never starts: the voices counted are the plays started, however long the
+// machine stalls before the count. Declare it after the folder the sound files go to and before
+// anything that holds sounds: it goes after them.
 #pragma once
 
 #include <memory>
@@ -18,7 +20,8 @@ struct sound_world {
     sound_world() {
         KS50::RegisterOggDataSourceBuilder();
         KS50::TSoundManager::SetDataFactory(&KS50::TAudioSoundManagerData::Create);
-        sounds = std::make_unique<KS50::TSoundManager>();
+        sounds =
+            std::make_unique<KS50::TSoundManager>(KS50::TAudioSoundManagerData::Create(), false);
     }
     ~sound_world() {
         sounds.reset();

@@ -81,7 +81,10 @@ struct Options : ::testing::Test {
         path_helper::reset();
         KS50::RegisterOggDataSourceBuilder();
         KS50::TSoundManager::SetDataFactory(&KS50::TAudioSoundManagerData::Create);
-        sounds = std::make_unique<KS50::TSoundManager>();
+        // No sound thread: it would drop a feedback voice that played to its end before the
+        // test counts it.
+        sounds =
+            std::make_unique<KS50::TSoundManager>(KS50::TAudioSoundManagerData::Create(), false);
         dialog.files.Write(
             sound_slide_callback::kFeedbackSound,
             vorbis_writer::Encode(vorbis_writer::Tone(0.2, 1, 8000, 440.0, 0.1), 1, 8000, 0.0f));
