@@ -128,6 +128,8 @@ play_time& PlayTime() {
 // nobody closes.
 int gFramesLeft = 0;
 
+constexpr const char* kGameWindow = "game_window";
+
 KS50::TWindow* FindUnderRoot(const char* name) {
     KS50::TWindowManager* windows = KS50::TWindowManager::Get();
     KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
@@ -159,7 +161,7 @@ std::unique_ptr<object_sound> LoadButtonSound(const char* file) {
 }
 
 void SendActivation(const KS50::TEvent& event) {
-    KS50::TWindow* window = FindUnderRoot("game_window");
+    KS50::TWindow* window = game_window_under_root();
     if (window == nullptr) {
         window = FindUnderRoot("menu_window");
     }
@@ -385,7 +387,7 @@ void refused_save_tell() {
     // The game's own save goes first: a value refused on its way (as a scene is left) must not
     // stand in front of the notice of the save itself, whose answer decides whether the game
     // goes on or quits.
-    auto* game = dynamic_cast<win_game*>(FindUnderRoot("game_window"));
+    auto* game = dynamic_cast<win_game*>(game_window_under_root());
     game_board* board = game != nullptr ? game->board_get() : nullptr;
     if (board != nullptr && (board->pers.busy() || board->pers.save_failed())) {
         return;
@@ -446,12 +448,16 @@ void quit_confirmation() {
     }
     // With a game running, the game window saves and then quits; otherwise the program quits
     // at once.
-    KS50::TWindow* game = FindUnderRoot("game_window");
+    KS50::TWindow* game = game_window_under_root();
     if (game != nullptr && game->IsKindOf(win_game::ClassId())) {
         static_cast<win_game*>(game)->on_close_game();
         return;
     }
     PostQuit(0);
+}
+
+KS50::TWindow* game_window_under_root() {
+    return FindUnderRoot(kGameWindow);
 }
 
 void notice_open(const TString& title, const TString& body,

@@ -68,6 +68,10 @@ const std::vector<game_window_type>& game_window_types();
 // Which start script the display modes call for.
 const char* begin_script_for(const KS50::TDisplayModeList& modes);
 
+// The game screen's window: the one named "game_window" under the root window, whatever its
+// kind; null when there is none.
+KS50::TWindow* game_window_under_root();
+
 // A notice for the player over everything (windows/requester/notice_req.lua in the modal
 // window "notice"): a title and a body as shown, and one or two buttons, each a string-table
 // label and the name of a Lua global function it runs (null: it only closes the notice).

@@ -7,19 +7,18 @@
 #include "core/script/script_number.h"
 #include "core/window/button.h"
 #include "core/window/window.h"
-#include "core/window/window_manager.h"
 #include "game/flow/board_links.h"
 #include "game/model/ent_container.h"
 #include "game/model/frame_time.h"
 #include "game/model/game_log.h"
 #include "game/model/screen_metrics.h"
+#include "game/windows/game_entry.h"
 
 using KS50::TString;
 
 namespace {
 
 constexpr const char* kChannel = "tooltips";
-constexpr const char* kGameWindow = "game_window";
 constexpr const char* kSoundFolder = "sounds/";
 // Centred both ways; the tip's own markup then aligns it left or right.
 constexpr int kTipAlign = kAlignCenter | kAlignVCenter;
@@ -48,9 +47,7 @@ int ShiftInside(int low, int high, int size) {
 // hint button at the top right): a tip keeps clear of them.
 std::vector<KS50::TRect> GameScreenButtons() {
     std::vector<KS50::TRect> buttons;
-    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
-    KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
-    KS50::TWindow* game = root != nullptr ? root->FindChild(kGameWindow, -1) : nullptr;
+    KS50::TWindow* game = game_window_under_root();
     if (game == nullptr) {
         return buttons;
     }
