@@ -22,6 +22,7 @@
 #include "port/dynlib/dynamic_library.h"
 #include "port/host/host_channel.h"
 #include "port/instance/program_file.h"
+#include "port/window/video.h"
 
 #include "core/render/renderer.h"
 #include "core/sound/sound_manager.h"
@@ -36,6 +37,8 @@ constexpr const char* kHarnessExport = "TestHook";
 constexpr const char* kInitFailed = "lhInit returned FALSE: going to immediate shutdown.";
 constexpr const char* kSkippedModule = "dawnsight.lhmod";
 constexpr const char* kModuleMark = ".lhmod";
+// The exit code of a start whose desktop does not answer.
+constexpr int kNoDesktopExitCode = 1;
 
 TFrameworkServices g_services;
 
@@ -251,6 +254,13 @@ bool IsModuleName(const TString& name) {
 int FrameworkMain(void* instance, void* previousInstance, const char* commandLine, int showCommand,
                   TInitCallback init, TEventCallback event, TDrawCallback draw,
                   TUpdateCallback update, TShutdownCallback shutdown, bool allowMultiple) {
+    // Before the single-instance lock: a start that shows nothing must not hold it, or every
+    // later start would only hand over to this one.
+    const std::string unreachable = port::UnreachableDesktop();
+    if (!unreachable.empty()) {
+        ReportStartupProblem(unreachable.c_str());
+        return kNoDesktopExitCode;
+    }
     StartMessageRuntime();
     if (!commandLine)
         commandLine = "";

@@ -55,6 +55,8 @@ enum class Shape {
     // The colour with a transparent quarter disc (radius a twelfth of the height) in the
     // bottom-right corner: a quarter of a mask with a round hole, mirrored into the others.
     kQuarterHole,
+    // The colour in a disc as wide as the picture; the corners transparent.
+    kDisc,
 };
 
 struct Picture {
@@ -102,6 +104,9 @@ const Picture kPictures[] = {
     {"misc/inventory/lock_hi.png", 32, 48, {180, 180, 190, 255}, Shape::kPanel},
     {"misc/inventory/lock_press.png", 32, 48, {90, 90, 100, 255}, Shape::kPanel},
     {"misc/inventory/lock_knob.png", 12, 12, {230, 80, 60, 255}, Shape::kFlat},
+    // A charge dot of the hint and skip buttons (misc/powerhelp/layout.lua,
+    // misc/skip/layout.lua): a row of them, 16 pixels apart, shows the charge.
+    {"misc/powerhelp/charge_dot.png", 12, 12, {255, 215, 90, 255}, Shape::kDisc},
     {"misc/inventory/selector.png", 84, 96, {250, 220, 140, 255}, Shape::kHole},
     {"misc/inventory/selector_glow.png", 84, 96, {90, 70, 30, 255}, Shape::kFlat},
     {"misc/inventory/selector_shadow.png", 84, 96, {0, 0, 0, 120}, Shape::kFlat},
@@ -395,6 +400,11 @@ Rgba PixelOf(const Picture& picture, int x, int y) {
             const double dx = picture.width - (x + 0.5);
             const double dy = picture.height - (y + 0.5);
             return std::sqrt(dx * dx + dy * dy) < picture.height / 12.0 ? Rgba{0, 0, 0, 0} : c;
+        }
+        case Shape::kDisc: {
+            const double dx = x + 0.5 - picture.width / 2.0;
+            const double dy = y + 0.5 - picture.height / 2.0;
+            return std::sqrt(dx * dx + dy * dy) <= picture.width / 2.0 ? c : Rgba{0, 0, 0, 0};
         }
         case Shape::kPointer: {
             // A right triangle with its corner on the hot spot, outlined in black.

@@ -1,6 +1,7 @@
 // TTextGraphic::Layout: walks the text character by character, reading tags through the markup
 // state, measuring glyphs in quarter pixels and breaking lines at spaces, soft hyphens or, for
-// a word longer than the box, at the character that overflows.
+// a word longer than the box, at the character that overflows. A path, which has no spaces,
+// can be given breaks after its slashes.
 #include <algorithm>
 #include <cstdint>
 
@@ -432,6 +433,50 @@ void TTextLayoutWalk::FinishLine(TLineState& s) {
     if (s.alignmentChanged)
         alignOverride_ = g_.markup_.GetAlignment();
     total_ += line.height;
+}
+
+bool BreakPathAtSlashes(TTextGraphic& graphic, const TString& path) {
+    if (path.IsEmpty()) {
+        return false;
+    }
+    const TTextChars separated = DecodeTextChars(path);
+    const size_t start = graphic.GetChars().find(separated);
+    if (start == TTextChars::npos) {
+        return false;
+    }
+    bool changed = false;
+    // The path's end moves on with every line break put into it.
+    size_t end = start + separated.size();
+    // Each round moves one break; a path breaks at most once per separator.
+    for (size_t round = 0; round < separated.size(); ++round) {
+        const TTextChars& chars = graphic.GetChars();
+        const auto& lines = graphic.GetLines();
+        size_t insertAt = TTextChars::npos;
+        for (size_t i = 0; i + 1 < lines.size() && insertAt == TTextChars::npos; ++i) {
+            if (lines[i]->runs.empty() || lines[i + 1]->runs.empty()) {
+                continue;
+            }
+            const size_t lineStart = size_t(std::max(lines[i]->runs.front().first, 0));
+            const size_t next = size_t(std::max(lines[i + 1]->runs.front().first, 0));
+            // A line that ends after a separator, or at a break put in here, stays.
+            if (next <= start + 1 || next >= end || chars[next - 1] == '/' ||
+                chars[next - 1] == kNewline) {
+                continue;
+            }
+            const size_t slash = chars.rfind('/', next - 1);
+            if (slash != TTextChars::npos && slash >= start && slash >= lineStart) {
+                insertAt = slash + 1;
+            }
+        }
+        if (insertAt == TTextChars::npos) {
+            break;
+        }
+        TString text = graphic.GetText();
+        graphic.SetText(text.Insert(int(insertAt), "\n"));
+        changed = true;
+        ++end;
+    }
+    return changed;
 }
 
 }  // namespace KS50

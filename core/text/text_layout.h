@@ -9,6 +9,7 @@
 
 namespace KS50 {
 
+class TTextGraphic;
 class TVectorFont;
 
 struct TTextRun {
@@ -41,6 +42,13 @@ struct TTextLine {
     float xOffset = 0;  // pixels
     std::vector<TTextRun> runs;
 };
+
+// A path has no spaces to break at: left alone, a long one breaks wherever a letter overflows
+// the line. Each line of the graphic's text that would end inside `path` (its first occurrence)
+// ends after the path's last "/" on that line instead (a line with none keeps its break): a
+// line break goes into the text there, and the graphic is laid out again. True when a break
+// was put in.
+bool BreakPathAtSlashes(TTextGraphic& graphic, const TString& path);
 
 // Rounds half away from zero and truncates, as every layout position is rounded. A position
 // past the int range (a pen pushed along by a very long unbroken line) stops at its end.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "core/render/rect.h"
+#include "core/render/renderer.h"
 #include "core/script/script_number.h"
 #include "game/flow/board.h"
 #include "game/model/debug_mode.h"
@@ -24,12 +26,49 @@ constexpr float kArrivalSeconds = 1;
 // Where a trip and a focus end: fully in.
 constexpr float kZoomedIn = 0;
 
+// The renderer's clip narrowed to the frame while it lives. The scene draws inside its window,
+// which set the clip it narrows; a renderer that no window clipped yet (or none at all) is
+// left alone, as that clip could not be taken back.
+class frame_clip {
+public:
+    explicit frame_clip(const ent_zoom_base& frame) : renderer_(KS50::TRenderer::Get()) {
+        const KS50::TRect outer = renderer_ != nullptr ? renderer_->GetClipRect() : KS50::TRect();
+        if (outer.Width() <= 0 || outer.Height() <= 0) {
+            renderer_ = nullptr;
+            return;
+        }
+        // The clip is kept in screen pixels; the drawing's origin is the viewport's corner.
+        const KS50::TRect viewport = renderer_->GetViewport();
+        const int left = viewport.left + static_cast<int>(std::lround(frame.frame_left));
+        const int top = viewport.top + static_cast<int>(std::lround(frame.frame_top));
+        KS50::TRect clip;
+        clip.Intersect(outer, KS50::TRect(left, top, left + frame.width, top + frame.height));
+        renderer_->PushClipRect(clip);
+    }
+    ~frame_clip() {
+        if (renderer_ != nullptr) {
+            renderer_->PopClipRect();
+        }
+    }
+    frame_clip(const frame_clip&) = delete;
+    frame_clip& operator=(const frame_clip&) = delete;
+
+private:
+    KS50::TRenderer* renderer_;
+};
+
 }  // namespace
 
 obj_map::obj_map() : object(kKindObjMap, "obj_map") {}
 
 obj_map::~obj_map() {
     links_forget_gone();
+    // The objects that stay are drawn by their scene again.
+    for (const ent_map::link_record& record : view.links()) {
+        if (auto* held = dynamic_cast<object*>(record.object)) {
+            held->in_grid = false;
+        }
+    }
     // A map deleted on its way (its scene unloaded) lets go of its trip's click block.
     if (trip_running_ && owner_board != nullptr) {
         owner_board->click_gate().allow_click(true);
@@ -134,18 +173,38 @@ void obj_map::draw() {
         zoom_effect.tick();
         view.zoom_set(zoom_effect.cur[0]);
     }
-    if (visible) {
-        // A linked object may have been deleted since the last frame.
-        if (!view.links().empty()) {
-            links_forget_gone();
+    // A linked object may have been deleted since the last frame.
+    if (!view.links().empty()) {
+        links_forget_gone();
+    }
+    {
+        // Nothing the map shows passes its frame: zoomed in, linked objects are placed far
+        // outside it (beside the game screen's buttons).
+        const frame_clip clip(view);
+        if (visible) {
+            view.links_place();
+            view.draw();
         }
-        view.links_place();
-        view.draw();
+        linked_draw();
     }
     object::draw();
     if (focus_pending && zoom_effect.completed) {
         zoom_to(kZoomedIn, zoom_time / 2, true);
         focus_pending = false;
+    }
+}
+
+void obj_map::linked_draw() {
+    const std::vector<ent_map::link_record>& links = view.links();
+    for (auto record = links.begin(); record != links.end(); ++record) {
+        // An object linked twice is drawn once, where its last link placed it.
+        const auto again = std::find_if(record + 1, links.end(), [&](const auto& later) {
+            return later.object == record->object;
+        });
+        auto* held = dynamic_cast<object*>(record->object);
+        if (held != nullptr && again == links.end()) {
+            held->draw_for_holder();
+        }
     }
 }
 
@@ -280,6 +339,11 @@ void obj_map::link(entity* linked, float wx, float wy) {
     }
     linked_names_.push_back({placed, placed->name});
     view.link(placed, wx, wy);
+    // Held as a grid holds its objects: the map draws it inside its frame, and the scene's
+    // own pass leaves it out.
+    if (auto* held = dynamic_cast<object*>(placed)) {
+        held->in_grid = true;
+    }
 }
 
 void obj_map::link_here(entity* linked) {

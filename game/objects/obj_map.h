@@ -5,6 +5,9 @@
 // area, the view (its corner on the map and its zoom) and an unfinished trip are saved with the
 // object; after loading, the scene asks for the trip again ("map_check_pending_trip").
 //
+// Linked scene objects are placed and scaled with the map and drawn by it, after its picture,
+// clipped to its frame as the picture is; their scene leaves them out of its own pass.
+//
 // The map holds at most one click block: a trip asked for while another is under way is
 // ignored, so the one arrival always releases the one block. A loaded game restores no block
 // of its own; the resumed trip adds it.
@@ -48,7 +51,7 @@ public:
     void init() override;
     // The trip: its glide and, a second after it, the arrival.
     void update() override;
-    // The view's animations, the linked objects, the picture.
+    // The view's animations, then the picture and the linked objects, inside the frame.
     void draw() override;
     // The view's glides (a move, a zoom, a focus's zoom back in) end where they were going; a
     // trip along a path goes on, as its arrival changes the scene.
@@ -100,6 +103,8 @@ public:
 
 private:
     bool area_valid(int index, const char* what) const;
+    // The linked objects that are scene objects, as their holder.
+    void linked_draw();
     // Lets go of the linked objects that are no longer in the scene's registry: at scene
     // teardown the scene forgets every object before deleting any.
     void links_forget_gone();

@@ -128,6 +128,8 @@ play_time& PlayTime() {
 // nobody closes.
 int gFramesLeft = 0;
 
+constexpr const char* kGameWindow = "game_window";
+
 KS50::TWindow* FindUnderRoot(const char* name) {
     KS50::TWindowManager* windows = KS50::TWindowManager::Get();
     KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
@@ -159,7 +161,7 @@ std::unique_ptr<object_sound> LoadButtonSound(const char* file) {
 }
 
 void SendActivation(const KS50::TEvent& event) {
-    KS50::TWindow* window = FindUnderRoot("game_window");
+    KS50::TWindow* window = game_window_under_root();
     if (window == nullptr) {
         window = FindUnderRoot("menu_window");
     }
@@ -385,7 +387,7 @@ void refused_save_tell() {
     // The game's own save goes first: a value refused on its way (as a scene is left) must not
     // stand in front of the notice of the save itself, whose answer decides whether the game
     // goes on or quits.
-    auto* game = dynamic_cast<win_game*>(FindUnderRoot("game_window"));
+    auto* game = dynamic_cast<win_game*>(game_window_under_root());
     game_board* board = game != nullptr ? game->board_get() : nullptr;
     if (board != nullptr && (board->pers.busy() || board->pers.save_failed())) {
         return;
@@ -446,12 +448,16 @@ void quit_confirmation() {
     }
     // With a game running, the game window saves and then quits; otherwise the program quits
     // at once.
-    KS50::TWindow* game = FindUnderRoot("game_window");
+    KS50::TWindow* game = game_window_under_root();
     if (game != nullptr && game->IsKindOf(win_game::ClassId())) {
         static_cast<win_game*>(game)->on_close_game();
         return;
     }
     PostQuit(0);
+}
+
+KS50::TWindow* game_window_under_root() {
+    return FindUnderRoot(kGameWindow);
 }
 
 void notice_open(const TString& title, const TString& body,
@@ -490,54 +496,17 @@ void notice_open(const TString& title, const TString& body,
     windows->CreateWindowsFromFile(modal, kNoticeScript);
 }
 
-void text_break_path(KS50::TText& field, const TString& path) {
-    const KS50::TTextGraphic* graphic = field.GetGraphic();
-    if (graphic == nullptr || path.IsEmpty()) {
-        return;
-    }
-    const KS50::TTextChars separated = KS50::DecodeTextChars(path);
-    const size_t start = graphic->GetChars().find(separated);
-    if (start == KS50::TTextChars::npos) {
-        return;
-    }
-    // The path's end moves on with every line break put into it.
-    size_t end = start + separated.size();
-    // Each round moves one break; a path breaks at most once per separator.
-    for (size_t round = 0; round < separated.size(); ++round) {
-        const KS50::TTextChars& chars = graphic->GetChars();
-        const auto& lines = graphic->GetLines();
-        size_t insert_at = KS50::TTextChars::npos;
-        for (size_t i = 0; i + 1 < lines.size() && insert_at == KS50::TTextChars::npos; ++i) {
-            if (lines[i]->runs.empty() || lines[i + 1]->runs.empty()) {
-                continue;
-            }
-            const size_t line_start = size_t(std::max(lines[i]->runs.front().first, 0));
-            const size_t next = size_t(std::max(lines[i + 1]->runs.front().first, 0));
-            // A line that ends after a separator, or at a break put in here, stays.
-            if (next <= start + 1 || next >= end || chars[next - 1] == '/' ||
-                chars[next - 1] == '\n') {
-                continue;
-            }
-            const size_t slash = chars.rfind('/', next - 1);
-            if (slash != KS50::TTextChars::npos && slash >= start && slash >= line_start) {
-                insert_at = slash + 1;
-            }
-        }
-        if (insert_at == KS50::TTextChars::npos) {
-            return;
-        }
-        field.SetText(field.GetText().Insert(int(insert_at), "\n"));
-        ++end;
-    }
-}
-
 namespace {
 
 void notice_body_break_path(const TString& path) {
     KS50::TWindow* notice = FindUnderRoot(kNoticeWindow);
     KS50::TWindow* body = notice != nullptr ? notice->FindChild(kNoticeBody, -1) : nullptr;
-    if (body != nullptr && body->IsKindOf(KS50::TText::ClassId())) {
-        text_break_path(*static_cast<KS50::TText*>(body), path);
+    KS50::TTextGraphic* graphic = body != nullptr && body->IsKindOf(KS50::TText::ClassId())
+                                      ? static_cast<KS50::TText*>(body)->GetGraphic()
+                                      : nullptr;
+    // The text shown changed: the screen is drawn again, as for any text control's new text.
+    if (graphic != nullptr && KS50::BreakPathAtSlashes(*graphic, path)) {
+        KS50::InvalidateScreen();
     }
 }
 

@@ -11,7 +11,6 @@
 #include "core/window/window.h"
 
 namespace KS50 {
-class TText;
 class TDisplayModeList;
 struct TEvent;
 }  // namespace KS50
@@ -69,6 +68,10 @@ const std::vector<game_window_type>& game_window_types();
 // Which start script the display modes call for.
 const char* begin_script_for(const KS50::TDisplayModeList& modes);
 
+// The game screen's window: the one named "game_window" under the root window, whatever its
+// kind; null when there is none.
+KS50::TWindow* game_window_under_root();
+
 // A notice for the player over everything (windows/requester/notice_req.lua in the modal
 // window "notice"): a title and a body as shown, and one or two buttons, each a string-table
 // label and the name of a Lua global function it runs (null: it only closes the notice).
@@ -84,10 +87,6 @@ inline constexpr const char* kNoticeWindow = "notice_window";
 inline constexpr const char* kNoticeBody = "notice_body";
 void notice_open(const KS50::TString& title, const KS50::TString& body,
                  const std::vector<notice_button>& buttons);
-// A path has no spaces to break at: left alone, a long one breaks wherever a letter overflows
-// the line. Each line of the text that would end inside `path` ends after the path's last "/"
-// on that line instead (a line with none keeps its break).
-void text_break_path(KS50::TText& field, const KS50::TString& path);
 // Once per frame: the oldest save refused outside the game's own saves (pers_io_refusals.h)
 // is told as a refused game save is, "Try again" or go on unsaved, once no notice is up.
 void refused_save_tell();

@@ -7,19 +7,18 @@
 #include "core/script/script_number.h"
 #include "core/window/button.h"
 #include "core/window/window.h"
-#include "core/window/window_manager.h"
 #include "game/flow/board_links.h"
 #include "game/model/ent_container.h"
 #include "game/model/frame_time.h"
 #include "game/model/game_log.h"
 #include "game/model/screen_metrics.h"
+#include "game/windows/game_entry.h"
 
 using KS50::TString;
 
 namespace {
 
 constexpr const char* kChannel = "tooltips";
-constexpr const char* kGameWindow = "game_window";
 constexpr const char* kSoundFolder = "sounds/";
 // Centred both ways; the tip's own markup then aligns it left or right.
 constexpr int kTipAlign = kAlignCenter | kAlignVCenter;
@@ -34,13 +33,21 @@ float FloatOf(const KS50::TLuaTable& table, const char* key, float fallback) {
     return static_cast<float>(table.GetNumber(key, fallback));
 }
 
+// How far to move the span [low, high) to lie inside [0, size): a span longer than that keeps
+// its start in sight.
+int ShiftInside(int low, int high, int size) {
+    int shift = high > size ? size - high : 0;
+    if (low + shift < 0) {
+        shift = -low;
+    }
+    return shift;
+}
+
 // The board draws its tips over the game screen's own buttons (the pause button beside the
 // hint button at the top right): a tip keeps clear of them.
 std::vector<KS50::TRect> GameScreenButtons() {
     std::vector<KS50::TRect> buttons;
-    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
-    KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
-    KS50::TWindow* game = root != nullptr ? root->FindChild(kGameWindow, -1) : nullptr;
+    KS50::TWindow* game = game_window_under_root();
     if (game == nullptr) {
         return buttons;
     }
@@ -208,8 +215,9 @@ void tooltip_manager::draw(float x, float y) {
         text_x = static_cast<int>(x) + settings_.dx_from_mouse_r + quarter;
         text_.text_set("<left>" + shown_ + "</left>");
     }
-    const int text_y =
+    int text_y =
         clear_line_y(text_x, static_cast<int>(y) + settings_.dy_from_mouse + settings_.dy / 2);
+    keep_on_screen(text_x, text_y);
 
     text_.color_set(kShadowColor);
     text_.scale_set(1);
@@ -236,6 +244,23 @@ int tooltip_manager::clear_line_y(int text_x, int text_y) const {
         }
     }
     return text_y;
+}
+
+void tooltip_manager::keep_on_screen(int& text_x, int& text_y) const {
+    // The letters as both copies cover them: the shadow where the text is drawn, the white
+    // copy `sombra_diff` up and left of it.
+    const KS50::TRect letters = text_.extents_get();
+    const int shift = -settings_.sombra_diff;
+    const int box_left = text_x - static_cast<int>(text_.half_width);
+    const int box_top = text_y - static_cast<int>(text_.half_height);
+    const int left = box_left + letters.left + std::min(shift, 0);
+    const int right = box_left + letters.right + std::max(shift, 0);
+    const int top = box_top + letters.top + std::min(shift, 0);
+    const int bottom = box_top + letters.bottom + std::max(shift, 0);
+    const int width = static_cast<int>(screen_half_width * 2);
+    const int height = static_cast<int>(screen_half_height * 2);
+    text_x += ShiftInside(left, right, width);
+    text_y += ShiftInside(top, bottom, height);
 }
 
 void tooltip_manager::reset() {

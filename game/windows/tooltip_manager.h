@@ -70,7 +70,8 @@ public:
     // One step of the state machine by the game's frame time; once per frame.
     void update();
     // Draws the tip beside the pointer while it fades in, shows or fades out. A tip whose
-    // letters would cover one of the rectangles kept clear goes down below it.
+    // letters would cover one of the rectangles kept clear goes down below it; the screen's
+    // edges come before both.
     void draw(float x, float y);
     // Screen rectangles a tip never covers (the game screen's buttons); empty: none.
     void keep_clear_set(std::vector<KS50::TRect> rects) { keep_clear_ = std::move(rects); }
@@ -92,6 +93,9 @@ private:
     // The middle of the tip's line, moved down below every rectangle kept clear its letters
     // would cover, drawn at text_x.
     int clear_line_y(int text_x, int text_y) const;
+    // Moves the tip's centre (text_x, text_y) so that its letters and their shadow lie inside
+    // the screen: a pointer near an edge (an item in the bar at the bottom) would cut them.
+    void keep_on_screen(int& text_x, int& text_y) const;
 
     int state_ = kHidden;
     KS50::TString shown_;

@@ -2,7 +2,31 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace port {
+
+namespace {
+
+// The drivers that show a window on a desktop; any other one SDL settles on is a fallback.
+constexpr const char* kDesktopDrivers[] = {"x11", "wayland"};
+
+std::string Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+bool IsDesktopDriver(const char* driver) {
+    for (const char* desktop : kDesktopDrivers) {
+        if (driver != nullptr && std::strcmp(driver, desktop) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 VideoSystem::VideoSystem() {
     // The close button must reach the game as a request it may refuse; SDL would otherwise
@@ -20,6 +44,36 @@ VideoSystem::~VideoSystem() {
     if (ready_) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
+}
+
+std::string UnreachableDesktop() {
+    if (!Variable("SDL_VIDEODRIVER").empty()) {
+        return std::string();
+    }
+    const std::string x11 = Variable("DISPLAY");
+    const std::string wayland = Variable("WAYLAND_DISPLAY");
+    if (x11.empty() && wayland.empty()) {
+        return std::string();
+    }
+    VideoSystem video;
+    if (video.IsReady() && IsDesktopDriver(SDL_GetCurrentVideoDriver())) {
+        return std::string();
+    }
+    std::string named;
+    if (!x11.empty()) {
+        named = "the display \"" + x11 + "\" (DISPLAY)";
+    }
+    if (!wayland.empty()) {
+        named += (named.empty() ? "" : " or ") + ("the Wayland display \"" + wayland) +
+                 "\" (WAYLAND_DISPLAY)";
+    }
+    std::string reason = "could not open " + named;
+    if (!video.IsReady() && !video.Error().empty()) {
+        reason += ": " + video.Error();
+    }
+    return reason +
+           " (to run without a window, leave DISPLAY and WAYLAND_DISPLAY unset or set "
+           "SDL_VIDEODRIVER=offscreen)";
 }
 
 }  // namespace port

@@ -23,4 +23,10 @@ private:
     std::string error_;
 };
 
+// Why the desktop the environment names (DISPLAY, WAYLAND_DISPLAY) cannot be used, naming it;
+// empty when it opens, when none is named, or when SDL_VIDEODRIVER chose a driver. Left to
+// choose, SDL falls back to its offscreen driver when the desktop does not answer, and the
+// program would run where nobody can see it.
+std::string UnreachableDesktop();
+
 }  // namespace port

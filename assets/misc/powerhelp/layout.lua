@@ -4,6 +4,6 @@ layout = {
         { kind = "button", name = "button", gfx_base = "misc/inventory/lock", ext_base = "png",
           x_rational = 0, y_rational = 0, dx = 32, dy = 48, clickable = true },
     } },
-    { kind = "texture", name = "puntito", filename = "misc/highlight/sparkle0000.png",
+    { kind = "texture", name = "puntito", filename = "misc/powerhelp/charge_dot.png",
       x_rational = 960, y_rational = 88, dx = 12, dy = 12 },
 }

@@ -7,7 +7,7 @@ layout = {
           ext_base = "png", x_rational = 0, y_rational = 0, dx = 48, dy = 64,
           clickable = true },
     } },
-    { kind = "texture", name = "puntito", filename = "misc/highlight/sparkle0000.png",
+    { kind = "texture", name = "puntito", filename = "misc/powerhelp/charge_dot.png",
       x_rational = 1060, y_rational = 200, dx = 12, dy = 12 },
     { kind = "text", name = "skip_txt", string_str_id = "skip_caption", font_size = 14,
       x_rational = 1060, y_rational = 160, dx = 60, dy = 20 },

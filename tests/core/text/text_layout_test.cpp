@@ -90,6 +90,37 @@ TEST_F(TextLayoutTest, LineBreaking) {
     }
 }
 
+// A path (no spaces to break at) in a box 4 characters wide: each line that would end inside
+// it ends after its last "/" on that line; the text around the path is left as it breaks.
+TEST_F(TextLayoutTest, APathBreaksOnlyAfterItsSlashes) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* path;
+        const char* broken;  // the text with the breaks put in
+    };
+    const std::vector<Case> cases = {
+        {"a line ending inside a name ends after the slash", "ab/cdefg", "ab/cdefg", "ab/\ncdefg"},
+        {"each line at its own last slash", "ab/c/de/fg/hi", "ab/c/de/fg/hi",
+         "ab/\nc/\nde/\nfg/\nhi"},
+        {"a line without a slash keeps its break", "abcdefgh", "abcdefgh", "abcdefgh"},
+        {"a line ending after a slash stays", "abc/defg", "abc/defg", "abc/defg"},
+        {"the words before the path break as they did", "abcdefgh ab/cdefg", "ab/cdefg",
+         "abcdefgh ab/\ncdefg"},
+        {"a path not in the text", "ab/cdefg", "x/y", "ab/cdefg"},
+        {"no path", "ab/cdefg", "", "ab/cdefg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto g = Make(c.text, 20);
+        const std::string expected = c.broken;
+        EXPECT_EQ(BreakPathAtSlashes(*g, c.path), expected != c.text);
+        EXPECT_EQ(std::string(g->GetText().CStr()), expected);
+        // Laid out again: the lines are those of the new text.
+        EXPECT_EQ(Runs(*g), Runs(*Make(expected.c_str(), 20)));
+    }
+}
+
 TEST_F(TextLayoutTest, RunsCarryTheirStyleAndLink) {
     auto g = Make("one <b>two</b> <a id='x'>three</a> four", 500);
     std::vector<std::pair<bool, std::string>> styles;

@@ -128,6 +128,31 @@ TEST_F(TooltipGl, ATipGoesBelowAButtonItWouldCover) {
     EXPECT_GT(white.left, 140);
 }
 
+// An item in the bar at the bottom of the screen: its tip would go below the screen's edge.
+// It moves up to lie whole on the screen, the same letters as beside a pointer higher up, and
+// stays beside the pointer.
+TEST_F(TooltipGl, ATipAtTheBottomEdgeStaysWholeOnTheScreen) {
+    // The screen is the 96 rows drawn here.
+    screen_metrics_set(1024, kHeight);
+    for (const float x : {300.0f, 700.0f}) {
+        SCOPED_TRACE(x);
+        fixed_tip tip;
+        Show(tip, 2);
+        pixel_box high_white;
+        pixel_box high_black;
+        Draw(tip, x, 20, high_white, high_black);
+        pixel_box white;
+        pixel_box black;
+        Draw(tip, x, float(kHeight - 4), white, black);
+        ASSERT_GT(high_white.count, 50);
+        // Nothing cut: every pixel of both copies is drawn.
+        EXPECT_EQ(white.count, high_white.count);
+        EXPECT_EQ(black.count, high_black.count);
+        EXPECT_EQ(white.left, high_white.left);
+        EXPECT_EQ(white.right, high_white.right);
+    }
+}
+
 TEST_F(TooltipGl, OnTheLeftHalfTheTextStartsRightOfThePointer) {
     fixed_tip tip;
     Show(tip, 2);
