@@ -1,7 +1,5 @@
 #include "game/flow/ent_scene.h"
 
-#include <algorithm>
-
 #include "game/flow/board.h"
 #include "game/flow/scene.h"
 #include "game/model/mouse_state.h"
@@ -29,13 +27,11 @@ object* ent_scene::candidate() const {
 }
 
 bool ent_scene::is_drag_target(const object* candidate) const {
-    return candidate != nullptr &&
-           std::find(drag_targets.begin(), drag_targets.end(), candidate) != drag_targets.end();
+    return shown_scene != nullptr && shown_scene->is_drag_receiver(candidate);
 }
 
 void ent_scene::show(scene* shown) {
     if (shown != shown_scene) {
-        drag_targets.clear();
         drag_target = nullptr;
     }
     shown_scene = shown;
@@ -43,23 +39,13 @@ void ent_scene::show(scene* shown) {
 
 bool ent_scene::drag_target_add(entity* added) {
     auto* target = dynamic_cast<object*>(added);
-    if (target == nullptr || shown_scene == nullptr || target->scene_record != shown_scene) {
-        return false;
-    }
-    if (!is_drag_target(target)) {
-        drag_targets.push_back(target);
-    }
-    return true;
+    return target != nullptr && shown_scene != nullptr && shown_scene->drag_receiver_add(target);
 }
 
 void ent_scene::forget(const scene* doomed) {
     if (doomed == nullptr) {
         return;
     }
-    drag_targets.erase(
-        std::remove_if(drag_targets.begin(), drag_targets.end(),
-                       [doomed](const object* target) { return target->scene_record == doomed; }),
-        drag_targets.end());
     if (drag_target != nullptr && drag_target->scene_record == doomed) {
         drag_target = nullptr;
     }

@@ -24,6 +24,9 @@ constexpr const char* kDiffName = "diff";
 constexpr const char* kItemsName = "items";
 constexpr const char* kLevelTable = "level";
 constexpr const char* kNameField = "name";
+// The list of the drag receivers' names in a scene's saved values, beside its objects' blocks
+// (which are numbered, so older programs reading a newer save pass it by).
+constexpr const char* kDragReceiversName = "drag_receivers";
 
 // Drops the object left out for its name, saying so: the first one of the name stays.
 void DropDuplicate(std::unique_ptr<object> left_out, const TString& where) {
@@ -202,7 +205,75 @@ void scene::load_objects_begin(var_bind_callback_table& binder) {
         owner->loading_scene = this;
     }
     next_loaded_ = 0;
-    match_saved_blocks(binder.override_on ? binder.override_table : nullptr);
+    const KS50::TLuaTable* saved = binder.override_on ? binder.override_table : nullptr;
+    match_saved_blocks(saved);
+    // The new saved values name the receivers the scene has, and then those the save named.
+    drag_node_ = nullptr;
+    for (const object* receiver : drag_receivers_) {
+        store_drag_receiver(*receiver);
+    }
+    restore_drag_receivers(saved);
+}
+
+bool scene::drag_receiver_add(object* receiver) {
+    if (receiver == nullptr || receiver->scene_record != this) {
+        return false;
+    }
+    if (!is_drag_receiver(receiver)) {
+        drag_receivers_.push_back(receiver);
+        store_drag_receiver(*receiver);
+    }
+    return true;
+}
+
+bool scene::is_drag_receiver(const object* candidate) const {
+    return candidate != nullptr && std::find(drag_receivers_.begin(), drag_receivers_.end(),
+                                             candidate) != drag_receivers_.end();
+}
+
+void scene::store_drag_receiver(const object& receiver) {
+    if (!diff || receiver.name.IsEmpty()) {
+        return;
+    }
+    if (drag_node_ == nullptr) {
+        auto node = std::make_unique<dt_table>();
+        node->name = kDragReceiversName;
+        drag_node_ = node.get();
+        diff->add_child(std::move(node));
+    }
+    auto entry = std::make_unique<dt_string>();
+    entry->value = receiver.name;
+    drag_node_->add_child(std::move(entry));
+}
+
+void scene::restore_drag_receivers(const KS50::TLuaTable* saved) {
+    const std::unique_ptr<KS50::TLuaTable> names =
+        saved != nullptr ? saved->GetTable(kDragReceiversName) : nullptr;
+    if (!names) {
+        return;
+    }
+    // The list ends at its first entry that is no name; a name no object of the scene carries
+    // any more is passed by.
+    int ignored = 0;
+    for (int entry = 1;; ++entry) {
+        const TString receiver_name = names->GetStringAt(entry, TString());
+        if (receiver_name.IsEmpty()) {
+            break;
+        }
+        const auto found = std::find_if(objects.begin(), objects.end(),
+                                        [&receiver_name](const std::unique_ptr<object>& item) {
+                                            return item->name == receiver_name;
+                                        });
+        if (found == objects.end()) {
+            ++ignored;
+            continue;
+        }
+        drag_receiver_add(found->get());
+    }
+    if (ignored > 0) {
+        game_log(kChannel, "Scene %s: %d saved drag receivers ignored: no such object any more",
+                 name.CStr(), ignored);
+    }
 }
 
 void scene::match_saved_blocks(const KS50::TLuaTable* saved) {

@@ -66,6 +66,15 @@ public:
     void attach_saved_values();
     void finish_effects();
 
+    // The objects that `add_drag_on` named: drags begin only on them. They belong to the scene
+    // and last as long as it does, across scene changes, and their names go into its saved
+    // values, since a resumed game shows the scene without running on_enter, where scripts
+    // name them. A save without the list (older ones) restores none. Adding is idempotent;
+    // false for an object of another scene.
+    bool drag_receiver_add(object* receiver);
+    bool is_drag_receiver(const object* candidate) const;
+    const std::vector<object*>& drag_receivers() const { return drag_receivers_; }
+
     std::unique_ptr<KS50::TLuaFunction> on_load;
     std::unique_ptr<KS50::TLuaFunction> on_enter;
     std::unique_ptr<KS50::TLuaFunction> on_exit;
@@ -82,6 +91,11 @@ private:
     // Finds each object's block (from 1) in the stored changes, by the name it carries.
     void match_saved_blocks(const KS50::TLuaTable* saved);
     int saved_block(size_t index) const;
+    // Names the receiver in the saved values (an unnamed object cannot be found again and is
+    // left out).
+    void store_drag_receiver(const object& receiver);
+    // The receivers a save named, by their names among the scene's objects.
+    void restore_drag_receivers(const KS50::TLuaTable* saved);
 
     // The table entry (from 1) each object was made from, in object order; 0 for an object a
     // script made.
@@ -90,6 +104,10 @@ private:
     std::vector<int> saved_blocks_;
     size_t next_loaded_ = 0;
     bool menu_added_ = false;
+    // Objects are never taken out of a scene one by one, so these live as long as the scene.
+    std::vector<object*> drag_receivers_;
+    // The list of their names in `diff`, made with the first named receiver.
+    dt_table* drag_node_ = nullptr;
 };
 
 // The objects of "scenes/items/scene.lua": every item the inventory can hold, made at the

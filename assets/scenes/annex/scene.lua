@@ -96,7 +96,9 @@ level = {
         end,
     },
 
-    on_enter_fnc = function()
+    -- On every load, not on entering: a resumed game shows the scene without on_enter, and a
+    -- game saved before the scene kept the lever's name has it from here.
+    on_load_fnc = function()
         add_drag_on("annex_lever")
     end,
 }

@@ -306,8 +306,8 @@ level = {
         msg_send("activate", "atelier_jigsaw_done", { activate = whole(placed) })
         jigsaw_tooltip(placed)
         atelier_door_check()
-    end,
-    on_enter_fnc = function()
+        -- On every load, not on entering: a resumed game shows the scene without on_enter, and
+        -- a game saved before the scene kept the name has it from here.
         add_drag_on(jigsaw)
     end,
 }

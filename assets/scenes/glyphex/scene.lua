@@ -125,10 +125,6 @@ function glyphex_skip()
     end
 end
 level.on_enter_fnc = function()
-    msg_send("clickable_set", "glyphex_frame", { clickable = false })
-    for number = 1, #glyphex_places do
-        add_drag_on("part_" .. number)
-    end
     visit_place("glyphex")
     glyphex_enable_part(1)
     hint_done("explore_house")
@@ -138,6 +134,13 @@ level.on_enter_fnc = function()
         skip_set_w_table({ f = "glyphex_skip", t = 1 })
     end
 end
+-- The parts are made draggable, and the frame over them let go of clicks, on every load, not
+-- on entering: a resumed game shows the scene without on_enter, and a game saved before the
+-- scene kept the parts' names has them from here.
 level.on_load_fnc = function()
     glyphex_grab = {}
+    msg_send("clickable_set", "glyphex_frame", { clickable = false })
+    for number = 1, #glyphex_places do
+        add_drag_on("part_" .. number)
+    end
 end

@@ -1,7 +1,10 @@
 // The glyphex puzzle played by a player in the real program, without cheats: two parts pressed
 // and moved, two clicked and clicked again where they go (tests/game/flow/play_glyphex.txt),
 // and in another run the skip button, which puts the parts in place
-// (tests/game/flow/play_glyphex_skip.txt). The pictures tell what happened.
+// (tests/game/flow/play_glyphex_skip.txt); and a puzzle left half done, finished after Main menu
+// and Play in one run and after "Save and quit" and a new start
+// (tests/game/flow/play_glyphex_half_1.txt, play_glyphex_half_2.txt). The pictures tell what
+// happened.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -95,6 +98,35 @@ TEST(GlyphexPlay, TheSkipPutsThePartsInPlaceForAllToSee) {
         return;
     }
     ExpectSolved(picture(run.folder / "skipped.png"));
+}
+
+// Each resume finds the parts draggable as a first entry does, those under the frame included:
+// after Main menu and Play a part goes in, and after a new start the part left out of its
+// place and the last two finish the puzzle.
+TEST(GlyphexPlay, APuzzleLeftHalfDoneIsFinishedAfterEitherResume) {
+    port_test::TempFolder scratch;
+    const play_run first = PlayerRun(scratch, "tests/game/flow/play_glyphex_half_1.txt");
+    ExpectCleanExit(first);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const picture one = picture(first.folder / "part_1_in.png");
+    ASSERT_TRUE(one.read());
+    ExpectAt(one, 360, 214, Over(kFrame, kFrameAlpha, kParts[0]), "part 1 near its place");
+    const picture two = picture(first.folder / "part_3_in.png");
+    ASSERT_TRUE(two.read());
+    ExpectAt(two, 392, 414, Over(kFrame, kFrameAlpha, kParts[2]), "part 3 moved after Main menu");
+    ExpectAt(two, 800, 160, kGround, "where part 3 was");
+
+    const play_run second = PlayerRun(scratch, "tests/game/flow/play_glyphex_half_2.txt");
+    ExpectCleanExit(second);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const picture resumed = picture(second.folder / "resumed.png");
+    ASSERT_TRUE(resumed.read());
+    ExpectAt(resumed, 360, 214, Over(kFrame, kFrameAlpha, kParts[0]), "part 1 resumed");
+    ExpectSolved(picture(second.folder / "solved.png"));
 }
 
 }  // namespace

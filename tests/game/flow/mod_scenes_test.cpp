@@ -390,6 +390,77 @@ TEST_F(ModScenesTest, EveryStoredTextIsTheSameAfterALoadAndASecondSave) {
     }
 }
 
+// The objects `add_drag_on` names belong to their scene: it keeps them while another scene is
+// shown and its saved values name them, so a resumed game, which shows the scene without its
+// on_enter, drags them as the first entry did. A save that names none (older ones) restores
+// none, and a name no object carries any more is passed by.
+TEST_F(ModScenesTest, DragReceiversStayWithTheirSceneThroughASceneChangeAndASave) {
+    assets.Write("scenes/hall/scene.lua",
+                 "level = { { kind = 'dummy', name = 'a' }, { kind = 'dummy', name = 'b' },"
+                 " { kind = 'dummy', name = 'c' },"
+                 " on_enter_fnc = function() add_drag_on('b') add_drag_on('a') add_drag_on('b')"
+                 " add_drag_on('nothing') end }\n");
+    const auto receivers = [this] {
+        std::vector<std::string> names;
+        for (const object* receiver : game->find_scene("hall")->drag_receivers()) {
+            names.emplace_back(receiver->name.CStr());
+            EXPECT_TRUE(game->scene_entity.is_drag_target(receiver)) << receiver->name.CStr();
+        }
+        return names;
+    };
+    const std::vector<std::string> named{"b", "a"};
+    Build();
+    Start("house");
+    Reach("hall");
+    EXPECT_EQ(receivers(), named);
+    Lua("move('garden')");
+    Reach("garden");
+    EXPECT_FALSE(game->scene_entity.is_drag_target(Object("hall", "a")));
+    Lua("move('hall')");
+    Reach("hall");
+    EXPECT_EQ(receivers(), named);
+    // Saved in play, not in the middle of the scene change, which a resume would finish.
+    for (int frame = 0; frame < 60 && game->states.top_state()->name != std::string("game");
+         ++frame) {
+        game->update();
+        game->pre_draw();
+    }
+    Save();
+    const std::string saved = Text("game_hall");
+    const std::string list = "\tdrag_receivers = {\n\t\t\"b\",\n\t\t\"a\",\n\t},\n";
+    ASSERT_NE(saved.find(list), std::string::npos) << saved;
+    EXPECT_EQ(Text("game_garden").find("drag_receivers"), std::string::npos);
+
+    // Resumed, the hall is shown without its on_enter and has its receivers from the save,
+    // which the next save writes again as they were.
+    Build();
+    Start("house", false, true);
+    EXPECT_TRUE(Logged("board: Going to scene hall"));
+    EXPECT_EQ(receivers(), named);
+    Save();
+    EXPECT_EQ(Text("game_hall"), saved);
+
+    const struct {
+        const char* what;
+        std::string list;
+        std::vector<std::string> restored;
+    } saves[] = {
+        {"an older save", "", {}},
+        {"a gone object and a list that ends early",
+         "drag_receivers = { 'gone', 'c', {}, 'a' },",
+         {"c"}},
+    };
+    for (const auto& save : saves) {
+        stored["game_hall"] = saved.substr(0, saved.find(list)) + save.list +
+                              saved.substr(saved.find(list) + list.size());
+        Build();
+        Start("house", false, true);
+        EXPECT_EQ(receivers(), save.restored) << save.what;
+    }
+    EXPECT_TRUE(
+        Logged("board: Scene hall: 1 saved drag receivers ignored: no such object any more"));
+}
+
 TEST_F(ModScenesTest, ASceneNameFromAStoredTextStaysInTheScenesFolder) {
     Build();
     stored["game_spec"] = "game_spec = { scenes = { 'hall', '../items' }, current_scene = 'hall' }";

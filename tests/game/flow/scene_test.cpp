@@ -319,7 +319,7 @@ TEST_F(SceneWorld, ADroppedItemIsUsedOnTheObjectUnderThePointerAndALetGoOneGoesB
     float gx = 0, gy = 0;
     EXPECT_EQ(area.drag_begin(300 - area.x, 300 - area.y, gx, gy), nullptr);
     script->DoLuaString("add_drag_on('chest') add_drag_on('thing') add_drag_on('nothing')");
-    EXPECT_EQ(area.drag_targets, std::vector<object*>{chest});
+    EXPECT_EQ(hall->drag_receivers(), std::vector<object*>{chest});
     EXPECT_EQ(area.drag_begin(300 - area.x, 300 - area.y, gx, gy), chest);
     EXPECT_FLOAT_EQ(chest->begun_x, 300);
     EXPECT_EQ(area.drag_target, chest);
@@ -327,9 +327,8 @@ TEST_F(SceneWorld, ADroppedItemIsUsedOnTheObjectUnderThePointerAndALetGoOneGoesB
     EXPECT_EQ(area.drag_begin(300 - area.x, 300 - area.y, gx, gy), nullptr);
     game->flags.game_active = true;
 
-    // The scene's deletion takes its drag targets along.
+    // The scene's deletion takes its drag target along.
     game->delete_scene("hall");
-    EXPECT_TRUE(area.drag_targets.empty());
     EXPECT_EQ(area.drag_target, nullptr);
     EXPECT_EQ(area.shown_scene, nullptr);
 }

@@ -2,7 +2,9 @@
 // input script tools/play_annex.txt, starting in the level "annex": the chest gives its gem,
 // the presentation shows its sign, the bell button runs its hook, the gem dropped on the statue is
 // used there and lights it, the gem dropped on the tray fills the first slot, and the door leads on
-// to the atelier. The scene's hooks log each step; the pictures show the results.
+// to the atelier. The scene's hooks log each step; the pictures show the results. The lever drags
+// after Main menu and Play in one run and after "Save and quit" and a new start
+// (tests/game/flow/play_annex_lever_1.txt, play_annex_lever_2.txt).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +23,7 @@ constexpr rgb kSign{90, 70, 110};
 constexpr rgb kStatueLit{240, 230, 150};
 constexpr rgb kGemInSlot{60, 220, 120};
 constexpr rgb kAtelier{150, 128, 104};
+constexpr rgb kLever{170, 170, 180};
 
 TEST(AnnexPlay, GiverUsableGridAndDoorWorkInTheRunningGame) {
     const fs::path program = KS50_TEST_BINARY_DIR "/quennary";
@@ -71,6 +74,38 @@ TEST(AnnexPlay, GiverUsableGridAndDoorWorkInTheRunningGame) {
     const picture atelier = frame("atelier");
     ASSERT_TRUE(atelier.read());
     EXPECT_TRUE(near(atelier.at(40, 400), kAtelier, 4)) << text(atelier.at(40, 400));
+}
+
+void ExpectAt(const picture& shot, int x, int y, const rgb& wanted, bool is,
+              const std::string& what) {
+    ASSERT_TRUE(shot.read()) << what;
+    EXPECT_EQ(near(shot.at(x, y), wanted, 8), is)
+        << what << " at " << x << ", " << y << ": " << text(shot.at(x, y)) << (is ? "" : " not")
+        << " wanted " << text(wanted);
+}
+
+TEST(AnnexPlay, TheLeverDragsAfterEitherResume) {
+    port_test::TempFolder scratch;
+    const play_run first =
+        PlayAsAPlayer(scratch.Path(), "tests/game/flow/play_annex_lever_1.txt", "annex");
+    ExpectCleanExit(first);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const picture menu = picture(first.folder / "lever_menu.png");
+    ExpectAt(menu, 560, 300, kLever, true, "the lever dragged after Main menu");
+    ExpectAt(menu, 250, 140, kAnnex, true, "where the lever was");
+
+    const play_run second =
+        PlayAsAPlayer(scratch.Path(), "tests/game/flow/play_annex_lever_2.txt", "annex");
+    ExpectCleanExit(second);
+    if (HasFatalFailure()) {
+        return;
+    }
+    ExpectAt(picture(second.folder / "resumed.png"), 560, 300, kLever, true, "the resumed lever");
+    const picture moved = picture(second.folder / "lever_resumed.png");
+    ExpectAt(moved, 700, 220, kLever, true, "the lever dragged after a new start");
+    ExpectAt(moved, 560, 300, kAnnex, true, "where the resumed lever was");
 }
 
 }  // namespace
