@@ -210,25 +210,29 @@ def main():
         peers = {"first frame": "love first frame (picture)",
                  "first frame (menu road)": "love first frame (picture)",
                  "quit from the menu": "love quit"}
-        print(f"{'step':<30}{'ours ms':>10}{'spread':>20}{'LÖVE ms':>10}{'ratio':>8}")
+        # "runs": the runs that gave the step a time, of all runs made.
+        print(f"{'step':<30}{'ours ms':>10}{'spread':>20}{'LÖVE ms':>10}{'ratio':>8}"
+              f"{'runs':>8}")
         for name, values in rows.items():
             if name.startswith("love "):
                 continue
             median, spread, count = summary(values)
+            counted = f"{count}/{len(values)}"
             if median is None:
-                print(f"{name:<30}{'failed':>10}")
+                print(f"{name:<30}{'failed':>10}{'':>38}{counted:>8}")
                 continue
             peer = peers.get(name)
             peer_median = summary(rows.get(peer, []))[0] if peer else None
             ratio = f"{median / peer_median:.2f}" if peer_median else ""
             peer_text = f"{peer_median:.1f}" if peer_median else ""
             print(f"{name:<30}{median:>10.1f}{f'{spread[0]:.1f}-{spread[1]:.1f}':>20}"
-                  f"{peer_text:>10}{ratio:>8}")
+                  f"{peer_text:>10}{ratio:>8}{counted:>8}")
         for name in ("love first frame (empty)", "love first frame (picture)", "love quit"):
-            median, spread, _ = summary(rows.get(name, []))
+            values = rows.get(name, [])
+            median, spread, count = summary(values)
             if median is not None:
                 print(f"{name:<30}{'':>10}{f'{spread[0]:.1f}-{spread[1]:.1f}':>20}"
-                      f"{median:>10.1f}")
+                      f"{median:>10.1f}{'':>8}{f'{count}/{len(values)}':>8}")
         save = summary(rows.get("quit with save", []))[0]
         bare = summary(rows.get("quit from the menu", []))[0]
         if save is not None and bare is not None:
