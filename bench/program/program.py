@@ -9,8 +9,16 @@ Each of our runs starts on a fresh copy of a data folder that already has a play
 first run through the players' window is what a returning player has; here it is made once by
 running the program through the menu's Play), so Play starts the demo from its first scene.
 Times come from one clock: the monotonic clock read by this script just before it starts a
-program and when the program has ended, and by the programs at their marks."""
+program and when the program has ended, by the programs at their marks, and by the game in the
+line it logs as it draws the first frame of a scene it went to ("Scene <name> first drawn at
+<ns> ns", read from the file KS50_GAME_LOG names), which becomes the mark "drawn_<name>". That
+frame is drawn under the new scene's fade, so the time from a click to it is the scene change's
+own work (the old scene's fade out, leaving it, loading the new one) and the time from it to
+the fade's end is the fade. It is stamped as the game draws the scene, before that frame is
+presented; the script's marks are stamped once their frame is presented."""
+import glob
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -25,33 +33,44 @@ TIMEOUT_SECONDS = 120
 # The main menu's introduction (assets/videos/video_front.ogv) plays for this long from the
 # first frame; the menu's buttons wait for its end.
 INTRO_MS = 1000.0
+# The game's line for the first frame drawn of a scene it went to.
+DRAWN = re.compile(r"^board: Scene (\S+) first drawn at (\d+) ns$")
 
 
 def environment(data, marks, script=None):
     env = dict(os.environ)
     env.update({"SDL_VIDEODRIVER": "offscreen", "SDL_AUDIODRIVER": "dummy",
-                "XDG_DATA_HOME": data, "KS50_MARKS": marks})
+                "XDG_DATA_HOME": data, "KS50_MARKS": marks,
+                "KS50_GAME_LOG": os.path.join(os.path.dirname(marks), "game_log.txt")})
     env.pop("KS50_INPUT_SCRIPT", None)
     if script:
         env["KS50_INPUT_SCRIPT"] = script
     return env
 
 
-def read_marks(path):
+def read_marks(path, game_log):
     marks = {}
     if os.path.exists(path):
         with open(path) as f:
             for line in f:
                 name, stamp = line.split()[:2]
                 marks.setdefault(name, int(stamp))
+    if os.path.exists(game_log):
+        with open(game_log, errors="replace") as f:
+            for line in f:
+                drawn = DRAWN.match(line.rstrip("\n"))
+                if drawn:
+                    marks.setdefault("drawn_" + drawn.group(1), int(drawn.group(2)))
     return marks
 
 
 def run(command, env, cwd):
     """Starts a program, waits for its end; returns (start, end, marks, exit code) in ns."""
     marks_path = env["KS50_MARKS"]
-    if os.path.exists(marks_path):
-        os.remove(marks_path)
+    game_log = env["KS50_GAME_LOG"]
+    for path in (marks_path, game_log):
+        if os.path.exists(path):
+            os.remove(path)
     start = time.monotonic_ns()
     process = subprocess.Popen(command, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
@@ -62,7 +81,17 @@ def run(command, env, cwd):
         process.wait()
         code = None
     end = time.monotonic_ns()
-    return start, end, read_marks(marks_path), code
+    return start, end, read_marks(marks_path, game_log), code
+
+
+def failure_line(data):
+    """The line the program's log gives for a script that stopped, if any."""
+    for path in glob.glob(os.path.join(data, "**", "logfile.txt"), recursive=True):
+        with open(path, errors="replace") as f:
+            stops = [line.strip() for line in f if "the play stops" in line]
+        if stops:
+            return stops[-1]
+    return None
 
 
 class Program:
@@ -95,7 +124,12 @@ class Program:
                                     environment(data, marks, os.path.join(HERE, script)),
                                     self.work)
         if code != 0:
-            print(f"  (a run of {script} ended with {code}; marks {sorted(got)})")
+            ended = f"ended with {code}" if code is not None else \
+                f"was stopped after {TIMEOUT_SECONDS} s"
+            print(f"  (a run of {script} {ended}; marks {sorted(got)})")
+            why = failure_line(data)
+            if why:
+                print(f"    {why}")
             return None
         got["launch"] = start
         got["end"] = end
@@ -162,39 +196,52 @@ def main():
                 intro = span(road, "first_frame", "menu_clickable")
                 add("menu clicks after intro", None if intro is None else intro - INTRO_MS)
                 add("play to first scene", span(road, "play", "hall"))
+                add("play to first scene drawn", span(road, "play", "drawn_hall"))
                 add("door within a level", span(road, "door", "garden"))
+                add("door: first frame drawn", span(road, "door", "drawn_garden"))
                 add("jump to another level", span(road, "hatch", "cellar"))
+                add("jump: first frame drawn", span(road, "hatch", "drawn_cellar"))
                 add("quit with save", span(road, "quit", "end"))
                 add("quit from the menu", span(menu, "quit", "end"))
                 big = program.once("largest_level.txt", "options=first_scene=maproom")
                 add("play to the largest level", span(big, "play", "shown"))
+                add("largest level: first frame", span(big, "play", "drawn_maproom"))
 
         peers = {"first frame": "love first frame (picture)",
                  "first frame (menu road)": "love first frame (picture)",
                  "quit from the menu": "love quit"}
-        print(f"{'step':<30}{'ours ms':>10}{'spread':>20}{'LÖVE ms':>10}{'ratio':>8}")
+        # "runs": the runs that gave the step a time, of all runs made.
+        print(f"{'step':<30}{'ours ms':>10}{'spread':>20}{'LÖVE ms':>10}{'ratio':>8}"
+              f"{'runs':>8}")
         for name, values in rows.items():
             if name.startswith("love "):
                 continue
             median, spread, count = summary(values)
+            counted = f"{count}/{len(values)}"
             if median is None:
-                print(f"{name:<30}{'failed':>10}")
+                print(f"{name:<30}{'failed':>10}{'':>38}{counted:>8}")
                 continue
             peer = peers.get(name)
             peer_median = summary(rows.get(peer, []))[0] if peer else None
             ratio = f"{median / peer_median:.2f}" if peer_median else ""
             peer_text = f"{peer_median:.1f}" if peer_median else ""
             print(f"{name:<30}{median:>10.1f}{f'{spread[0]:.1f}-{spread[1]:.1f}':>20}"
-                  f"{peer_text:>10}{ratio:>8}")
+                  f"{peer_text:>10}{ratio:>8}{counted:>8}")
         for name in ("love first frame (empty)", "love first frame (picture)", "love quit"):
-            median, spread, _ = summary(rows.get(name, []))
+            values = rows.get(name, [])
+            median, spread, count = summary(values)
             if median is not None:
                 print(f"{name:<30}{'':>10}{f'{spread[0]:.1f}-{spread[1]:.1f}':>20}"
-                      f"{median:>10.1f}")
+                      f"{median:>10.1f}{'':>8}{f'{count}/{len(values)}':>8}")
         save = summary(rows.get("quit with save", []))[0]
         bare = summary(rows.get("quit from the menu", []))[0]
         if save is not None and bare is not None:
             print(f"save of the game (quit with save - quit from the menu): {save - bare:.1f} ms")
+        door = summary(rows.get("door: first frame drawn", []))[0]
+        jump = summary(rows.get("jump: first frame drawn", []))[0]
+        if door is not None and jump is not None:
+            print("another level's save and load (jump - door, first frames drawn): "
+                  f"{jump - door:.1f} ms")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

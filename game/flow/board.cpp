@@ -1,6 +1,7 @@
 #include "game/flow/board.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <lua.hpp>
 
@@ -476,6 +477,15 @@ void board::pre_draw() {
         pers_status == pers_manager::kIdle || pers_status == pers_manager::kSaveFailed;
     if (scene_shown && current_scene != nullptr) {
         current_scene->draw();
+        if (scene_first_draw_pending_) {
+            scene_first_draw_pending_ = false;
+            // The monotonic clock of the input script's marks, so the program benchmark can
+            // tell a scene change's loading from its curtain's fades.
+            const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      std::chrono::steady_clock::now().time_since_epoch())
+                                      .count();
+            game_log(kChannel, "Scene %s first drawn at %lld ns", current_scene->name.CStr(), now);
+        }
     }
     transition_curtain.update();
 }
@@ -522,6 +532,7 @@ void board::goto_scene(const TString& scene_name, bool run_on_enter) {
         music.scene_entered(scene_name, true);
     }
     set_current_scene(target, false);
+    scene_first_draw_pending_ = true;
     if (run_on_enter) {
         target->run_on_enter();
     }

@@ -423,6 +423,8 @@ private:
     sound_commands sound_commands_{commands, *this};
     KS50::TRuntimeRandom reject_random_;
     bool debug_menus_made_ = false;
+    // A scene was gone to and has not been drawn since: its first frame logs its time.
+    bool scene_first_draw_pending_ = false;
 };
 
 // The board with scene objects on a 2-D screen: the object kinds and its board messages, the

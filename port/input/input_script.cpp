@@ -22,6 +22,8 @@ constexpr long kMaxFrame = 100000000;
 // Positions are window pixels; anything outside this range cannot be one.
 constexpr long kMaxCoordinate = 65535;
 constexpr long kMaxFramesPerSecond = 1000;
+// A clock wait of more than ten minutes is a typo.
+constexpr long kMaxWaitMilliseconds = 600000;
 
 struct Words {
     std::vector<std::string> list;
@@ -203,6 +205,17 @@ bool ParseWindowStep(const Words& words, ScriptStep* step, std::string* why) {
             step->rgb[c] = int(values[c + 2]);
         }
         step->bound = std::uint32_t(values[5]);
+        return true;
+    }
+    if (action == "wait" && w.size() > 2 && w[2] == "ms") {
+        long milliseconds = 0;
+        if (w.size() != 4 || !ReadNumber(w[3], 1, kMaxWaitMilliseconds, &milliseconds)) {
+            *why = "wait ms needs the milliseconds (from 1 to 600000)";
+            return false;
+        }
+        step->action = ScriptAction::kWait;
+        step->wait = WaitFor::kClock;
+        step->bound = std::uint32_t(milliseconds);
         return true;
     }
     if (action == "wait") {
@@ -576,6 +589,21 @@ bool InputScript::WaitOver(const ScriptStep& step) {
             over = colourSeen_;
             colourSeen_ = false;
             break;
+        case WaitFor::kClock: {
+            // The clock the game runs by: the pace's when there is one, else the machine's.
+            const double now = MonotonicSeconds();
+            if (clockWaitStart_ < 0) {
+                clockWaitStart_ = now;
+            }
+            // A nanosecond's grace: a paced wait of whole periods ends on its period, whatever
+            // the rounding of the two readings.
+            over = (now - clockWaitStart_) * 1000.0 >= double(step.bound) - 1e-6;
+            if (over) {
+                clockWaitStart_ = -1;
+            }
+            // Nothing to run out of: the clock always gets there.
+            return over;
+        }
     }
     if (!over && presented_ - Due(step) >= step.bound) {
         if (step.wait == WaitFor::kColour) {

@@ -27,6 +27,13 @@
 //                                            holds the script until a frame's pixel at x, y
 //                                            is that colour (each channel within 2), for at
 //                                            most that many frames
+//   <frame> wait ms <milliseconds>           holds the script until the clock (the machine's,
+//                                            or the pace's) has moved on that many
+//                                            milliseconds from the frame the wait is due at:
+//                                            a player's pause, for what the game does by its
+//                                            clock without a sign the script could wait for
+//                                            (a fade's last steps too faint to tell from the
+//                                            settled colour, the clicks its end lets through)
 //   <frame> expect <x> <y> <r> <g> <b> [<tolerance>]
 //                                            the frame's pixel at x, y is that colour, each
 //                                            channel within the tolerance (default 2)
@@ -86,7 +93,7 @@ enum class ScriptAction {
     kMark,
 };
 
-enum class WaitFor { kExists, kGone, kEnabled, kColour };
+enum class WaitFor { kExists, kGone, kEnabled, kColour, kClock };
 
 struct ScriptStep {
     std::uint32_t frame = 0;
@@ -98,7 +105,7 @@ struct ScriptStep {
     std::string name;      // capture or mark name; window name (click, wait); typed text
     int line = 0;          // the line of the file it came from
     WaitFor wait = WaitFor::kExists;
-    std::uint32_t bound = 0;  // a wait's most frames
+    std::uint32_t bound = 0;  // a wait's most frames; a clock wait's milliseconds
     bool gained = false;      // focus
     int rgb[3] = {0, 0, 0};   // expect, wait colour
     int tolerance = 2;        // expect
@@ -211,7 +218,8 @@ private:
     std::string source_;
     bool failed_ = false;
     std::string failure_;
-    bool colourSeen_ = false;  // the pending colour wait's pixel showed in the last frame
+    bool colourSeen_ = false;     // the pending colour wait's pixel showed in the last frame
+    double clockWaitStart_ = -1;  // seconds: when the pending clock wait fell due; -1: none
 };
 
 }  // namespace port

@@ -109,6 +109,10 @@ TEST(InputScriptParse, ReportsEachBadLineWithFileAndLineAndKeepsTheRest) {
         {"5 wait colour 1 2 3 4 5", "wait colour needs x, y, red, green, blue"},
         {"5 wait colour 1 2 3 4 256 9", "wait colour needs x, y, red, green, blue"},
         {"5 wait colour 1 2 3 4 5 0", "wait colour needs x, y, red, green, blue"},
+        {"5 wait ms", "wait ms needs the milliseconds"},
+        {"5 wait ms 0", "wait ms needs the milliseconds"},
+        {"5 wait ms 600001", "wait ms needs the milliseconds"},
+        {"5 wait ms 9 frames", "wait ms needs the milliseconds"},
         {"5 mark", "mark needs one name"},
         {"5 mark a/b", "mark needs one name"},
     };
@@ -135,10 +139,11 @@ TEST(InputScriptParse, ReadsTheWindowTextFocusAndPixelSteps) {
         "7 expect 1 2 3 4 5 9\n"
         "8 wait gone pause 5\n"
         "9 wait colour 100 110 196 148 92 300\n"
-        "9 mark hall\n",
+        "9 mark hall\n"
+        "10 wait ms 250\n",
         "w.txt");
     ASSERT_TRUE(parsed.errors.empty()) << parsed.errors.front();
-    ASSERT_EQ(parsed.steps.size(), 10u);
+    ASSERT_EQ(parsed.steps.size(), 11u);
     const std::vector<ScriptStep>& s = parsed.steps;
     EXPECT_EQ(s[0].action, ScriptAction::kWait);
     EXPECT_EQ(s[0].wait, WaitFor::kEnabled);
@@ -164,6 +169,9 @@ TEST(InputScriptParse, ReadsTheWindowTextFocusAndPixelSteps) {
     EXPECT_EQ(s[8].bound, 300u);
     EXPECT_EQ(s[9].action, ScriptAction::kMark);
     EXPECT_EQ(s[9].name, "hall");
+    EXPECT_EQ(s[10].action, ScriptAction::kWait);
+    EXPECT_EQ(s[10].wait, WaitFor::kClock);
+    EXPECT_EQ(s[10].bound, 250u);
 }
 
 TEST(InputScriptFile, AbsentVariableOrUnreadableFilePlaysNothing) {
@@ -540,6 +548,31 @@ TEST_F(InputScriptWindowTest, APaceStepsTheClocksOnePeriodPerFrame) {
     script.reset();
     EXPECT_GE(MonotonicSeconds(), stepped);
     EXPECT_GE(SystemMilliseconds() - startTick, 4u * 1000u / 30u);
+}
+
+// A clock wait holds the script until the game's clock has moved on its milliseconds from the
+// frame it fell due at, however many frames that takes, and moves the later steps as a window
+// wait does; a second one counts from its own frame. With a pace of 10, 250 ms are three
+// periods past frame 2 (at 300 ms): over at frame 5, so the motion of frame 3 plays at 6.
+TEST_F(InputScriptWindowTest, AClockWaitHoldsTheRestUntilTheClockMovedOn) {
+    auto script = Script(
+        "pace 10\n"
+        "2 wait ms 250\n"
+        "3 motion 1 1\n"
+        "3 wait ms 100\n"
+        "3 motion 2 2\n");
+    std::vector<int> moves;
+    for (int frame = 1; frame <= 8; ++frame) {
+        script->FramePresented();
+        for (const InputEvent& event : Drain()) {
+            if (event.kind == EventKind::kMouseMove) {
+                moves.push_back(frame);
+            }
+        }
+    }
+    EXPECT_FALSE(script->Failed()) << script->Failure();
+    // The second wait falls due at frame 6 and is over a period later.
+    EXPECT_EQ(moves, (std::vector<int>{6, 7}));
 }
 
 // Without a pace the game runs on the machine's clock.
