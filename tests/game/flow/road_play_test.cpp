@@ -250,10 +250,10 @@ std::vector<std::string> CommitsOf(const std::string& output) {
 
 // The road's saves, in order (CommitsOf): the players' database made at the first start with
 // Robin, then each save of the game and of the player's values as the road goes (the volume
-// file rewritten beside itself where the options change; the hint and skip counts ride the
-// game's saves), the log's pages copied into the database as Save and quit ends the first
-// start, then the second start's saves and at the end its log's pages. A change here is a
-// change in what the game keeps, or when.
+// file rewritten beside itself where the options change; the hint and skip counts and the time
+// played ride the game's saves; the end of the story is one commit), the log's pages copied into
+// the database as Save and quit ends the first start, then the second start's saves and at the end
+// its log's pages. A change here is a change in what the game keeps, or when.
 const std::vector<std::string> kRoadCommits = {
     "prefsdb.dat-journal page prefsdb.dat-journal page prefsdb.dat page header frame page frame "
     "page frame page frame page frame page frame page frame page frame commit",
@@ -272,9 +272,7 @@ const std::vector<std::string> kRoadCommits = {
     "frame commit",
     "file file frame commit",
     "frame page frame page frame page frame commit",
-    "frame commit",
     "frame page frame page frame page frame commit",
-    "frame commit",
     "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
     "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
     "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page",
@@ -284,11 +282,8 @@ const std::vector<std::string> kRoadCommits = {
     "frame page frame commit",
     "frame page frame page frame page frame commit",
     "frame commit",
-    "frame commit",
-    "frame page frame page frame page frame page frame page frame page frame page frame page frame "
-    "page frame page frame commit",
-    "file file file file frame commit",
-    "frame page frame commit",
+    "file file file file frame page frame page frame page frame page frame page frame page frame "
+    "page frame page frame page frame page frame commit",
     "frame commit",
     "frame commit",
     "prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page prefsdb.dat page "
