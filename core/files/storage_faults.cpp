@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace KS50 {
 
@@ -55,13 +56,23 @@ TFaultPlan& Plan() {
 
 std::atomic<long long> gWrites{0};
 
+std::function<bool(long long, const char*)>& Chooser() {
+    static std::function<bool(long long, const char*)> chooser;
+    return chooser;
+}
+
 }  // namespace
 
 bool StorageFaultsArmed() {
-    return Plan().mode != EMode::kOff;
+    return Plan().mode != EMode::kOff || Chooser();
 }
 
 EStorageWrite BeforeStorageWrite(const char* what) {
+    if (Chooser()) {
+        const long long n = ++gWrites;
+        return Chooser()(n, what != nullptr ? what : "file") ? EStorageWrite::kFull
+                                                             : EStorageWrite::kGoOn;
+    }
     const TFaultPlan& plan = Plan();
     if (plan.mode == EMode::kOff) {
         return EStorageWrite::kGoOn;
@@ -90,6 +101,11 @@ void SetStorageFault(const char* fault) {
 
 long long StorageWritesCounted() {
     return gWrites;
+}
+
+void SetStorageFaultChooser(std::function<bool(long long, const char*)> refuse) {
+    Chooser() = std::move(refuse);
+    gWrites = 0;
 }
 
 }  // namespace KS50

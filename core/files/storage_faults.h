@@ -10,6 +10,8 @@
 // never by time. Without the variable nothing changes.
 #pragma once
 
+#include <functional>
+
 namespace KS50 {
 
 enum class EStorageWrite { kGoOn, kFull };
@@ -24,5 +26,10 @@ EStorageWrite BeforeStorageWrite(const char* what = nullptr);
 void SetStorageFault(const char* fault);
 // The writes counted since the count last started (none while the hook is off).
 long long StorageWritesCounted();
+// Tests of this process that choose as the writes come: each write of stored data asks
+// `refuse` (its number from this call on, and what it is, as the count's lines name it) whether
+// it fails as on a disk full for a moment. Asked on the writing thread. Null: the plan of
+// `SetStorageFault` decides again.
+void SetStorageFaultChooser(std::function<bool(long long n, const char* what)> refuse);
 
 }  // namespace KS50

@@ -210,6 +210,8 @@ public:
         count = 0;
         return false;
     }
+    // The end of the game: the set's files go, the manager stores nothing more, the saved game
+    // is cleared (`store_game_over`), sounds stop and the game window goes.
     virtual void game_over();
 
     // --- Set-up -------------------------------------------------------------------------------
@@ -397,6 +399,11 @@ public:
     bool game_over_keeps_music = false;
 
 protected:
+    // The saved game's texts and flags cleared in one commit; refused, told, its Try again
+    // clearing them again for the player of that name (the board may have gone by then). A
+    // board that stores more with the clearing overrides it and stores it itself.
+    virtual void store_game_over();
+
     // The script the board registered on (the window manager's, or the one given).
     KS50::TScript* script_ = nullptr;
 

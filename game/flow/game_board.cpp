@@ -87,11 +87,17 @@ void kill_sounds(bool keep_music) {
     }
 }
 
-void ends_playthrough() {
-    profiles::set_user_int(kFinished, 1);
+// The playthrough ends for the current player and its saved game with it, in one commit: a
+// refusal is told (its Try again stores it all) and the summary's own end carries it, so the
+// finished story never comes back as a game to resume.
+void ends_playthrough(const TString& set_name) {
+    auto clear_game = [set_name] { pers_manager::put_cleared(set_name); };
     if (auto* players = dynamic_cast<game_profiles*>(&profiles::get())) {
-        players->reset_progress();
+        players->finish_playthrough(clear_game);
+        return;
     }
+    clear_game();
+    profiles::set_user_int(kFinished, 1);
 }
 
 }  // namespace
@@ -294,19 +300,19 @@ void game_board::game_over() {
     if (!prerelease && !KS50::settings_flag("dawnsight")) {
         credits_show();
     }
-    ends_playthrough();
-    profiles::commit();
+    ends_playthrough(pers.set_name);
     if (!prerelease) {
         return;
     }
-    ends_playthrough();
-    pers.clear_saved_flag();
-    profiles::commit();
     // The quit is posted: this frame still ends, and the game window popped above goes with
     // the frame's deferred window destruction, the board inside it too.
     if (KS50::TPlatformServices* platform = KS50::TPlatformServices::Get()) {
         platform->PostQuit(0);
     }
+}
+
+void game_board::store_game_over() {
+    // Stored at the end of `game_over`, with the playthrough's end, in its one commit.
 }
 
 void game_board::credits_show() {

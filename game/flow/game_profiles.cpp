@@ -25,6 +25,7 @@ std::unique_ptr<game_profiles>& the_profiles() {
     return made;
 }
 
+constexpr const char* kFinishedKey = "finished";
 // Zeroed in this order when a playthrough starts over.
 const char* const kProgressKeys[] = {"time_played",       "puzzle_skips",   "help_tips",
                                      "difficulty_chosen", "playthrough_on", "diary_enabled"};
@@ -71,7 +72,7 @@ void game_profiles::enter_user() {
 }
 
 void game_profiles::new_user_values(int index) {
-    write_new(index, "finished", 0);
+    write_new(index, kFinishedKey, 0);
     write_new(index, "tutorial_on", 1);
     for (const char* key : kProgressKeys) {
         write_new(index, key, 0);
@@ -96,22 +97,54 @@ bool game_profiles::add_user(const TString& name) {
 
 namespace {
 
-// The current player's progress values zeroed in one commit; refused, told, and tried again
-// for the player of that name.
-void store_progress_reset() {
+// The current player's progress values zeroed (the playthrough marked finished, when asked, and
+// `also` written) in one commit; refused, told as `what`, and tried again for the player of
+// that name.
+bool store_progress_reset(const char* what, bool finished, const std::function<void()>& also) {
+    if (finished) {
+        profiles::set_user_int(kFinishedKey, 1, false);
+    }
     for (const char* key : kProgressKeys) {
         profiles::set_user_int(key, 0, false);
     }
+    if (also) {
+        also();
+    }
     const TString name = profiles::current_user_name();
-    profiles::commit_or_tell("The progress started over", [name] {
-        profiles::as_user(profiles::user_index(name), &store_progress_reset);
+    return profiles::commit_or_tell(what, [what, finished, also, name] {
+        profiles::as_user(profiles::user_index(name),
+                          [&] { store_progress_reset(what, finished, also); });
     });
 }
 
 }  // namespace
 
 void game_profiles::reset_progress() {
-    store_progress_reset();
+    store_progress_reset("The progress started over", false, nullptr);
+    if (vars_hook_ != nullptr) {
+        vars_hook_->clear();
+    }
+}
+
+void game_profiles::finish_playthrough(const std::function<void()>& also) {
+    const bool zeroed = std::all_of(std::begin(kProgressKeys), std::end(kProgressKeys),
+                                    [](const char* key) { return get_user_int(key, 0) == 0; });
+    // What an end refused before left unstored joins this one: given up at its notice, the
+    // saved game's clearing still rides the summary's own end.
+    std::function<void()> put = also;
+    if (unstored_end_) {
+        put = [also, unstored = unstored_end_] {
+            if (also) {
+                also();
+            }
+            unstored();
+        };
+    }
+    // The summary finishes the playthrough again as it closes: a commit that writes nothing new
+    // would only be one more to refuse and tell.
+    if (put || !zeroed || get_user_int(kFinishedKey, 0) != 1) {
+        unstored_end_ = store_progress_reset("The end of the story", true, put) ? nullptr : put;
+    }
     if (vars_hook_ != nullptr) {
         vars_hook_->clear();
     }
@@ -121,15 +154,39 @@ bool game_profiles::is_pre_release() {
     return KS50::settings_flag("prerelease");
 }
 
-void game_profiles::add_time_played() {
-    if (score_hook_ == nullptr) {
-        return;
+namespace {
+
+constexpr const char* kTimePlayedKey = "time_played";
+
+// "time_played" and the clock's whole seconds, summed wide: a stored count near the top of the
+// range (an edited profile) stays there rather than wrapping round. False for no whole second.
+bool time_played_after(profile_score_hook* clock, int& total) {
+    if (clock == nullptr) {
+        return false;
     }
-    const long long seconds = score_hook_->play_clock_ms() / 1000;
-    // Summed wide: a stored count near the top of the range (an edited profile) stays there
-    // rather than wrapping round.
-    const long long total = (long long)get_user_int("time_played", 0) + seconds;
-    set_user_int("time_played", int(std::clamp<long long>(total, INT_MIN, INT_MAX)));
+    const long long seconds = clock->play_clock_ms() / 1000;
+    if (seconds <= 0) {
+        return false;
+    }
+    const long long sum = (long long)profiles::get_user_int(kTimePlayedKey, 0) + seconds;
+    total = int(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+    return true;
+}
+
+}  // namespace
+
+void game_profiles::add_time_played() {
+    int total = 0;
+    if (time_played_after(score_hook_, total)) {
+        set_user_int(kTimePlayedKey, total);
+    }
+}
+
+void game_profiles::add_time_played_with_game() {
+    int total = 0;
+    if (time_played_after(score_hook_, total)) {
+        set_user_int_with_game(kTimePlayedKey, total);
+    }
 }
 
 bool game_profiles::lua_is_playthrough_started() {

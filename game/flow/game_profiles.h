@@ -3,6 +3,8 @@
 // the game variables and the score's player.
 #pragma once
 
+#include <functional>
+
 #include "game/flow/profiles.h"
 
 // The game variables' side of a change of player. The game-variables store fills it in.
@@ -39,11 +41,22 @@ public:
     bool add_user(const KS50::TString& name) override;
 
     // The current player's progress back to nothing, in one commit, game variables included.
+    // Refused, told; its Try again zeroes them again for the player of that name.
     void reset_progress();
+    // The playthrough is over: "finished", the progress back to nothing and what `also` writes
+    // into the open transaction (the saved game's clearing) in one commit, the game variables
+    // forgotten. Refused, told; its Try again stores it all again for the player of that name,
+    // and the next end (the summary's) stores the other writes with its own all the same. A
+    // player already finished with nothing to zero and nothing else to write stores nothing.
+    void finish_playthrough(const std::function<void()>& also);
     // The settings flag "prerelease".
     static bool is_pre_release();
-    // The play clock's whole seconds join the current player's "time_played".
+    // The play clock's whole seconds join the current player's "time_played", in a commit of
+    // its own (told when refused); nothing is written for none.
     void add_time_played();
+    // The same, waiting for the commit of the next game save (the leaving save), which stores
+    // the time with the game it was played in (`set_user_int_with_game`).
+    void add_time_played_with_game();
 
     // Not owned; null when nobody listens.
     void set_vars_hook(profile_vars_hook* hook) { vars_hook_ = hook; }
@@ -67,6 +80,9 @@ private:
 
     profile_vars_hook* vars_hook_ = nullptr;
     profile_score_hook* score_hook_ = nullptr;
+    // The writes of an end of the story the disk refused (the saved game's clearing): they join
+    // the next end's commit, whatever the player answered the refusal's notice.
+    std::function<void()> unstored_end_;
 };
 
 // The game's start-up of the players and their options: the process's profiles made over the

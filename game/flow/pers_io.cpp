@@ -38,7 +38,8 @@ void pers_io_prefs::set_user(const TString& set_name) {
 }
 
 bool pers_io_prefs::has_saved_data() {
-    has_saved_data_ = profiles::get_user_int(key_prefix_ + kSavedDataKey, 0) == 1;
+    has_saved_data_ =
+        !clear_waiting_ && profiles::get_user_int(key_prefix_ + kSavedDataKey, 0) == 1;
     return has_saved_data_;
 }
 
@@ -67,13 +68,17 @@ bool pers_io_prefs::store_held() {
 
 void pers_io_prefs::put_texts(const std::map<TString, std::string>& texts,
                               const std::vector<TString>& order) {
+    if (clear_waiting_) {
+        clear_blobs();
+        profiles::set_user_int(key_prefix_ + kSavedDataKey, 0, false);
+    }
     for (const TString& key : order) {
         const std::string& bytes = texts.at(key);
         profiles::set_user_bytes(key, bytes.data(), int(bytes.size()), false);
     }
-    add_names(order, false);
+    add_names(order);
     if (!order.empty()) {
-        mark_saved_data(false);
+        mark_saved_data();
     }
 }
 
@@ -82,6 +87,7 @@ bool pers_io_prefs::commit_or_roll_back(const char* what) {
         held_.clear();
         held_order_.clear();
         write_refused_ = false;
+        clear_waiting_ = false;
         last_error_ = TString();
         return true;
     }
@@ -138,15 +144,24 @@ bool pers_io_prefs::end_save(const TString& saved_game_key) {
 }
 
 void pers_io_prefs::clear() {
+    put_clear();
+    if (!commit_or_roll_back("The cleared set")) {
+        // The game read from here on is a new one: it must not find the old texts, and the
+        // set's next commit stores the clearing before anything of its own.
+        clear_waiting_ = true;
+        has_saved_data_ = false;
+    }
+}
+
+void pers_io_prefs::put_clear() {
     saving_ = false;
     staged_.clear();
     staged_order_.clear();
     held_.clear();
     held_order_.clear();
     write_refused_ = false;
-    clear_blobs(false);
+    clear_blobs();
     profiles::set_user_int(key_prefix_ + kSavedDataKey, 0, false);
-    profiles::commit();
     has_saved_data_ = false;
 }
 
@@ -167,7 +182,7 @@ std::vector<TString> pers_io_prefs::saved_keys() const {
     return keys;
 }
 
-void pers_io_prefs::add_names(const std::vector<TString>& keys, bool commit) {
+void pers_io_prefs::add_names(const std::vector<TString>& keys) {
     std::vector<TString> listed = saved_keys();
     bool changed = false;
     for (const TString& key : keys) {
@@ -186,10 +201,10 @@ void pers_io_prefs::add_names(const std::vector<TString>& keys, bool commit) {
         }
         list += key;
     }
-    profiles::set_user_str(key_prefix_ + kSavedKeysKey, list, commit);
+    profiles::set_user_str(key_prefix_ + kSavedKeysKey, list, false);
 }
 
-void pers_io_prefs::clear_blobs(bool commit) {
+void pers_io_prefs::clear_blobs() {
     // The list is a stored value like any other: a key outside the set's own prefix is one of
     // the player's own values (the name, the options), never a text of this set.
     const std::string prefix(key_prefix_.CStr(), size_t(key_prefix_.ByteLength()));
@@ -204,14 +219,11 @@ void pers_io_prefs::clear_blobs(bool commit) {
         profiles::set_user_str(key, TString(), false);
     }
     profiles::set_user_str(key_prefix_ + kSavedKeysKey, TString(), false);
-    if (commit) {
-        profiles::commit();
-    }
 }
 
-void pers_io_prefs::mark_saved_data(bool commit) {
+void pers_io_prefs::mark_saved_data() {
     // Written every time, not only when the cache says no: the cache may still speak of the
     // previous player.
-    profiles::set_user_int(key_prefix_ + kSavedDataKey, 1, commit);
+    profiles::set_user_int(key_prefix_ + kSavedDataKey, 1, false);
     has_saved_data_ = true;
 }

@@ -36,8 +36,13 @@ public:
     virtual bool end_save(const KS50::TString& /*saved_game_key*/) { return true; }
     // Why the last save was refused, in the storage's words (empty when it gave none).
     virtual KS50::TString last_error() const { return KS50::TString(); }
-    // Forgets every stored text of the set.
+    // Forgets every stored text of the set, in a commit of its own. Refused, the set reads as
+    // empty all the same, and its clearing joins the set's next commit (a save, a written
+    // text): a game given up never comes back with a later save.
     virtual void clear() {}
+    // The clearing alone, into the database's open transaction, for the commit of a caller that
+    // stores more with it (the end of the story).
+    virtual void put_clear() {}
     // Whether the last write outside a save was refused by the disk: its text is held, read
     // back as written, and tries again with the next write or joins the next save.
     virtual bool write_refused() const { return false; }
@@ -64,21 +69,18 @@ public:
     bool end_save(const KS50::TString& saved_game_key) override;
     KS50::TString last_error() const override { return last_error_; }
     void clear() override;
+    void put_clear() override;
     bool write_refused() const override { return write_refused_; }
     bool store_held() override;
 
     bool saving() const { return saving_; }
 
-    // Lists the key in the stored key list (once, in the order of first writes).
-    void add_name(const KS50::TString& key) { add_names({key}, true); }
-    // Empties every listed value and the list itself.
-    void clear_blobs() { clear_blobs(true); }
-
 private:
     std::vector<KS50::TString> saved_keys() const;
-    void add_names(const std::vector<KS50::TString>& keys, bool commit);
-    void clear_blobs(bool commit);
-    void mark_saved_data(bool commit);
+    void add_names(const std::vector<KS50::TString>& keys);
+    // Every listed value and the list itself emptied, into the open transaction.
+    void clear_blobs();
+    void mark_saved_data();
     // The texts, their listing and the flag, into the database's open transaction.
     void put_texts(const std::map<KS50::TString, std::string>& texts,
                    const std::vector<KS50::TString>& order);
@@ -96,5 +98,8 @@ private:
     std::map<KS50::TString, std::string> held_;
     std::vector<KS50::TString> held_order_;
     bool write_refused_ = false;
+    // A clearing the disk refused: the stored texts are of a game given up, and the next commit
+    // of the set clears them before its own texts.
+    bool clear_waiting_ = false;
     KS50::TString last_error_;
 };

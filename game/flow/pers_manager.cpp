@@ -68,6 +68,7 @@ void pers_manager::init(const TString& set_name, const TString& level_table_name
                         KS50::TScript* game_script) {
     io = std::make_unique<pers_io_prefs>();
     io->set_user(set_name);
+    this->set_name = set_name;
     key_prefix = set_name + "_";
     lv_name = level_table_name;
     script = game_script;
@@ -141,6 +142,13 @@ void pers_manager::start_save(pers_task* given, bool marker) {
     // save goes on; starting it over would throw away what it has done.
     if (saving && given == task && marker == write_marker) {
         return;
+    }
+    if (failed_write_ && !loading && !saving) {
+        // A level's table refused as the level was left is held, and held texts join the next
+        // save: this save stores it or is refused with it, and one notice tells of both.
+        failed_ = false;
+        failed_write_ = false;
+        game_log(kChannel, "A refused text of %s joins the save", key_prefix.CStr());
     }
     // Taking over the running operation's task would run it at the wrong end (a quit posted
     // when a load ends, before anything was saved): the save waits for its turn.
@@ -491,4 +499,11 @@ void pers_manager::clear_storage() {
     if (io) {
         io->clear();
     }
+}
+
+void pers_manager::put_cleared(const TString& set_name) {
+    pers_io_prefs io;
+    io.set_user(set_name);
+    io.put_clear();
+    profiles::set_user_int(set_name + "_" + kSavedGameKey, 0, false);
 }

@@ -124,7 +124,9 @@ public:
     void clear_saved_flag() { set_saved_flag(false); }
     // Stores the bytes under the key (a plain copy in a file too, in debug mode when asked).
     // Outside a save a text the disk refuses fails as a save does: the text is held,
-    // `retry_save` stores it again and `abandon_save` lets it wait for the next save.
+    // `retry_save` stores it again and `abandon_save` lets it wait for the next save. A save
+    // asked for before the owner chose (the level change after its table) takes the held text
+    // along instead, and its own answer is the one the owner hears.
     void write_blob(const KS50::TString& key, const void* bytes, int length);
     // Serialises the script's global table `table_name` and stores the text under
     // `key_prefix` + `name`. Without a serialiser, or when it fails, nothing is stored (a
@@ -149,8 +151,13 @@ public:
     bool busy() const { return loading || saving || pending_; }
     // Every file of the current player and this set (plain copies among them).
     void delete_set_files();
-    // Forgets every stored text of the set (a game over).
+    // Forgets every stored text of the set (a new game): refused, the set reads as empty and
+    // its next commit clears it first.
     void clear_storage();
+    // The current player's set `set_name` cleared, its texts and both flags, into the database's
+    // open transaction: for a commit that stores more with it, or a Try again after the manager
+    // has gone.
+    static void put_cleared(const KS50::TString& set_name);
 
     std::unique_ptr<KS50::TLuaFunction> save_table_fn;
     bool load_done = false;
@@ -166,6 +173,8 @@ public:
     bool restart = false;
     bool resume = false;
     bool write_marker = false;
+    // The save set's name ("game") and its keys' prefix ("game_").
+    KS50::TString set_name;
     KS50::TString key_prefix;
     KS50::TString lv_name = "lv";
     std::vector<pers_mod*> modules;

@@ -447,6 +447,13 @@ void profiles::put_with_game() {
     self.with_game_put_ = true;
 }
 
+void profiles::drop_with_game() {
+    profiles& self = get();
+    if (!self.with_game_put_) {
+        self.with_game_.erase(self.current_user_);
+    }
+}
+
 TString profiles::storage_error() {
     const profiles& self = get();
     return self.database_ ? self.database_->LastError() : TString();

@@ -119,6 +119,9 @@ public:
     // The values waiting for the game save, into the database's open transaction: the save's
     // commit stores them (and then they wait no more); a rollback leaves them waiting.
     static void put_with_game();
+    // The current player's values waiting for the game save are forgotten: the session they
+    // were counted in ends unsaved, and the game a restart resumes never had them.
+    static void drop_with_game();
     // Runs `work` with player `index` standing in for the current one, so that what it reads
     // and writes is that player's (a refused save of a player who has since left, tried
     // again). False, and nothing run, when the index names no player.

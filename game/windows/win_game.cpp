@@ -188,6 +188,8 @@ void win_game::OnModalPopped() {
 }
 
 win_game::~win_game() {
+    // Left by Main menu or a close, the leaving save took the time played already; this is the
+    // time of a window gone another way.
     if (board_ != nullptr) {
         if (game_profiles* players = game_profiles_get()) {
             players->add_time_played();
@@ -272,7 +274,6 @@ void win_game::after_post_children_init() {
         if (chosen.IsNotEmpty()) {
             scene = chosen;
             profiles::set_user_str("last_scene", chosen);
-            profiles::commit();
             load = true;
         }
     }
@@ -424,6 +425,14 @@ void win_game::after_board_step() {
     const leaving now = waiting_;
     waiting_ = leaving::none;
     started_ = now;
+    // The time played goes into the leaving save's own commit, with the game it was played in:
+    // a commit of its own after the save could be refused when nobody is left to tell.
+    if (game_profiles* players = game_profiles_get()) {
+        players->add_time_played_with_game();
+    }
+    if (score_system* score = game_score_system_get(); score != nullptr && score->play_clock) {
+        score->play_clock->Stop();
+    }
     if (now == leaving::quit) {
         board_->save_and_quit();
     } else {
@@ -440,7 +449,13 @@ void win_game::on_save_retry() {
 
 void win_game::on_save_give_up() {
     failure_told_ = false;
-    if (board_ != nullptr) {
-        board_->pers.abandon_save();
+    if (board_ == nullptr) {
+        return;
     }
+    if (started_ != leaving::none) {
+        // The session ends unsaved: the hints, skips and time counted in it go with it, and the
+        // game a restart resumes is the one saved before them.
+        profiles::drop_with_game();
+    }
+    board_->pers.abandon_save();
 }

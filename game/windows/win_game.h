@@ -31,7 +31,8 @@ public:
 
     // Takes the focus of the top modal window and registers the two Lua globals.
     win_game();
-    // Adds the play time to the player's, clears the globals, deletes the board.
+    // Adds the play time not yet taken by a leaving save to the player's, clears the globals,
+    // deletes the board.
     ~win_game() override;
 
     // The first scene the game starts in (and a restart starts over in).
@@ -53,7 +54,8 @@ public:
     void on_close_game();
     // Saves, then goes back to the menu. Also the Lua global `on_back_to_menu`.
     void on_back_to_menu();
-    // The two ways on from a failed save (the notice's buttons).
+    // The two ways on from a failed save (the notice's buttons). Giving up the leaving save
+    // drops what waited to be stored with it (the session's hints, skips and time played).
     void on_save_retry();
     void on_save_give_up();
     static constexpr const char* kSaveRetryGlobal = "on_save_retry";

@@ -40,13 +40,14 @@ void credits_show(bool on) {
     }
 }
 
-// The playthrough is over for the current player: the next one starts afresh.
+// The playthrough is over for the current player: the next one starts afresh. One commit,
+// told when refused; nothing at all when the end of the story stored it already.
 void game_finish() {
-    profiles::set_user_int("finished", 1);
     if (auto* players = dynamic_cast<game_profiles*>(&profiles::get())) {
-        players->reset_progress();
+        players->finish_playthrough(nullptr);
+        return;
     }
-    profiles::commit();
+    profiles::set_user_int("finished", 1);
 }
 
 TString number_text(int value) {

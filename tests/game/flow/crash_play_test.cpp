@@ -49,12 +49,11 @@ const std::vector<std::string> kRoadWrites = {
     "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
     // The porch's level table and the hint context.
     "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
-    // The closing save, the game variables in its commit: three pages.
+    // The closing save, the game variables and the time played in its commit: three pages.
+    // (The variables' own save at the exit stores what the closing save stored: the database
+    // writes nothing for it.)
     "prefsdb.dat-wal frame", "prefsdb.dat-wal page", "prefsdb.dat-wal frame",
     "prefsdb.dat-wal page", "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
-    // The player's value "time_played". (The variables' own save at the exit stores what the
-    // closing save stored: the database writes nothing for it.)
-    "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
     // On closing, the log's pages are copied into the database.
     "prefsdb.dat page", "prefsdb.dat page", "prefsdb.dat page"};
 
@@ -80,8 +79,9 @@ const kill_point kKillPoints[] = {
     {17, "the closing save with the variables, halfway through its pages",
      progress::kLevelChangeSave},
     {19, "the closing save with the variables, before its commit", progress::kLevelChangeSave},
-    {20, "the player's time played, right after the closing save", progress::kClosingSave},
-    {23, "the log's copy into the database on closing", progress::kClosingSave},
+    {20, "the log's copy into the database on closing, right after the closing save",
+     progress::kClosingSave},
+    {22, "the log's copy into the database on closing, its last page", progress::kClosingSave},
 };
 
 // The restart's road for each progress: it waits until the progress shows and checks its

@@ -2,10 +2,12 @@
 // loads waits for the load (and its task) and then saves; the same save asked again while it
 // runs goes on; a save whose commit the disk refuses is reported, keeps the last good save,
 // runs no task and waits until the owner tries again or gives it up. A level's table written
-// outside a save fails the same way. The game variables ride in every game save's commit, and
-// their own refused saves at a change of player, like the options', wait to be told.
+// outside a save fails the same way, unless a save asked for at once takes it along. The game
+// variables ride in every game save's commit, and their own refused saves at a change of
+// player, like the options', wait to be told.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -209,6 +211,34 @@ TEST_F(PersFailureTest, ALevelTableTheDiskRefusesWaitsForTheOwnerAndIsNeverLost)
         EXPECT_EQ(manager.step(), pers_manager::kIdle);
         EXPECT_EQ(stored_text("game_a_lv"), text);
     }
+}
+
+// A level change on a full disk: the level's table is refused as the level is left, and the
+// level change's save is asked for in the same frame. The save takes the held table along, so
+// the owner hears of one failure (one notice), whose answer lets the level change go on; with
+// room again the next save stores the table.
+TEST_F(PersFailureTest, ALevelChangeOnAFullDiskFailsOnceAndItsSaveCarriesTheRefusedTable) {
+    ASSERT_TRUE(manager.save_now(false));
+    log.clear();
+    const std::string text = "lv_a = {n = 3}";
+    KS50::SetStorageFault("full:1");
+    manager.write_blob("game_a_lv", text.data(), int(text.size()));
+    manager.start_save(&closed, false);
+    int failures = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        if (manager.step() == pers_manager::kSaveFailed) {
+            ++failures;
+            manager.abandon_save();
+        }
+    }
+    KS50::SetStorageFault("full:1000000000");
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "close task"), 1);
+    ASSERT_TRUE(manager.save_now(false));
+    pers_manager reader;
+    reader.init("game", "lv", world.script.get());
+    reader.refresh_saved_data();
+    EXPECT_STREQ(reader.io->read("game_a_lv").CStr(), text.c_str());
 }
 
 struct VarsFailureTest : PersFailureTest {

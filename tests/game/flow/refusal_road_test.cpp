@@ -6,15 +6,39 @@
 // the current player, the variables and the counts equal what the game showed, after every
 // step and after a restart: a refusal that is neither told nor carried by a later commit
 // shows as a value the restart does not find.
+//
+// Then the program itself, in this process on its shipped assets: the demo's road after its
+// restart, to the end of the story, with the disk refusing one of its writes (a finished story
+// must never come back as a game to resume); a session left unsaved at Main menu, whose hints
+// and skips must go with it; and a close whose time played must be stored with the game or
+// told.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/files/file_index.h"
 #include "core/files/storage_faults.h"
 #include "core/prefs/prefs_db.h"
 #include "core/script/lua_table.h"
+#include "core/settings/settings.h"
+#include "core/window/button.h"
+#include "core/window/text_control.h"
+#include "core/window/platform_services.h"
+#include "core/window/window_manager.h"
 #include "game/flow/cooldown.h"
 #include "game/flow/game_options.h"
 #include "game/flow/game_vars.h"
@@ -22,8 +46,17 @@
 #include "game/flow/pers_manager.h"
 #include "game/flow/pers_table_mod.h"
 #include "game/flow/powerhelp.h"
+#include "game/flow/game_board.h"
+#include "game/flow/score_system.h"
 #include "game/flow/skip_button_manager.h"
+#include "game/model/game_log.h"
+#include "game/windows/game_entry.h"
+#include "game/windows/win_game.h"
+#include "platform/framework_main.h"
+#include "port/input/input_script.h"
 #include "tests/game/flow/profile_world.h"
+#include "tests/platform/wiring/run_fixture.h"
+#include "tests/port/support/temp_folder.h"
 
 namespace {
 
@@ -274,6 +307,569 @@ TEST(RefusalRoad, EveryRefusedWriteIsToldOrCarriedAndTheRestartFindsWhatTheGameS
         EXPECT_EQ(refused.unstored, std::vector<std::string>{});
         EXPECT_EQ(refused.shown_at_quit, whole);
         EXPECT_EQ(refused.restarted(), whole);
+    }
+}
+
+}  // namespace
+
+// --- The demo's road after its restart, played by the program ----------------------------------
+//
+// The whole demo's road (tools/play_road.txt) played by the program in this process, over its
+// shipped assets: the first start once, up to Save and quit in the atelier; then the second
+// start, Play resuming the atelier, through every level to the end of the story, the summary,
+// the credits and the main menu, and Quit, over a copy of the folder the first start left,
+// with the disk refusing writes of it as they come. The player answers every notice with Try
+// again as soon as it shows. The store then holds what a clean run leaves (the story finished,
+// its saved game cleared), and a restart on a good disk starts a new game in the hall. A
+// refusal neither told nor carried by a later commit shows as a store that differs.
+//
+// A run per refused write would take the road dozens of times. Instead two runs each refuse
+// the first write of every other unit of writes (a transaction, a rewritten file), the first
+// run from the first unit on and the second from the second: the first try of every kind of
+// commit on the road (a player's value, a level's table, each game save, the end of the story,
+// the score table) is refused in one of them, and its retry or the commit that carries it is
+// let through.
+namespace {
+
+namespace fs = std::filesystem;
+
+// The road's script in two: the lines before "restart <frame>", and those after it, each frame
+// less the restart's. A "pace" line goes to both.
+std::pair<std::string, std::string> SplitAtRestart(const std::string& script) {
+    std::pair<std::string, std::string> parts;
+    std::istringstream lines(script);
+    std::string line;
+    int restart = -1;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string first_word;
+        words >> first_word;
+        if (first_word == "restart") {
+            words >> restart;
+            continue;
+        }
+        if (restart < 0 || first_word == "pace") {
+            parts.first += line + "\n";
+        }
+        if (restart < 0 && first_word != "pace") {
+            continue;
+        }
+        const bool step =
+            !first_word.empty() && std::isdigit(static_cast<unsigned char>(first_word[0])) != 0;
+        parts.second += step ? std::to_string(std::stoi(first_word) - restart) +
+                                   line.substr(first_word.size()) + "\n"
+                             : line + "\n";
+    }
+    return parts;
+}
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+KS50::TWindow* Find(const char* name) {
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
+    return root != nullptr ? root->FindChild(name, -1) : nullptr;
+}
+
+bool Press(KS50::TWindow* parent, const char* name) {
+    KS50::TButton* button =
+        parent != nullptr ? KS50::CastToButton(parent->FindChild(name, -1)) : nullptr;
+    if (button == nullptr) {
+        return false;
+    }
+    button->RunCommand();
+    return true;
+}
+
+// What a run saw; the frame callbacks fill it (the framework calls plain functions).
+struct run_seen {
+    std::string data_folder;
+    // A player the run makes as it starts (empty: none).
+    std::string make_player;
+    // The notice answered last (until it has gone), how many were answered and the first one's
+    // buttons.
+    KS50::TWindow* answered = nullptr;
+    int notices = 0;
+    std::vector<std::string> buttons;
+    // The button each notice is answered with: the first is Try again.
+    const char* press = "button1";
+    // Play pressed; the scene the game then ran; the game left (a close or Main menu asked for).
+    bool played = false;
+    std::string scene;
+    bool left = false;
+    bool menu_after = false;
+    // The storage fault switch from the moment the game is left on ("": as it is).
+    std::string fault_when_left;
+};
+
+run_seen& Seen() {
+    static run_seen seen;
+    return seen;
+}
+
+std::string LabelOf(KS50::TWindow* button) {
+    KS50::TWindow* child = button != nullptr ? button->FindChild("label", -1) : nullptr;
+    auto* text = dynamic_cast<KS50::TText*>(child);
+    return text != nullptr ? text->GetText().CStr() : std::string();
+}
+
+// A notice is answered as soon as it shows, with the run's button (Try again unless it says
+// otherwise), the disk with room again.
+void AnswerTheNotice() {
+    KS50::TWindow* notice = Find(kNoticeWindow);
+    if (notice == nullptr || notice == Seen().answered) {
+        Seen().answered = notice;
+        return;
+    }
+    Seen().answered = notice;
+    if (++Seen().notices == 1) {
+        for (const char* button : {"button1", "button2"}) {
+            Seen().buttons.push_back(LabelOf(notice->FindChild(button, -1)));
+        }
+    }
+    if (!Seen().fault_when_left.empty()) {
+        KS50::SetStorageFault("full:1000000000");
+    }
+    Press(notice, Seen().press);
+}
+
+void DrawAnsweringNotices() {
+    AnswerTheNotice();
+    game_draw();
+    AnswerTheNotice();
+}
+
+// The board of the game window once its scene runs, drawn whole, with nothing loading or saving;
+// null before (Play is pressed in the menu meanwhile).
+game_board* PlayingBoard() {
+    auto* game = dynamic_cast<win_game*>(Find("game_window"));
+    game_board* board = game != nullptr ? game->board_get() : nullptr;
+    if (board == nullptr) {
+        KS50::TWindow* menu = Find("menu_window");
+        if (menu != nullptr && !Seen().played) {
+            Seen().played = Press(menu, "main_menu_play");
+        }
+        return nullptr;
+    }
+    if (board->pers.busy() || board->pers_status != pers_manager::kIdle ||
+        board->current_scene_name().IsEmpty() || board->transition_curtain.is_visible()) {
+        return nullptr;
+    }
+    return board;
+}
+
+void Quit() {
+    if (KS50::TPlatformServices* platform = KS50::TPlatformServices::Get()) {
+        platform->PostQuit(0);
+    }
+}
+
+// The restart: Play, and once the game's scene runs, its name.
+void DrawPlayAndReadTheScene() {
+    DrawAnsweringNotices();
+    game_board* board = PlayingBoard();
+    if (board == nullptr || !Seen().scene.empty()) {
+        return;
+    }
+    Seen().scene = board->current_scene_name().CStr();
+    Quit();
+}
+
+// Play; in the scene a hint and a skip are used, and the pause screen's Main menu asked for,
+// under the fault switch `fault_when_left`; back in the menu, Quit.
+void DrawHintSkipThenMainMenu() {
+    DrawAnsweringNotices();
+    run_seen& seen = Seen();
+    if (seen.left) {
+        if (Find("game_window") == nullptr && Find(kNoticeWindow) == nullptr &&
+            Find("menu_window") != nullptr && !seen.menu_after) {
+            seen.menu_after = true;
+            Quit();
+        }
+        return;
+    }
+    if (PlayingBoard() == nullptr) {
+        return;
+    }
+    use_counts::use(powerhelp::kHintsUsedKey);
+    use_counts::use(skip_button_manager::kSkipsUsedKey);
+    seen.left = true;
+    KS50::SetStorageFault(seen.fault_when_left.c_str());
+    static_cast<win_game*>(Find("game_window"))->on_back_to_menu();
+}
+
+// Play; once the scene runs and the play clock has passed a second and a half, the desktop
+// closes the program under the fault switch `fault_when_left` (the game saves and quits).
+void DrawPlayThenClose() {
+    DrawAnsweringNotices();
+    run_seen& seen = Seen();
+    game_score_system* score = game_score_system_get();
+    if (seen.left || PlayingBoard() == nullptr || score == nullptr ||
+        score->play_clock_ms() < 1500) {
+        return;
+    }
+    seen.left = true;
+    KS50::SetStorageFault(seen.fault_when_left.c_str());
+    quit_confirmation();
+}
+
+bool InitFindingTheFolder(const char* command_line) {
+    const bool started = game_init(command_line);
+    Seen().data_folder = KS50::GetFileSystemRoots().user.CStr();
+    if (!Seen().make_player.empty()) {
+        profiles::get().add_user(Seen().make_player.c_str());
+    }
+    return started;
+}
+
+// Refuses the first write of every other unit of writes as the writes come: a unit is a
+// database transaction (up to its commit), a rewritten file (its writes in a row), or what
+// follows a refused write (a refused write ends its unit). Each refused unit is kept with the
+// game's line before it.
+struct alternation {
+    std::mutex lock;
+    bool refuse_next = true;
+    bool unit_open = false;
+    bool in_file = false;
+    std::string last_game_line;
+    std::vector<std::string> refused;
+
+    void reset(bool refuse_first) {
+        const std::lock_guard<std::mutex> hold(lock);
+        refuse_next = refuse_first;
+        unit_open = false;
+        in_file = false;
+        last_game_line.clear();
+        refused.clear();
+    }
+};
+
+alternation& Alternation() {
+    static alternation chosen;
+    return chosen;
+}
+
+bool RefuseAlternately(long long, const char* what) {
+    alternation& chosen = Alternation();
+    const std::lock_guard<std::mutex> hold(chosen.lock);
+    const std::string write = what;
+    const bool file = write == "file";
+    if (file && chosen.in_file) {
+        return false;  // the rest of a file being rewritten
+    }
+    chosen.in_file = false;
+    if (file || !chosen.unit_open) {
+        const bool refuse = chosen.refuse_next;
+        chosen.refuse_next = !refuse;
+        if (refuse) {
+            chosen.refused.push_back(write + ", after \"" + chosen.last_game_line + "\"");
+            chosen.unit_open = false;
+            return true;
+        }
+        chosen.unit_open = !file;
+        chosen.in_file = file;
+    }
+    const std::string commit = "commit";
+    if (write.size() >= commit.size() &&
+        write.compare(write.size() - commit.size(), commit.size(), commit) == 0) {
+        chosen.unit_open = false;
+    }
+    return false;
+}
+
+// The game's lines join the run's standard error, where the storage hook tells its writes:
+// one record of both, in order.
+void GameLineToError(const KS50::TString& line, int) {
+    std::fprintf(stderr, "game: %s\n", line.CStr());
+    const std::lock_guard<std::mutex> hold(Alternation().lock);
+    Alternation().last_game_line = line.CStr();
+}
+
+struct road_run {
+    int status = -1;
+    // The run's standard error: the storage hook's writes and the game's lines among them.
+    std::string output;
+};
+
+// One start of the program over the data folder `home`, with the input script (none: empty),
+// the storage fault switch, the frame callback, what the run starts with and the command line
+// given.
+road_run RunProgram(const fs::path& home, const fs::path& script, const char* fault, void (*draw)(),
+                    run_seen start = run_seen(), const char* command_line = "--multiple") {
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    if (script.empty()) {
+        unsetenv(port::InputScript::kVariable);
+    } else {
+        setenv(port::InputScript::kVariable, script.c_str(), 1);
+    }
+    Seen() = std::move(start);
+    const fs::path error = home.string() + "_stderr.txt";
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int file = open(error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, STDERR_FILENO);
+    game_log_console_set(&GameLineToError);
+    // The shipped settings' level, as the program reads it from its settings file.
+    KS50::TSettings::Set(win_game::kFirstSceneSetting, "house");
+    // Armed before the players' file opens: its file layer is chosen then.
+    KS50::SetStorageFault(fault);
+    road_run run;
+    run.status = KS50::FrameworkMain(nullptr, nullptr, command_line, 1, &InitFindingTheFolder,
+                                     &game_on_event, draw, &game_update, &game_on_exit, false);
+    KS50::SetStorageFault("");
+    game_log_console_set(nullptr);
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(file);
+    unsetenv(port::InputScript::kVariable);
+    run.output = ReadAll(error);
+    // A script's failed line is told in the framework's log, by the script's file name.
+    std::istringstream log(ReadAll(KS50::GetLogPath().CStr()));
+    for (std::string line; !script.empty() && std::getline(log, line);) {
+        if (line.find(script.filename().string()) != std::string::npos) {
+            run.output += "log: " + line + "\n";
+        }
+    }
+    return run;
+}
+
+// The writes a run may refuse, from a counting run's record: each transaction's last write
+// (its commit; a refused write of a transaction refuses it all) and the first write of each file
+// rewritten, each with its transaction's writes and the game's line before it.
+struct chosen_write {
+    long long n;
+    std::string writes;
+    std::string after;
+};
+
+std::vector<chosen_write> CommitsOf(const std::string& output) {
+    std::vector<chosen_write> chosen;
+    std::istringstream lines(output);
+    std::string line;
+    std::string last_game_line;
+    std::string pending;
+    std::string previous;
+    long long count = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("game: ", 0) == 0) {
+            last_game_line = line.substr(6);
+            continue;
+        }
+        const std::string head = "storage write " + std::to_string(count + 1) + ": ";
+        if (line.compare(0, head.size(), head) != 0) {
+            continue;
+        }
+        ++count;
+        std::string what = line.substr(head.size());
+        const std::string log = "prefsdb.dat-wal ";
+        if (what.compare(0, log.size(), log) == 0) {
+            what = what.substr(log.size());
+        }
+        pending += (pending.empty() ? "" : " ") + what;
+        if (what == "file" && previous != "file") {
+            chosen.push_back({count, "file", last_game_line});
+        }
+        if (what == "commit") {
+            chosen.push_back({count, pending, last_game_line});
+            pending.clear();
+        }
+        previous = what;
+    }
+    return chosen;
+}
+
+// The current player's values that tell what the game kept, as another program would read
+// them from the folder, and the players.
+std::string StoredState(const fs::path& data_folder) {
+    const KS50::TFileSystemRoots saved_roots = KS50::GetFileSystemRoots();
+    KS50::TFileSystemRoots roots = saved_roots;
+    roots.user = data_folder.c_str();
+    KS50::SetFileSystemRoots(roots);
+    std::ostringstream state;
+    {
+        KS50::TPrefsDB database(true);
+        const int current =
+            database.GetInt(profiles::kCurrentUserKey, -1, KS50::TPrefsDB::kGlobals);
+        state << "players " << database.GetNumUsers() << ", current "
+              << database.GetString(profiles::kNameKey, "", current).CStr();
+        for (const char* key :
+             {"game_saved_data", "game_pers_saved_game", "finished", "playthrough_on", "help_tips",
+              "puzzle_skips", "time_played", "vars_saved_data"}) {
+            state << ", " << key << " " << database.GetInt(key, -1, current);
+        }
+    }
+    KS50::SetFileSystemRoots(saved_roots);
+    return state.str();
+}
+
+// The lines of a run that tell of saves and refusals, for a failure's message.
+std::string Telling(const std::string& output) {
+    std::istringstream lines(output);
+    std::string line;
+    std::string told;
+    while (std::getline(lines, line)) {
+        for (const char* word :
+             {"refused", "could not", "Saving", "given up", "input script", "Lua error", "ERROR"}) {
+            if (line.find(word) != std::string::npos) {
+                told += line + "\n";
+                break;
+            }
+        }
+    }
+    return told;
+}
+
+struct ProgramRuns : wiring_test::FrameworkRun {
+    void TearDown() override {
+        FrameworkRun::TearDown();
+        KS50::TSettings::Clear();
+    }
+
+    // A copy of the first start's folder.
+    fs::path CopyOfFirstStart(const std::string& name) {
+        const fs::path home = fs::path(scratch.Path()) / name;
+        fs::copy(first_start, home, fs::copy_options::recursive);
+        return home;
+    }
+
+    port_test::TempFolder scratch;
+    fs::path first_start;
+};
+
+struct RefusalRoadPlay : ProgramRuns {};
+
+TEST_F(RefusalRoadPlay, EveryRefusedWriteAfterTheRestartIsToldOrCarriedAndTheStoryEndsStored) {
+    const auto [first, second] = SplitAtRestart(
+        ReadAll(fs::path(KS50_TEST_DATA).parent_path().parent_path() / "tools/play_road.txt"));
+    ASSERT_FALSE(second.empty()) << "the road's script has no restart";
+    const fs::path scripts = fs::path(scratch.Path()) / "scripts";
+    fs::create_directories(scripts);
+    std::ofstream(scripts / "road_1.txt") << first;
+    std::ofstream(scripts / "road_2.txt") << second;
+
+    first_start = fs::path(scratch.Path()) / "first";
+    const road_run made =
+        RunProgram(first_start, scripts / "road_1.txt", "", &DrawAnsweringNotices);
+    ASSERT_EQ(made.status, 0) << Telling(made.output);
+    ASSERT_EQ(Seen().notices, 0) << Telling(made.output);
+    const fs::path data_folder = fs::relative(Seen().data_folder, first_start);
+
+    // The clean second start: what the store holds at the end, and the writes to refuse.
+    const fs::path clean_home = CopyOfFirstStart("clean");
+    const road_run clean =
+        RunProgram(clean_home, scripts / "road_2.txt", "count", &DrawAnsweringNotices);
+    ASSERT_EQ(clean.status, 0) << Telling(clean.output);
+    EXPECT_EQ(Seen().notices, 0);
+    const std::string kept = StoredState(clean_home / data_folder);
+    EXPECT_NE(kept.find("game_saved_data 0, game_pers_saved_game 0, finished 1"), std::string::npos)
+        << kept;
+    const size_t commits = CommitsOf(clean.output).size();
+    ASSERT_GT(commits, 5u) << clean.output;
+
+    // Two runs, each refusing every other unit of writes, the first from the first unit on, the
+    // second from the second: between them the first try of each transaction is refused.
+    size_t refused_units = 0;
+    for (const bool refuse_first : {true, false}) {
+        SCOPED_TRACE(refuse_first ? "refusing from the first unit on" : "from the second on");
+        const fs::path home = CopyOfFirstStart(refuse_first ? "odd" : "even");
+        Alternation().reset(refuse_first);
+        KS50::SetStorageFaultChooser(&RefuseAlternately);
+        const road_run refused =
+            RunProgram(home, scripts / "road_2.txt", "", &DrawAnsweringNotices);
+        KS50::SetStorageFaultChooser(nullptr);
+        const std::vector<std::string> units = Alternation().refused;
+        refused_units += units.size();
+        std::cout << "[ road ] refused:\n";
+        for (const std::string& unit : units) {
+            std::cout << "  " << unit << "\n";
+        }
+        EXPECT_EQ(refused.status, 0) << "the road did not reach its end\n"
+                                     << Telling(refused.output);
+        EXPECT_GT(Seen().notices, 0);
+        EXPECT_EQ(StoredState(home / data_folder), kept) << Telling(refused.output);
+        // Started again on a good disk, Play starts a new game in the hall.
+        RunProgram(home, fs::path(), "", &DrawPlayAndReadTheScene);
+        EXPECT_EQ(Seen().scene, "hall");
+    }
+    EXPECT_GE(refused_units, commits);
+}
+
+// A new player's first values, made in a run of their own: the folder the runs below start
+// from.
+fs::path FolderWithAPlayer(const fs::path& home, fs::path* data_folder) {
+    run_seen start;
+    start.make_player = "Ann";
+    RunProgram(home, fs::path(), "", &game_draw, start, "--multiple options=quitafterframe=2");
+    *data_folder = fs::relative(Seen().data_folder, home);
+    return home;
+}
+
+// A hint and a skip used, then the pause screen's Main menu: the save is refused, and the
+// notice's Leave unsaved says the last saved progress is kept. The counts go with the session
+// left unsaved: nothing later stores them (the game variables' own save at the exit among
+// them), and the game a restart resumes never had them.
+struct LeftUnsaved : ProgramRuns {};
+
+TEST_F(LeftUnsaved, TheHintsAndSkipsUsedInTheSessionAreNotStored) {
+    fs::path data_folder;
+    const fs::path home = FolderWithAPlayer(fs::path(scratch.Path()) / "home", &data_folder);
+    run_seen start;
+    start.press = "button2";
+    start.fault_when_left = "full:1";
+    const road_run run =
+        RunProgram(home, fs::path(), "full:1000000000", &DrawHintSkipThenMainMenu, start);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_GE(Seen().notices, 1);
+    EXPECT_EQ(Seen().buttons, (std::vector<std::string>{"Try again", "Leave unsaved"}));
+    EXPECT_TRUE(Seen().menu_after) << Telling(run.output);
+    const std::string stored = StoredState(home / data_folder);
+    EXPECT_NE(stored.find("game_saved_data 0"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("help_tips 0, puzzle_skips 0"), std::string::npos) << stored;
+}
+
+// The desktop closes the program a while into a game: the game saves and quits. The time
+// played goes into the save's own commit: with the disk refusing any one commit of the close,
+// the refusal is told and its Try again stores the time with the game; nothing of it is lost
+// without a word as the program ends.
+struct ClosingSave : ProgramRuns {};
+
+TEST_F(ClosingSave, TheTimePlayedIsStoredWithTheGameOrToldWhenRefused) {
+    fs::path data_folder;
+    const fs::path seed = FolderWithAPlayer(fs::path(scratch.Path()) / "seed", &data_folder);
+    const auto copy = [&seed, this](const std::string& name) {
+        const fs::path home = fs::path(scratch.Path()) / name;
+        fs::copy(seed, home, fs::copy_options::recursive);
+        return home;
+    };
+    run_seen counting;
+    counting.fault_when_left = "count";
+    const fs::path clean_home = copy("clean");
+    const road_run clean =
+        RunProgram(clean_home, fs::path(), "full:1000000000", &DrawPlayThenClose, counting);
+    ASSERT_EQ(clean.status, 0);
+    ASSERT_TRUE(Seen().left);
+    const std::string kept = StoredState(clean_home / data_folder);
+    ASSERT_NE(kept.find("game_pers_saved_game 1"), std::string::npos) << kept;
+    ASSERT_EQ(kept.find("time_played 0,"), std::string::npos) << kept;
+    const std::vector<chosen_write> writes = CommitsOf(clean.output);
+    ASSERT_FALSE(writes.empty()) << clean.output;
+    for (const chosen_write& write : writes) {
+        SCOPED_TRACE("write " + std::to_string(write.n) + " of the close (" + write.writes +
+                     ", after \"" + write.after + "\") refused");
+        run_seen refusing;
+        refusing.fault_when_left = "refuse:" + std::to_string(write.n);
+        const fs::path home = copy("refused_" + std::to_string(write.n));
+        const road_run refused =
+            RunProgram(home, fs::path(), "full:1000000000", &DrawPlayThenClose, refusing);
+        EXPECT_EQ(refused.status, 0);
+        const std::string stored = StoredState(home / data_folder);
+        EXPECT_NE(stored.find("game_pers_saved_game 1"), std::string::npos) << stored;
+        EXPECT_EQ(stored.find("time_played 0,"), std::string::npos) << stored << "\n"
+                                                                    << Telling(refused.output);
     }
 }
 

@@ -272,10 +272,11 @@ std::vector<std::string> CommitsOf(const std::string& output) {
 
 // The road's saves, in order (CommitsOf): the players' database made at the first start with
 // Robin, then each save of the game and of the player's values as the road goes (the volume
-// file rewritten beside itself where the options change; the hint and skip counts ride the
-// game's saves), the log's pages copied into the database as Save and quit ends the first
-// start, then the second start's saves and at the end its log's pages. A change here is a
-// change in what the game keeps, or when; a save that holds more or less is none.
+// file rewritten beside itself where the options change; the hint and skip counts and the time
+// played ride the game's saves; the end of the story is one commit), the log's pages copied into
+// the database as Save and quit ends the first start, then the second start's saves and at the
+// end its log's pages. A change here is a change in what the game keeps, or when; a save that
+// holds more or less is none.
 const std::vector<std::string> kRoadCommits = {
     // The first start.
     "journal database header commit",
@@ -295,8 +296,6 @@ const std::vector<std::string> kRoadCommits = {
     "file file commit",
     "commit",
     "commit",
-    "commit",
-    "commit",
     "database",
     // The second start, which resumes the saved game.
     "header commit",
@@ -305,10 +304,7 @@ const std::vector<std::string> kRoadCommits = {
     "commit",
     "commit",
     "commit",
-    "commit",
-    "commit",
     "file file file file commit",
-    "commit",
     "commit",
     "commit",
     "database",
