@@ -54,6 +54,7 @@
 #include "game/windows/win_game.h"
 #include "platform/framework_main.h"
 #include "port/input/input_script.h"
+#include "tests/game/support/play_harness.h"
 #include "tests/game/flow/profile_world.h"
 #include "tests/platform/wiring/run_fixture.h"
 #include "tests/port/support/temp_folder.h"
@@ -333,41 +334,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The road's script in two: the lines before "restart <frame>", and those after it, each frame
-// less the restart's. A "pace" line goes to both.
-std::pair<std::string, std::string> SplitAtRestart(const std::string& script) {
-    std::pair<std::string, std::string> parts;
-    std::istringstream lines(script);
-    std::string line;
-    int restart = -1;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string first_word;
-        words >> first_word;
-        if (first_word == "restart") {
-            words >> restart;
-            continue;
-        }
-        if (restart < 0 || first_word == "pace") {
-            parts.first += line + "\n";
-        }
-        if (restart < 0 && first_word != "pace") {
-            continue;
-        }
-        const bool step =
-            !first_word.empty() && std::isdigit(static_cast<unsigned char>(first_word[0])) != 0;
-        parts.second += step ? std::to_string(std::stoi(first_word) - restart) +
-                                   line.substr(first_word.size()) + "\n"
-                             : line + "\n";
-    }
-    return parts;
-}
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 KS50::TWindow* Find(const char* name) {
     KS50::TWindowManager* windows = KS50::TWindowManager::Get();
     KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
@@ -626,9 +592,9 @@ road_run RunProgram(const fs::path& home, const fs::path& script, const char* fa
     close(saved);
     close(file);
     unsetenv(port::InputScript::kVariable);
-    run.output = ReadAll(error);
+    run.output = play_test::ReadAll(error);
     // A script's failed line is told in the framework's log, by the script's file name.
-    std::istringstream log(ReadAll(KS50::GetLogPath().CStr()));
+    std::istringstream log(play_test::ReadAll(KS50::GetLogPath().CStr()));
     for (std::string line; !script.empty() && std::getline(log, line);) {
         if (line.find(script.filename().string()) != std::string::npos) {
             run.output += "log: " + line + "\n";
@@ -743,8 +709,8 @@ struct ProgramRuns : wiring_test::FrameworkRun {
 struct RefusalRoadPlay : ProgramRuns {};
 
 TEST_F(RefusalRoadPlay, EveryRefusedWriteAfterTheRestartIsToldOrCarriedAndTheStoryEndsStored) {
-    const auto [first, second] = SplitAtRestart(
-        ReadAll(fs::path(KS50_TEST_DATA).parent_path().parent_path() / "tools/play_road.txt"));
+    const auto [first, second] = play_test::SplitAtRestart(play_test::ReadAll(
+        fs::path(KS50_TEST_DATA).parent_path().parent_path() / "tools/play_road.txt"));
     ASSERT_FALSE(second.empty()) << "the road's script has no restart";
     const fs::path scripts = fs::path(scratch.Path()) / "scripts";
     fs::create_directories(scripts);

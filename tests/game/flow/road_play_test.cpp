@@ -310,41 +310,6 @@ const std::vector<std::string> kRoadCommits = {
     "database",
 };
 
-// The road's script in two: the lines before "restart <frame>" for the first start, and those
-// after it, each frame less the restart's, for the start that resumes the saved game. A "pace"
-// line goes to both.
-struct road_parts {
-    std::string first;
-    std::string second;
-};
-road_parts SplitAtRestart(const std::string& script) {
-    road_parts parts;
-    std::istringstream lines(script);
-    std::string line;
-    int restart = -1;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string first_word;
-        words >> first_word;
-        if (first_word == "restart") {
-            words >> restart;
-            continue;
-        }
-        if (restart < 0 || first_word == "pace") {
-            parts.first += line + "\n";
-        }
-        if (restart < 0 && first_word != "pace") {
-            continue;
-        }
-        const bool step =
-            !first_word.empty() && std::isdigit(static_cast<unsigned char>(first_word[0])) != 0;
-        parts.second += step ? std::to_string(std::stoi(first_word) - restart) +
-                                   line.substr(first_word.size()) + "\n"
-                             : line + "\n";
-    }
-    return parts;
-}
-
 // The steps whose pictures must exist, in the order the script takes them.
 const char* const kSteps[] = {
     "menu",

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "core/files/file_index.h"
@@ -60,6 +62,34 @@ std::string text(const rgb& c) {
 std::string ReadAll(const fs::path& file) {
     std::ifstream in(file);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+road_parts SplitAtRestart(const std::string& script) {
+    road_parts parts;
+    std::istringstream lines(script);
+    std::string line;
+    int restart = -1;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string first_word;
+        words >> first_word;
+        if (first_word == "restart") {
+            words >> restart;
+            continue;
+        }
+        if (restart < 0 || first_word == "pace") {
+            parts.first += line + "\n";
+        }
+        if (restart < 0 && first_word != "pace") {
+            continue;
+        }
+        const bool step =
+            !first_word.empty() && std::isdigit(static_cast<unsigned char>(first_word[0])) != 0;
+        parts.second += step ? std::to_string(std::stoi(first_word) - restart) +
+                                   line.substr(first_word.size()) + "\n"
+                             : line + "\n";
+    }
+    return parts;
 }
 
 bool HasLine(const std::string& log, const std::string& line) {

@@ -112,6 +112,15 @@ bool WithPlayers(const fs::path& scratch, const std::function<bool(profiles&)>& 
 std::map<std::string, std::string> StoredBytes(const fs::path& scratch,
                                                const std::vector<std::string>& keys);
 
+// The road's script in two: the lines before "restart <frame>" for the first start, and those
+// after it, each frame less the restart's, for the start that resumes the saved game. A "pace"
+// line goes to both.
+struct road_parts {
+    std::string first;
+    std::string second;
+};
+road_parts SplitAtRestart(const std::string& script);
+
 // The program ended by itself with code 0 and no sanitizer report (gtest expectations).
 void ExpectCleanExit(const play_run& run);
 
