@@ -15,8 +15,8 @@
 #include "game/model/mouse_state.h"
 #include "game/model/object_registry.h"
 #include "game/objects/object.h"
-#include "tests/core/script/log_capture.h"
 #include "tests/game/flow/mod_world.h"
+#include "tests/game/support/captured_log.h"
 
 namespace {
 
@@ -31,9 +31,6 @@ std::string HostileRanges() {
 }
 
 struct HostileScene : ::testing::Test, mod_test::mod_world {
-    // The table's chunk returns its failed cases' lines, "" when every case held; a hook that
-    // did not get that far leaves its global nil.
-    std::string Result(const char* global) { return String(global); }
     // The named object of the hall given a place and a size (a dummy has neither), then a
     // press and release of the left button there, as a player clicks.
     void Click(const char* name, float px, float py) {
@@ -50,39 +47,45 @@ struct HostileScene : ::testing::Test, mod_test::mod_world {
         layer.update();
     }
 
-    KS50::test::TLogCapture log;
+    captured_log log;
 };
 
 TEST_F(HostileScene, EveryHookSurvivesTheHostileRangesAndTheGameGoesOn) {
     const std::string table = HostileRanges();
     ASSERT_FALSE(table.empty());
     assets.Write("scenes/hall/hostile_ranges.lua", table);
-    // The lamp's click runs the table, then unpacks the whole int range without a pcall of its
-    // own: only the board's protected call stands between that error and the process.
+    // Each hook runs the table, then makes one hostile call without a pcall of its own: only the
+    // board's protected call of the hook stands between that error and the process.
     assets.Write("scenes/hall/scene.lua",
                  "local function hostile() return dofile('scenes/hall/hostile_ranges.lua') end\n"
                  "level = {\n"
                  "  { kind = 'dummy', name = 'lamp', active = true,\n"
-                 "    on_click_fnc = function() clicked = hostile() unpack({}, -2e9, 2e9)"
-                 " after_unpack = true end },\n"
+                 "    on_click_fnc = function()\n"
+                 "      clicked = hostile() unpack({}, -2e9, 2e9) clicked = 'went on' end },\n"
                  "  { kind = 'dummy', name = 'bell', active = true,\n"
                  "    on_click_fnc = function() rung = (rung or 0) + 1 end },\n"
-                 "  on_load_fnc = function() loaded = hostile() end,\n"
-                 "  on_enter_fnc = function() entered = hostile() end,\n"
+                 "  on_load_fnc = function()\n"
+                 "    loaded = hostile() string.format('%99999d', 1) loaded = 'went on' end,\n"
+                 "  on_enter_fnc = function()\n"
+                 "    entered = hostile() select(-2 ^ 31, 1) entered = 'went on' end,\n"
                  "}\n");
     lua_State* state = script->GetState();
     const int top = lua_gettop(state);
 
+    // The table's chunk returns its failed cases' lines, "" when every case held; a hook whose
+    // table did not run leaves its global nil, and one whose unprotected call went unrefused
+    // says it went on.
     Build();
     Start("house");
     ASSERT_STREQ(game->current_scene_name().CStr(), "hall");
-    EXPECT_EQ(Result("loaded"), "");
-    EXPECT_EQ(Result("entered"), "");
+    EXPECT_EQ(String("loaded"), "");
+    EXPECT_EQ(String("entered"), "");
+    EXPECT_EQ(log.lines_with("invalid format"), 1) << log.text();
+    EXPECT_EQ(log.lines_with("index out of range"), 1) << log.text();
 
     Click("lamp", 250, 250);
-    EXPECT_EQ(Result("clicked"), "");
-    EXPECT_EQ(Result("after_unpack"), "nil");
-    EXPECT_NE(log.Text().find("too many results to unpack"), std::string::npos) << log.Text();
+    EXPECT_EQ(String("clicked"), "");
+    EXPECT_EQ(log.lines_with("too many results to unpack"), 1) << log.text();
     EXPECT_EQ(lua_gettop(state), top);
 
     // Later frames run, another object's hook and the lamp's again work, the stack as it was.
@@ -91,7 +94,7 @@ TEST_F(HostileScene, EveryHookSurvivesTheHostileRangesAndTheGameGoesOn) {
     EXPECT_EQ(Number("rung"), 1);
     Lua("clicked = nil");
     Click("lamp", 250, 250);
-    EXPECT_EQ(Result("clicked"), "");
+    EXPECT_EQ(String("clicked"), "");
     Frames(5, [] { return false; });
     EXPECT_STREQ(game->current_scene_name().CStr(), "hall");
     EXPECT_EQ(lua_gettop(state), top);
