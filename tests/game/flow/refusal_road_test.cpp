@@ -355,9 +355,10 @@ struct run_seen {
     std::string data_folder;
     // A player the run makes as it starts (empty: none).
     std::string make_player;
-    // The notice answered last (until it has gone), how many were answered and the first one's
-    // buttons.
-    KS50::TWindow* answered = nullptr;
+    // The serial of the notice answered last (until it has gone; -1: none), how many were
+    // answered and the first one's buttons. A serial, not the window's address: a notice that
+    // opens in the update that closed the one before can take that one's freed memory.
+    int answered = -1;
     int notices = 0;
     std::vector<std::string> buttons;
     // The button each notice is answered with: the first is Try again.
@@ -386,11 +387,12 @@ std::string LabelOf(KS50::TWindow* button) {
 // otherwise), the disk with room again.
 void AnswerTheNotice() {
     KS50::TWindow* notice = Find(kNoticeWindow);
-    if (notice == nullptr || notice == Seen().answered) {
-        Seen().answered = notice;
+    const int serial = notice != nullptr ? notice->GetSerial() : -1;
+    if (notice == nullptr || serial == Seen().answered) {
+        Seen().answered = serial;
         return;
     }
-    Seen().answered = notice;
+    Seen().answered = serial;
     if (++Seen().notices == 1) {
         for (const char* button : {"button1", "button2"}) {
             Seen().buttons.push_back(LabelOf(notice->FindChild(button, -1)));
@@ -457,14 +459,21 @@ void DrawHintSkipThenMainMenu() {
         }
         return;
     }
-    if (PlayingBoard() == nullptr) {
+    // A new player's first entry shows the tutorial over the paused game: it is read first, as
+    // a player would, since a paused game takes no step of its save.
+    if (KS50::TWindow* tutorial = Find("game_req_tutorial_window")) {
+        Press(tutorial, "button1");
+        return;
+    }
+    auto* game = dynamic_cast<win_game*>(Find("game_window"));
+    if (PlayingBoard() == nullptr || game == nullptr || game->paused()) {
         return;
     }
     use_counts::use(powerhelp::kHintsUsedKey);
     use_counts::use(skip_button_manager::kSkipsUsedKey);
     seen.left = true;
     KS50::SetStorageFault(seen.fault_when_left.c_str());
-    static_cast<win_game*>(Find("game_window"))->on_back_to_menu();
+    game->on_back_to_menu();
 }
 
 // Play; once the scene runs and the play clock has passed a second and a half, the desktop
