@@ -55,6 +55,7 @@
 #include "platform/framework_main.h"
 #include "port/input/input_script.h"
 #include "tests/game/support/play_harness.h"
+#include "tests/game/support/window_press.h"
 #include "tests/game/flow/profile_world.h"
 #include "tests/platform/wiring/run_fixture.h"
 #include "tests/port/support/temp_folder.h"
@@ -335,20 +336,9 @@ namespace {
 namespace fs = std::filesystem;
 
 KS50::TWindow* Find(const char* name) {
-    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
-    KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
-    return root != nullptr ? root->FindChild(name, -1) : nullptr;
+    return game_test::FindUnderRoot(name);
 }
-
-bool Press(KS50::TWindow* parent, const char* name) {
-    KS50::TButton* button =
-        parent != nullptr ? KS50::CastToButton(parent->FindChild(name, -1)) : nullptr;
-    if (button == nullptr) {
-        return false;
-    }
-    button->RunCommand();
-    return true;
-}
+using game_test::Press;
 
 // What a run saw; the frame callbacks fill it (the framework calls plain functions).
 struct run_seen {

@@ -43,6 +43,7 @@
 #include "platform/renderer_impl.h"
 #include "tests/platform/wiring/run_fixture.h"
 #include "tests/port/support/temp_folder.h"
+#include "tests/game/support/window_press.h"
 
 namespace {
 
@@ -55,10 +56,9 @@ void Quit() {
 }
 
 KS50::TWindow* Find(const char* name) {
-    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
-    KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
-    return root != nullptr ? root->FindChild(name, -1) : nullptr;
+    return game_test::FindUnderRoot(name);
 }
+using game_test::Press;
 
 std::string Label(KS50::TWindow* parent, const char* name) {
     KS50::TWindow* child = parent != nullptr ? parent->FindChild(name, -1) : nullptr;
@@ -70,17 +70,6 @@ std::string Label(KS50::TWindow* parent, const char* name) {
 std::string Unbroken(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
     return text;
-}
-
-// A press as the player makes it, on a button of the window.
-bool Press(KS50::TWindow* parent, const char* name) {
-    KS50::TButton* button =
-        parent != nullptr ? KS50::CastToButton(parent->FindChild(name, -1)) : nullptr;
-    if (button == nullptr) {
-        return false;
-    }
-    button->RunCommand();
-    return true;
 }
 
 // A notice as the player saw it.
