@@ -118,10 +118,19 @@ int Yield(lua_State* state) {
 }
 
 // Lua 5.1's pcall and xpcall, except that the ending error of a coroutine whose script is
-// deleted passes through them.
+// deleted passes through them. The called function's results may fill the room a native
+// function has, so the status is given room of its own. Results past the most a native
+// function may hold (a Lua function can return that many) leave none: the call then answers
+// as a failure, since pcall must not raise itself.
 int ProtectedCallResults(lua_State* state, int status) {
     if (status != 0 && TScript::IsEnding(state)) {
         return TScript::RaiseEnding(state);
+    }
+    if (!lua_checkstack(state, 1)) {
+        lua_settop(state, 0);
+        lua_pushboolean(state, 0);
+        lua_pushliteral(state, "too many results to return");
+        return 2;
     }
     lua_pushboolean(state, status == 0);
     lua_insert(state, 1);

@@ -38,8 +38,8 @@ public:
     // The module search path of every new script.
     static constexpr const char* kDefaultPackagePath = "?.lua;scripts/?.lua;../?.lua;../../?.lua";
     // The machine stack of a fiber coroutine, and the least any is given. Lua code recurses
-    // in native code with no limit of Lua's own (the pattern matcher recurses once per item
-    // of a pattern), so a coroutine gets at least the room of the main thread's stack (8 MiB
+    // in native code (nested native calls up to Lua's limit of 200, each through the whole
+    // interpreter), so a coroutine gets at least the room of the main thread's stack (8 MiB
     // by default), with room to spare for the sanitizer build's larger frames. The stack is
     // only reserved address space until it is used.
     static constexpr int kFiberStackSize = 32 * 1024 * 1024;

@@ -548,11 +548,11 @@ private:
 
     // Shapes that reach the window script's deeper paths. With KS50_FUZZ_SKIP_KNOWN set, the
     // shapes of faults already known (a guard on the globals, the message finalizer taken
-    // away, a pattern that recurses deep) are left out, so that a search looks past them.
+    // away) are left out, so that a search looks past them.
     std::string Special(int depth) {
         static const bool skipKnown = std::getenv("KS50_FUZZ_SKIP_KNOWN") != nullptr;
         const uint8_t shape = Next() % 12;
-        if (skipKnown && (shape <= 2 || shape == 7)) {
+        if (skipKnown && shape <= 2) {
             return "collectgarbage()";
         }
         switch (shape) {

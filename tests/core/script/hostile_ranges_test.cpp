@@ -12,8 +12,9 @@ namespace KS50 {
 namespace {
 
 // hostile_ranges.lua's calls (unpack, select, string.sub, string.byte, string.format,
-// string.rep and table.concat with ranges, counts and widths far outside anything meant) run
-// in a script as a scene's script runs: each is refused with an error its pcall catches or
+// string.rep, table.concat and table.insert with ranges, counts and widths far outside anything
+// meant, patterns too deep or too slow to match, more results than pcall has room for) run in
+// a script as a scene's script runs: each is refused with an error its pcall catches or
 // answered soundly, and the script goes on. The test optimised_lua_ranges runs the same calls
 // on a Lua compiled as the Release program's.
 TEST(ScriptHostileRanges, EveryCallIsRefusedOrAnsweredAndTheScriptGoesOn) {
@@ -33,6 +34,49 @@ TEST(ScriptHostileRanges, EveryCallIsRefusedOrAnsweredAndTheScriptGoesOn) {
     script.DoLuaString("after = select('#', unpack({1, 2, 3})) .. string.rep('x', 2)");
     EXPECT_EQ(script.GetGlobalString("after"), "3xx");
     EXPECT_EQ(lua_gettop(state), 0);
+}
+
+// pcall and xpcall put their status before every result of the call, however many: more than
+// the room a native function starts with, the most a native function may hold, and the most
+// pcall may add its status to. A Lua function can return more than any native function may
+// hold; pcall answers that as a failure, for it must not raise itself. On the main thread and
+// in a coroutine alike.
+TEST(ScriptProtectedCall, TheStatusComesBeforeEveryResultHoweverMany) {
+    TScript script;
+    script.DoLuaString(
+        "thirty, most = {}, {}\n"
+        "for i = 1, 7997 do most[i] = i; thirty[i] = i <= 30 and i or nil end\n"
+        "function wide(...) return 1, 2, 3, ... end\n"
+        "function counted(ok, ...)\n"
+        "  return tostring(ok) .. ' ' .. select('#', ...) .. ' ' .. tostring((...))\n"
+        "end\n");
+    struct TCase {
+        const char* call;
+        const char* gives;  // the status, the count of results and the first
+    };
+    const TCase cases[] = {
+        {"pcall(unpack, thirty)", "true 30 1"},
+        {"xpcall(function() return unpack(thirty) end, print)", "true 30 1"},
+        {"pcall(unpack, most)", "true 7997 1"},
+        {"pcall(wide, unpack(most, 1, 7996))", "true 7999 1"},
+        {"pcall(wide, unpack(most))", "false 1 too many results to return"},
+        {"xpcall(function() return wide(unpack(most)) end, print)",
+         "false 1 too many results to return"},
+        {"pcall(error, 'raised', 0)", "false 1 raised"},
+    };
+    for (const TCase& c : cases) {
+        for (const char* where :
+             {"counted(%s)", "coroutine.wrap(function() return counted(%s) end)()"}) {
+            std::string call = where;
+            call.replace(call.find("%s"), 2, c.call);
+            SCOPED_TRACE(call);
+            script.DoLuaString(("given = nil; given = " + call).c_str());
+            EXPECT_EQ(std::string(script.GetGlobalString("given").CStr()), c.gives);
+        }
+    }
+    script.DoLuaString("after = select('#', pcall(unpack, {1, 2, 3}))");
+    EXPECT_EQ(script.GetGlobalNumber("after"), 4);
+    EXPECT_EQ(lua_gettop(script.GetState()), 0);
 }
 
 }  // namespace

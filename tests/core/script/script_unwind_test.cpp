@@ -1,7 +1,7 @@
 // How a script's coroutine ends and where its waits may happen: a deleted script ends its
-// waiting coroutine whatever the script catches, a coroutine has the main thread's room for
-// deep native recursion, the main thread is never resumed, and native reads and writes of
-// globals ignore a script's guard on them.
+// waiting coroutine whatever the script catches, a coroutine matches patterns as deep as the
+// matcher takes and has an error for deeper ones, the main thread is never resumed, and native
+// reads and writes of globals ignore a script's guard on them.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -94,16 +94,22 @@ TEST_F(Coroutines, DeletingAScriptEndsItsCoroutineWhateverTheScriptCatches) {
     }
 }
 
-TEST_F(Coroutines, ACoroutineHasTheMainThreadsRoomForDeepNativeRecursion) {
-    // The pattern matcher recurses once per "a?" of the pattern.
+TEST_F(Coroutines, ACoroutineMatchesPatternsToTheMatchersDepthAndNoDeeper) {
+    // The pattern matcher recurses once per "a?" of the pattern, and once more for the match.
     script->DoLuaString(
         "function find(n) return string.find(string.rep('a', n), string.rep('a?', n)) end");
-    Start("coroutine.yield(); first, last = find(100000)");
+    Start(
+        "coroutine.yield(); first, last = find(199); ok, message = pcall(find, 100000); "
+        "after = find(3)");
     ASSERT_NE(script->GetActiveChild(), nullptr);
     EXPECT_TRUE(static_cast<TLuaThread*>(script->GetActiveChild())->IsFiber());
     script->Animate();
     EXPECT_EQ(script->GetGlobalNumber("first"), 1);
-    EXPECT_EQ(script->GetGlobalNumber("last"), 100000);
+    EXPECT_EQ(script->GetGlobalNumber("last"), 199);
+    EXPECT_EQ(script->GetGlobalString("ok"), "");
+    EXPECT_NE(script->GetGlobalString("message").Find("pattern too complex"), -1)
+        << script->GetGlobalString("message").CStr();
+    EXPECT_EQ(script->GetGlobalNumber("after"), 1);
 }
 
 TEST_F(Coroutines, TheMainThreadIsNeverResumed) {

@@ -1,8 +1,9 @@
 // A scene script calling library functions with ranges, counts and widths far outside anything
-// meant (tests/core/script/hostile_ranges.lua, read through the file system as a scene reads
-// its files) from its load and entry hooks and from an object's click: each call is refused
-// with an error its pcall catches or answered soundly, and the game goes on. A hostile call
-// left unprotected in a hook is caught by the board's own call.
+// meant, and patterns too deep or too slow to match (tests/core/script/hostile_ranges.lua, read
+// through the file system as a scene reads its files) from its load and entry hooks and from
+// objects' clicks: each call is refused with an error its pcall catches or answered soundly,
+// and the game goes on. A hostile call left unprotected in a hook is caught by the board's own
+// call.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -64,6 +65,10 @@ TEST_F(HostileScene, EveryHookSurvivesTheHostileRangesAndTheGameGoesOn) {
                  "      clicked = hostile() unpack({}, -2e9, 2e9) clicked = 'went on' end },\n"
                  "  { kind = 'dummy', name = 'bell', active = true,\n"
                  "    on_click_fnc = function() rung = (rung or 0) + 1 end },\n"
+                 "  { kind = 'dummy', name = 'clock', active = true,\n"
+                 "    on_click_fnc = function() chimed = 'began'\n"
+                 "      string.find(string.rep('a', 3e5), string.rep('a*', 3e5))\n"
+                 "      chimed = 'went on' end },\n"
                  "  on_load_fnc = function()\n"
                  "    loaded = hostile() string.format('%99999d', 1) loaded = 'went on' end,\n"
                  "  on_enter_fnc = function()\n"
@@ -92,6 +97,10 @@ TEST_F(HostileScene, EveryHookSurvivesTheHostileRangesAndTheGameGoesOn) {
     Frames(5, [] { return false; });
     Click("bell", 650, 250);
     EXPECT_EQ(Number("rung"), 1);
+    // The matcher would recurse once per "a*", far past the end of the machine's stack.
+    Click("clock", 450, 450);
+    EXPECT_EQ(String("chimed"), "began");
+    EXPECT_EQ(log.lines_with("pattern too complex"), 1) << log.text();
     Lua("clicked = nil");
     Click("lamp", 250, 250);
     EXPECT_EQ(String("clicked"), "");
