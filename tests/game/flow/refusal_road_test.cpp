@@ -20,10 +20,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -325,12 +328,18 @@ TEST(RefusalRoad, EveryRefusedWriteIsToldOrCarriedAndTheRestartFindsWhatTheGameS
 // its saved game cleared), and a restart on a good disk starts a new game in the hall. A
 // refusal neither told nor carried by a later commit shows as a store that differs.
 //
-// A run per refused write would take the road dozens of times. Instead two runs each refuse
-// the first write of every other unit of writes (a transaction, a rewritten file), the first
-// run from the first unit on and the second from the second: the first try of every kind of
-// commit on the road (a player's value, a level's table, each game save, the end of the story,
-// the score table) is refused in one of them, and its retry or the commit that carries it is
-// let through.
+// A run per refused write would take the road dozens of times, and a refusal shifts the
+// writes that follow it, so the units of writes (a database transaction, a file rewritten
+// whole) are taken from a clean run and known again by what they are, not by when they come:
+// a transaction by its number of frames, a file as a file, each counted among the units of its
+// kind let through before it. A refused unit is not counted: its retry is the same unit again.
+// Two runs each refuse the first try of every other unit of the clean run's list, the first run
+// the first, third, fifth..., the second the others; a retry is let through. Every unit of the
+// list must then have been refused in one of them, and each refusal must have been told: a
+// notice answered after it, the notices taken by the refusals in their order. Only a refusal
+// after the last frame, as the program ends and nobody is left to tell, may go untold: what it
+// would have stored must be carried by the commits before it, the store the run leaves still
+// the clean run's.
 namespace {
 
 namespace fs = std::filesystem;
@@ -367,6 +376,138 @@ run_seen& Seen() {
     return seen;
 }
 
+// Tells the units of a stream of writes as they come, each at the write that makes it known
+// (the one a run refuses): a file rewritten whole at its first write (its writes come in a
+// row), a transaction at its commit, with the number of its frames (a refused commit refuses
+// its whole transaction). A database's own pages written back from its log belong to no unit.
+class unit_reader {
+public:
+    // The kind of unit `what` makes known; empty when it makes none known.
+    std::string read(const std::string& what) {
+        if (what == "file") {
+            const bool first = !in_file_;
+            in_file_ = true;
+            return first ? "a file rewritten" : std::string();
+        }
+        in_file_ = false;
+        if (Ends(what, "-wal frame")) {
+            ++frames_;
+        }
+        if (!Ends(what, "-wal commit")) {
+            return std::string();
+        }
+        const int frames = frames_;
+        frames_ = 0;
+        return "a transaction of " + std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+    }
+    // A refused write ends its unit: a file's next write starts another.
+    void refused() { in_file_ = false; }
+
+private:
+    static bool Ends(const std::string& text, const std::string& end) {
+        return text.size() >= end.size() &&
+               text.compare(text.size() - end.size(), end.size(), end) == 0;
+    }
+    bool in_file_ = false;
+    int frames_ = 0;
+};
+
+// A unit of the clean run: its kind, its place among the units of its kind, the game's line
+// before it.
+struct write_unit {
+    std::string kind;
+    int of_kind = 0;
+    std::string after;
+};
+
+std::string Named(const std::vector<write_unit>& units, size_t i) {
+    return "unit " + std::to_string(i + 1) + " of " + std::to_string(units.size()) + " (" +
+           units[i].kind + ", after \"" + units[i].after + "\")";
+}
+
+// The units of the clean run a refusing run refuses, the first try of each, and what became of
+// them; the storage hook's chooser and the notices' answers fill it.
+struct refusal_plan {
+    std::mutex lock;
+    std::vector<write_unit> units;
+    std::vector<bool> chosen;
+    unit_reader reader;
+    // The units of each kind let through so far: the next unit of a kind is the clean run's
+    // unit of that kind at this place.
+    std::map<std::string, int> let_through;
+    // The chosen units refused (indices in `units`); those no notice has answered yet, oldest
+    // first; those a notice answered.
+    std::vector<size_t> refused;
+    std::deque<size_t> untold;
+    std::vector<size_t> told;
+    // The frames drawn, and the chosen units refused after the last of them.
+    long long frames = 0;
+    std::map<size_t, long long> refused_after_frame;
+
+    std::vector<size_t> refused_at_the_end() {
+        const std::lock_guard<std::mutex> hold(lock);
+        std::vector<size_t> at_the_end;
+        for (const auto& [i, frame] : refused_after_frame) {
+            if (frame == frames) {
+                at_the_end.push_back(i);
+            }
+        }
+        return at_the_end;
+    }
+
+    void reset(std::vector<write_unit> clean, std::vector<bool> refuse) {
+        const std::lock_guard<std::mutex> hold(lock);
+        units = std::move(clean);
+        chosen = std::move(refuse);
+        reader = unit_reader();
+        let_through.clear();
+        refused.clear();
+        untold.clear();
+        told.clear();
+        frames = 0;
+        refused_after_frame.clear();
+    }
+};
+
+refusal_plan& Plan() {
+    static refusal_plan plan;
+    return plan;
+}
+
+bool RefuseChosenUnits(long long, const char* what) {
+    refusal_plan& plan = Plan();
+    const std::lock_guard<std::mutex> hold(plan.lock);
+    const std::string kind = plan.reader.read(what);
+    if (kind.empty()) {
+        return false;
+    }
+    const int of_kind = plan.let_through[kind];
+    const auto unit = std::find_if(plan.units.begin(), plan.units.end(), [&](const write_unit& u) {
+        return u.kind == kind && u.of_kind == of_kind;
+    });
+    const size_t i = size_t(unit - plan.units.begin());
+    if (unit != plan.units.end() && plan.chosen[i] &&
+        std::find(plan.refused.begin(), plan.refused.end(), i) == plan.refused.end()) {
+        plan.refused.push_back(i);
+        plan.untold.push_back(i);
+        plan.refused_after_frame[i] = plan.frames;
+        plan.reader.refused();
+        return true;
+    }
+    ++plan.let_through[kind];
+    return false;
+}
+
+// A notice answered tells the oldest refusal not told yet.
+void NoticeAnswered() {
+    refusal_plan& plan = Plan();
+    const std::lock_guard<std::mutex> hold(plan.lock);
+    if (!plan.untold.empty()) {
+        plan.told.push_back(plan.untold.front());
+        plan.untold.pop_front();
+    }
+}
+
 std::string LabelOf(KS50::TWindow* button) {
     KS50::TWindow* child = button != nullptr ? button->FindChild("label", -1) : nullptr;
     auto* text = dynamic_cast<KS50::TText*>(child);
@@ -391,10 +532,15 @@ void AnswerTheNotice() {
     if (!Seen().fault_when_left.empty()) {
         KS50::SetStorageFault("full:1000000000");
     }
+    NoticeAnswered();
     Press(notice, Seen().press);
 }
 
 void DrawAnsweringNotices() {
+    {
+        const std::lock_guard<std::mutex> hold(Plan().lock);
+        ++Plan().frames;
+    }
     AnswerTheNotice();
     game_draw();
     AnswerTheNotice();
@@ -490,67 +636,10 @@ bool InitFindingTheFolder(const char* command_line) {
     return started;
 }
 
-// Refuses the first write of every other unit of writes as the writes come: a unit is a
-// database transaction (up to its commit), a rewritten file (its writes in a row), or what
-// follows a refused write (a refused write ends its unit). Each refused unit is kept with the
-// game's line before it.
-struct alternation {
-    std::mutex lock;
-    bool refuse_next = true;
-    bool unit_open = false;
-    bool in_file = false;
-    std::string last_game_line;
-    std::vector<std::string> refused;
-
-    void reset(bool refuse_first) {
-        const std::lock_guard<std::mutex> hold(lock);
-        refuse_next = refuse_first;
-        unit_open = false;
-        in_file = false;
-        last_game_line.clear();
-        refused.clear();
-    }
-};
-
-alternation& Alternation() {
-    static alternation chosen;
-    return chosen;
-}
-
-bool RefuseAlternately(long long, const char* what) {
-    alternation& chosen = Alternation();
-    const std::lock_guard<std::mutex> hold(chosen.lock);
-    const std::string write = what;
-    const bool file = write == "file";
-    if (file && chosen.in_file) {
-        return false;  // the rest of a file being rewritten
-    }
-    chosen.in_file = false;
-    if (file || !chosen.unit_open) {
-        const bool refuse = chosen.refuse_next;
-        chosen.refuse_next = !refuse;
-        if (refuse) {
-            chosen.refused.push_back(write + ", after \"" + chosen.last_game_line + "\"");
-            chosen.unit_open = false;
-            return true;
-        }
-        chosen.unit_open = !file;
-        chosen.in_file = file;
-    }
-    const std::string commit = "commit";
-    if (write.size() >= commit.size() &&
-        write.compare(write.size() - commit.size(), commit.size(), commit) == 0) {
-        chosen.unit_open = false;
-    }
-    return false;
-}
-
 // The game's lines join the run's standard error, where the storage hook tells its writes:
 // one record of both, in order.
 void GameLineToError(const KS50::TString& line, int) {
     std::fprintf(stderr, "game: %s\n", line.CStr());
-    const std::lock_guard<std::mutex> hold(Alternation().lock);
-    Alternation().last_game_line = line.CStr();
 }
 
 struct road_run {
@@ -602,6 +691,28 @@ road_run RunProgram(const fs::path& home, const fs::path& script, const char* fa
     return run;
 }
 
+// Each write of a counting run's record, in order: its number, what it is, and the game's line
+// before it.
+void ForEachWrite(
+    const std::string& output,
+    const std::function<void(long long, const std::string&, const std::string&)>& take) {
+    std::istringstream lines(output);
+    std::string line;
+    std::string last_game_line;
+    long long count = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("game: ", 0) == 0) {
+            last_game_line = line.substr(6);
+            continue;
+        }
+        const std::string head = "storage write " + std::to_string(count + 1) + ": ";
+        if (line.compare(0, head.size(), head) == 0) {
+            ++count;
+            take(count, line.substr(head.size()), last_game_line);
+        }
+    }
+}
+
 // The writes a run may refuse, from a counting run's record: each transaction's last write
 // (its commit; a refused write of a transaction refuses it all) and the first write of each file
 // rewritten, each with its transaction's writes and the game's line before it.
@@ -613,38 +724,39 @@ struct chosen_write {
 
 std::vector<chosen_write> CommitsOf(const std::string& output) {
     std::vector<chosen_write> chosen;
-    std::istringstream lines(output);
-    std::string line;
-    std::string last_game_line;
     std::string pending;
     std::string previous;
-    long long count = 0;
-    while (std::getline(lines, line)) {
-        if (line.rfind("game: ", 0) == 0) {
-            last_game_line = line.substr(6);
-            continue;
-        }
-        const std::string head = "storage write " + std::to_string(count + 1) + ": ";
-        if (line.compare(0, head.size(), head) != 0) {
-            continue;
-        }
-        ++count;
-        std::string what = line.substr(head.size());
+    ForEachWrite(output, [&](long long n, const std::string& write, const std::string& after) {
+        std::string what = write;
         const std::string log = "prefsdb.dat-wal ";
         if (what.compare(0, log.size(), log) == 0) {
             what = what.substr(log.size());
         }
         pending += (pending.empty() ? "" : " ") + what;
         if (what == "file" && previous != "file") {
-            chosen.push_back({count, "file", last_game_line});
+            chosen.push_back({n, "file", after});
         }
         if (what == "commit") {
-            chosen.push_back({count, pending, last_game_line});
+            chosen.push_back({n, pending, after});
             pending.clear();
         }
         previous = what;
-    }
+    });
     return chosen;
+}
+
+// The units of a counting run's record, in order, each with the game's line before it.
+std::vector<write_unit> UnitsOf(const std::string& output) {
+    std::vector<write_unit> units;
+    std::map<std::string, int> of_kind;
+    unit_reader reader;
+    ForEachWrite(output, [&](long long, const std::string& what, const std::string& after) {
+        const std::string kind = reader.read(what);
+        if (!kind.empty()) {
+            units.push_back({kind, of_kind[kind]++, after});
+        }
+    });
+    return units;
 }
 
 // The current player's values that tell what the game kept, as another program would read
@@ -732,35 +844,60 @@ TEST_F(RefusalRoadPlay, EveryRefusedWriteAfterTheRestartIsToldOrCarriedAndTheSto
     const std::string kept = StoredState(clean_home / data_folder);
     EXPECT_NE(kept.find("game_saved_data 0, game_pers_saved_game 0, finished 1"), std::string::npos)
         << kept;
-    const size_t commits = CommitsOf(clean.output).size();
-    ASSERT_GT(commits, 5u) << clean.output;
+    const std::vector<write_unit> units = UnitsOf(clean.output);
+    ASSERT_GT(units.size(), 5u) << clean.output;
 
-    // Two runs, each refusing every other unit of writes, the first from the first unit on, the
-    // second from the second: between them the first try of each transaction is refused.
-    size_t refused_units = 0;
-    for (const bool refuse_first : {true, false}) {
-        SCOPED_TRACE(refuse_first ? "refusing from the first unit on" : "from the second on");
-        const fs::path home = CopyOfFirstStart(refuse_first ? "odd" : "even");
-        Alternation().reset(refuse_first);
-        KS50::SetStorageFaultChooser(&RefuseAlternately);
+    // The run each unit was refused in (-1: none), whether a notice told it, and whether it was
+    // refused as the program ended.
+    std::vector<int> refused_in(units.size(), -1);
+    std::vector<bool> told(units.size(), false);
+    std::vector<bool> at_the_end(units.size(), false);
+    std::vector<bool> run_kept_the_store(2, false);
+    for (const int run : {0, 1}) {
+        SCOPED_TRACE(run == 0 ? "refusing units 1, 3, 5..." : "refusing units 2, 4, 6...");
+        std::vector<bool> chosen(units.size());
+        for (size_t i = 0; i < units.size(); ++i) {
+            chosen[i] = int(i % 2) == run;
+        }
+        Plan().reset(units, chosen);
+        const fs::path home = CopyOfFirstStart(run == 0 ? "odd" : "even");
+        KS50::SetStorageFaultChooser(&RefuseChosenUnits);
         const road_run refused =
             RunProgram(home, scripts / "road_2.txt", "", &DrawAnsweringNotices);
         KS50::SetStorageFaultChooser(nullptr);
-        const std::vector<std::string> units = Alternation().refused;
-        refused_units += units.size();
-        std::cout << "[ road ] refused:\n";
-        for (const std::string& unit : units) {
-            std::cout << "  " << unit << "\n";
+        for (const size_t i : Plan().refused) {
+            refused_in[i] = run;
+        }
+        for (const size_t i : Plan().told) {
+            told[i] = true;
+        }
+        for (const size_t i : Plan().refused_at_the_end()) {
+            at_the_end[i] = true;
         }
         EXPECT_EQ(refused.status, 0) << "the road did not reach its end\n"
                                      << Telling(refused.output);
         EXPECT_GT(Seen().notices, 0);
-        EXPECT_EQ(StoredState(home / data_folder), kept) << Telling(refused.output);
+        const std::string stored = StoredState(home / data_folder);
+        run_kept_the_store[run] = stored == kept;
+        EXPECT_EQ(stored, kept) << Telling(refused.output);
         // Started again on a good disk, Play starts a new game in the hall.
         RunProgram(home, fs::path(), "", &DrawPlayAndReadTheScene);
         EXPECT_EQ(Seen().scene, "hall");
     }
-    EXPECT_GE(refused_units, commits);
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (refused_in[i] < 0) {
+            ADD_FAILURE() << Named(units, i) << " was refused in neither run";
+            continue;
+        }
+        if (!at_the_end[i]) {
+            EXPECT_TRUE(told[i]) << Named(units, i)
+                                 << " was refused while the game ran, and no notice told it";
+        } else if (!told[i]) {
+            EXPECT_TRUE(run_kept_the_store[refused_in[i]])
+                << Named(units, i) << " was refused as the program ended, untold, and the store "
+                << "its run left is not the clean run's: nothing carried it";
+        }
+    }
 }
 
 // A new player's first values, made in a run of their own: the folder the runs below start
