@@ -317,7 +317,7 @@ public:
     entity* dragged_get() override;
     void drag_cancel() override;
     void unsaved_item_add(const KS50::TString& name) override { items_module.dont_save(name); }
-    void drag_receiver_add(entity* object) override { scene_entity.drag_target_add(object); }
+    void draggable_add(entity* object) override { scene_entity.draggable_add(object); }
     void scene_sound_add(object_sound* sound) override;
     KS50::TString scene_display_name(const KS50::TString& scene) override {
         return level_of(scene);
