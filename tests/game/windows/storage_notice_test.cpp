@@ -182,7 +182,7 @@ void DrawAndAnswerTheNotice() {
 
 // The game window's board once a scene runs and nothing loads or saves; null before.
 game_board* PlayingBoard() {
-    auto* game = static_cast<win_game*>(Find("game_window"));
+    win_game* game = game_test::GameWindow();
     game_board* board = game != nullptr ? game->board_get() : nullptr;
     if (board == nullptr || board->pers.busy() || board->current_scene_name().IsEmpty()) {
         return nullptr;
@@ -245,7 +245,7 @@ void DrawPlayAndCloseOnAFullDisk() {
             seen.pointer_id = cursor_manager::get().current();
             KS50::TPlatform* platform = KS50::TPlatform::Get();
             seen.system_pointer = platform != nullptr && platform->GetPlatformData()->cursorVisible;
-            auto* game = static_cast<win_game*>(Find("game_window"));
+            win_game* game = game_test::GameWindow();
             if (game != nullptr && game->board_get() != nullptr) {
                 seen.reason = game->board_get()->pers.failure_reason().CStr();
             }
@@ -261,7 +261,7 @@ void DrawPlayAndCloseOnAFullDisk() {
         }
         return;
     }
-    if (Find("game_window") == nullptr) {
+    if (game_test::GameWindow() == nullptr) {
         KS50::TWindow* menu = Find("menu_window");
         if (menu != nullptr && !seen.played) {
             seen.played = Press(menu, "main_menu_play");
