@@ -403,7 +403,7 @@ void DrawAnsweringNotices() {
 // The board of the game window once its scene runs, drawn whole, with nothing loading or saving;
 // null before (Play is pressed in the menu meanwhile).
 game_board* PlayingBoard() {
-    auto* game = dynamic_cast<win_game*>(Find("game_window"));
+    win_game* game = game_test::GameWindow();
     game_board* board = game != nullptr ? game->board_get() : nullptr;
     if (board == nullptr) {
         KS50::TWindow* menu = Find("menu_window");
@@ -442,7 +442,7 @@ void DrawHintSkipThenMainMenu() {
     DrawAnsweringNotices();
     run_seen& seen = Seen();
     if (seen.left) {
-        if (Find("game_window") == nullptr && Find(kNoticeWindow) == nullptr &&
+        if (game_test::GameWindow() == nullptr && Find(kNoticeWindow) == nullptr &&
             Find("menu_window") != nullptr && !seen.menu_after) {
             seen.menu_after = true;
             Quit();
@@ -455,7 +455,7 @@ void DrawHintSkipThenMainMenu() {
         Press(tutorial, "button1");
         return;
     }
-    auto* game = dynamic_cast<win_game*>(Find("game_window"));
+    win_game* game = game_test::GameWindow();
     if (PlayingBoard() == nullptr || game == nullptr || game->paused()) {
         return;
     }
