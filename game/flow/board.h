@@ -430,7 +430,7 @@ private:
     sound_commands sound_commands_{commands, *this};
     KS50::TRuntimeRandom reject_random_;
     bool debug_menus_made_ = false;
-    // A scene was gone to and has not been drawn since: its first frame logs its time.
+    // A scene was gone to and has not been drawn since: its first frame is marked.
     bool scene_first_draw_pending_ = false;
 };
 
