@@ -52,9 +52,9 @@
 #include "game/model/game_log.h"
 #include "game/windows/game_entry.h"
 #include "game/windows/win_game.h"
-#include "platform/framework_main.h"
 #include "port/input/input_script.h"
 #include "tests/game/support/play_harness.h"
+#include "tests/game/support/game_run.h"
 #include "tests/game/support/window_press.h"
 #include "tests/game/flow/profile_world.h"
 #include "tests/platform/wiring/run_fixture.h"
@@ -582,8 +582,7 @@ road_run RunProgram(const fs::path& home, const fs::path& script, const char* fa
     // Armed before the players' file opens: its file layer is chosen then.
     KS50::SetStorageFault(fault);
     road_run run;
-    run.status = KS50::FrameworkMain(nullptr, nullptr, command_line, 1, &InitFindingTheFolder,
-                                     &game_on_event, draw, &game_update, &game_on_exit, false);
+    run.status = game_test::RunGame({command_line, &InitFindingTheFolder, draw});
     KS50::SetStorageFault("");
     game_log_console_set(nullptr);
     std::fflush(stderr);
