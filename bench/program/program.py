@@ -9,16 +9,14 @@ Each of our runs starts on a fresh copy of a data folder that already has a play
 first run through the players' window is what a returning player has; here it is made once by
 running the program through the menu's Play), so Play starts the demo from its first scene.
 Times come from one clock: the monotonic clock read by this script just before it starts a
-program and when the program has ended, by the programs at their marks, and by the game in the
-line it logs as it draws the first frame of a scene it went to ("Scene <name> first drawn at
-<ns> ns", read from the file KS50_GAME_LOG names), which becomes the mark "drawn_<name>". That
-frame is drawn under the new scene's fade, so the time from a click to it is the scene change's
-own work (the old scene's fade out, leaving it, loading the new one) and the time from it to
-the fade's end is the fade. It is stamped as the game draws the scene, before that frame is
-presented; the script's marks are stamped once their frame is presented."""
+program and when the program has ended, and by the programs at their marks, in the one file
+KS50_MARKS names. Besides the marks of its input script, the game marks the first frame it
+draws of a scene it went to as "drawn_<name>". That frame is drawn under the new scene's fade,
+so the time from a click to it is the scene change's own work (the old scene's fade out,
+leaving it, loading the new one) and the time from it to the fade's end is the fade. Every mark
+is stamped once its frame is presented."""
 import glob
 import os
-import re
 import shutil
 import statistics
 import subprocess
@@ -33,44 +31,33 @@ TIMEOUT_SECONDS = 120
 # The main menu's introduction (assets/videos/video_front.ogv) plays for this long from the
 # first frame; the menu's buttons wait for its end.
 INTRO_MS = 1000.0
-# The game's line for the first frame drawn of a scene it went to.
-DRAWN = re.compile(r"^board: Scene (\S+) first drawn at (\d+) ns$")
 
 
 def environment(data, marks, script=None):
     env = dict(os.environ)
     env.update({"SDL_VIDEODRIVER": "offscreen", "SDL_AUDIODRIVER": "dummy",
-                "XDG_DATA_HOME": data, "KS50_MARKS": marks,
-                "KS50_GAME_LOG": os.path.join(os.path.dirname(marks), "game_log.txt")})
+                "XDG_DATA_HOME": data, "KS50_MARKS": marks})
     env.pop("KS50_INPUT_SCRIPT", None)
     if script:
         env["KS50_INPUT_SCRIPT"] = script
     return env
 
 
-def read_marks(path, game_log):
+def read_marks(path):
     marks = {}
     if os.path.exists(path):
         with open(path) as f:
             for line in f:
                 name, stamp = line.split()[:2]
                 marks.setdefault(name, int(stamp))
-    if os.path.exists(game_log):
-        with open(game_log, errors="replace") as f:
-            for line in f:
-                drawn = DRAWN.match(line.rstrip("\n"))
-                if drawn:
-                    marks.setdefault("drawn_" + drawn.group(1), int(drawn.group(2)))
     return marks
 
 
 def run(command, env, cwd):
     """Starts a program, waits for its end; returns (start, end, marks, exit code) in ns."""
     marks_path = env["KS50_MARKS"]
-    game_log = env["KS50_GAME_LOG"]
-    for path in (marks_path, game_log):
-        if os.path.exists(path):
-            os.remove(path)
+    if os.path.exists(marks_path):
+        os.remove(marks_path)
     start = time.monotonic_ns()
     process = subprocess.Popen(command, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
@@ -81,7 +68,7 @@ def run(command, env, cwd):
         process.wait()
         code = None
     end = time.monotonic_ns()
-    return start, end, read_marks(marks_path, game_log), code
+    return start, end, read_marks(marks_path), code
 
 
 def failure_line(data):

@@ -1,7 +1,6 @@
 #include "game/flow/board.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include <lua.hpp>
 
@@ -39,6 +38,7 @@
 #include "game/objects/msg_registry.h"
 #include "game/objects/object.h"
 #include "game/objects/object_kinds_2d.h"
+#include "port/input/input_script.h"
 #include "services/game_state/game_state.h"
 
 using KS50::TString;
@@ -479,12 +479,9 @@ void board::pre_draw() {
         current_scene->draw();
         if (scene_first_draw_pending_) {
             scene_first_draw_pending_ = false;
-            // The monotonic clock of the input script's marks, so the program benchmark can
-            // tell a scene change's loading from its curtain's fades.
-            const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                      std::chrono::steady_clock::now().time_since_epoch())
-                                      .count();
-            game_log(kChannel, "Scene %s first drawn at %lld ns", current_scene->name.CStr(), now);
+            // Among a played script's marks, so the program benchmark can tell a scene
+            // change's loading from its curtain's fades.
+            port::InputScript::MarkFrame(std::string("drawn_") + current_scene->name.CStr());
         }
     }
     transition_curtain.update();

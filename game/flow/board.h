@@ -317,7 +317,7 @@ public:
     entity* dragged_get() override;
     void drag_cancel() override;
     void unsaved_item_add(const KS50::TString& name) override { items_module.dont_save(name); }
-    void drag_receiver_add(entity* object) override { scene_entity.drag_target_add(object); }
+    void draggable_add(entity* object) override { scene_entity.draggable_add(object); }
     void scene_sound_add(object_sound* sound) override;
     KS50::TString scene_display_name(const KS50::TString& scene) override {
         return level_of(scene);
@@ -430,7 +430,7 @@ private:
     sound_commands sound_commands_{commands, *this};
     KS50::TRuntimeRandom reject_random_;
     bool debug_menus_made_ = false;
-    // A scene was gone to and has not been drawn since: its first frame logs its time.
+    // A scene was gone to and has not been drawn since: its first frame is marked.
     bool scene_first_draw_pending_ = false;
 };
 

@@ -26,8 +26,8 @@ object* ent_scene::candidate() const {
     return dynamic_cast<object*>(owner_board->ui_layer->hovered_get());
 }
 
-bool ent_scene::is_drag_target(const object* candidate) const {
-    return shown_scene != nullptr && shown_scene->is_drag_receiver(candidate);
+bool ent_scene::is_draggable(const object* candidate) const {
+    return shown_scene != nullptr && shown_scene->is_draggable(candidate);
 }
 
 void ent_scene::show(scene* shown) {
@@ -37,9 +37,9 @@ void ent_scene::show(scene* shown) {
     shown_scene = shown;
 }
 
-bool ent_scene::drag_target_add(entity* added) {
+bool ent_scene::draggable_add(entity* added) {
     auto* target = dynamic_cast<object*>(added);
-    return target != nullptr && shown_scene != nullptr && shown_scene->drag_receiver_add(target);
+    return target != nullptr && shown_scene != nullptr && shown_scene->draggable_add(target);
 }
 
 void ent_scene::forget(const scene* doomed) {
@@ -60,7 +60,7 @@ ent_2d* ent_scene::drag_begin(float px, float py, float& grab_x, float& grab_y) 
     object* target = owner_board != nullptr && owner_board->ui_layer != nullptr
                          ? dynamic_cast<object*>(owner_board->ui_layer->pick(px + x, py + y))
                          : nullptr;
-    if (!game_active() || !is_drag_target(target) ||
+    if (!game_active() || !is_draggable(target) ||
         !owner_board->ui_layer->layer_accepts(owner_board->scene_layer, target)) {
         return nullptr;
     }
@@ -83,7 +83,7 @@ bool ent_scene::drag_end(ent_2d* dragged, float px, float py) {
         }
         return used;
     }
-    if (is_drag_target(target) && game_active()) {
+    if (is_draggable(target) && game_active()) {
         const bool taken = target->drag_end(dragged, ax, ay);
         if (taken) {
             drag_target = nullptr;

@@ -1,9 +1,10 @@
 // The gaming area: the entity through which the game window's drags reach the current scene.
 // The board owns one, sized to the window "gaming_area" and registered as a drag target after
-// the inventory. A drag begins on an object that `add_drag_on` named in the shown scene (the
-// scene keeps that list, so a scene shown again or resumed from a save has it); a dropped
-// inventory item becomes the target object's `item_use`; a cancelled item drag returns the item
-// to the inventory. Drags are routed only while the state "game" is active.
+// the inventory. A drag begins on one of the shown scene's draggables, the objects that
+// `add_drag_on` named (the scene keeps that list, so a scene shown again or resumed from a save
+// has it); an inventory item dropped on an object becomes that object's `item_use`; a cancelled
+// item drag returns the item to the inventory. Drags are routed only while the state "game" is
+// active.
 #pragma once
 
 #include "game/model/entity.h"
@@ -21,17 +22,19 @@ public:
     void drag_end_return(ent_2d* dragged, bool accepted, bool elsewhere) override;
     void drag_leave(ent_2d* dragged) override;
 
-    // Shows the scene (or none); a drag target of the scene shown before is forgotten.
+    // Shows the scene (or none); the object a drag began on in the scene shown before is
+    // forgotten.
     void show(scene* shown);
-    // Adds an object of the shown scene to that scene's drag receivers; false for anything
-    // else.
-    bool drag_target_add(entity* candidate);
-    // Whether the object is one of the shown scene's drag receivers.
-    bool is_drag_target(const object* candidate) const;
-    // Forgets the scene: the drag target among its objects, and the scene if it is shown.
+    // Adds an object of the shown scene to that scene's draggables; false for anything else.
+    bool draggable_add(entity* candidate);
+    // Whether the object is one of the shown scene's draggables.
+    bool is_draggable(const object* candidate) const;
+    // Forgets the scene: the object a drag began on, when it is one of the scene's, and the
+    // scene if it is shown.
     void forget(const scene* doomed);
 
     scene* shown_scene = nullptr;
+    // The draggable the current or the last drag began on: it hears how the drag ended.
     object* drag_target = nullptr;
     board* owner_board = nullptr;
 

@@ -24,9 +24,10 @@ constexpr const char* kDiffName = "diff";
 constexpr const char* kItemsName = "items";
 constexpr const char* kLevelTable = "level";
 constexpr const char* kNameField = "name";
-// The list of the drag receivers' names in a scene's saved values, beside its objects' blocks
-// (which are numbered, so older programs reading a newer save pass it by).
-constexpr const char* kDragReceiversName = "drag_receivers";
+// The list of the draggables' names in a scene's saved values, beside its objects' blocks
+// (which are numbered, so older programs reading a newer save pass it by). The key keeps the
+// name saves were first written with, so every save made so far still has its list.
+constexpr const char* kDraggablesKey = "drag_receivers";
 
 // Drops the object left out for its name, saying so: the first one of the name stays.
 void DropDuplicate(std::unique_ptr<object> left_out, const TString& where) {
@@ -207,48 +208,48 @@ void scene::load_objects_begin(var_bind_callback_table& binder) {
     next_loaded_ = 0;
     const KS50::TLuaTable* saved = binder.override_on ? binder.override_table : nullptr;
     match_saved_blocks(saved);
-    // The new saved values name the receivers the scene has, and then those the save named.
+    // The new saved values name the draggables the scene has, and then those the save named.
     drag_node_ = nullptr;
-    for (const object* receiver : drag_receivers_) {
-        store_drag_receiver(*receiver);
+    for (const object* draggable : draggables_) {
+        store_draggable(*draggable);
     }
-    restore_drag_receivers(saved);
+    restore_draggables(saved);
 }
 
-bool scene::drag_receiver_add(object* receiver) {
-    if (receiver == nullptr || receiver->scene_record != this) {
+bool scene::draggable_add(object* draggable) {
+    if (draggable == nullptr || draggable->scene_record != this) {
         return false;
     }
-    if (!is_drag_receiver(receiver)) {
-        drag_receivers_.push_back(receiver);
-        store_drag_receiver(*receiver);
+    if (!is_draggable(draggable)) {
+        draggables_.push_back(draggable);
+        store_draggable(*draggable);
     }
     return true;
 }
 
-bool scene::is_drag_receiver(const object* candidate) const {
-    return candidate != nullptr && std::find(drag_receivers_.begin(), drag_receivers_.end(),
-                                             candidate) != drag_receivers_.end();
+bool scene::is_draggable(const object* candidate) const {
+    return candidate != nullptr &&
+           std::find(draggables_.begin(), draggables_.end(), candidate) != draggables_.end();
 }
 
-void scene::store_drag_receiver(const object& receiver) {
-    if (!diff || receiver.name.IsEmpty()) {
+void scene::store_draggable(const object& draggable) {
+    if (!diff || draggable.name.IsEmpty()) {
         return;
     }
     if (drag_node_ == nullptr) {
         auto node = std::make_unique<dt_table>();
-        node->name = kDragReceiversName;
+        node->name = kDraggablesKey;
         drag_node_ = node.get();
         diff->add_child(std::move(node));
     }
     auto entry = std::make_unique<dt_string>();
-    entry->value = receiver.name;
+    entry->value = draggable.name;
     drag_node_->add_child(std::move(entry));
 }
 
-void scene::restore_drag_receivers(const KS50::TLuaTable* saved) {
+void scene::restore_draggables(const KS50::TLuaTable* saved) {
     const std::unique_ptr<KS50::TLuaTable> names =
-        saved != nullptr ? saved->GetTable(kDragReceiversName) : nullptr;
+        saved != nullptr ? saved->GetTable(kDraggablesKey) : nullptr;
     if (!names) {
         return;
     }
@@ -256,22 +257,22 @@ void scene::restore_drag_receivers(const KS50::TLuaTable* saved) {
     // any more is passed by.
     int ignored = 0;
     for (int entry = 1;; ++entry) {
-        const TString receiver_name = names->GetStringAt(entry, TString());
-        if (receiver_name.IsEmpty()) {
+        const TString draggable_name = names->GetStringAt(entry, TString());
+        if (draggable_name.IsEmpty()) {
             break;
         }
         const auto found = std::find_if(objects.begin(), objects.end(),
-                                        [&receiver_name](const std::unique_ptr<object>& item) {
-                                            return item->name == receiver_name;
+                                        [&draggable_name](const std::unique_ptr<object>& item) {
+                                            return item->name == draggable_name;
                                         });
         if (found == objects.end()) {
             ++ignored;
             continue;
         }
-        drag_receiver_add(found->get());
+        draggable_add(found->get());
     }
     if (ignored > 0) {
-        game_log(kChannel, "Scene %s: %d saved drag receivers ignored: no such object any more",
+        game_log(kChannel, "Scene %s: %d saved draggables ignored: no such object any more",
                  name.CStr(), ignored);
     }
 }

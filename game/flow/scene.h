@@ -26,8 +26,8 @@ class var_bind_callback_table;
 class scene {
 public:
     explicit scene(const KS50::TString& scene_name);
-    // Forgets the scene's sounds, ends a drag into it, lets go of its drag targets and of the
-    // current object, then deletes its objects.
+    // Forgets the scene's sounds, ends a drag into it, has the gaming area forget it (and the
+    // object a drag began on there), lets go of the current object, then deletes its objects.
     ~scene();
     scene(const scene&) = delete;
     scene& operator=(const scene&) = delete;
@@ -66,14 +66,14 @@ public:
     void attach_saved_values();
     void finish_effects();
 
-    // The objects that `add_drag_on` named: drags begin only on them. They belong to the scene
-    // and last as long as it does, across scene changes, and their names go into its saved
-    // values, since a resumed game shows the scene without running on_enter, where scripts
-    // name them. A save without the list (older ones) restores none. Adding is idempotent;
-    // false for an object of another scene.
-    bool drag_receiver_add(object* receiver);
-    bool is_drag_receiver(const object* candidate) const;
-    const std::vector<object*>& drag_receivers() const { return drag_receivers_; }
+    // The scene's draggables: the objects that `add_drag_on` named, of whatever kind; drags
+    // begin only on them. They belong to the scene and last as long as it does, across scene
+    // changes, and their names go into its saved values, since a resumed game shows the scene
+    // without running on_enter, where scripts name them. A save without the list (older ones)
+    // restores none. Adding is idempotent; false for an object of another scene.
+    bool draggable_add(object* draggable);
+    bool is_draggable(const object* candidate) const;
+    const std::vector<object*>& draggables() const { return draggables_; }
 
     std::unique_ptr<KS50::TLuaFunction> on_load;
     std::unique_ptr<KS50::TLuaFunction> on_enter;
@@ -91,11 +91,11 @@ private:
     // Finds each object's block (from 1) in the stored changes, by the name it carries.
     void match_saved_blocks(const KS50::TLuaTable* saved);
     int saved_block(size_t index) const;
-    // Names the receiver in the saved values (an unnamed object cannot be found again and is
+    // Names the draggable in the saved values (an unnamed object cannot be found again and is
     // left out).
-    void store_drag_receiver(const object& receiver);
-    // The receivers a save named, by their names among the scene's objects.
-    void restore_drag_receivers(const KS50::TLuaTable* saved);
+    void store_draggable(const object& draggable);
+    // The draggables a save named, by their names among the scene's objects.
+    void restore_draggables(const KS50::TLuaTable* saved);
 
     // The table entry (from 1) each object was made from, in object order; 0 for an object a
     // script made.
@@ -105,8 +105,8 @@ private:
     size_t next_loaded_ = 0;
     bool menu_added_ = false;
     // Objects are never taken out of a scene one by one, so these live as long as the scene.
-    std::vector<object*> drag_receivers_;
-    // The list of their names in `diff`, made with the first named receiver.
+    std::vector<object*> draggables_;
+    // The list of their names in `diff`, made with the first named draggable.
     dt_table* drag_node_ = nullptr;
 };
 

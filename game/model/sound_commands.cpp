@@ -145,7 +145,7 @@ void sound_commands::dont_save_item(TString name) {
 void sound_commands::add_drag_on(TString name) {
     entity* object = board_ != nullptr ? board_->scene_object_find(name) : nullptr;
     if (object != nullptr) {
-        board_->drag_receiver_add(object);
+        board_->draggable_add(object);
     }
 }
 

@@ -61,8 +61,8 @@ public:
     virtual void drag_cancel() = 0;
     // The inventory's persistence leaves the item out when it saves.
     virtual void unsaved_item_add(const KS50::TString& name) = 0;
-    // Appends to the scene entity's drag-and-drop receivers.
-    virtual void drag_receiver_add(entity* object) = 0;
+    // Appends to the shown scene's draggables, through the scene entity.
+    virtual void draggable_add(entity* object) = 0;
     // Registers the sound under the current scene unless already listed.
     virtual void scene_sound_add(object_sound* sound) = 0;
     // Empty while no scene is current.

@@ -42,7 +42,6 @@ using KS50::TString;
 
 namespace {
 
-constexpr const char* kGameWindow = "game_window";
 constexpr const char* kPauseWindow = "pause";
 constexpr const char* kCloseGlobal = "on_close_game";
 constexpr const char* kBackToMenuGlobal = "on_back_to_menu";
@@ -98,9 +97,7 @@ KS50::TScript* GameScript() {
 class window_links : public board_window_links {
 public:
     KS50::TWindow* game_window_find() override {
-        KS50::TWindowManager* windows = KS50::TWindowManager::Get();
-        KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
-        KS50::TWindow* found = root != nullptr ? root->FindChild(kGameWindow, -1) : nullptr;
+        KS50::TWindow* found = game_window_under_root();
         return found != nullptr && found->IsKindOf(win_base_fx::ClassId()) ? found : nullptr;
     }
     void game_window_pause(KS50::TWindow* window, bool paused) override {
@@ -208,6 +205,11 @@ win_game::~win_game() {
 TString win_game::first_scene() {
     const TString scene = KS50::TSettings::Get(kFirstSceneSetting, kDefaultFirstScene);
     return scene.IsEmpty() ? TString(kDefaultFirstScene) : scene;
+}
+
+win_game* win_game::under_root() {
+    KS50::TWindow* found = game_window_under_root();
+    return found != nullptr && found->IsKindOf(ClassId()) ? static_cast<win_game*>(found) : nullptr;
 }
 
 void win_game::register_globals() {

@@ -37,6 +37,8 @@ public:
 
     // The first scene the game starts in (and a restart starts over in).
     static KS50::TString first_scene();
+    // The game screen's window (`game_window_under_root`) when it is a game window, else null.
+    static win_game* under_root();
 
     // Start of play: creates and sets up the board, then starts the session.
     void after_post_children_init() override;

@@ -6,7 +6,6 @@
 #include "core/script/script.h"
 #include "core/sound/sound_manager.h"
 #include "core/window/image_control.h"
-#include "core/window/window_manager.h"
 #include "core/window/window_style.h"
 #include "core/script/script_number.h"
 #include "game/flow/cursor_manager.h"
@@ -29,7 +28,6 @@ namespace {
 
 constexpr const char* kChannel = "windows";
 constexpr const char* kSelectApp = "select_app";
-constexpr const char* kGameWindow = "game_window";
 // In the order of the applications they open.
 constexpr const char* kButtons[] = {"ipad_progress", "ipad_places", "ipad_glyphex"};
 constexpr const char* kApps[] = {"ipad_app1", "ipad_app2", "ipad_app3"};
@@ -39,12 +37,6 @@ constexpr int kOverlayY = 13;
 constexpr int kIconX = 212;
 constexpr int kIconY = 170;
 constexpr float kBlinkSeconds = 1.0f;
-
-win_game* FindGameWindow() {
-    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
-    KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
-    return win_base::find_child_as<win_game>(root, kGameWindow);
-}
 
 }  // namespace
 
@@ -74,7 +66,7 @@ win_game* win_ipad::game_window() const {
     if (paused_board_ == nullptr) {
         return nullptr;
     }
-    win_game* game = FindGameWindow();
+    win_game* game = win_game::under_root();
     return game != nullptr && game->board_get() == paused_board_ ? game : nullptr;
 }
 
@@ -88,7 +80,7 @@ void win_ipad::missing_log(const char* name) const {
 void win_ipad::after_post_children_init() {
     win_base_fx::after_post_children_init();
     paused_board_ = nullptr;
-    win_game* game = FindGameWindow();
+    win_game* game = win_game::under_root();
     if (game != nullptr && game->board_get() != nullptr) {
         paused_board_ = game->board_get();
         cursor_manager::get().restore_cursor(true);

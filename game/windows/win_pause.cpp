@@ -1,29 +1,22 @@
 #include "game/windows/win_pause.h"
 
-#include "core/window/window_manager.h"
 #include "game/flow/cursor_manager.h"
 #include "game/flow/game_board.h"
 #include "game/windows/section_2d.h"
 #include "game/windows/win_game.h"
 #include "platform/platform.h"
 
-win_game* win_pause::find_game_window() {
-    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
-    KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
-    return find_child_as<win_game>(root, kGameWindow);
-}
-
 win_game* win_pause::game_window() const {
     if (paused_board_ == nullptr) {
         return nullptr;
     }
-    win_game* game = find_game_window();
+    win_game* game = win_game::under_root();
     return game != nullptr && game->board_get() == paused_board_ ? game : nullptr;
 }
 
 void win_pause::after_post_children_init() {
     paused_board_ = nullptr;
-    win_game* game = find_game_window();
+    win_game* game = win_game::under_root();
     if (game != nullptr && game->board_get() != nullptr) {
         paused_board_ = game->board_get();
         cursor_manager::get().restore_cursor(true);

@@ -21,7 +21,6 @@ class win_pause : public win_class<win_pause, win_base_fx> {
 public:
     static constexpr const char* kTypeName = "win_pause";
     static constexpr const char* kClassName = "win_pause";
-    static constexpr const char* kGameWindow = "game_window";
 
     // Resumes the board of the game window found at opening, when it still exists.
     ~win_pause() override;
@@ -32,10 +31,6 @@ public:
 
     // The game window found at opening while it still exists, else null.
     win_game* game_window() const;
-
-protected:
-    // The game window under the root, or null.
-    static win_game* find_game_window();
 
 private:
     // What identifies the game window found at opening: its board (never dereferenced

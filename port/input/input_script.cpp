@@ -431,6 +431,21 @@ std::unique_ptr<InputScript> InputScript::FromFile(const std::string& path, Repo
     return std::make_unique<InputScript>(std::move(parsed), std::move(report));
 }
 
+namespace {
+
+WindowProbe& Probe() {
+    static WindowProbe probe;
+    return probe;
+}
+
+// The script that stamps the program's marks: the one the program plays (it makes one at most).
+InputScript*& Playing() {
+    static InputScript* playing = nullptr;
+    return playing;
+}
+
+}  // namespace
+
 InputScript::InputScript(ParsedScript parsed, Reporter report)
     : steps_(std::move(parsed.steps)),
       report_(std::move(report)),
@@ -442,21 +457,29 @@ InputScript::InputScript(ParsedScript parsed, Reporter report)
     for (const std::string& error : parsed.errors) {
         report_(error);
     }
+    Playing() = this;
 }
 
-InputScript::~InputScript() = default;
-
-namespace {
-
-WindowProbe& Probe() {
-    static WindowProbe probe;
-    return probe;
+InputScript::~InputScript() {
+    if (Playing() == this) {
+        Playing() = nullptr;
+    }
 }
-
-}  // namespace
 
 void InputScript::SetWindowProbe(WindowProbe probe) {
     Probe() = std::move(probe);
+}
+
+void InputScript::MarkFrame(const std::string& name) {
+    InputScript* script = Playing();
+    if (script == nullptr) {
+        return;
+    }
+    if (!IsCaptureName(name)) {
+        script->report_("The program's mark '" + name + "' is no mark name; it is not written.");
+        return;
+    }
+    script->frameMarks_.push_back(name);
 }
 
 std::vector<std::string> InputScript::CapturesAt() const {
@@ -550,6 +573,10 @@ void InputScript::CheckFrame(const PixelReader& read) {
 
 void InputScript::FramePresented() {
     ++presented_;
+    for (const std::string& name : frameMarks_) {
+        Mark(name);
+    }
+    frameMarks_.clear();
     if (clock_) {
         clock_->Step();
     }
@@ -563,7 +590,7 @@ void InputScript::FramePresented() {
         } else if (step.action == ScriptAction::kClick) {
             Click(step);
         } else if (step.action == ScriptAction::kMark) {
-            Mark(step);
+            Mark(step.name);
         } else if (step.action != ScriptAction::kCapture && step.action != ScriptAction::kExpect) {
             Push(step);
         }
@@ -646,7 +673,7 @@ void InputScript::Fail(const ScriptStep& step, const std::string& why) {
     report_(failure_);
 }
 
-void InputScript::Mark(const ScriptStep& step) {
+void InputScript::Mark(const std::string& name) {
     const char* path = std::getenv(kMarksVariable);
     if (path == nullptr || *path == '\0') {
         return;
@@ -655,10 +682,9 @@ void InputScript::Mark(const ScriptStep& step) {
     clock_gettime(CLOCK_MONOTONIC, &now);
     const long long nanoseconds = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
     std::ofstream marks(path, std::ios::app);
-    marks << step.name << ' ' << nanoseconds << ' ' << presented_ << '\n';
+    marks << name << ' ' << nanoseconds << ' ' << presented_ << '\n';
     if (!marks.flush()) {
-        report_(std::string("The input script's mark ") + step.name + " could not be written to " +
-                path);
+        report_("The input script's mark " + name + " could not be written to " + path);
     }
 }
 

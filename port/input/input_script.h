@@ -40,7 +40,8 @@
 //   <frame> mark <name>                      a time stamp: "<name> <nanoseconds> <frames>" is
 //                                            added to the file named by KS50_MARKS (the
 //                                            monotonic clock, read once the frame is presented,
-//                                            and the frames presented so far)
+//                                            and the frames presented so far); the program
+//                                            adds marks of its own the same way (`MarkFrame`)
 //   pace <frames per second>                 the game's clock: each frame presented moves it
 //                                            on by exactly one period of this rate
 //
@@ -154,6 +155,12 @@ public:
 
     // The program's window probe, for every script; an empty probe removes it.
     static void SetWindowProbe(WindowProbe probe);
+    // A mark of the program's own on the frame it is drawing, for what no line of a script can
+    // see (the first frame drawn of a scene it went to): the script playing (the last one made)
+    // stamps it as it stamps its own marks, once that frame is presented, so both share one
+    // clock and one file. A name the script's marks could not have is reported and not
+    // written; without a script or a marks file nothing happens.
+    static void MarkFrame(const std::string& name);
 
     // The script the environment names, or null when the variable is absent or empty. Problems
     // (an unreadable file, bad lines) go to `report`, which must outlive the script.
@@ -199,7 +206,7 @@ private:
     bool WaitOver(const ScriptStep& step);
     void Click(const ScriptStep& step);
     void Fail(const ScriptStep& step, const std::string& why);
-    void Mark(const ScriptStep& step);
+    void Mark(const std::string& name);
     // The colour wait at `next_`, when it is due by the frame about to be presented.
     const ScriptStep* PendingColourWait() const;
 
@@ -218,6 +225,7 @@ private:
     std::string source_;
     bool failed_ = false;
     std::string failure_;
+    std::vector<std::string> frameMarks_;  // the program's marks on the frame being drawn
     bool colourSeen_ = false;     // the pending colour wait's pixel showed in the last frame
     double clockWaitStart_ = -1;  // seconds: when the pending clock wait fell due; -1: none
 };

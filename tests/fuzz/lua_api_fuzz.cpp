@@ -163,7 +163,7 @@ public:
     entity* dragged_get() override { return nullptr; }
     void drag_cancel() override {}
     void unsaved_item_add(const TString&) override {}
-    void drag_receiver_add(entity*) override {}
+    void draggable_add(entity*) override {}
     void scene_sound_add(object_sound*) override {}
     TString current_scene_name() const override { return game_.current_scene_name(); }
     TString scene_display_name(const TString& scene) override { return scene; }

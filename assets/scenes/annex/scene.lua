@@ -96,8 +96,9 @@ level = {
         end,
     },
 
-    -- On every load, not on entering: a resumed game shows the scene without on_enter, and a
-    -- game saved before the scene kept the lever's name has it from here.
+    -- The lever is one of the scene's draggables from every load, not from entering: a resumed
+    -- game shows the scene without on_enter, and a game saved before the scene kept its
+    -- draggables' names has it from here.
     on_load_fnc = function()
         add_drag_on("annex_lever")
     end,

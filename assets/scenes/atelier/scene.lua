@@ -306,8 +306,9 @@ level = {
         msg_send("activate", "atelier_jigsaw_done", { activate = whole(placed) })
         jigsaw_tooltip(placed)
         atelier_door_check()
-        -- On every load, not on entering: a resumed game shows the scene without on_enter, and
-        -- a game saved before the scene kept the name has it from here.
+        -- One of the scene's draggables from every load, not from entering: a resumed game
+        -- shows the scene without on_enter, and a game saved before the scene kept its
+        -- draggables' names has it from here.
         add_drag_on(jigsaw)
     end,
 }

@@ -134,9 +134,9 @@ level.on_enter_fnc = function()
         skip_set_w_table({ f = "glyphex_skip", t = 1 })
     end
 end
--- The parts are made draggable, and the frame over them let go of clicks, on every load, not
--- on entering: a resumed game shows the scene without on_enter, and a game saved before the
--- scene kept the parts' names has them from here.
+-- The parts are made the scene's draggables, and the frame over them let go of clicks, on every
+-- load, not on entering: a resumed game shows the scene without on_enter, and a game saved
+-- before the scene kept its draggables' names has them from here.
 level.on_load_fnc = function()
     glyphex_grab = {}
     msg_send("clickable_set", "glyphex_frame", { clickable = false })

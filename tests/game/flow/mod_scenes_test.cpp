@@ -390,21 +390,22 @@ TEST_F(ModScenesTest, EveryStoredTextIsTheSameAfterALoadAndASecondSave) {
     }
 }
 
-// The objects `add_drag_on` names belong to their scene: it keeps them while another scene is
-// shown and its saved values name them, so a resumed game, which shows the scene without its
-// on_enter, drags them as the first entry did. A save that names none (older ones) restores
-// none, and a name no object carries any more is passed by.
-TEST_F(ModScenesTest, DragReceiversStayWithTheirSceneThroughASceneChangeAndASave) {
+// The draggables `add_drag_on` names belong to their scene: it keeps them while another scene
+// is shown and its saved values name them (under the key saves have always used), so a resumed
+// game, which shows the scene without its on_enter, drags them as the first entry did. A save
+// that names none (older ones) restores none, and a name no object carries any more is passed
+// by.
+TEST_F(ModScenesTest, DraggablesStayWithTheirSceneThroughASceneChangeAndASave) {
     assets.Write("scenes/hall/scene.lua",
                  "level = { { kind = 'dummy', name = 'a' }, { kind = 'dummy', name = 'b' },"
                  " { kind = 'dummy', name = 'c' },"
                  " on_enter_fnc = function() add_drag_on('b') add_drag_on('a') add_drag_on('b')"
                  " add_drag_on('nothing') end }\n");
-    const auto receivers = [this] {
+    const auto draggables = [this] {
         std::vector<std::string> names;
-        for (const object* receiver : game->find_scene("hall")->drag_receivers()) {
-            names.emplace_back(receiver->name.CStr());
-            EXPECT_TRUE(game->scene_entity.is_drag_target(receiver)) << receiver->name.CStr();
+        for (const object* draggable : game->find_scene("hall")->draggables()) {
+            names.emplace_back(draggable->name.CStr());
+            EXPECT_TRUE(game->scene_entity.is_draggable(draggable)) << draggable->name.CStr();
         }
         return names;
     };
@@ -412,13 +413,13 @@ TEST_F(ModScenesTest, DragReceiversStayWithTheirSceneThroughASceneChangeAndASave
     Build();
     Start("house");
     Reach("hall");
-    EXPECT_EQ(receivers(), named);
+    EXPECT_EQ(draggables(), named);
     Lua("move('garden')");
     Reach("garden");
-    EXPECT_FALSE(game->scene_entity.is_drag_target(Object("hall", "a")));
+    EXPECT_FALSE(game->scene_entity.is_draggable(Object("hall", "a")));
     Lua("move('hall')");
     Reach("hall");
-    EXPECT_EQ(receivers(), named);
+    EXPECT_EQ(draggables(), named);
     // Saved in play, not in the middle of the scene change, which a resume would finish.
     for (int frame = 0; frame < 60 && game->states.top_state()->name != std::string("game");
          ++frame) {
@@ -431,12 +432,12 @@ TEST_F(ModScenesTest, DragReceiversStayWithTheirSceneThroughASceneChangeAndASave
     ASSERT_NE(saved.find(list), std::string::npos) << saved;
     EXPECT_EQ(Text("game_garden").find("drag_receivers"), std::string::npos);
 
-    // Resumed, the hall is shown without its on_enter and has its receivers from the save,
+    // Resumed, the hall is shown without its on_enter and has its draggables from the save,
     // which the next save writes again as they were.
     Build();
     Start("house", false, true);
     EXPECT_TRUE(Logged("board: Going to scene hall"));
-    EXPECT_EQ(receivers(), named);
+    EXPECT_EQ(draggables(), named);
     Save();
     EXPECT_EQ(Text("game_hall"), saved);
 
@@ -455,10 +456,9 @@ TEST_F(ModScenesTest, DragReceiversStayWithTheirSceneThroughASceneChangeAndASave
                               saved.substr(saved.find(list) + list.size());
         Build();
         Start("house", false, true);
-        EXPECT_EQ(receivers(), save.restored) << save.what;
+        EXPECT_EQ(draggables(), save.restored) << save.what;
     }
-    EXPECT_TRUE(
-        Logged("board: Scene hall: 1 saved drag receivers ignored: no such object any more"));
+    EXPECT_TRUE(Logged("board: Scene hall: 1 saved draggables ignored: no such object any more"));
 }
 
 TEST_F(ModScenesTest, ASceneNameFromAStoredTextStaysInTheScenesFolder) {

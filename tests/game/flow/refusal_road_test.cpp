@@ -55,9 +55,9 @@
 #include "game/model/game_log.h"
 #include "game/windows/game_entry.h"
 #include "game/windows/win_game.h"
-#include "platform/framework_main.h"
 #include "port/input/input_script.h"
 #include "tests/game/support/play_harness.h"
+#include "tests/game/support/game_run.h"
 #include "tests/game/support/window_press.h"
 #include "tests/game/flow/profile_world.h"
 #include "tests/platform/wiring/run_fixture.h"
@@ -549,7 +549,7 @@ void DrawAnsweringNotices() {
 // The board of the game window once its scene runs, drawn whole, with nothing loading or saving;
 // null before (Play is pressed in the menu meanwhile).
 game_board* PlayingBoard() {
-    auto* game = dynamic_cast<win_game*>(Find("game_window"));
+    win_game* game = game_test::GameWindow();
     game_board* board = game != nullptr ? game->board_get() : nullptr;
     if (board == nullptr) {
         KS50::TWindow* menu = Find("menu_window");
@@ -588,7 +588,7 @@ void DrawHintSkipThenMainMenu() {
     DrawAnsweringNotices();
     run_seen& seen = Seen();
     if (seen.left) {
-        if (Find("game_window") == nullptr && Find(kNoticeWindow) == nullptr &&
+        if (game_test::GameWindow() == nullptr && Find(kNoticeWindow) == nullptr &&
             Find("menu_window") != nullptr && !seen.menu_after) {
             seen.menu_after = true;
             Quit();
@@ -601,7 +601,7 @@ void DrawHintSkipThenMainMenu() {
         Press(tutorial, "button1");
         return;
     }
-    auto* game = dynamic_cast<win_game*>(Find("game_window"));
+    win_game* game = game_test::GameWindow();
     if (PlayingBoard() == nullptr || game == nullptr || game->paused()) {
         return;
     }
@@ -671,8 +671,7 @@ road_run RunProgram(const fs::path& home, const fs::path& script, const char* fa
     // Armed before the players' file opens: its file layer is chosen then.
     KS50::SetStorageFault(fault);
     road_run run;
-    run.status = KS50::FrameworkMain(nullptr, nullptr, command_line, 1, &InitFindingTheFolder,
-                                     &game_on_event, draw, &game_update, &game_on_exit, false);
+    run.status = game_test::RunGame({command_line, &InitFindingTheFolder, draw});
     KS50::SetStorageFault("");
     game_log_console_set(nullptr);
     std::fflush(stderr);

@@ -537,9 +537,11 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
 
 // The program benchmark's road (bench/program/road.txt) played once as the benchmark plays it: a
 // returning player made by the benchmark's first start, no cheats, no pace (the machine's clock,
-// frames as fast as they come). Its times are the benchmark's; here it only has to reach its end,
-// so that a change of the game cannot break the benchmark unseen.
-TEST(BenchRoadPlay, TheProgramBenchmarksRoadReachesItsEnd) {
+// frames as fast as they come). Its times are the benchmark's; here it only has to reach its end
+// and leave the marks the benchmark reads, so that a change of the game cannot break the
+// benchmark unseen: each scene change's first frame drawn is marked once, after the click that
+// went there and no later than the script saw the scene.
+TEST(BenchRoadPlay, TheProgramBenchmarksRoadReachesItsEndAndMarksItsScenesFirstFrames) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
     port_test::TempFolder scratch;
     play_options options;
@@ -549,7 +551,41 @@ TEST(BenchRoadPlay, TheProgramBenchmarksRoadReachesItsEnd) {
     options.script = "bench/program/new_player.txt";
     ExpectCleanExit(Play(scratch.Path(), options));
     options.script = "bench/program/road.txt";
+    options.marks = fs::path(scratch.Path()) / "marks.txt";
     ExpectCleanExit(Play(scratch.Path(), options));
+
+    struct stamp {
+        long long nanoseconds = -1;
+        int frame = -1;
+        int count = 0;
+    };
+    std::map<std::string, stamp> marks;
+    std::ifstream in(options.marks);
+    std::string name;
+    stamp read;
+    while (in >> name >> read.nanoseconds >> read.frame) {
+        stamp& kept = marks[name];
+        kept = {read.nanoseconds, read.frame, kept.count + 1};
+    }
+    const struct {
+        const char* click;
+        const char* drawn;
+        const char* seen;
+    } changes[] = {
+        {"play", "drawn_hall", "hall"},
+        {"door", "drawn_garden", "garden"},
+        {"hatch", "drawn_cellar", "cellar"},
+    };
+    for (const auto& change : changes) {
+        const stamp& click = marks[change.click];
+        const stamp& drawn = marks[change.drawn];
+        const stamp& seen = marks[change.seen];
+        EXPECT_EQ(drawn.count, 1) << change.drawn << "\n" << ReadAll(options.marks);
+        EXPECT_LT(click.frame, drawn.frame) << change.drawn;
+        EXPECT_LE(drawn.frame, seen.frame) << change.drawn;
+        EXPECT_LE(click.nanoseconds, drawn.nanoseconds) << change.drawn;
+        EXPECT_LE(drawn.nanoseconds, seen.nanoseconds) << change.drawn;
+    }
 }
 
 }  // namespace

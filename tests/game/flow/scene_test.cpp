@@ -315,11 +315,12 @@ TEST_F(SceneWorld, ADroppedItemIsUsedOnTheObjectUnderThePointerAndALetGoOneGoesB
     EXPECT_EQ(chest->used, &item);
     EXPECT_FALSE(mouse_state::get().buttons[mouse_state::kLeft].fresh);
 
-    // Drags begin only on objects named by add_drag_on, with absolute positions.
+    // Drags begin only on the scene's draggables, the objects add_drag_on named, with absolute
+    // positions.
     float gx = 0, gy = 0;
     EXPECT_EQ(area.drag_begin(300 - area.x, 300 - area.y, gx, gy), nullptr);
     script->DoLuaString("add_drag_on('chest') add_drag_on('thing') add_drag_on('nothing')");
-    EXPECT_EQ(hall->drag_receivers(), std::vector<object*>{chest});
+    EXPECT_EQ(hall->draggables(), std::vector<object*>{chest});
     EXPECT_EQ(area.drag_begin(300 - area.x, 300 - area.y, gx, gy), chest);
     EXPECT_FLOAT_EQ(chest->begun_x, 300);
     EXPECT_EQ(area.drag_target, chest);
@@ -327,7 +328,7 @@ TEST_F(SceneWorld, ADroppedItemIsUsedOnTheObjectUnderThePointerAndALetGoOneGoesB
     EXPECT_EQ(area.drag_begin(300 - area.x, 300 - area.y, gx, gy), nullptr);
     game->flags.game_active = true;
 
-    // The scene's deletion takes its drag target along.
+    // The scene's deletion takes the draggable the drag began on along.
     game->delete_scene("hall");
     EXPECT_EQ(area.drag_target, nullptr);
     EXPECT_EQ(area.shown_scene, nullptr);

@@ -54,7 +54,7 @@ public:
         dragged = nullptr;
     }
     void unsaved_item_add(const TString& name) override { unsaved.emplace_back(name.CStr()); }
-    void drag_receiver_add(entity* object) override { receivers.push_back(object); }
+    void draggable_add(entity* object) override { draggables.push_back(object); }
     void scene_sound_add(object_sound* sound) override { scene_sounds.push_back(sound); }
     TString current_scene_name() const override { return scene; }
     TString scene_display_name(const TString& name) override {
@@ -99,7 +99,7 @@ public:
     std::vector<pick> picks;
     std::vector<std::string> calls;
     std::vector<std::string> unsaved;
-    std::vector<entity*> receivers;
+    std::vector<entity*> draggables;
     std::vector<object_sound*> scene_sounds;
     std::vector<std::string> music_maps;
     std::vector<std::string> fader;
@@ -198,10 +198,10 @@ TEST_F(SoundCommandsTest, InventoryCommandsWorkOnFoundObjectsOnly) {
 
     script.DoLuaString("dont_save_item('key')");
     EXPECT_EQ(game.unsaved, std::vector<std::string>{"key"});
-    // Drag receivers come from the scene entity's context, not the whole map.
+    // Draggables come from the scene entity's context, not the whole map.
     entity* well = Add(game.scene_objects, "well");
     script.DoLuaString("add_drag_on('well') add_drag_on('key')");
-    EXPECT_EQ(game.receivers, std::vector<entity*>{well});
+    EXPECT_EQ(game.draggables, std::vector<entity*>{well});
 }
 
 TEST_F(SoundCommandsTest, MusicSwitchesCountSongsFromOne) {

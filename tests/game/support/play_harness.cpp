@@ -110,7 +110,7 @@ play_run Play(const fs::path& scratch, const play_options& options) {
         for (const char* name :
              {"XDG_DATA_HOME=", "ASAN_OPTIONS=", "KS50_INPUT_SCRIPT=", "SDL_VIDEODRIVER=",
               "SDL_AUDIODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY=", "LP_NUM_THREADS=",
-              "MESA_SHADER_CACHE_DISABLE=", "KS50_GAME_LOG="}) {
+              "MESA_SHADER_CACHE_DISABLE=", "KS50_GAME_LOG=", "KS50_MARKS="}) {
             replaced = replaced || line.rfind(name, 0) == 0;
         }
         replaced = replaced ||
@@ -139,6 +139,9 @@ play_run Play(const fs::path& scratch, const play_options& options) {
     }
     if (!options.storage_fault.empty()) {
         environment.push_back("KS50_STORAGE_FAULT=" + options.storage_fault);
+    }
+    if (!options.marks.empty()) {
+        environment.push_back("KS50_MARKS=" + options.marks.string());
     }
     // Each run's own lines: a later run over the same folder starts a fresh log.
     const fs::path game_log = scratch / "game_log.txt";

@@ -72,6 +72,9 @@ struct play_options {
     // An X display (":5") the program's window opens on through SDL's X11 driver; empty: the
     // offscreen driver, which needs no server.
     std::string display;
+    // The file the run's marks go to (KS50_MARKS: the script's and the program's own, in
+    // port/input/input_script.h); empty: none are written.
+    fs::path marks;
 };
 
 struct play_run {

@@ -360,7 +360,7 @@ shipped_run& Shipped() {
 void DrawAndPlay() {
     game_draw();
     KS50::TWindow* root = KS50::TWindowManager::Get()->GetRootWindow();
-    KS50::TWindow* window = root != nullptr ? root->FindChild("game_window", -1) : nullptr;
+    KS50::TWindow* window = game_window_under_root();
     if (window != nullptr) {
         Shipped().game_seen = window->FindChild("gaming_area", -1) != nullptr &&
                               window->FindChild("inventory", -1) != nullptr &&

@@ -27,8 +27,8 @@
 #include "core/settings/settings.h"
 #include "game/windows/app_layer.h"
 #include "game/windows/game_entry.h"
-#include "platform/framework_main.h"
 #include "port/input/input_script.h"
+#include "tests/game/support/game_run.h"
 #include "tests/platform/wiring/run_fixture.h"
 #include "tests/port/support/temp_folder.h"
 
@@ -148,8 +148,7 @@ bool InitFindingTheFolder(const char* command_line) {
 }
 
 int RunGame(bool (*init)(const char*), void (*draw)(), const char* command_line) {
-    return KS50::FrameworkMain(nullptr, nullptr, command_line, 1, init, &game_on_event, draw,
-                               &game_update, &game_on_exit, false);
+    return game_test::RunGame({command_line, init, draw});
 }
 
 std::string ReadAll(const fs::path& file) {

@@ -37,12 +37,12 @@
 #include "game/windows/game_entry.h"
 #include "game/windows/win_game.h"
 #include "platform/frame_capture.h"
-#include "platform/framework_main.h"
 #include "platform/platform.h"
 #include "platform/platform_data.h"
 #include "platform/renderer_impl.h"
 #include "tests/platform/wiring/run_fixture.h"
 #include "tests/port/support/temp_folder.h"
+#include "tests/game/support/game_run.h"
 #include "tests/game/support/window_press.h"
 
 namespace {
@@ -182,7 +182,7 @@ void DrawAndAnswerTheNotice() {
 
 // The game window's board once a scene runs and nothing loads or saves; null before.
 game_board* PlayingBoard() {
-    auto* game = static_cast<win_game*>(Find("game_window"));
+    win_game* game = game_test::GameWindow();
     game_board* board = game != nullptr ? game->board_get() : nullptr;
     if (board == nullptr || board->pers.busy() || board->current_scene_name().IsEmpty()) {
         return nullptr;
@@ -245,7 +245,7 @@ void DrawPlayAndCloseOnAFullDisk() {
             seen.pointer_id = cursor_manager::get().current();
             KS50::TPlatform* platform = KS50::TPlatform::Get();
             seen.system_pointer = platform != nullptr && platform->GetPlatformData()->cursorVisible;
-            auto* game = static_cast<win_game*>(Find("game_window"));
+            win_game* game = game_test::GameWindow();
             if (game != nullptr && game->board_get() != nullptr) {
                 seen.reason = game->board_get()->pers.failure_reason().CStr();
             }
@@ -261,7 +261,7 @@ void DrawPlayAndCloseOnAFullDisk() {
         }
         return;
     }
-    if (Find("game_window") == nullptr) {
+    if (game_test::GameWindow() == nullptr) {
         KS50::TWindow* menu = Find("menu_window");
         if (menu != nullptr && !seen.played) {
             seen.played = Press(menu, "main_menu_play");
@@ -315,8 +315,7 @@ void DrawSaveOptionsOnAFullDisk() {
 }
 
 int RunGame(void (*draw)()) {
-    return KS50::FrameworkMain(nullptr, nullptr, "--multiple", 1, &game_init, &game_on_event, draw,
-                               &game_update, &game_on_exit, false);
+    return game_test::RunGame({"--multiple", nullptr, draw});
 }
 
 // The players a first run makes, as the players' window makes them, and the data folder
@@ -343,9 +342,8 @@ bool InitAndMakePlayers(const char* command_line) {
 // The data folder, or empty when the first run failed.
 fs::path MakePlayers(std::vector<std::string> names) {
     First() = first_run{std::move(names), std::string()};
-    const int code = KS50::FrameworkMain(nullptr, nullptr, "--multiple options=quitafterframe=2", 1,
-                                         &InitAndMakePlayers, &game_on_event, &game_draw,
-                                         &game_update, &game_on_exit, false);
+    const int code =
+        game_test::RunGame({"--multiple options=quitafterframe=2", &InitAndMakePlayers, nullptr});
     return code == 0 ? fs::path(First().folder) : fs::path();
 }
 

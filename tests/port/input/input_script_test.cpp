@@ -515,6 +515,44 @@ TEST_F(InputScriptWindowTest, AColourWaitEndsOnTheSettledColourAndMarksStampTheF
         << never->Failure();
 }
 
+// The program's own marks join the script's in the one file, stamped the same way: on the frame
+// the program was drawing, once it is presented, before the script's marks of that frame. A
+// name a script's mark could not have is reported and never reaches the file, and with no
+// script alive the program's marks go nowhere.
+TEST_F(InputScriptPlayTest, TheProgramsMarksAreStampedWithTheScriptsOnTheirFrames) {
+    port_test::TempFolder folder;
+    const std::string marks = folder / "marks.txt";
+    setenv(InputScript::kMarksVariable, marks.c_str(), 1);
+    InputScript::MarkFrame("before");
+    {
+        auto script = Script("2 mark click\n3 mark after\n");
+        script->FramePresented();
+        InputScript::MarkFrame("drawn_hall");
+        InputScript::MarkFrame("drawn hall\nforged 1 1");
+        script->FramePresented();  // frame 2: the program's mark, then the script's
+        script->FramePresented();
+        InputScript::MarkFrame("drawn_garden");
+    }
+    InputScript::MarkFrame("gone");
+    unsetenv(InputScript::kMarksVariable);
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_[0].rfind("The program's mark 'drawn hall", 0), 0u) << reports_[0];
+    std::ifstream in(marks);
+    std::vector<std::pair<std::string, int>> written;
+    long long previous = 0;
+    std::string name;
+    long long stamp = 0;
+    int frame = 0;
+    while (in >> name >> stamp >> frame) {
+        EXPECT_GE(stamp, previous) << name;
+        previous = stamp;
+        written.emplace_back(name, frame);
+    }
+    const std::vector<std::pair<std::string, int>> expected{
+        {"drawn_hall", 2}, {"click", 2}, {"after", 3}};
+    EXPECT_EQ(written, expected);
+}
+
 // A pace is the game's clock: the process's clocks stand still between frames, however long
 // one takes, and move exactly a period with each frame presented (three thirtieths of a second
 // are 100 ms, not three times 33). A pointer resting for the hover time of that clock hovers
