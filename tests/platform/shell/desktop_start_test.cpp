@@ -118,4 +118,35 @@ TEST(DesktopStart, TheWholeRunKeepsOneConnectionToTheXServer) {
         << lines.str();
 }
 
+// Without the run's own check before it (a layer made on its own), the window itself meets a
+// desktop that does not answer: the game ends without a window, and whoever started it reads
+// why on standard error, once, however often the window is tried again.
+[[noreturn]] void MakeTheWindowTwice(const std::string& display) {
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    ::testing::internal::CaptureStderr();
+    KS50::TDeviceHost host;
+    const bool made = host.CreateGameWindow("game") || host.CreateGameWindow("game");
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    const std::string line =
+        "Creating the game window failed: could not open the display \"" + display + "\" (DISPLAY)";
+    int times = 0;
+    for (size_t at = told.find(line); at != std::string::npos; at = told.find(line, at + 1)) {
+        ++times;
+    }
+    std::fprintf(stderr, "%s, told %d times, exit code %d\n", made ? "made" : "not made", times,
+                 host.GetExitCode());
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+TEST(DesktopStart, AWindowOnADesktopThatDoesNotAnswerIsRefusedAndToldOnce) {
+    const std::string display = port_test::UnservedDisplay();
+    ASSERT_FALSE(display.empty()) << "every display from :97 to :199 is served";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(MakeTheWindowTwice(display), ::testing::ExitedWithCode(0),
+                "not made, told 1 times, exit code -1");
+}
+
 }  // namespace
