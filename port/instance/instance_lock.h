@@ -37,10 +37,10 @@ public:
                                   const std::string& runtimeFolder = "",
                                   int answerMilliseconds = kExchangeMilliseconds);
 
-    // The process id the lock file names when that process is alive and this user's; 0 when
-    // the record is missing, garbled, or left by a start that has ended (its successor takes
-    // the lock a moment before it writes its own id). Read it after AskRunningToRaise: a
-    // start that answers wrote its record before it listened.
+    // The process id the lock file names when that process is alive and this user may signal
+    // it; 0 when the record is missing, garbled, or left by a start that has ended (its
+    // successor takes the lock a moment before it writes its own id). Read it after
+    // AskRunningToRaise: a start that answers wrote its record before it listened.
     static int RunningProcessId(const std::string& programPath,
                                 const std::string& runtimeFolder = "");
 

@@ -1,8 +1,8 @@
 // Keeps SDL's video subsystem (and with it the event queue) alive while a holder exists.
 // SDL counts the initialisations, so every holder is independent, but only the first one
 // connects to the desktop and chooses the driver: the program holds one for its whole run, so
-// that the desktop check, the display-mode queries and the window all use that one connection.
-// Each start and end of the subsystem is a connection to the X server and its loss, and a
+// that the desktop check, the display-mode queries and the window all use that one start.
+// Each start and end of the subsystem makes and drops connections to the X server, and a
 // server that resets when its last client leaves turns a connection away while it resets.
 #pragma once
 
