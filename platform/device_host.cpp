@@ -2,6 +2,7 @@
 
 #include "core/debug/log.h"
 #include "platform/frame_capture.h"
+#include "platform/framework_main.h"
 #include "platform/script_window_probe.h"
 #include "port/gfx/gl/gl_device.h"
 #include "port/gfx/gl/sdl_gl_context.h"
@@ -79,7 +80,14 @@ bool TDeviceHost::CreateGameWindow(const std::string& title, int width, int heig
     std::string error;
     window_ = port::Window::Create(options, &error);
     if (!window_) {
-        Log(("Creating the game window failed: " + error).c_str());
+        const TString line = ("Creating the game window failed: " + error).c_str();
+        Log(line);
+        // Also where a player who started the program from a terminal looks, once: the run
+        // ends without a window, and the next try fails for the same reason.
+        if (!windowFailureTold_) {
+            windowFailureTold_ = true;
+            ReportStartupProblem(line);
+        }
         exitCode_ = -1;
         return false;
     }

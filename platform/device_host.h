@@ -166,6 +166,7 @@ private:
     bool quitPending_ = false;
     bool shutDown_ = false;
     bool dialogBoxMode_ = false;
+    bool windowFailureTold_ = false;
     int exitCode_ = 0;
     double startSeconds_ = 0.0;
     double lastSeconds_ = -1.0;

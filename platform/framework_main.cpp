@@ -254,9 +254,12 @@ bool IsModuleName(const TString& name) {
 int FrameworkMain(void* instance, void* previousInstance, const char* commandLine, int showCommand,
                   TInitCallback init, TEventCallback event, TDrawCallback draw,
                   TUpdateCallback update, TShutdownCallback shutdown, bool allowMultiple) {
-    // Before the single-instance lock: a start that shows nothing must not hold it, or every
-    // later start would only hand over to this one.
-    const std::string unreachable = port::UnreachableDesktop();
+    // SDL's video, started once and held to the end of the run: the display-mode queries and
+    // the window share this start and so the driver checked here. Checked before the
+    // single-instance lock: a start that shows nothing must not hold it, or every later start
+    // would only hand over to this one.
+    const port::VideoSystem video;
+    const std::string unreachable = port::UnreachableDesktop(video);
     if (!unreachable.empty()) {
         ReportStartupProblem(unreachable.c_str());
         return kNoDesktopExitCode;

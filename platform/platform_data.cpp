@@ -1,6 +1,7 @@
 #include "platform/platform_data.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "core/assets/asset_manager.h"
 #include "core/math/runtime_random.h"
@@ -12,6 +13,7 @@
 #include "core/text/string_table.h"
 #include "core/text/text_draw.h"
 #include "platform/device_host.h"
+#include "platform/framework_main.h"
 #include "port/gfx/device.h"
 #include "port/host/host_channel.h"
 #include "port/input/event_pump.h"
@@ -49,6 +51,17 @@ TTextScreenPlacement AttachedPlacement() {
         placement.hosted = record->GetViewportScale(&placement.viewportScale);
     }
     return placement;
+}
+
+// What a start that hands over to a running copy says as it ends: without it, a copy running
+// where nobody sees it would make every later start end in silence.
+TString HandoverLine(int runningId, bool answered) {
+    std::string line = "another copy of this program is already running";
+    if (runningId > 0)
+        line += " as process " + std::to_string(runningId);
+    line += answered ? ": its window was asked to come forward"
+                     : ", but it did not answer the request to bring its window forward";
+    return (line + "; this start ends").c_str();
 }
 
 port::Window* HostWindow(const TPlatformData& record) {
@@ -113,7 +126,10 @@ TPlatformData::TPlatformData(void* instanceHandle, void* /*previousInstance*/,
         instanceLock = port::InstanceLock::Acquire(lockPath.CStr(), &outcome);
         if (outcome == port::InstanceLock::Outcome::kOtherRunning) {
             // The first start comes forward; this one has no window or log of its own yet.
-            port::InstanceLock::AskRunningToRaise(lockPath.CStr());
+            // The id is read after the request: a copy that answered has written its record.
+            const bool answered = port::InstanceLock::AskRunningToRaise(lockPath.CStr());
+            ReportStartupProblem(
+                HandoverLine(port::InstanceLock::RunningProcessId(lockPath.CStr()), answered));
             std::exit(0);
         }
         if (instanceLock)

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -64,6 +65,37 @@ bool ReadExactly(int fd, const char* expected, int milliseconds) {
     return std::memcmp(buffer, expected, length) == 0;
 }
 
+// The record is the holder's id in decimal and a newline, written at the start of the lock
+// file; anything longer or different is not a record.
+constexpr std::size_t kLongestRecord = 16;
+
+bool WriteProcessRecord(int fd) {
+    const std::string record = std::to_string(getpid()) + "\n";
+    return ftruncate(fd, 0) == 0 &&
+           pwrite(fd, record.data(), record.size(), 0) == static_cast<ssize_t>(record.size());
+}
+
+int ParseProcessRecord(const char* text, std::size_t length) {
+    if (length < 2 || length > kLongestRecord || text[length - 1] != '\n') {
+        return 0;
+    }
+    long long id = 0;
+    for (std::size_t i = 0; i + 1 < length; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return 0;
+        }
+        id = id * 10 + (text[i] - '0');
+        if (id > INT_MAX) {
+            return 0;
+        }
+    }
+    return static_cast<int>(id);
+}
+
+std::string BasePath(const std::string& folder, const std::string& programPath) {
+    return folder + "/" + InstanceName(programPath);
+}
+
 }  // namespace
 
 std::string InstanceName(const std::string& programPath) {
@@ -102,7 +134,7 @@ std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& programPa
         return nullptr;
     }
     std::unique_ptr<InstanceLock> lock(new InstanceLock());
-    const std::string base = folder + "/" + InstanceName(programPath);
+    const std::string base = BasePath(folder, programPath);
     lock->lockPath_ = base + ".lock";
     lock->socketPath_ = base + ".sock";
 
@@ -117,6 +149,9 @@ std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& programPa
         return nullptr;
     }
     *outcome = Outcome::kAcquired;
+    // Before the socket exists: a start that got an answer finds this start's id, not the
+    // one a start before it left. The lock holds without it.
+    WriteProcessRecord(lock->lockFd_);
 
     // Holding the lock, any socket file left here is a dead start's: replace it. Binding now,
     // before the listener thread runs, lets a second start's request wait in the backlog.
@@ -147,7 +182,7 @@ bool InstanceLock::AskRunningToRaise(const std::string& programPath,
     if (!IsPrivateFolder(folder)) {
         return false;
     }
-    const int fd = ConnectLocal(folder + "/" + InstanceName(programPath) + ".sock");
+    const int fd = ConnectLocal(BasePath(folder, programPath) + ".sock");
     if (fd < 0) {
         return false;
     }
@@ -157,6 +192,30 @@ bool InstanceLock::AskRunningToRaise(const std::string& programPath,
         ReadExactly(fd, kRaiseAnswer, answerMilliseconds);
     close(fd);
     return delivered;
+}
+
+int InstanceLock::RunningProcessId(const std::string& programPath,
+                                   const std::string& runtimeFolder) {
+    const std::string folder = runtimeFolder.empty() ? RuntimeFolder() : runtimeFolder;
+    if (!IsPrivateFolder(folder)) {
+        return 0;
+    }
+    const int fd =
+        open((BasePath(folder, programPath) + ".lock").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return 0;
+    }
+    // One byte more than a record may have, so that a longer text is seen as such.
+    char text[kLongestRecord + 1];
+    const ssize_t length = pread(fd, text, sizeof(text), 0);
+    close(fd);
+    const int id = length > 0 ? ParseProcessRecord(text, static_cast<std::size_t>(length)) : 0;
+    // kill(0) succeeds only for a live process this user may signal: a record of a start that
+    // has ended, or one that names somebody else's process, names no copy of this program.
+    if (id <= 0 || kill(id, 0) != 0) {
+        return 0;
+    }
+    return id;
 }
 
 bool InstanceLock::StartListening(std::function<void()> onRaise) {

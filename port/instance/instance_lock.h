@@ -4,7 +4,8 @@
 // the program file's path, and listens on a local socket beside it. A later start of the same
 // program file finds the lock taken, asks the first over the socket to bring its window forward
 // and ends. A copy installed elsewhere has another path and so another lock. The lock belongs
-// to the process: it goes away when the process ends, however it ends.
+// to the process: it goes away when the process ends, however it ends. The lock file holds the
+// holder's process id, so that a later start can say which process it handed over to.
 #pragma once
 
 #include <functional>
@@ -35,6 +36,13 @@ public:
     static bool AskRunningToRaise(const std::string& programPath,
                                   const std::string& runtimeFolder = "",
                                   int answerMilliseconds = kExchangeMilliseconds);
+
+    // The process id the lock file names when that process is alive and this user may signal
+    // it; 0 when the record is missing, garbled, or left by a start that has ended (its
+    // successor takes the lock a moment before it writes its own id). Read it after
+    // AskRunningToRaise: a start that answers wrote its record before it listened.
+    static int RunningProcessId(const std::string& programPath,
+                                const std::string& runtimeFolder = "");
 
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;

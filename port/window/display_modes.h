@@ -1,4 +1,6 @@
-// The screen's modes as the game counts them: width, height and bits per pixel.
+// The screen's modes as the game counts them: width, height and bits per pixel. Each query
+// holds SDL's video for its own span; in the program's run they share the start the framework
+// holds for the whole run (VideoSystem), and connect to the desktop no more than it did.
 #pragma once
 
 #include <vector>

@@ -46,7 +46,7 @@ VideoSystem::~VideoSystem() {
     }
 }
 
-std::string UnreachableDesktop() {
+std::string UnreachableDesktop(const VideoSystem& video) {
     if (!Variable("SDL_VIDEODRIVER").empty()) {
         return std::string();
     }
@@ -55,7 +55,6 @@ std::string UnreachableDesktop() {
     if (x11.empty() && wayland.empty()) {
         return std::string();
     }
-    VideoSystem video;
     if (video.IsReady() && IsDesktopDriver(SDL_GetCurrentVideoDriver())) {
         return std::string();
     }

@@ -1,6 +1,9 @@
 // Keeps SDL's video subsystem (and with it the event queue) alive while a holder exists.
-// SDL counts the initialisations, so every holder is independent: the shell keeps one for the
-// whole run, and short-lived queries (display modes before the window exists) take their own.
+// SDL counts the initialisations, so every holder is independent, but only the first one
+// connects to the desktop and chooses the driver: the program holds one for its whole run, so
+// that the desktop check, the display-mode queries and the window all use that one start.
+// Each start and end of the subsystem makes and drops connections to the X server, and a
+// server that resets when its last client leaves turns a connection away while it resets.
 #pragma once
 
 #include <string>
@@ -23,10 +26,10 @@ private:
     std::string error_;
 };
 
-// Why the desktop the environment names (DISPLAY, WAYLAND_DISPLAY) cannot be used, naming it;
-// empty when it opens, when none is named, or when SDL_VIDEODRIVER chose a driver. Left to
-// choose, SDL falls back to its offscreen driver when the desktop does not answer, and the
-// program would run where nobody can see it.
-std::string UnreachableDesktop();
+// Why the desktop the environment names (DISPLAY, WAYLAND_DISPLAY) is not the one `video`
+// runs on, naming it; empty when it is, when none is named, or when SDL_VIDEODRIVER chose a
+// driver. Left to choose, SDL falls back to its offscreen driver without a word when the
+// desktop does not answer, and the program would run where nobody can see it.
+std::string UnreachableDesktop(const VideoSystem& video);
 
 }  // namespace port

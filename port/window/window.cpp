@@ -47,6 +47,15 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
         }
         return nullptr;
     }
+    // The driver SDL settled on, not only whether it started: a window made on its fallback
+    // would show nowhere while the program ran on as if it did.
+    const std::string unseen = UnreachableDesktop(window->video_);
+    if (!unseen.empty()) {
+        if (error != nullptr) {
+            *error = unseen;
+        }
+        return nullptr;
+    }
     const int width = options.size.width > 0 ? options.size.width : 640;
     const int height = options.size.height > 0 ? options.size.height : 480;
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;

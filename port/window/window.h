@@ -40,7 +40,8 @@ Point PlaceOnDisplay(const Rect& area, Size window);
 
 class Window {
 public:
-    // Null with the reason in *error when no window or no GL 2.1 context could be made.
+    // Null with the reason in *error when no window or no GL 2.1 context could be made, and
+    // when a desktop is named but SDL's video runs on another driver (UnreachableDesktop).
     static std::unique_ptr<Window> Create(const WindowOptions& options, std::string* error);
     ~Window();
     Window(const Window&) = delete;

@@ -195,7 +195,7 @@ TEST_F(FrameworkRun, AStartUpProblemBeforeTheLogGoesToStandardErrorAndThenIntoTh
     EXPECT_NE(text.find(line), std::string::npos) << text;
 }
 
-TEST(SingleInstance, ASecondStartAsksTheFirstToComeForwardAndEndsWithZero) {
+TEST(SingleInstance, ASecondStartAsksTheFirstToComeForwardSaysSoAndEndsWithZero) {
     // A forked child, not a fresh run of the test: the second start must meet this process's
     // lock and listener, not make its own.
     GTEST_FLAG_SET(death_test_style, "fast");
@@ -205,6 +205,16 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToComeForwardAndEndsWithZero) {
     port::InstanceLock::Outcome outcome;
     std::unique_ptr<port::InstanceLock> first = port::InstanceLock::Acquire(program, &outcome);
     ASSERT_EQ(outcome, port::InstanceLock::Outcome::kAcquired);
+    // The player who started it learns which process is the game, whether or not it answers.
+    const std::string running =
+        "ks50_platform_tests: another copy of this program is already "
+        "running as process " +
+        std::to_string(getpid());
+    // Nobody takes the request from the socket yet: no answer can come.
+    EXPECT_EXIT(KS50::TPlatformData(nullptr, nullptr, "", 1, false), ::testing::ExitedWithCode(0),
+                running +
+                    ", but it did not answer the request to bring its window forward; "
+                    "this start ends");
     static std::atomic<bool> raised{false};
     ASSERT_TRUE(first->StartListening([] { raised = true; }));
     // Let the listener thread settle into its wait before forking: a fork taken while it still
@@ -212,7 +222,7 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToComeForwardAndEndsWithZero) {
     // then waits on it forever.
     WaitForAThreadInPoll();
     EXPECT_EXIT(KS50::TPlatformData(nullptr, nullptr, "", 1, false), ::testing::ExitedWithCode(0),
-                "");
+                running + ": its window was asked to come forward; this start ends");
     while (!raised)  // a request that never arrives shows as the test's time-out
         SDL_Delay(10);
     EXPECT_TRUE(raised);

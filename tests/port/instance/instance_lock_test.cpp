@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 #include "port/host/local_socket.h"
 #include "port/instance/program_file.h"
@@ -91,13 +93,67 @@ TEST(InstanceLock, AnotherProcessIsTurnedAwayAndRaisesTheFirst) {
             InstanceLock::Acquire(kProgram, &childOutcome, folder.Path()) == nullptr &&
             childOutcome == InstanceLock::Outcome::kOtherRunning;
         const bool asked = AskAndWait(kProgram, folder.Path());
-        _exit(turnedAway && asked ? 0 : 1);
+        // The turned-away start can say whom it handed over to.
+        const bool named = InstanceLock::RunningProcessId(kProgram, folder.Path()) == getppid();
+        _exit(turnedAway && asked && named ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(raises.WaitFor(1));
+}
+
+// A pid that no process has: a child's, once it has been reaped.
+pid_t EndedProcessId() {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(InstanceLock, OnlyAWellFormedRecordOfALiveProcessNamesTheHolder) {
+    port_test::TempFolder folder;
+    InstanceLock::Outcome outcome;
+    auto lock = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(InstanceLock::RunningProcessId(kProgram, folder.Path()), getpid());
+
+    const std::string self = std::to_string(getpid());
+    const struct {
+        std::string record;
+        int named;
+    } cases[] = {
+        {self + "\n", getpid()},
+        {"", 0},  // the holder has taken the lock and not yet written
+        {"\n", 0},
+        {self, 0},  // cut short
+        {self + "\n1\n", 0},
+        {"abc\n", 0},
+        {self + "x\n", 0},
+        {"-" + self + "\n", 0},
+        {"+" + self + "\n", 0},
+        {" " + self + "\n", 0},
+        {"0\n", 0},
+        {"99999999999\n", 0},
+        {"4294967296" + self + "\n", 0},
+        {std::string(20, '0') + self + "\n", 0},
+        {std::string("12\0\n", 4), 0},
+        {std::to_string(EndedProcessId()) + "\n", 0},  // left by a start that has ended
+    };
+    for (const auto& c : cases) {
+        FILE* file = std::fopen(lock->LockPath().c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(c.record.data(), 1, c.record.size(), file);
+        std::fclose(file);
+        EXPECT_EQ(InstanceLock::RunningProcessId(kProgram, folder.Path()), c.named)
+            << "record \"" << c.record << "\"";
+    }
+    // No lock file at all, or none in a folder others could write to.
+    EXPECT_EQ(InstanceLock::RunningProcessId("/opt/c/quennary", folder.Path()), 0);
+    EXPECT_EQ(InstanceLock::RunningProcessId(kProgram, "relative"), 0);
 }
 
 TEST(InstanceLock, CopiesInOtherFoldersAreDifferentInstances) {

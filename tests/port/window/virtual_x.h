@@ -1,6 +1,8 @@
 // An X server of a test's own (Xvfb, a 1280 x 1024 screen and no window manager), found free
 // and ready by the server itself (-displayfd) so that tests running beside it never share one,
-// on its local socket only. Stopped with the object.
+// on its local socket only. Stopped with the object. By default it stays as it is when its
+// last client leaves; a test of what a resetting server does to its clients asks for the reset,
+// and one that counts connections has the server write them into a file.
 #pragma once
 
 #include <fcntl.h>
@@ -11,31 +13,52 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
 namespace port_test {
 
+struct virtual_x_options {
+    // Xvfb's default: the server resets when its last client leaves.
+    bool reset = false;
+    // When set, the server writes a line for each client that connects or leaves ("client N
+    // connected from local host ( uid=U gid=G pid=P )") into this file.
+    std::string connectionLog;
+};
+
 class virtual_x {
 public:
-    virtual_x() {
+    explicit virtual_x(const virtual_x_options& options = {}) {
         const char* server = "/usr/bin/Xvfb";
         int ready[2];
         if (access(server, X_OK) != 0 || pipe(ready) != 0) {
             return;
         }
         const std::string fd = std::to_string(ready[1]);
+        std::vector<const char*> argv = {server, "-displayfd",   fd.c_str(),  "-screen",
+                                         "0",    "1280x1024x24", "-nolisten", "tcp"};
         // -noreset: by default the server resets when its last client leaves, and a client
         // that connects meanwhile is turned away ("x11 not available"); a program that opens
-        // the display, closes it and opens it again, or the ready check below, would race it.
-        const char* argv[] = {server,         "-displayfd", fd.c_str(), "-screen",  "0",
-                              "1280x1024x24", "-nolisten",  "tcp",      "-noreset", nullptr};
+        // the display, closes it and opens it again would race it.
+        if (!options.reset) {
+            argv.push_back("-noreset");
+        }
+        // Level 2 is the first that tells the connections let in, not only those refused.
+        if (!options.connectionLog.empty()) {
+            argv.insert(argv.end(), {"-audit", "2"});
+        }
+        argv.push_back(nullptr);
+        const char* errors =
+            options.connectionLog.empty() ? "/dev/null" : options.connectionLog.c_str();
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const int spawned =
-            posix_spawn(&pid_, server, &files, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errors,
+                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
+        const int spawned = posix_spawn(&pid_, server, &files, nullptr,
+                                        const_cast<char* const*>(argv.data()), environ);
         posix_spawn_file_actions_destroy(&files);
         close(ready[1]);
         if (spawned != 0) {
@@ -90,5 +113,19 @@ private:
 
     pid_t pid_ = 0;
 };
+
+// A display nothing serves (no server's socket or lock file for it), for a start whose desktop
+// does not answer; empty when every display from :97 to :199 is taken.
+inline std::string UnservedDisplay() {
+    for (int n = 97; n < 200; ++n) {
+        const std::string number = std::to_string(n);
+        std::error_code ignored;
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + number, ignored) &&
+            !std::filesystem::exists("/tmp/.X" + number + "-lock", ignored)) {
+            return ":" + number;
+        }
+    }
+    return std::string();
+}
 
 }  // namespace port_test
