@@ -123,6 +123,7 @@ bool ReplaceWhole(const std::string& target, const char* bytes, size_t length) {
     ok = close(fd) == 0 && ok;
     if (ok && BeforeStorageWrite() == EStorageWrite::kFull) {
         ok = false;  // the rename counts as a write of the folder
+        errno = ENOSPC;
     }
     if (!ok || std::rename(tempPath.c_str(), target.c_str()) != 0) {
         std::remove(tempPath.c_str());

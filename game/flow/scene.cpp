@@ -428,6 +428,7 @@ void scene::pointer_step() {
         item->update();
         if (i < objects.size() && objects[i].get() == item && item->active &&
             simple_drag_target == nullptr && gesture.in_drag &&
+            item->pointer_reaches(gesture.start_x, gesture.start_y) &&
             item->hit_test(gesture.start_x, gesture.start_y)) {
             simple_drag_target = item;
         }

@@ -115,8 +115,10 @@ void score_system::add_local_score(int score) {
 }
 
 void score_system::tell_refused_table() {
-    game_log("score", "The score table could not be written");
-    refused_save_report(TString(), [self = self_] {
+    const TString reason = GetStoreError();
+    game_log("score", "The score table could not be written: %s",
+             reason.IsEmpty() ? "no reason given" : reason.CStr());
+    refused_save_report(reason, [self = self_] {
         if (*self == nullptr) {
             game_log("score", "No score table to write any more");
             return;

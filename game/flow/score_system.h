@@ -39,7 +39,8 @@ public:
     void select_mode(int index);
     int mode_get() const { return mode; }
     // A score or medal the disk refused is told as a refused save; its Try again writes the
-    // whole local table again (the entry waits in the table held in memory).
+    // whole local table again (the entry waits in the table held in memory). So are the marks
+    // of an accepted submission.
     void add_local_score(int score);
     void set_player(const KS50::TString& name) override;
     unsigned play_clock_ms() override;
@@ -64,6 +65,7 @@ public:
 protected:
     // An integer of the table `score` (truncated; 0 when missing).
     int conf_int(const char* key) const;
+    void OnLocalStoreRefused() override { tell_refused_table(); }
 
     KS50::TScript* script_ = nullptr;
 

@@ -50,8 +50,8 @@ ent_2d* ent_container::pick(float px, float py) const {
     for (auto layer_it = layers_.rbegin(); layer_it != layers_.rend(); ++layer_it) {
         for (auto it = layer_it->entities.rbegin(); it != layer_it->entities.rend(); ++it) {
             ent_2d* candidate = *it;
-            if (candidate->clickable && candidate->hit_test(px, py) &&
-                layer_it->validator->accept(candidate)) {
+            if (candidate->clickable && candidate->pointer_reaches(px, py) &&
+                candidate->hit_test(px, py) && layer_it->validator->accept(candidate)) {
                 return candidate;
             }
         }

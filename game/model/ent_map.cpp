@@ -15,7 +15,13 @@ ent_map::~ent_map() {
     for (const link_record& record : links_) {
         record.object->pos_set(record.x, record.y);
         record.object->scale_set(1);
+        record.object->pointer_frame = ent_2d::clip_frame();
     }
+}
+
+void ent_map::frame_give(ent_2d& linked) const {
+    linked.pointer_frame = {true, frame_left, frame_top, frame_left + static_cast<float>(width),
+                            frame_top + static_cast<float>(height)};
 }
 
 void ent_map::load_tiles(const TString& base, int columns, int rows) {
@@ -62,6 +68,7 @@ void ent_map::link(ent_2d* object, float wx, float wy) {
         return;
     }
     links_.push_back({wx, wy, object});
+    frame_give(*object);
 }
 
 void ent_map::link_here(ent_2d* object) {
@@ -85,6 +92,7 @@ void ent_map::links_place() {
         world_to_screen(record.x, record.y, sx, sy);
         record.object->pos_set(sx, sy);
         record.object->scale_set(factor);
+        frame_give(*record.object);
     }
 }
 

@@ -1,8 +1,9 @@
 // The travel map's picture: a grid of tile pictures assembled into one content plane and seen
 // through the zoomable frame. Each frame draws only the part of each tile that the view shows.
 // Scene objects can be linked to map points: each drawn frame places them on the screen where
-// their point shows and scales them with the map; when the map goes they get their points back
-// at scale 1.
+// their point shows and scales them with the map, and keeps them from taking the pointer
+// outside the frame, where they are clipped out of sight; when the map goes they get their
+// points back at scale 1 and the pointer everywhere.
 #pragma once
 
 #include <memory>
@@ -52,6 +53,9 @@ public:
     const std::vector<link_record>& links() const { return links_; }
 
 private:
+    // The linked object takes the pointer inside the frame only.
+    void frame_give(ent_2d& linked) const;
+
     // The tile pictures join it; it does not own them.
     ent_group tile_group_;
     std::vector<tile> tiles_;

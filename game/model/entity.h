@@ -154,6 +154,12 @@ public:
     virtual void click(float px, float py);
     virtual KS50::TString tooltip_get() { return tooltip; }
 
+    // Whether the point lies inside the frame a holder shows the entity through; true when
+    // no holder clips it.
+    bool pointer_reaches(float px, float py) const {
+        return !pointer_frame.set || (px >= pointer_frame.left && px < pointer_frame.right &&
+                                      py >= pointer_frame.top && py < pointer_frame.bottom);
+    }
     int color_get() const { return color; }
     void corner_get(float& cx, float& cy) const;
     // Maps the point through the entity's rotation and scale about its position (their
@@ -181,6 +187,17 @@ public:
     KS50::TString tooltip;
     int pointer_id = 1;
     ent_2d_generic_on_click* click_handler = nullptr;
+    // Set by a holder that shows the entity only through a frame (the travel map's linked
+    // objects), in the pointer's space: outside it the entity is out of sight, and the pointer
+    // there (a hover, a click, a drop, a drag's start) is not its.
+    struct clip_frame {
+        bool set = false;
+        float left = 0;
+        float top = 0;
+        float right = 0;
+        float bottom = 0;
+    };
+    clip_frame pointer_frame;
 
 private:
     // The rotation matrix of `rotation`, kept so that a pick over thousands of turned

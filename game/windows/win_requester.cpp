@@ -30,22 +30,26 @@ void win_req_base::title_set(const KS50::TString& text) {
     text_set_child(kTitle, text);
 }
 
-bool win_req_edit::OnKeyDown(int keyCode, int /*modifiers*/) {
-    if (keyCode != kEnterKey) {
+bool win_req_edit::button_run(const char* button_name) {
+    KS50::TButton* button = find_child_as<KS50::TButton>(button_name);
+    if (button == nullptr) {
         return false;
     }
-    KS50::TButton* confirm = find_child_as<KS50::TButton>(kConfirmButton);
-    if (confirm == nullptr) {
-        return false;
-    }
-    confirm->RunCommand();
+    button->RunCommand();
     return true;
+}
+
+bool win_req_edit::OnKeyDown(int keyCode, int /*modifiers*/) {
+    return keyCode == kEnterKey && button_run(kConfirmButton);
 }
 
 bool win_req_edit::OnChar(const KS50::TString& text) {
     constexpr KS50::TCodePoint kFirstPrintable = 32;
     constexpr KS50::TCodePoint kDelete = 127;
     const KS50::TCodePoint character = text.CharAt(0);
+    if (character == kEscapeChar) {
+        return button_run(kCancelButton);
+    }
     if (character < kFirstPrintable || character == kDelete) {
         return false;
     }

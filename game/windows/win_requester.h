@@ -44,7 +44,9 @@ public:
     static constexpr const char* kTypeName = "win_req_edit";
     static constexpr const char* kClassName = "win_req_edit";
     static constexpr const char* kConfirmButton = "button1";
+    static constexpr const char* kCancelButton = "button2";
     static constexpr int kEnterKey = 13;
+    static constexpr KS50::TCodePoint kEscapeChar = 27;
 
     static constexpr const char* kReason = "requester_reason";
 
@@ -52,11 +54,19 @@ public:
     // switching it: true. Every other key, and Enter without such a button, is not taken.
     // Keys are not passed on to the shared key state.
     bool OnKeyDown(int keyCode, int modifiers) override;
-    // A character that reaches the requester is one its focused text field refused: the
-    // field is full, or its font cannot draw the character. The descendant "requester_reason"
-    // says which, so that nothing typed is dropped without a word. Control characters, and
-    // characters typed outside a field of this requester, are not taken.
+    // Escape runs "button2"'s command, as Cancel's press would: true (the text field takes
+    // the Escape key itself, so only its character comes this far). Without such a button it
+    // is not taken.
+    // Any other character that reaches the requester is one its focused text field refused:
+    // the field is full, or its font cannot draw the character. The descendant
+    // "requester_reason" says which, so that nothing typed is dropped without a word. Other
+    // control characters, and characters typed outside a field of this requester, are not
+    // taken.
     bool OnChar(const KS50::TString& text) override;
+
+private:
+    // Runs the command of the button of that name in the requester; false without one.
+    bool button_run(const char* button_name);
 };
 
 // A requester set-up record: what a requester shows and what confirming it does.

@@ -104,6 +104,7 @@ struct TLhHiscoresData {
     TString defaultError;
     std::unique_ptr<TCipher> cipher;
     bool keepLocalStore = false;
+    TString storeError;
     std::unique_ptr<TServletStub> stub;
     std::int32_t stubServer = 0;
 
@@ -196,7 +197,13 @@ bool TLhHiscores::UsesServletStub() const {
 }
 
 bool TLhHiscores::SaveLocalStore() {
-    return !data_->keepLocalStore || KS50::SaveLocalStore(data_->local, *data_->cipher);
+    TLhHiscoresData& d = *data_;
+    d.storeError = TString();
+    return !d.keepLocalStore || KS50::SaveLocalStore(d.local, *d.cipher, &d.storeError);
+}
+
+TString TLhHiscores::GetStoreError() const {
+    return data_->storeError;
 }
 
 void TLhHiscores::SetRequestField(int kind, const TString& value) {
@@ -473,12 +480,15 @@ int TLhHiscores::PollSubmission(TString* errorText, bool* qualified) {
     TiXmlDocument document;
     ParseHiscoreXml(document, d.reply);
     const TiXmlElement* root = ReplyRoot(document);
+    // Each write carries the whole table: only the last one's answer says whether the marks
+    // reached the disk.
+    bool stored = true;
     if (root->FirstChildElement("medals") == nullptr) {
         auto table = d.local.tables.find(d.submittedTable);
         if (table != d.local.tables.end()) {
             MarkRowsSubmitted(table->second, d.player);
         }
-        SaveLocalStore();
+        stored = SaveLocalStore();
         if (qualified) {
             *qualified = root->FirstChildElement("score") != nullptr;
         }
@@ -491,7 +501,10 @@ int TLhHiscores::PollSubmission(TString* errorText, bool* qualified) {
             MarkMedalsSubmitted(medals->second);
         }
         d.submittingMedals = false;
-        SaveLocalStore();
+        stored = SaveLocalStore();
+    }
+    if (!stored) {
+        OnLocalStoreRefused();
     }
     return kHiscoreDone;
 }

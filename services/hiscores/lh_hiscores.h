@@ -60,6 +60,9 @@ public:
     bool AddLocalMedal(const TString& medalName, bool perMode, const TString& gameData);
     // Writes the local table whole (when the client keeps one); false when the disk refused it.
     bool SaveLocalStore();
+    // Why the last write of the local table was refused, as the system gave it; empty once a
+    // write went through.
+    TString GetStoreError() const;
     int GetUserMedalCount() const;
     int CountUnsubmittedMedals() const;
 
@@ -67,6 +70,12 @@ public:
     TString GetServerUrl() const;
     // Whether the servlet stub answers instead of HTTP.
     bool UsesServletStub() const;
+
+protected:
+    // An accepted submission marked what it sent, and the write of those marks was refused:
+    // they live in memory only, so unless a later write carries them the same rows and medals
+    // go again at the next start. Once per poll that ends the submission; the base tells no one.
+    virtual void OnLocalStoreRefused() {}
 
 private:
     void ReportFailure(TString* errorText) const;

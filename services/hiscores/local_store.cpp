@@ -1,6 +1,8 @@
 #include "services/hiscores/local_store.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/debug/log.h"
@@ -110,12 +112,21 @@ bool LoadLocalStore(THiscoreLocalData& data, TCipher& cipher) {
     return true;
 }
 
-bool SaveLocalStore(const THiscoreLocalData& data, TCipher& cipher) {
+bool SaveLocalStore(const THiscoreLocalData& data, TCipher& cipher, TString* reason) {
     // Every player's scores and medals live in this one file: it is replaced whole, so a
     // kill or a full disk while it is written leaves the old table or the new one.
     const std::vector<std::uint8_t> bytes = EncodeLocalStore(BuildLocalStoreText(data), cipher);
+    // Cleared first: a refusal that set no error (a name that reaches no disk) must not be
+    // told with the error of some earlier, unrelated call.
+    errno = 0;
     if (!FileRewrite(kLocalStoreFile, bytes.data(), int(bytes.size()))) {
-        Log("HiScores: the score table could not be written; the old one stays.\n");
+        const int error = errno;
+        const TString why = Format("the score table: %s",
+                                   error != 0 ? std::strerror(error) : "it could not be written");
+        Log(Format("HiScores: %s; the old one stays.\n", why));
+        if (reason != nullptr) {
+            *reason = why;
+        }
         return false;
     }
     return true;

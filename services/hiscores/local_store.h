@@ -27,8 +27,9 @@ void RenumberRanks(TScoreTable& table);
 // Fills data from the store; a missing, short or damaged store leaves it empty (damage is
 // logged). False when nothing was read.
 bool LoadLocalStore(THiscoreLocalData& data, TCipher& cipher);
-// Writes the whole store; false when the file cannot be written (the data stays in memory).
-bool SaveLocalStore(const THiscoreLocalData& data, TCipher& cipher);
+// Writes the whole store; false when the file cannot be written (the data stays in memory),
+// with the system's reason in `reason` when one is asked for.
+bool SaveLocalStore(const THiscoreLocalData& data, TCipher& cipher, TString* reason = nullptr);
 
 // A new score identifier: 32 lower-case hexadecimal digits.
 TString NewScoreGuid();

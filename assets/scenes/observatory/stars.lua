@@ -10,8 +10,12 @@ stars_conf = {
     { name = "swan", peephole_scale = 1.25,
       stars = { { 300, 180 }, { 340, 240 }, { 380, 300 }, { 270, 280 }, { 420, 220 } } },
     { name = "lyre",
-      stars = { { 700, 430 }, { 735, 470 }, { 690, 520 }, { 745, 530 } } },
+      stars = { { 700, 360 }, { 735, 400 }, { 690, 450 }, { 745, 460 } } },
 }
+-- Each constellation's middle (the mean of its stars) must lie where the peephole can rest: the
+-- dome's sky area less the peephole's radius (times the constellation's scale) on every side,
+-- inside the hide area. In the dome (20, 20) to (1004, 520) with radius 64 that is y 84 to 456
+-- for the lyre (middle 717.5, 417.5) and y 100 to 440 for the swan (342, 244).
 -- The pointer hides over the sky; below it, where the dome's way back is, it shows.
 hide_cursor_area = { { 0, 0 }, { 1024, 0 }, { 1024, 520 }, { 0, 520 } }
 filling_stars = 60

@@ -2,8 +2,8 @@
 -- keeps the peephole off the screen's edges; the way back (780, 590) lies below the sky, where
 -- the pointer shows, clear of the inventory bar and of the way on. Once the peephole finds the
 -- swan (its middle at 342, 244) the way on (900, 560) leads to the saved-game rooms, and the
--- lyre button (120, 590) looks for the lyre next; before that it does nothing, as the message
--- says: the swan first. The way on's activity is the swan's being found: saved with the scene,
+-- lyre button (120, 590) looks for the lyre next (its middle at 717.5, 417.5); before that it
+-- does nothing, as the message says: the swan first. The way on's activity is the swan's being found: saved with the scene,
 -- so a resumed game neither loses the match nor reports it again.
 
 local function swan_found()

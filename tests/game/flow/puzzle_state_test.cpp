@@ -318,16 +318,11 @@ struct PuzzleStateTest : ::testing::Test, mod_test::mod_world {
         Lua("msg_send('constellation_set', 'observatory_scope', { name = 'lyre' })"
             " msg_send('follow_mouse', 'observatory_scope', { follow = true })");
         Draw(2);
-        // The lyre found is not the swan: the way on stays shut. (The dome's sky ends above the
-        // lyre's middle, out of the peephole's reach; the area is widened here so that it can be
-        // found, and put back.)
+        // The lyre found is not the swan: the way on stays shut.
         auto* scope = Find<obj_tele>("observatory_dome", "observatory_scope");
         ASSERT_NE(scope, nullptr);
-        const float sky_bottom = scope->area_y2;
-        scope->area_y2 = 768;
-        LookAt(717.5f, 487.5f);
+        LookAt(717.5f, 417.5f);
         EXPECT_TRUE(scope->matching);
-        scope->area_y2 = sky_bottom;
         LookAt(120, 590);
         EXPECT_FALSE(Active("observatory_dome", "observatory_onward"));
 

@@ -22,6 +22,7 @@
 #include "game/model/debug_mode.h"
 #include "tests/game/flow/profile_world.h"
 #include "tests/game/support/hostile_numbers.h"
+#include "tests/game/windows/hiscore_world.h"
 
 namespace {
 
@@ -165,9 +166,9 @@ TEST_F(ScoreTest, ScoresAndTheMedalReachTheLocalStoreOfThePlayer) {
     EXPECT_EQ(reader.GetUserMedalCount(), 1);
 }
 
-// A score and a medal the disk refused are told as refused saves and wait in the table held in
-// memory: Try again writes them, and another client then reads them back. A Try again left
-// waiting after the score system went writes nothing.
+// A score and a medal the disk refused are told as refused saves, with the reason, and wait in
+// the table held in memory: Try again writes them, and another client then reads them back. A Try
+// again left waiting after the score system went writes nothing.
 TEST_F(ScoreTest, AScoreAndAMedalTheDiskRefusedAreToldAndTryAgainStoresThem) {
     auto stored = [] {
         game_score_system reader;
@@ -188,7 +189,10 @@ TEST_F(ScoreTest, AScoreAndAMedalTheDiskRefusedAreToldAndTryAgainStoresThem) {
     EXPECT_EQ(stored(), "-1 0");
     for (int told = 0; told < 2; ++told) {
         ASSERT_TRUE(refused_save_waiting()) << told << " told";
-        refused_save_take().retry();
+        // The notice names the system's reason, as every refused save's does.
+        const refused_save refusal = refused_save_take();
+        EXPECT_STREQ(refusal.reason.CStr(), "the score table: No space left on device");
+        refusal.retry();
     }
     EXPECT_FALSE(refused_save_waiting());
     EXPECT_EQ(stored(), "2345 1");
@@ -249,6 +253,41 @@ TEST_F(ScoreTest, TheDebugKeySAddsARandomLocalScoreInDeveloperRunsOnly) {
     debug_mode_set(false);
     game_score_system_shutdown();
     board_window_links::set(nullptr);
+}
+
+// The marks of an accepted submission are written to the score table too: refused, the table
+// still names the rows unsent for the next start, so the refusal is told as the others are,
+// with its reason, and Try again writes the marks.
+struct SubmittedScore : ::testing::Test, hiscore_test::HiscoreWorld {};
+
+TEST_F(SubmittedScore, TheMarksOfAnAcceptedSubmissionTheDiskRefusedAreToldAndTryAgainWritesThem) {
+    auto unsent_on_disk = [] {
+        game_score_system reader;
+        reader.SetRequestField(KS50::kHiscoreFieldGameMode, hiscore_test::kModes[0]);
+        reader.set_player(profiles::current_user_name());
+        return reader.FindPlayerScore(0, nullptr, nullptr, nullptr);
+    };
+    refused_saves_clear();
+    ASSERT_TRUE(score()->AddLocalScore(1200, false, TString()));
+    ASSERT_TRUE(score()->Submit("Annie", "", false, KS50::kHiscoreSubmitScore));
+    KS50::SetStorageFault("full:1");
+    int result = KS50::kHiscoreRunning;
+    TString error;
+    ASSERT_TRUE(poll_until([] {},
+                           [&] {
+                               result = score()->Poll(&error, nullptr);
+                               return result != KS50::kHiscoreRunning;
+                           }));
+    KS50::SetStorageFault("");
+    EXPECT_EQ(result, KS50::kHiscoreDone) << error.CStr();
+    EXPECT_TRUE(unsent_on_disk());
+    ASSERT_TRUE(refused_save_waiting());
+    const refused_save refusal = refused_save_take();
+    EXPECT_STREQ(refusal.reason.CStr(), "the score table: No space left on device");
+    EXPECT_FALSE(refused_save_waiting());  // told once
+    refusal.retry();
+    EXPECT_FALSE(refused_save_waiting());
+    EXPECT_FALSE(unsent_on_disk());
 }
 
 }  // namespace

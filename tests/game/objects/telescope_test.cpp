@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,7 +57,11 @@ struct Telescope : game_test::effect_world {
     }
 
     obj_tele& Build(const std::string& extra = "", const char* constellation = "") {
-        WriteUserFile("stars.lua", std::string(kStars) + extra);
+        return BuildFrom(std::string(kStars) + extra, constellation);
+    }
+    // A telescope over that stars file.
+    obj_tele& BuildFrom(const std::string& stars_file, const char* constellation = "") {
+        WriteUserFile("stars.lua", stars_file);
         tele = std::make_unique<obj_tele>();
         tele->name = "scope";
         tele->owner_board = &game;
@@ -149,6 +155,45 @@ TEST_F(Telescope, FillingStarsKeepClearOfTheConstellationsSoTheyStillMatch) {
         t.view_y = 110 - offset;
         Draw();
         EXPECT_TRUE(t.matching) << offset;
+    }
+}
+
+// The dome's own sky and area: every constellation can be matched by a player, since the
+// view, following the pointer, reaches each one's middle (the sky area less the peephole's
+// scaled radius, inside the hide area) and rests there on a match.
+TEST_F(Telescope, EveryConstellationOfTheDomeLiesWithinThePeepholesReach) {
+    // The test data folder is tests/data of the source tree.
+    const std::filesystem::path assets =
+        std::filesystem::path(KS50_TEST_DATA).parent_path().parent_path() / "assets";
+    const auto text_of = [](const std::filesystem::path& file) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    script.DoLuaString(text_of(assets / "scenes/observatory_dome/scene.lua").c_str());
+    script.DoLuaString(
+        "for _, entry in ipairs(level) do if entry.kind == 'telescope' then dome = entry end end");
+    std::unique_ptr<KS50::TLuaTable> dome = script.GetGlobalTable("dome");
+    ASSERT_TRUE(dome);
+    const std::string stars = text_of(assets / dome->GetString("stars", "").CStr());
+    ASSERT_FALSE(stars.empty());
+    obj_tele& t = BuildFrom(stars);
+    t.area_x1 = static_cast<float>(dome->GetNumber("area_x1_rational", 0));
+    t.area_y1 = static_cast<float>(dome->GetNumber("area_y1_rational", 0));
+    t.area_x2 = static_cast<float>(dome->GetNumber("area_x2_rational", 1024));
+    t.area_y2 = static_cast<float>(dome->GetNumber("area_y2_rational", 768));
+    ASSERT_GE(t.constellations.size(), 2u);
+    for (const auto& [name, constellation] : t.constellations) {
+        SCOPED_TRACE(name.CStr());
+        t.constellation_set(name);
+        t.follow_mouse_set(true);
+        Pointer(constellation.centre_x, constellation.centre_y);
+        EXPECT_FLOAT_EQ(t.view_x, constellation.centre_x);
+        EXPECT_FLOAT_EQ(t.view_y, constellation.centre_y);
+        Draw();
+        EXPECT_TRUE(t.matching);
+        EXPECT_FALSE(t.following);
     }
 }
 

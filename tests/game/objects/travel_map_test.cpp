@@ -16,8 +16,10 @@
 #include "core/script/script.h"
 #include "game/flow/board.h"
 #include "game/model/datatype.h"
+#include "game/model/ent_container.h"
 #include "game/model/fh_wrapper.h"
 #include "game/model/frame_time.h"
+#include "game/model/mouse_state.h"
 #include "game/model/object_registry.h"
 #include "game/model/saved_text.h"
 #include "game/model/var_bind_callback_table.h"
@@ -400,6 +402,72 @@ TEST_F(TravelMap, LinkedObjectsFollowTheMapAndTheSceneTeardownTouchesNone) {
     }
     boat.reset();
     second.reset();
+}
+
+// A linked marker placed beyond the frame (the map zoomed in on another place) is clipped out
+// of sight, and the pointer there is not its: no hover, no click. Inside the frame it takes
+// them as before, and a marker across the frame's edge takes them on its part inside only.
+// Once the map is gone the marker takes the pointer everywhere again.
+TEST_F(TravelMap, ALinkedObjectTakesThePointerInsideTheFrameOnly) {
+    // Hovers and clicks counted.
+    struct marker_object : object {
+        void mouse_over() override { ++hovers; }
+        void click(float, float) override { ++clicks; }
+        int hovers = 0;
+        int clicks = 0;
+    };
+    // The frame: x 312 to 712, y 234 to 534; fully zoomed in on the middle of the content,
+    // the view shows x 800 to 1200, y 350 to 650 of it.
+    std::unique_ptr<obj_map> map = Plain();
+    map->active = map->visible = map->clickable = true;
+    auto marker = std::make_unique<marker_object>();
+    marker->name = "marker";
+    marker->registry = &game.registry;
+    game.registry.add(nullptr, marker.get());
+    marker->size_set(40, 40);
+    marker->clickable = true;
+    ent_container layer;
+    const int scene = layer.layer_add(nullptr);
+    layer.entity_add(scene, map.get());
+    layer.entity_add(scene, marker.get());
+    mouse_state& pointer = mouse_state::get();
+    pointer.reset();
+
+    const struct {
+        float world_x;  // the marker's point; it shows at x = world_x - 488
+        float pointer_x;
+        bool taken;
+    } cases[] = {
+        {1000, 512, true},   // in the middle of the frame
+        {1300, 812, false},  // beyond the right edge, over the marker's place
+        {1190, 710, true},   // across the edge: its part inside
+        {1190, 716, false},  // and its part outside
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pointer_x);
+        Send("link_object_ext", "{obj = 'marker', x = " + std::to_string(c.world_x) + ", y = 500}");
+        Send("map_zoom_set", "{z = 0}");
+        Frames(*map, 1, 0);
+        ASSERT_TRUE(marker->hit_test(c.pointer_x, 384));  // where the marker is placed
+        EXPECT_EQ(layer.pick(c.pointer_x, 384), c.taken ? marker.get() : nullptr);
+        marker->hovers = marker->clicks = 0;
+        pointer.move(c.pointer_x, 384);
+        layer.update();
+        pointer.left_press(static_cast<int>(c.pointer_x), 384);
+        layer.update();
+        pointer.left_release();
+        EXPECT_EQ(marker->hovers, c.taken ? 2 : 0);
+        EXPECT_EQ(marker->clicks, c.taken ? 1 : 0);
+        map->view.unlink(marker.get());
+    }
+
+    Send("link_object_ext", "{obj = 'marker', x = 1300, y = 500}");
+    Frames(*map, 1, 0);
+    layer.entity_forget(map.get());
+    map.reset();
+    marker->pos_set(812, 384);
+    EXPECT_EQ(layer.pick(812, 384), marker.get());
+    pointer.reset();
 }
 
 // An object deleted while a living map still links it (a script deleted it, or its scene

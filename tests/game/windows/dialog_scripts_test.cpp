@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/files/file_index.h"
+#include "core/input/event.h"
 #include "core/text/text_graphic.h"
 #include "core/window/image_control.h"
 #include "core/window/modal_window.h"
@@ -274,6 +275,32 @@ TEST_F(DialogScripts, RequestersAndNoticesHoldTheirTextsAndButtonsOnACentredBox)
             EXPECT_TRUE(TextFits(label != nullptr ? part->FindChild(label, -1) : part)) << name;
         }
     }
+}
+
+// The name requester's Escape, pressed as the player presses it while typing in the field:
+// it does what Cancel does, closing the requester with Cancel's name as the answer, and the
+// name typed goes nowhere.
+TEST_F(DialogScripts, EscapeInTheNameRequesterCancelsIt) {
+    // Opened as the players' window opens it.
+    scripted.script->DoLuaString(
+        "taken = '-' gNameRequest = { modal = 'name_req', title = 'name_req_new_title',"
+        " name = 'Ann', confirm = function(name) taken = name end }"
+        " PushModal('name_req') ReadFile('windows/requester/name_req.lua')");
+    KS50::TModalWindow* modal = scripted.manager.GetTopModal();
+    ASSERT_NE(modal->FindChild("name_req_window", -1), nullptr);
+    // The requester puts the focus in its field.
+    ASSERT_EQ(scripted.manager.GetFocus(), modal->FindChild("name_edit", -1));
+    KS50::TEvent event;
+    event.kind = KS50::kEventKeyDown;
+    event.detail = 27;
+    scripted.manager.HandleEvent(event);
+    event.kind = KS50::kEventChar;
+    scripted.manager.HandleEvent(event);
+    scripted.manager.DispatchQueuedMessages();
+    scripted.manager.FlushPendingDestroys();
+    EXPECT_NE(scripted.manager.GetTopModal(), modal);  // closed
+    EXPECT_STREQ(scripted.script->GetGlobalString("gReturnValue").CStr(), "button2");
+    EXPECT_STREQ(scripted.script->GetGlobalString("taken").CStr(), "-");
 }
 
 }  // namespace

@@ -7,13 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
 #include "core/crypto/cipher.h"
 #include "core/files/file_index.h"
+#include "core/files/storage_faults.h"
 #include "core/settings/settings.h"
 #include "core/settings/xml_document.h"
 #include "platform/http/http_transfer.h"
@@ -277,6 +280,61 @@ TEST_F(HiscoresTest, AccountSubmissionWithMedalsRemembersTheAccount) {
     EXPECT_TRUE(again.GetUserCredentials(nullptr, nullptr));
     EXPECT_EQ(again.GetUserMedalCount(), 2);
     EXPECT_EQ(again.CountUnsubmittedMedals(), 0);
+}
+
+// A client that writes down each refusal it is told of, with its reason.
+class TellingClient : public TLhHiscores {
+public:
+    TellingClient() : TLhHiscores(true) {}
+    std::vector<std::string> told;
+
+protected:
+    void OnLocalStoreRefused() override { told.emplace_back(GetStoreError().CStr()); }
+};
+
+// After an accepted submission the marks of what was sent must reach the disk, or the same rows
+// and medals go again at the next start: a refused write is told once, with the system's
+// reason. A submission with medals writes the table twice (the rows' marks, then the medals'),
+// each write whole, so a refused first write carried by the second leaves nothing to tell.
+// Each write is counted twice by the storage switch: its bytes, then its rename.
+TEST_F(HiscoresTest, MarksOfAnAcceptedSubmissionTheDiskRefusedAreToldWithTheReason) {
+    LoopbackServer server(Service{});
+    PointAt(server);
+    const std::vector<std::string> kFull = {"the score table: No space left on device"};
+    const struct {
+        const char* fault;  // counted from the reply's first write
+        std::vector<std::string> told;
+        bool rows_marked_on_disk;
+        bool medal_marked_on_disk;
+    } cases[] = {
+        {"full:1", kFull, false, false},
+        {"refuse:2", {}, true, true},  // the first write's rename; the second carries it
+        {"refuse:3", kFull, true, false},
+        {"refuse:4", kFull, true, false},  // the second write's rename
+        {"", {}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        std::filesystem::remove(folder_ / "hiscore.dat");
+        TellingClient client;
+        Identify(client);
+        ASSERT_TRUE(client.AddLocalScore(75, true, ""));
+        ASSERT_TRUE(client.AddLocalMedal("gold", false, ""));
+        ASSERT_TRUE(client.Submit("me", "pw", false, kHiscoreSubmitScore | kHiscoreSubmitMedals));
+        SetStorageFault(c.fault);
+        TString error;
+        const int result = PollToEnd(client, &error);
+        SetStorageFault("");
+        EXPECT_EQ(result, kHiscoreDone) << error.CStr();
+        EXPECT_EQ(client.told, c.told);
+        // Held in memory either way; on disk as the writes went.
+        EXPECT_FALSE(client.FindPlayerScore(0, nullptr, nullptr, nullptr));
+        EXPECT_EQ(client.CountUnsubmittedMedals(), 0);
+        TLhHiscores reader(true);
+        Identify(reader);
+        EXPECT_EQ(reader.FindPlayerScore(0, nullptr, nullptr, nullptr), !c.rows_marked_on_disk);
+        EXPECT_EQ(reader.CountUnsubmittedMedals(), c.medal_marked_on_disk ? 0 : 1);
+    }
 }
 
 TEST_F(HiscoresTest, MedalsAloneGoAsAMedalDocument) {
