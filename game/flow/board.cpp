@@ -754,7 +754,15 @@ void board::enter_saved_scene() {
         game_log(kChannel, "No first scene to enter");
         return;
     }
-    goto_scene(target, !(flags.next_scene_restore && pers.has_saved_data));
+    // A change the save caught after its first half (the state "start" restored) goes on with
+    // its second: the player had left this scene, which is not entered again.
+    if (flags.scene_change_pending && states.last_requested == kStateStart) {
+        return;
+    }
+    // A restored game goes back into the scene it was saved in, whose entry ran when the player
+    // came in. The load's own flag says so: a change the save caught clears the board's flag
+    // for the scene that change enters.
+    goto_scene(target, !(pers.resume && pers.has_saved_data));
     if (metrics_on) {
         const TString level = level_of(target);
         metrics_set("Area", level);

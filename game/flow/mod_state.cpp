@@ -51,7 +51,10 @@ int mod_state::save_step() {
     set_empty_table(*manager->script, key);
     if (std::unique_ptr<KS50::TLuaTable> table = manager->script->GetGlobalTable(key)) {
         int saved = owner->states.last_requested;
-        if (saved == board::kStateDragging) {
+        // Once "start" has entered the change's target only the curtain's fade is left: a
+        // resume that took the change up again would enter the target twice.
+        if (saved == board::kStateDragging ||
+            (saved == board::kStateStart && !owner->flags.scene_change_pending)) {
             saved = board::kStateGame;
         }
         table->SetNumber(kState, saved);

@@ -35,6 +35,10 @@ void scene_transition::enter_scene() {
         // Scenes added beside the loaded ones leave the inventory as it is.
         if (!flags.next_scene_unload) {
             game_.items_module.load_allowed = false;
+        } else if (game_.scene_count() > 0) {
+            // The leave's save dropped the level it left; scenes still here were loaded again
+            // by a resumed game saved after that leave, which holds them as they were left.
+            game_.unload_all_scenes();
         }
         game_.start_session(flags.next_scene, false, flags.next_scene_restore, false);
     }

@@ -2,7 +2,8 @@
 // transition curtain: leaving the current scene when the curtain is fully shown (its on_exit,
 // the entity layer locked, and for a change of level the save that drops the level's scenes,
 // or with discard their dropping unsaved), then entering the target (a loaded scene at once,
-// another level through a load behind the loading bar).
+// another level through a load behind the loading bar). A game saved between the two halves
+// resumes with the second alone.
 #pragma once
 
 class board;

@@ -3,6 +3,7 @@
 // and a break saved mid-way) and the register of scene sounds with its loops.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +186,84 @@ TEST_F(ModStateTest, ASaveMidChangeStoresTheChangeAndALoadTakesItUpAgain) {
     }
     EXPECT_STREQ(game->current_scene_name().CStr(), "garden");
     EXPECT_EQ(game->click_gate().blocks(), 0);
+}
+
+// A jump from the garden to the caves saved at each point of the change, then resumed by a
+// restarted program: the change is carried out once from where the save caught it, and only
+// the caves stay loaded. The scenes' hooks append to `said`.
+TEST_F(ModStateTest, ALevelChangeSavedOnTheWayResumesAsOneChange) {
+    for (const char* name : {"hall", "garden", "cave"}) {
+        assets.Write(std::string("scenes/") + name + "/scene.lua",
+                     std::string("level = { { kind = 'dummy', name = 'thing' },"
+                                 " on_enter_fnc = function() said = said .. 'enter ") +
+                         name + ";' end, on_exit_fnc = function() said = said .. 'exit " + name +
+                         ";' end }\n");
+    }
+    // Short frames: the caves load before the curtain over them has faded out.
+    game_frame_time_set(0.02f);
+    const auto frame = [this] {
+        game->update();
+        game->pre_draw();
+    };
+    const struct {
+        const char* when;
+        // Played from the click until this holds.
+        std::function<bool()> saved_at;
+        int stored_state;
+        const char* said_before;
+        const char* said_on_resume;
+    } cases[] = {
+        {"the curtain still fading in",
+         [this] { return game->states.last_requested == board::kStateEnd; }, board::kStateEnd, "",
+         "exit garden;enter cave;"},
+        {"the leave's own save, the garden left",
+         [this] { return game->pers_status == pers_manager::kSaveDone; }, board::kStateStart,
+         "exit garden;", "enter cave;"},
+        {"the caves entered, the curtain fading out",
+         [this] {
+             return game->current_scene_name() == "cave" &&
+                    game->states.last_requested == board::kStateStart;
+         },
+         board::kStateGame, "exit garden;enter cave;", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        stored.clear();
+        Lua("said = ''");
+        Build();
+        Start("house");
+        game->goto_scene("garden", true);
+        ASSERT_EQ(board_test::take_said(*script), "enter hall;enter garden;");
+        Lua("jump('cave')");
+        int played = 0;
+        do {
+            frame();
+        } while (!c.saved_at() && ++played < 200);
+        ASSERT_LT(played, 200);
+        // The leave's save is the moment itself; the others are saved as a close saves.
+        if (game->pers_status != pers_manager::kSaveDone) {
+            Save();
+        }
+        ASSERT_EQ(board_test::take_said(*script), c.said_before);
+        Lua(Text("game_state"));
+        EXPECT_EQ(Number("game_state.state"), c.stored_state);
+
+        Build();
+        Start("house", false, true);
+        for (played = 0;
+             played < 200 && game->states.top_state() != game->states.state_at(board::kStateGame);
+             ++played) {
+            frame();
+        }
+        EXPECT_EQ(board_test::take_said(*script), c.said_on_resume);
+        EXPECT_STREQ(game->current_scene_name().CStr(), "cave");
+        std::string loaded;
+        for (int i = 0; i < game->scene_count(); ++i) {
+            loaded += std::string(game->scene_at(i)->name.CStr()) + ";";
+        }
+        EXPECT_EQ(loaded, "cave;");
+        EXPECT_TRUE(game->click_gate().clicks_allowed());
+    }
 }
 
 TEST_F(ModStateTest, AStoredStateTheBoardCannotTakeResumesPlay) {
