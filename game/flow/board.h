@@ -10,6 +10,7 @@
 // tooltip, the debug menu bar) are reached through `board_window_links` only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -399,10 +400,11 @@ public:
     bool game_over_keeps_music = false;
 
 protected:
-    // The saved game's texts and flags cleared in one commit; refused, told, its Try again
-    // clearing them again for the player of that name (the board may have gone by then). A
-    // board that stores more with the clearing overrides it and stores it itself.
-    virtual void store_game_over();
+    // Stores the end of the game: `put_cleared` puts the saved game's texts and flags cleared
+    // into the database's open transaction, and one commit stores them; refused, told, its Try
+    // again clearing them again for the player of that name (the board may have gone by then).
+    // A board whose game over ends more (the player's story) stores that in the same commit.
+    virtual void store_game_over(const std::function<void()>& put_cleared);
 
     // The script the board registered on (the window manager's, or the one given).
     KS50::TScript* script_ = nullptr;

@@ -87,19 +87,6 @@ void kill_sounds(bool keep_music) {
     }
 }
 
-// The playthrough ends for the current player and its saved game with it, in one commit: a
-// refusal is told (its Try again stores it all) and the summary's own end carries it, so the
-// finished story never comes back as a game to resume.
-void ends_playthrough(const TString& set_name) {
-    auto clear_game = [set_name] { pers_manager::put_cleared(set_name); };
-    if (auto* players = dynamic_cast<game_profiles*>(&profiles::get())) {
-        players->finish_playthrough(clear_game);
-        return;
-    }
-    clear_game();
-    profiles::set_user_int(kFinished, 1);
-}
-
 }  // namespace
 
 int get_diff_hard() {
@@ -300,7 +287,6 @@ void game_board::game_over() {
     if (!prerelease && !KS50::settings_flag("dawnsight")) {
         credits_show();
     }
-    ends_playthrough(pers.set_name);
     if (!prerelease) {
         return;
     }
@@ -311,8 +297,16 @@ void game_board::game_over() {
     }
 }
 
-void game_board::store_game_over() {
-    // Stored at the end of `game_over`, with the playthrough's end, in its one commit.
+void game_board::store_game_over(const std::function<void()>& put_cleared) {
+    // The playthrough ends with its saved game, in one commit: a refusal is told (its Try again
+    // stores it all) and the summary's own end carries it, so the finished story never comes
+    // back as a game to resume.
+    if (auto* players = dynamic_cast<game_profiles*>(&profiles::get())) {
+        players->finish_playthrough(put_cleared);
+        return;
+    }
+    put_cleared();
+    profiles::set_user_int(kFinished, 1);
 }
 
 void game_board::credits_show() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 
 #include "game/flow/profiles.h"
 
@@ -46,8 +47,9 @@ public:
     // The playthrough is over: "finished", the progress back to nothing and what `also` writes
     // into the open transaction (the saved game's clearing) in one commit, the game variables
     // forgotten. Refused, told; its Try again stores it all again for the player of that name,
-    // and the next end (the summary's) stores the other writes with its own all the same. A
-    // player already finished with nothing to zero and nothing else to write stores nothing.
+    // and that player's next end (the summary's) stores the other writes with its own all the
+    // same. A player already finished with nothing to zero and nothing else to write stores
+    // nothing.
     void finish_playthrough(const std::function<void()>& also);
     // The settings flag "prerelease".
     static bool is_pre_release();
@@ -80,9 +82,10 @@ private:
 
     profile_vars_hook* vars_hook_ = nullptr;
     profile_score_hook* score_hook_ = nullptr;
-    // The writes of an end of the story the disk refused (the saved game's clearing): they join
-    // the next end's commit, whatever the player answered the refusal's notice.
-    std::function<void()> unstored_end_;
+    // The writes of an end of the story the disk refused (the saved game's clearing), by the
+    // player whose story ended: they join that player's next end's commit, whatever the player
+    // answered the refusal's notice.
+    std::map<KS50::TString, std::function<void()>> unstored_ends_;
 };
 
 // The game's start-up of the players and their options: the process's profiles made over the

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -310,6 +311,66 @@ TEST_F(VarsFailureTest, ARefusedSaveOfTheLeavingPlayersVariablesWaitsAndIsTriedA
     EXPECT_EQ(vars.active_places, std::vector<TString>{"mill"});
     ASSERT_TRUE(world.players->select_user(0));
     EXPECT_EQ(vars.active_places, std::vector<TString>{"pier"});
+}
+
+// Every write of a player's own values refused, and the player deleted before the notice's Try
+// again: the Try again finds nobody of that name, writes nothing into the player current by
+// then, and says so in the log.
+TEST_F(VarsFailureTest, ARefusalTriedAgainAfterItsPlayerWentWritesIntoNobody) {
+    struct refused_write {
+        const char* what;
+        std::function<void(VarsFailureTest&)> write;
+    };
+    const refused_write writes[] = {
+        {"a value", [](VarsFailureTest&) { profiles::set_user_int("time_played", 99); }},
+        {"the options",
+         [](VarsFailureTest&) {
+             game_options::get().mute = true;
+             game_options::get().save();
+         }},
+        {"the variables at a change of player",
+         [](VarsFailureTest& test) {
+             test.vars.visit_place("mill");
+             test.world.players->select_user(0);
+         }},
+        {"the progress started over",
+         [](VarsFailureTest& test) { test.world.players->reset_progress(); }},
+        {"the end of the story",
+         [](VarsFailureTest& test) { test.world.players->finish_playthrough(nullptr); }},
+    };
+    // Bob's own values, which a Try again for Ann must leave alone.
+    const auto bobs = [this] {
+        std::string values;
+        for (const char* key : {"time_played", "mute", "finished", "playthrough_on"}) {
+            values += std::string(key) + " " + profiles::get_user_str(key, "-").CStr() + ", ";
+        }
+        for (const TString& place : stored_places()) {
+            values += std::string(place.CStr()) + " ";
+        }
+        return values;
+    };
+    profiles::set_user_int("time_played", 7);
+    profiles::set_user_int("playthrough_on", 1);
+    vars.visit_place("pier");
+    vars.save();
+    const std::string before = bobs();
+    for (const refused_write& write : writes) {
+        SCOPED_TRACE(write.what);
+        world.lines.clear();
+        ASSERT_TRUE(world.players->add_user("Ann"));
+        profiles::set_user_int("playthrough_on", 1);
+        KS50::SetStorageFault("full:1");
+        write.write(*this);
+        KS50::SetStorageFault("full:1000000000");
+        ASSERT_TRUE(refused_save_waiting()) << "not told";
+        ASSERT_TRUE(world.players->delete_user(profiles::user_index("Ann")));
+        ASSERT_STREQ(profiles::current_user_name().CStr(), "Bob");
+        while (refused_save_waiting()) {
+            refused_save_take().retry();
+        }
+        EXPECT_EQ(bobs(), before);
+        EXPECT_TRUE(world.logged("of Ann not stored: no such player any more"));
+    }
 }
 
 TEST_F(VarsFailureTest, RefusedOptionsAreReportedAndStoredWhenTriedAgain) {
