@@ -116,8 +116,15 @@ bool store_progress_reset(const char* what, bool finished, std::function<void()>
 
 }  // namespace
 
+void game_profiles::put_vars_cleared() {
+    auto* players = dynamic_cast<game_profiles*>(&get());
+    if (players != nullptr && players->vars_hook_ != nullptr) {
+        players->vars_hook_->put_cleared();
+    }
+}
+
 void game_profiles::reset_progress() {
-    store_progress_reset("The progress started over", false, nullptr);
+    store_progress_reset("The progress started over", false, &game_profiles::put_vars_cleared);
     if (vars_hook_ != nullptr) {
         vars_hook_->clear();
     }
@@ -143,7 +150,16 @@ void game_profiles::finish_playthrough(const std::function<void()>& also) {
     // The summary finishes the playthrough again as it closes: a commit that writes nothing new
     // would only be one more to refuse and tell.
     if (put || !zeroed || get_user_int(kFinishedKey, 0) != 1) {
-        if (store_progress_reset("The end of the story", true, put)) {
+        // The variables are emptied in the end's own commit: left to the exit's save of the
+        // variables, a crash or a refusal before it would start the next new game with the
+        // finished story's places.
+        auto with_vars = [put] {
+            if (put) {
+                put();
+            }
+            put_vars_cleared();
+        };
+        if (store_progress_reset("The end of the story", true, with_vars)) {
             unstored_ends_.erase(player);
         } else if (put) {
             unstored_ends_[player] = put;

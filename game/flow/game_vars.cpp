@@ -190,6 +190,10 @@ void game_vars::save_with_game() {
     manager->save_uncommitted();
 }
 
+void game_vars::put_cleared() {
+    put(values());
+}
+
 void game_vars::put(const values& held) {
     if (!manager) {
         return;

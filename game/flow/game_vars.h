@@ -57,6 +57,7 @@ public:
 
     // Every value empty.
     void clear() override;
+    void put_cleared() override;
     // Saves into the player whose values are loaded, who is the current player for as long as
     // there is one: a rename keeps the player, while a deleted current player leaves nobody
     // current and is forgotten, not written back. A save the disk refuses is reported as a

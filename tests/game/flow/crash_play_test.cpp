@@ -362,6 +362,83 @@ TEST(CrashProfiles, ADeletedCurrentPlayerKilledAtAnyWriteLeavesThemOrThePlayerCh
     EXPECT_TRUE(finished) << "the delete had still not ended after 200 writes";
 }
 
+// A new game in "save_a" played to the end of the story (tests/game/flow/play_end_road.txt),
+// with the storage fault hook set to `fault`.
+play_run PlayToTheEnd(const fs::path& scratch, const std::string& fault) {
+    play_options options;
+    options.script = "tests/game/flow/play_end_road.txt";
+    options.first_scene = "save_a";
+    options.player = "Ann";
+    options.storage_fault = fault;
+    return Play(scratch, options);
+}
+
+// What the current player's store says of the story's end: finished, and a saved game kept.
+std::string StoredEnd(const fs::path& scratch) {
+    std::string end = "(nobody current)";
+    WithPlayers(scratch, [&end](profiles&) {
+        if (profiles::current_user() >= 0) {
+            end = "finished " + std::to_string(profiles::get_user_int("finished", -1)) +
+                  ", saved game " + std::to_string(profiles::get_user_int("game_saved_data", -1));
+        }
+        return true;
+    });
+    return end;
+}
+
+// The story ended, then the program killed after the end's commit (as the summary stores the
+// score, or as the program closes), or every write refused after the score (the game
+// variables' own save at the exit among them): the end's commit stood, and Play starts a new
+// game whose stored variables are a new game's, not the finished story's places.
+TEST(CrashEnd, AFinishedStoryKilledOrRefusedAfterItsEndLeavesTheNextGameNoneOfItsPlaces) {
+    ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
+    // The end's commit is the one the score's file follows (its rewrite and rename, the run's
+    // last files): the kill points are the score's first write and the first write after it.
+    int score = 0;
+    int after_score = 0;
+    {
+        port_test::TempFolder counting;
+        const play_run run = PlayToTheEnd(counting.Path(), "count");
+        ExpectCleanExit(run);
+        const std::vector<std::string> writes = WritesOf(run.output);
+        int last_file = int(writes.size());
+        while (last_file > 0 && writes[size_t(last_file) - 1] != "file") {
+            --last_file;
+        }
+        score = last_file;
+        while (score > 1 && writes[size_t(score) - 2] == "file") {
+            --score;
+        }
+        after_score = last_file + 1;
+        ASSERT_GT(score, 3) << run.output;
+        ASSERT_EQ(writes[size_t(score) - 2], "prefsdb.dat-wal commit") << run.output;
+        ASSERT_LE(after_score, int(writes.size())) << run.output;
+        ASSERT_EQ(StoredEnd(counting.Path()), "finished 1, saved game 0");
+    }
+    const std::string faults[] = {"kill:" + std::to_string(score),
+                                  "kill:" + std::to_string(after_score),
+                                  "full:" + std::to_string(after_score)};
+    for (const std::string& fault : faults) {
+        SCOPED_TRACE(fault);
+        port_test::TempFolder scratch;
+        const play_run ended = PlayToTheEnd(scratch.Path(), fault);
+        if (fault.rfind("kill:", 0) == 0) {
+            ASSERT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGKILL)
+                << "the program was not killed (status " << ended.status << ")\n"
+                << ended.output;
+        }
+        ASSERT_EQ(StoredEnd(scratch.Path()), "finished 1, saved game 0") << ended.output;
+        EXPECT_EQ(StoredPlaces(scratch.Path()), "") << "the finished story's places are stored";
+
+        play_options options;
+        options.script = "tools/play_crash_resume_porch.txt";
+        options.first_scene = "save_a";
+        options.player = "Ann";
+        ExpectCleanExit(Play(scratch.Path(), options));
+        EXPECT_EQ(StoredPlaces(scratch.Path()), "porch ") << "the new game's variables";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Writes, CrashPlayAt, testing::ValuesIn(kKillPoints),
                          [](const testing::TestParamInfo<kill_point>& info) {
                              return "Write" + std::to_string(info.param.write);
