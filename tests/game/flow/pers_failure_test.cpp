@@ -242,6 +242,61 @@ TEST_F(PersFailureTest, ALevelChangeOnAFullDiskFailsOnceAndItsSaveCarriesTheRefu
     EXPECT_STREQ(reader.io->read("game_a_lv").CStr(), text.c_str());
 }
 
+// A level change on a disk that stays full, as the board makes it: its save is refused and
+// told; the answer lets the level change go on, whose load writes the table of the level left,
+// refused again. Whatever the answer, the level change asks once: Play on lets the table wait
+// for the next save (which stores it once there is room), and Try again with room stores it
+// all.
+TEST_F(PersFailureTest, ALevelChangeOnADiskThatStaysFullAsksOnceWhateverTheAnswer) {
+    // The level entered: its load first writes the table of the level left.
+    struct level_left_table : pers_mod {
+        int load() override {
+            manager->write_blob("game_a_lv", text.data(), int(text.size()));
+            return 0;
+        }
+        std::string text = "lv_a = {n = 4}";
+    };
+    struct load_next_level : pers_task {
+        explicit load_next_level(pers_manager& manager) : manager(manager) {}
+        void run() override { manager.start_load(nullptr, false, false); }
+        pers_manager& manager;
+    };
+    ASSERT_TRUE(manager.save_now(false));
+    level_left_table table;
+    manager.add_module(&table);
+    load_next_level level_change(manager);
+    for (const bool retry : {false, true}) {
+        SCOPED_TRACE(retry ? "Try again, with room by then" : "Play on");
+        KS50::SetStorageFault("full:1");
+        manager.start_save(&level_change, false);
+        int notices = 0;
+        for (int frame = 0; frame < 100; ++frame) {
+            if (manager.step() != pers_manager::kSaveFailed) {
+                continue;
+            }
+            ++notices;
+            if (retry) {
+                KS50::SetStorageFault("full:1000000000");
+                manager.retry_save();
+            } else {
+                manager.abandon_save();
+            }
+        }
+        KS50::SetStorageFault("full:1000000000");
+        EXPECT_EQ(notices, 1);
+        EXPECT_FALSE(manager.busy());
+        if (!retry) {
+            ASSERT_TRUE(manager.save_now(false));
+        }
+        pers_manager reader;
+        reader.init("game", "lv", world.script.get());
+        reader.refresh_saved_data();
+        EXPECT_STREQ(reader.io->read("game_a_lv").CStr(), table.text.c_str());
+        table.text = "lv_a = {n = 5}";
+    }
+    manager.remove_module(&table);
+}
+
 struct VarsFailureTest : PersFailureTest {
     VarsFailureTest() {
         vars.init(world.script.get());
