@@ -249,7 +249,11 @@ void game_board::unregister_script() {
             KS50::SetGlobalRaw(state, name);
         }
     }
-    profiles::set_user_str(kHintContext, KS50::TSettings::Get(kHintContext, TString()));
+    // The hint context is the game's: it is stored with the leaving save (or the end of the
+    // story), whose refusal is told before the game goes. A commit of its own here could be
+    // refused while the leaving save waits (under the tutorial) and the refusal lost as the
+    // program closes.
+    profiles::set_user_str_with_game(kHintContext, KS50::TSettings::Get(kHintContext, TString()));
     KS50::TSettings::Set(kHintContext, TString());
     skip_button_.unregister_script();
     kill_sounds(game_over_flag_);
@@ -300,12 +304,17 @@ void game_board::game_over() {
 void game_board::store_game_over(const std::function<void()>& put_cleared) {
     // The playthrough ends with its saved game, in one commit: a refusal is told (its Try again
     // stores it all) and the summary's own end carries it, so the finished story never comes
-    // back as a game to resume.
+    // back as a game to resume. What waits for the game's next save (the hint context, as the
+    // board left) goes with it: no save of this game follows.
+    auto put = [put_cleared] {
+        put_cleared();
+        profiles::put_with_game();
+    };
     if (auto* players = dynamic_cast<game_profiles*>(&profiles::get())) {
-        players->finish_playthrough(put_cleared);
+        players->finish_playthrough(put);
         return;
     }
-    put_cleared();
+    put();
     profiles::set_user_int(kFinished, 1);
 }
 

@@ -440,13 +440,17 @@ void profiles::rolled_back() {
 }
 
 void profiles::set_user_int_with_game(const TString& key, int value) {
+    set_user_str_with_game(key, KS50::Printf("%d", value));
+}
+
+void profiles::set_user_str_with_game(const TString& key, const TString& value) {
     profiles& self = get();
     if (!self.database_) {
-        self.write_str(key, KS50::Printf("%d", value), false);
+        self.write_str(key, value, false);
         return;
     }
     if (self.has_current_user()) {
-        self.with_game_[self.current_user_][key] = KS50::Printf("%d", value);
+        self.with_game_[self.current_user_][key] = value;
     }
 }
 

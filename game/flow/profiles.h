@@ -116,6 +116,7 @@ public:
     // stores it with the game: a count of the player's uses kept apart from the game would run
     // ahead of the game a restart resumes. A direct write of the key drops it.
     static void set_user_int_with_game(const KS50::TString& key, int value);
+    static void set_user_str_with_game(const KS50::TString& key, const KS50::TString& value);
     // The values waiting for the game save, into the database's open transaction: the save's
     // commit stores them (and then they wait no more); a rollback leaves them waiting.
     static void put_with_game();

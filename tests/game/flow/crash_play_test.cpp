@@ -47,9 +47,8 @@ const std::vector<std::string> kRoadWrites = {
     "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
     // The level change's save, the game variables in its commit.
     "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
-    // The porch's level table and the hint context.
-    "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
-    // The closing save, the game variables and the time played in its commit: three pages.
+    // The closing save, the game variables, the time played and the hint context in its commit:
+    // three pages.
     // (The variables' own save at the exit stores what the closing save stored: the database
     // writes nothing for it.)
     "prefsdb.dat-wal frame", "prefsdb.dat-wal page", "prefsdb.dat-wal frame",
@@ -74,14 +73,14 @@ const kill_point kKillPoints[] = {
     {3, "the run's first database write", progress::kNewGame},
     {7, "the player's value playthrough_on, before its commit", progress::kNewGame},
     {11, "the level change's save with the variables, before its commit", progress::kNewGame},
-    {12, "the porch's level table, right after the level change's save",
+    {12, "the closing save with the variables, right after the level change's save",
      progress::kLevelChangeSave},
-    {17, "the closing save with the variables, halfway through its pages",
+    {15, "the closing save with the variables, halfway through its pages",
      progress::kLevelChangeSave},
-    {19, "the closing save with the variables, before its commit", progress::kLevelChangeSave},
-    {20, "the log's copy into the database on closing, right after the closing save",
+    {17, "the closing save with the variables, before its commit", progress::kLevelChangeSave},
+    {18, "the log's copy into the database on closing, right after the closing save",
      progress::kClosingSave},
-    {22, "the log's copy into the database on closing, its last page", progress::kClosingSave},
+    {20, "the log's copy into the database on closing, its last page", progress::kClosingSave},
 };
 
 // The restart's road for each progress: it waits until the progress shows and checks its
