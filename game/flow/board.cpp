@@ -957,8 +957,6 @@ void board::run_object_callback(entity* target, KS50::TLuaFunction* function) {
 void board::game_over() {
     pers.delete_set_files();
     pers.enabled = false;
-    const TString cleared = pers.set_name;
-    store_game_over([cleared] { pers_manager::put_cleared(cleared); });
     if (KS50::TSoundManager* sounds = KS50::TSoundManager::Get()) {
         if (game_over_keeps_music) {
             sounds->KillGroup(game_options::kEffectsGroup);
@@ -970,9 +968,11 @@ void board::game_over() {
     if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
         windows->PopModalWindow(kGameModal);
     }
+    const TString cleared = pers.set_name;
+    end_game([cleared] { pers_manager::put_cleared(cleared); });
 }
 
-void board::store_game_over(const std::function<void()>& put_cleared) {
+void board::end_game(const std::function<void()>& put_cleared) {
     profiles::store_for_user("The end of the game", put_cleared);
 }
 

@@ -287,11 +287,7 @@ void game_board::game_over() {
     }
     unregister_script();
     board_2d::game_over();
-    const bool prerelease = KS50::settings_flag("prerelease");
-    if (!prerelease && !KS50::settings_flag("dawnsight")) {
-        credits_show();
-    }
-    if (!prerelease) {
+    if (!KS50::settings_flag("prerelease")) {
         return;
     }
     // The quit is posted: this frame still ends, and the game window popped above goes with
@@ -301,7 +297,11 @@ void game_board::game_over() {
     }
 }
 
-void game_board::store_game_over(const std::function<void()>& put_cleared) {
+void game_board::end_game(const std::function<void()>& put_cleared) {
+    // The credits' summary shows the playthrough's counts, which its end zeroes: it is made first.
+    if (!KS50::settings_flag("prerelease") && !KS50::settings_flag("dawnsight")) {
+        credits_show();
+    }
     // The playthrough ends with its saved game, in one commit: a refusal is told (its Try again
     // stores it all) and the summary's own end carries it, so the finished story never comes
     // back as a game to resume. What waits for the game's next save (the hint context, as the
