@@ -385,38 +385,36 @@ std::string StoredEnd(const fs::path& scratch) {
     return end;
 }
 
-// The story ended, then the program killed after the end's commit (as the summary stores the
-// score, or as the program closes), or every write refused after the score (the game
-// variables' own save at the exit among them): the end's commit stood, and Play starts a new
-// game whose stored variables are a new game's, not the finished story's places.
+// The story ended, then the program killed after the end's commit (at its next write, or at its
+// last), or every write refused after it (the game variables' own save at the exit among them):
+// the end's commit stood, and Play starts a new game whose stored variables are a new game's,
+// not the finished story's places.
 TEST(CrashEnd, AFinishedStoryKilledOrRefusedAfterItsEndLeavesTheNextGameNoneOfItsPlaces) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
-    // The end's commit is the one the score's file follows (its rewrite and rename, the run's
-    // last files): the kill points are the score's first write and the first write after it.
-    int score = 0;
-    int after_score = 0;
+    // The end's commit is the first after the summary's score file (its rewrite and rename, the
+    // run's last files).
+    int after_end = 0;
+    int last = 0;
     {
         port_test::TempFolder counting;
         const play_run run = PlayToTheEnd(counting.Path(), "count");
         ExpectCleanExit(run);
         const std::vector<std::string> writes = WritesOf(run.output);
-        int last_file = int(writes.size());
-        while (last_file > 0 && writes[size_t(last_file) - 1] != "file") {
-            --last_file;
+        last = int(writes.size());
+        int n = last;
+        while (n > 0 && writes[size_t(n) - 1] != "file") {
+            --n;
         }
-        score = last_file;
-        while (score > 1 && writes[size_t(score) - 2] == "file") {
-            --score;
+        while (n < last && writes[size_t(n)] != "prefsdb.dat-wal commit") {
+            ++n;
         }
-        after_score = last_file + 1;
-        ASSERT_GT(score, 3) << run.output;
-        ASSERT_EQ(writes[size_t(score) - 2], "prefsdb.dat-wal commit") << run.output;
-        ASSERT_LE(after_score, int(writes.size())) << run.output;
+        after_end = n + 2;
+        ASSERT_LE(after_end, last) << run.output;
         ASSERT_EQ(StoredEnd(counting.Path()), "finished 1, saved game 0");
     }
-    const std::string faults[] = {"kill:" + std::to_string(score),
-                                  "kill:" + std::to_string(after_score),
-                                  "full:" + std::to_string(after_score)};
+    const std::string faults[] = {"kill:" + std::to_string(after_end),
+                                  "kill:" + std::to_string(last),
+                                  "full:" + std::to_string(after_end)};
     for (const std::string& fault : faults) {
         SCOPED_TRACE(fault);
         port_test::TempFolder scratch;

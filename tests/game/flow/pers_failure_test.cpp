@@ -267,6 +267,7 @@ TEST_F(PersFailureTest, ALevelChangeOnADiskThatStaysFullAsksOnceWhateverTheAnswe
     load_next_level level_change(manager);
     for (const bool retry : {false, true}) {
         SCOPED_TRACE(retry ? "Try again, with room by then" : "Play on");
+        ++number.n;  // the save has something new to store
         KS50::SetStorageFault("full:1");
         manager.start_save(&level_change, false);
         int notices = 0;
