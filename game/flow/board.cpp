@@ -962,7 +962,6 @@ void board::run_object_callback(entity* target, KS50::TLuaFunction* function) {
 void board::game_over() {
     pers.delete_set_files();
     pers.enabled = false;
-    store_game_over();
     if (KS50::TSoundManager* sounds = KS50::TSoundManager::Get()) {
         if (game_over_keeps_music) {
             sounds->KillGroup(game_options::kEffectsGroup);
@@ -974,22 +973,12 @@ void board::game_over() {
     if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
         windows->PopModalWindow(kGameModal);
     }
+    const TString cleared = pers.set_name;
+    end_game([cleared] { pers_manager::put_cleared(cleared); });
 }
 
-namespace {
-
-void store_game_cleared(const TString& set_name) {
-    pers_manager::put_cleared(set_name);
-    const TString player = profiles::current_user_name();
-    profiles::commit_or_tell("The end of the game", [set_name, player] {
-        profiles::as_user(profiles::user_index(player), [&] { store_game_cleared(set_name); });
-    });
-}
-
-}  // namespace
-
-void board::store_game_over() {
-    store_game_cleared(pers.set_name);
+void board::end_game(const std::function<void()>& put_cleared) {
+    profiles::store_for_user("The end of the game", put_cleared);
 }
 
 void board::save_and_return_to_menu() {

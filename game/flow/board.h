@@ -10,6 +10,7 @@
 // tooltip, the debug menu bar) are reached through `board_window_links` only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -210,8 +211,8 @@ public:
         count = 0;
         return false;
     }
-    // The end of the game: the set's files go, the manager stores nothing more, the saved game
-    // is cleared (`store_game_over`), sounds stop and the game window goes.
+    // The end of the game: the set's files go, the manager stores nothing more, sounds stop,
+    // the game window goes and the saved game is cleared (`end_game`).
     virtual void game_over();
 
     // --- Set-up -------------------------------------------------------------------------------
@@ -399,10 +400,12 @@ public:
     bool game_over_keeps_music = false;
 
 protected:
-    // The saved game's texts and flags cleared in one commit; refused, told, its Try again
-    // clearing them again for the player of that name (the board may have gone by then). A
-    // board that stores more with the clearing overrides it and stores it itself.
-    virtual void store_game_over();
+    // The last step of `game_over`, once the game window has gone: `put_cleared` puts the saved
+    // game's texts and flags cleared into the database's open transaction, and one commit stores
+    // them; refused, told, its Try again clearing them again for the player of that name (the
+    // board may have gone by then). A board whose game over ends more (the credits, the player's
+    // story) ends it here, its writes in that one commit.
+    virtual void end_game(const std::function<void()>& put_cleared);
 
     // The script the board registered on (the window manager's, or the one given).
     KS50::TScript* script_ = nullptr;

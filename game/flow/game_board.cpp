@@ -87,19 +87,6 @@ void kill_sounds(bool keep_music) {
     }
 }
 
-// The playthrough ends for the current player and its saved game with it, in one commit: a
-// refusal is told (its Try again stores it all) and the summary's own end carries it, so the
-// finished story never comes back as a game to resume.
-void ends_playthrough(const TString& set_name) {
-    auto clear_game = [set_name] { pers_manager::put_cleared(set_name); };
-    if (auto* players = dynamic_cast<game_profiles*>(&profiles::get())) {
-        players->finish_playthrough(clear_game);
-        return;
-    }
-    clear_game();
-    profiles::set_user_int(kFinished, 1);
-}
-
 }  // namespace
 
 int get_diff_hard() {
@@ -262,7 +249,11 @@ void game_board::unregister_script() {
             KS50::SetGlobalRaw(state, name);
         }
     }
-    profiles::set_user_str(kHintContext, KS50::TSettings::Get(kHintContext, TString()));
+    // The hint context is the game's: it is stored with the leaving save (or the end of the
+    // story), whose refusal is told before the game goes. A commit of its own here could be
+    // refused while the leaving save waits (under the tutorial) and the refusal lost as the
+    // program closes.
+    profiles::set_user_str_with_game(kHintContext, KS50::TSettings::Get(kHintContext, TString()));
     KS50::TSettings::Set(kHintContext, TString());
     skip_button_.unregister_script();
     kill_sounds(game_over_flag_);
@@ -296,12 +287,7 @@ void game_board::game_over() {
     }
     unregister_script();
     board_2d::game_over();
-    const bool prerelease = KS50::settings_flag("prerelease");
-    if (!prerelease && !KS50::settings_flag("dawnsight")) {
-        credits_show();
-    }
-    ends_playthrough(pers.set_name);
-    if (!prerelease) {
+    if (!KS50::settings_flag("prerelease")) {
         return;
     }
     // The quit is posted: this frame still ends, and the game window popped above goes with
@@ -311,8 +297,25 @@ void game_board::game_over() {
     }
 }
 
-void game_board::store_game_over() {
-    // Stored at the end of `game_over`, with the playthrough's end, in its one commit.
+void game_board::end_game(const std::function<void()>& put_cleared) {
+    // The credits' summary shows the playthrough's counts, which its end zeroes: it is made first.
+    if (!KS50::settings_flag("prerelease") && !KS50::settings_flag("dawnsight")) {
+        credits_show();
+    }
+    // The playthrough ends with its saved game, in one commit: a refusal is told (its Try again
+    // stores it all) and the summary's own end carries it, so the finished story never comes
+    // back as a game to resume. What waits for the game's next save (the hint context, as the
+    // board left) goes with it: no save of this game follows.
+    auto put = [put_cleared] {
+        put_cleared();
+        profiles::put_with_game();
+    };
+    if (auto* players = dynamic_cast<game_profiles*>(&profiles::get())) {
+        players->finish_playthrough(put);
+        return;
+    }
+    put();
+    profiles::set_user_int(kFinished, 1);
 }
 
 void game_board::credits_show() {

@@ -63,9 +63,9 @@ public:
     void update() override;
     // The board, then the pointer image over everything it drew.
     void draw() override;
-    // The end of the story: play time, the board's own game over, the credits (unless this is
-    // a prerelease or dawnsight build), the player's playthrough finished and reset and the
-    // saved game cleared, these last in one commit. A prerelease build quits.
+    // The end of the story: play time, then the board's own game over, which ends with the
+    // credits (unless this is a prerelease or dawnsight build) and the player's playthrough
+    // finished and reset with the saved game's clearing, in one commit. A prerelease build quits.
     void game_over() override;
     // An armed skip does not outlive its scene.
     void on_scene_left(const KS50::TString& target) override;
@@ -98,8 +98,8 @@ public:
     msg_unc_is_intersecting unc_is_intersecting_message;
 
 protected:
-    // Nothing: `game_over` stores the clearing with the playthrough's end.
-    void store_game_over() override;
+    // The credits, and the clearing stored with the playthrough's end.
+    void end_game(const std::function<void()>& put_cleared) override;
 
 private:
     // The Lua side of the functions above; the game variables live in their own store.

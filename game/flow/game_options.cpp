@@ -14,7 +14,6 @@
 #include "core/text/format.h"
 #include "core/text/string_table.h"
 #include "core/script/script_number.h"
-#include "game/flow/pers_io_refusals.h"
 #include "game/flow/profiles.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
@@ -49,30 +48,15 @@ int flash_value(float level) {
     return int(100.0f * level * level * level);
 }
 
-// Writes the values for the current player, `player`, in one commit. Refused, the values wait
-// for the notice's Try again together with the player's name: by then another player may be
-// current, whose options they are not, or the player may be gone, when they go nowhere.
-bool store(const TString& player, const game_options::stored_values& values) {
-    for (const auto& [key, value] : values) {
-        profiles::set_user_int(key, value, false);
-    }
-    if (profiles::commit()) {
-        return true;
-    }
-    // What the disk refused must not reach it with some later commit of another value.
-    const TString reason = profiles::storage_error();
-    profiles::rollback();
-    game_log(kChannel, "The options of %s could not be saved: %s", player.CStr(),
-             reason.IsEmpty() ? "no reason given" : reason.CStr());
-    refused_save_report(reason, [player, values] {
-        const int index = profiles::user_index(player);
-        if (index == profiles::kNoUser) {
-            game_log(kChannel, "No player %s to save the options of any more", player.CStr());
-            return;
+// The values, for the current player, in one commit. Refused, they wait for the notice's Try
+// again, which stores them for the same player: by then another player may be current, whose
+// options they are not.
+bool store(const game_options::stored_values& values) {
+    return profiles::store_for_user("The options", [values] {
+        for (const auto& [key, value] : values) {
+            profiles::set_user_int(key, value, false);
         }
-        profiles::as_user(index, [&player, &values] { store(player, values); });
     });
-    return false;
 }
 
 }  // namespace
@@ -116,7 +100,7 @@ game_options::stored_values game_options::stored() const {
 }
 
 bool game_options::save() {
-    return store(profiles::current_user_name(), stored());
+    return store(stored());
 }
 
 void game_options::apply() {

@@ -100,40 +100,47 @@ namespace {
 // The current player's progress values zeroed (the playthrough marked finished, when asked, and
 // `also` written) in one commit; refused, told as `what`, and tried again for the player of
 // that name.
-bool store_progress_reset(const char* what, bool finished, const std::function<void()>& also) {
-    if (finished) {
-        profiles::set_user_int(kFinishedKey, 1, false);
-    }
-    for (const char* key : kProgressKeys) {
-        profiles::set_user_int(key, 0, false);
-    }
-    if (also) {
-        also();
-    }
-    const TString name = profiles::current_user_name();
-    return profiles::commit_or_tell(what, [what, finished, also, name] {
-        profiles::as_user(profiles::user_index(name),
-                          [&] { store_progress_reset(what, finished, also); });
+bool store_progress_reset(const char* what, bool finished, std::function<void()> also) {
+    return profiles::store_for_user(what, [finished, also = std::move(also)] {
+        if (finished) {
+            profiles::set_user_int(kFinishedKey, 1, false);
+        }
+        for (const char* key : kProgressKeys) {
+            profiles::set_user_int(key, 0, false);
+        }
+        if (also) {
+            also();
+        }
     });
 }
 
 }  // namespace
 
+void game_profiles::put_vars_cleared() {
+    auto* players = dynamic_cast<game_profiles*>(&get());
+    if (players != nullptr && players->vars_hook_ != nullptr) {
+        players->vars_hook_->put_cleared();
+    }
+}
+
 void game_profiles::reset_progress() {
-    store_progress_reset("The progress started over", false, nullptr);
+    store_progress_reset("The progress started over", false, &game_profiles::put_vars_cleared);
     if (vars_hook_ != nullptr) {
         vars_hook_->clear();
     }
 }
 
 void game_profiles::finish_playthrough(const std::function<void()>& also) {
+    const TString player = current_user_name();
     const bool zeroed = std::all_of(std::begin(kProgressKeys), std::end(kProgressKeys),
                                     [](const char* key) { return get_user_int(key, 0) == 0; });
-    // What an end refused before left unstored joins this one: given up at its notice, the
-    // saved game's clearing still rides the summary's own end.
+    // What an end of this player's story refused before left unstored joins this one: given up
+    // at its notice, the saved game's clearing still rides the summary's own end. Another
+    // player's end never carries it: its writes would land in that player's values.
+    auto earlier = unstored_ends_.find(player);
     std::function<void()> put = also;
-    if (unstored_end_) {
-        put = [also, unstored = unstored_end_] {
+    if (earlier != unstored_ends_.end()) {
+        put = [also, unstored = earlier->second] {
             if (also) {
                 also();
             }
@@ -143,7 +150,20 @@ void game_profiles::finish_playthrough(const std::function<void()>& also) {
     // The summary finishes the playthrough again as it closes: a commit that writes nothing new
     // would only be one more to refuse and tell.
     if (put || !zeroed || get_user_int(kFinishedKey, 0) != 1) {
-        unstored_end_ = store_progress_reset("The end of the story", true, put) ? nullptr : put;
+        // The variables are emptied in the end's own commit: left to the exit's save of the
+        // variables, a crash or a refusal before it would start the next new game with the
+        // finished story's places.
+        auto with_vars = [put] {
+            if (put) {
+                put();
+            }
+            put_vars_cleared();
+        };
+        if (store_progress_reset("The end of the story", true, with_vars)) {
+            unstored_ends_.erase(player);
+        } else if (put) {
+            unstored_ends_[player] = put;
+        }
     }
     if (vars_hook_ != nullptr) {
         vars_hook_->clear();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 
 #include "game/flow/profiles.h"
 
@@ -17,6 +18,11 @@ public:
     virtual void select_user() = 0;
     // Forgets the current player's variables (a new playthrough).
     virtual void clear() = 0;
+    // Empty variables for the player the profiles speak for, into the database's open
+    // transaction, for the commit of the playthrough's end or start: a crash or a refusal after
+    // it never brings the finished story's places back into a new game. The variables loaded
+    // stay as they are.
+    virtual void put_cleared() {}
 };
 
 // The score system's side. The score system fills it in.
@@ -43,11 +49,12 @@ public:
     // The current player's progress back to nothing, in one commit, game variables included.
     // Refused, told; its Try again zeroes them again for the player of that name.
     void reset_progress();
-    // The playthrough is over: "finished", the progress back to nothing and what `also` writes
-    // into the open transaction (the saved game's clearing) in one commit, the game variables
-    // forgotten. Refused, told; its Try again stores it all again for the player of that name,
-    // and the next end (the summary's) stores the other writes with its own all the same. A
-    // player already finished with nothing to zero and nothing else to write stores nothing.
+    // The playthrough is over: "finished", the progress and the game variables back to nothing
+    // and what `also` writes into the open transaction (the saved game's clearing) in one
+    // commit, the variables in memory forgotten. Refused, told; its Try again stores it all
+    // again for the player of that name, and that player's next end (the summary's) stores the
+    // other writes with its own all the same. A player already finished with nothing to zero and
+    // nothing else to write stores nothing.
     void finish_playthrough(const std::function<void()>& also);
     // The settings flag "prerelease".
     static bool is_pre_release();
@@ -71,6 +78,9 @@ protected:
     void new_user_values(int index) override;
 
 private:
+    // The installed game profiles' variables emptied for the player spoken for (a Try again may
+    // run after these profiles have gone).
+    static void put_vars_cleared();
     bool lua_is_playthrough_started();
     bool lua_is_collectors_edition();
     bool lua_is_playing_collectors();
@@ -80,9 +90,10 @@ private:
 
     profile_vars_hook* vars_hook_ = nullptr;
     profile_score_hook* score_hook_ = nullptr;
-    // The writes of an end of the story the disk refused (the saved game's clearing): they join
-    // the next end's commit, whatever the player answered the refusal's notice.
-    std::function<void()> unstored_end_;
+    // The writes of an end of the story the disk refused (the saved game's clearing), by the
+    // player whose story ended: they join that player's next end's commit, whatever the player
+    // answered the refusal's notice.
+    std::map<KS50::TString, std::function<void()>> unstored_ends_;
 };
 
 // The game's start-up of the players and their options: the process's profiles made over the

@@ -9,6 +9,7 @@
 #include "core/script/script.h"
 #include "core/script/script_number.h"
 #include "game/flow/pers_io_refusals.h"
+#include "game/flow/profiles.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
 
@@ -175,10 +176,9 @@ void game_vars::save() {
     if (!manager) {
         return;
     }
-    manager->set_user_dir();
-    if (!manager->save_now(false)) {
-        report_refused(user_name);
-    }
+    // Refused, the values as they were go to this player with the Try again, whoever is current
+    // and whatever the store holds by then.
+    profiles::store_for_user("The variables", [this, held = copy()] { put(held); });
 }
 
 void game_vars::save_with_game() {
@@ -190,31 +190,19 @@ void game_vars::save_with_game() {
     manager->save_uncommitted();
 }
 
-void game_vars::report_refused(const TString& name) {
-    const TString reason = manager->failure_reason();
-    game_log(kChannel, "The variables of %s could not be saved: %s", name.CStr(),
-             reason.IsEmpty() ? "no reason given" : reason.CStr());
-    refused_save_report(reason, [this, name, held = copy()] { retry_save(name, held); });
+void game_vars::put_cleared() {
+    put(values());
 }
 
-void game_vars::retry_save(const TString& name, const values& held) {
-    const int index = profiles::user_index(name);
-    if (index == profiles::kNoUser || !manager) {
-        game_log(kChannel, "No player %s to save the variables of any more", name.CStr());
+void game_vars::put(const values& held) {
+    if (!manager) {
         return;
     }
     const values own = copy();
     assign(held);
-    bool stored = true;
-    profiles::as_user(index, [this, &stored] {
-        manager->set_user_dir();
-        stored = manager->save_now(false);
-    });
-    assign(own);
     manager->set_user_dir();
-    if (!stored) {
-        report_refused(name);
-    }
+    manager->save_uncommitted();
+    assign(own);
 }
 
 game_vars::values game_vars::copy() const {

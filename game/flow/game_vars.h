@@ -57,6 +57,7 @@ public:
 
     // Every value empty.
     void clear() override;
+    void put_cleared() override;
     // Saves into the player whose values are loaded, who is the current player for as long as
     // there is one: a rename keeps the player, while a deleted current player leaves nobody
     // current and is forgotten, not written back. A save the disk refuses is reported as a
@@ -100,8 +101,7 @@ public:
     KS50::TString last_place_visited;
 
 private:
-    // Stores the values into the player called `name` (a player the profiles have since left),
-    // reporting a refusal again.
-    void retry_save(const KS50::TString& name, const values& held);
-    void report_refused(const KS50::TString& name);
+    // The values given, as the variables of the player the profiles speak for, into the
+    // database's open transaction; the store's own values stay.
+    void put(const values& held);
 };

@@ -165,6 +165,7 @@ void pers_manager::start_save(pers_task* given, bool marker) {
 }
 
 void pers_manager::BeginSave(pers_task* given, bool marker) {
+    played_on_ = false;
     write_marker = marker;
     // The marker is made only for a save that really runs: a disabled manager's would stay
     // behind for ever.
@@ -297,6 +298,7 @@ void pers_manager::abandon_save() {
     task = failed_task_;
     failed_task_ = nullptr;
     game_log(kChannel, "The save of %s was given up", key_prefix.CStr());
+    played_on_ = true;
     RunTask();
     StartPendingSave();
 }
@@ -347,6 +349,8 @@ int pers_manager::step() {
     if (loading) {
         switch (load_step()) {
             case 0:
+                // The level change whose save was given up has ended with its load.
+                played_on_ = false;
                 RunTask();
                 StartPendingSave();
                 return kLoadDone;
@@ -442,7 +446,14 @@ void pers_manager::write_blob(const TString& key, const void* bytes, int length)
     if (io) {
         io->write(key, bytes, length);
         if (!saving && io->write_refused() && !failed_) {
-            RefuseWrite();
+            if (played_on_) {
+                // The player chose to play on unsaved at this level change's notice: a text
+                // refused on its way (the level left) is part of what goes unsaved, and waits
+                // for the next save, which stores it or is told.
+                game_log(kChannel, "A text of %s waits for the next save", key_prefix.CStr());
+            } else {
+                RefuseWrite();
+            }
         }
     }
     if (debug_mode() && plain_copies) {

@@ -126,7 +126,9 @@ public:
     // Outside a save a text the disk refuses fails as a save does: the text is held,
     // `retry_save` stores it again and `abandon_save` lets it wait for the next save. A save
     // asked for before the owner chose (the level change after its table) takes the held text
-    // along instead, and its own answer is the one the owner hears.
+    // along instead, and its own answer is the one the owner hears; after a save given up, a
+    // text refused before the next save starts or the next load ends (the level left, as the
+    // level change goes on) waits for the next save without asking again.
     void write_blob(const KS50::TString& key, const void* bytes, int length);
     // Serialises the script's global table `table_name` and stores the text under
     // `key_prefix` + `name`. Without a serialiser, or when it fails, nothing is stored (a
@@ -206,5 +208,9 @@ private:
     bool failed_marker_ = false;
     // The failure is a refused write outside a save, not a save of its own.
     bool failed_write_ = false;
+    // A failed save was given up and the operation it was for (a level change, up to its load's
+    // end) goes on: a write refused meanwhile waits for the next save without a failure of its
+    // own, so that one answer is asked for once.
+    bool played_on_ = false;
     KS50::TString failure_reason_;
 };

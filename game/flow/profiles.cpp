@@ -388,6 +388,22 @@ bool profiles::commit_or_tell(const char* what, std::function<void()> redo) {
     return false;
 }
 
+bool profiles::store_for_user(const TString& what, std::function<void()> put) {
+    const TString name = current_user_name();
+    put();
+    const TString told = KS50::Printf("%s of %s", what.CStr(), name.CStr());
+    return commit_or_tell(told.CStr(), [what, name, put] {
+        // Found by name: a delete moves the indexes of the players after it.
+        const int again = user_index(name);
+        if (again == kNoUser) {
+            game_log(kChannel, "%s of %s not stored: no such player any more", what.CStr(),
+                     name.CStr());
+            return;
+        }
+        as_user(again, [&what, &put] { store_for_user(what, put); });
+    });
+}
+
 void profiles::refuse(const TString& what, std::function<void()> redo, bool tell) {
     const TString reason = database_->LastError();
     database_->Rollback();
@@ -424,13 +440,17 @@ void profiles::rolled_back() {
 }
 
 void profiles::set_user_int_with_game(const TString& key, int value) {
+    set_user_str_with_game(key, KS50::Printf("%d", value));
+}
+
+void profiles::set_user_str_with_game(const TString& key, const TString& value) {
     profiles& self = get();
     if (!self.database_) {
-        self.write_str(key, KS50::Printf("%d", value), false);
+        self.write_str(key, value, false);
         return;
     }
     if (self.has_current_user()) {
-        self.with_game_[self.current_user_][key] = KS50::Printf("%d", value);
+        self.with_game_[self.current_user_][key] = value;
     }
 }
 
@@ -519,8 +539,7 @@ void profiles::write_bytes(const TString& key, const void* bytes, int length, bo
         memory_[key].assign(static_cast<const char*>(bytes), size_t(length));
         return;
     }
-    write_values(current_user_,
-                 {{key, std::string(static_cast<const char*>(bytes), size_t(length)), false}},
+    write_values({{key, std::string(static_cast<const char*>(bytes), size_t(length)), false}},
                  commit);
 }
 
@@ -532,39 +551,33 @@ void profiles::write_str(const TString& key, const TString& value, bool commit) 
         memory_[key] = value.CStr();
         return;
     }
-    write_values(current_user_,
-                 {{key, std::string(value.CStr(), size_t(value.ByteLength())), true}}, commit);
+    write_values({{key, std::string(value.CStr(), size_t(value.ByteLength())), true}}, commit);
 }
 
-void profiles::write_values(int index, const std::vector<stored_value>& values, bool commit) {
-    auto waiting = with_game_.find(index);
+void profiles::write_values(const std::vector<stored_value>& values, bool commit) {
+    if (!commit || !auto_commit_) {
+        put_values(values);
+        return;
+    }
+    store_for_user(KS50::Printf("The value %s", values.front().key.CStr()),
+                   [values] { get().put_values(values); });
+}
+
+void profiles::put_values(const std::vector<stored_value>& values) {
+    if (!database_ || !has_current_user()) {
+        return;
+    }
+    auto waiting = with_game_.find(current_user_);
     for (const stored_value& value : values) {
         if (waiting != with_game_.end()) {
             waiting->second.erase(value.key);  // written now, it waits no more
         }
         if (value.text) {
             database_->SetString(value.key, TString(value.bytes.data(), int(value.bytes.size())),
-                                 index, false);
+                                 current_user_, false);
         } else {
-            database_->SetBinary(value.key, value.bytes.data(), int(value.bytes.size()), index,
-                                 false);
+            database_->SetBinary(value.key, value.bytes.data(), int(value.bytes.size()),
+                                 current_user_, false);
         }
     }
-    if (!commit || !auto_commit_) {
-        return;
-    }
-    // Refused, the values are written again for the same player, found by name: the indexes
-    // may have moved by then.
-    const TString name = database_->GetString(kNameKey, TString(), index);
-    const TString what = KS50::Printf("The value %s of %s", values.front().key.CStr(), name.CStr());
-    commit_or_tell(what.CStr(), [name, values] {
-        profiles& self = get();
-        const int again = user_index(name);
-        if (again == kNoUser || !self.database_) {
-            game_log(kChannel, "No player %s to store %s for any more", name.CStr(),
-                     values.front().key.CStr());
-            return;
-        }
-        self.write_values(again, values, true);
-    });
 }

@@ -116,6 +116,7 @@ public:
     // stores it with the game: a count of the player's uses kept apart from the game would run
     // ahead of the game a restart resumes. A direct write of the key drops it.
     static void set_user_int_with_game(const KS50::TString& key, int value);
+    static void set_user_str_with_game(const KS50::TString& key, const KS50::TString& value);
     // The values waiting for the game save, into the database's open transaction: the save's
     // commit stores them (and then they wait no more); a rollback leaves them waiting.
     static void put_with_game();
@@ -137,6 +138,13 @@ public:
     // Commits what waits; refused, rolls it back, logs it as `what` and lets the refusal wait
     // to be told, its Try again running `redo` (which writes again and calls this anew).
     static bool commit_or_tell(const char* what, std::function<void()> redo);
+    // What every write of a player's own values goes through: `put` writes them into the
+    // database's open transaction for the current player, and they are committed at once.
+    // Refused, they are rolled back, logged as `what` (with the player's name) and the refusal
+    // waits to be told; its Try again runs `put` again for the player of that name, found then
+    // (the indexes may have moved, another player may be current): a player gone by then is
+    // logged and nothing is written for anybody. False when refused.
+    static bool store_for_user(const KS50::TString& what, std::function<void()> put);
     // Why the database last refused a write or a commit (empty when it did not).
     static KS50::TString storage_error();
     // The stand-in's values are forgotten (tests of other parts).
@@ -173,9 +181,10 @@ private:
     };
 
     bool has_current_user() const;
-    // The values into the open transaction for player `index`, committed when asked (a
+    // The values of the current player into the open transaction, committed when asked (a
     // refusal told, with a Try again that writes them again for the player of that name).
-    void write_values(int index, const std::vector<stored_value>& values, bool commit);
+    void write_values(const std::vector<stored_value>& values, bool commit);
+    void put_values(const std::vector<stored_value>& values);
     bool commit_now();
     void rolled_back();
     // Rolls back what the disk refused and logs it as `what`; told (unless it was already),

@@ -47,9 +47,8 @@ const std::vector<std::string> kRoadWrites = {
     "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
     // The level change's save, the game variables in its commit.
     "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
-    // The porch's level table and the hint context.
-    "prefsdb.dat-wal frame", "prefsdb.dat-wal commit",
-    // The closing save, the game variables and the time played in its commit: three pages.
+    // The closing save, the game variables, the time played and the hint context in its commit:
+    // three pages.
     // (The variables' own save at the exit stores what the closing save stored: the database
     // writes nothing for it.)
     "prefsdb.dat-wal frame", "prefsdb.dat-wal page", "prefsdb.dat-wal frame",
@@ -74,14 +73,14 @@ const kill_point kKillPoints[] = {
     {3, "the run's first database write", progress::kNewGame},
     {7, "the player's value playthrough_on, before its commit", progress::kNewGame},
     {11, "the level change's save with the variables, before its commit", progress::kNewGame},
-    {12, "the porch's level table, right after the level change's save",
+    {12, "the closing save with the variables, right after the level change's save",
      progress::kLevelChangeSave},
-    {17, "the closing save with the variables, halfway through its pages",
+    {15, "the closing save with the variables, halfway through its pages",
      progress::kLevelChangeSave},
-    {19, "the closing save with the variables, before its commit", progress::kLevelChangeSave},
-    {20, "the log's copy into the database on closing, right after the closing save",
+    {17, "the closing save with the variables, before its commit", progress::kLevelChangeSave},
+    {18, "the log's copy into the database on closing, right after the closing save",
      progress::kClosingSave},
-    {22, "the log's copy into the database on closing, its last page", progress::kClosingSave},
+    {20, "the log's copy into the database on closing, its last page", progress::kClosingSave},
 };
 
 // The restart's road for each progress: it waits until the progress shows and checks its
@@ -360,6 +359,81 @@ TEST(CrashProfiles, ADeletedCurrentPlayerKilledAtAnyWriteLeavesThemOrThePlayerCh
             << kept;
     }
     EXPECT_TRUE(finished) << "the delete had still not ended after 200 writes";
+}
+
+// A new game in "save_a" played to the end of the story (tests/game/flow/play_end_road.txt),
+// with the storage fault hook set to `fault`.
+play_run PlayToTheEnd(const fs::path& scratch, const std::string& fault) {
+    play_options options;
+    options.script = "tests/game/flow/play_end_road.txt";
+    options.first_scene = "save_a";
+    options.player = "Ann";
+    options.storage_fault = fault;
+    return Play(scratch, options);
+}
+
+// What the current player's store says of the story's end: finished, and a saved game kept.
+std::string StoredEnd(const fs::path& scratch) {
+    std::string end = "(nobody current)";
+    WithPlayers(scratch, [&end](profiles&) {
+        if (profiles::current_user() >= 0) {
+            end = "finished " + std::to_string(profiles::get_user_int("finished", -1)) +
+                  ", saved game " + std::to_string(profiles::get_user_int("game_saved_data", -1));
+        }
+        return true;
+    });
+    return end;
+}
+
+// The story ended, then the program killed after the end's commit (at its next write, or at its
+// last), or every write refused after it (the game variables' own save at the exit among them):
+// the end's commit stood, and Play starts a new game whose stored variables are a new game's,
+// not the finished story's places.
+TEST(CrashEnd, AFinishedStoryKilledOrRefusedAfterItsEndLeavesTheNextGameNoneOfItsPlaces) {
+    ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
+    // The end's commit is the first after the summary's score file (its rewrite and rename, the
+    // run's last files).
+    int after_end = 0;
+    int last = 0;
+    {
+        port_test::TempFolder counting;
+        const play_run run = PlayToTheEnd(counting.Path(), "count");
+        ExpectCleanExit(run);
+        const std::vector<std::string> writes = WritesOf(run.output);
+        last = int(writes.size());
+        int n = last;
+        while (n > 0 && writes[size_t(n) - 1] != "file") {
+            --n;
+        }
+        while (n < last && writes[size_t(n)] != "prefsdb.dat-wal commit") {
+            ++n;
+        }
+        after_end = n + 2;
+        ASSERT_LE(after_end, last) << run.output;
+        ASSERT_EQ(StoredEnd(counting.Path()), "finished 1, saved game 0");
+    }
+    const std::string faults[] = {"kill:" + std::to_string(after_end),
+                                  "kill:" + std::to_string(last),
+                                  "full:" + std::to_string(after_end)};
+    for (const std::string& fault : faults) {
+        SCOPED_TRACE(fault);
+        port_test::TempFolder scratch;
+        const play_run ended = PlayToTheEnd(scratch.Path(), fault);
+        if (fault.rfind("kill:", 0) == 0) {
+            ASSERT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGKILL)
+                << "the program was not killed (status " << ended.status << ")\n"
+                << ended.output;
+        }
+        ASSERT_EQ(StoredEnd(scratch.Path()), "finished 1, saved game 0") << ended.output;
+        EXPECT_EQ(StoredPlaces(scratch.Path()), "") << "the finished story's places are stored";
+
+        play_options options;
+        options.script = "tools/play_crash_resume_porch.txt";
+        options.first_scene = "save_a";
+        options.player = "Ann";
+        ExpectCleanExit(Play(scratch.Path(), options));
+        EXPECT_EQ(StoredPlaces(scratch.Path()), "porch ") << "the new game's variables";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, CrashPlayAt, testing::ValuesIn(kKillPoints),

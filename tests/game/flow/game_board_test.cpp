@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/assets/asset_manager.h"
+#include "core/files/storage_faults.h"
+#include "core/prefs/prefs_db.h"
 #include "core/script/script.h"
 #include "core/settings/settings.h"
 #include "core/sound/ogg_data_source.h"
@@ -21,7 +23,9 @@
 #include "core/window/modal_window.h"
 #include "core/window/window_manager.h"
 #include "game/flow/diary_link.h"
+#include "game/flow/game_profiles.h"
 #include "game/flow/game_vars.h"
+#include "game/flow/pers_io_refusals.h"
 #include "game/flow/profiles.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
@@ -318,6 +322,45 @@ TEST_F(GameBoardWorld, GameOverShowsTheCreditsOrQuitsAndKeepsTheMusic) {
         sounds.KillGroup(KS50::TSoundManager::kAllGroups);
     }
     loader.StopLoader();
+}
+
+// The board leaves for Main menu while its save cannot step yet (the new player's tutorial
+// pauses the game) and the disk refuses: the hint context rides the leaving save, whose own
+// refusal the game window tells before the game goes; no refusal of its own waits apart, to be
+// lost when the program is closed before it is told. The save's Try again stores it.
+TEST_F(GameBoardWorld, TheHintContextLeavesWithTheLeavingSaveAndItsRefusal) {
+    KS50::SetStorageFault("full:1000000000");  // armed before the players' file opens
+    KS50::TFileSystemRoots roots = KS50::GetFileSystemRoots();
+    roots.user = assets.Path().c_str();
+    KS50::SetFileSystemRoots(roots);
+    KS50::TSettings::Set("encryptionkey", "UXVlbm5hcnlLZXkx");
+    game_profiles players;
+    players.init(1, nullptr);
+    profiles::install(&players);
+    players.add_user("Ann");
+    refused_saves_clear();
+    KS50::TSettings::Set("lh_context", "cellar_hint");
+    Build();
+    KS50::SetStorageFault("full:1");
+    game->save_and_return_to_menu();
+    EXPECT_FALSE(refused_save_waiting()) << "a refusal apart from the leaving save's";
+    int status = pers_manager::kBusy;
+    for (int frame = 0; frame < 100 && status == pers_manager::kBusy; ++frame) {
+        status = game->pers.step();
+    }
+    EXPECT_EQ(status, pers_manager::kSaveFailed);
+    KS50::SetStorageFault("full:1000000000");
+    game->pers.retry_save();
+    for (int frame = 0; frame < 100 && status != pers_manager::kSaveDone; ++frame) {
+        status = game->pers.step();
+    }
+    EXPECT_EQ(status, pers_manager::kSaveDone);
+    game.reset();
+    KS50::TPrefsDB stored(true);
+    EXPECT_STREQ(stored.GetString("lh_context", "", 0).CStr(), "cellar_hint");
+    profiles::install(nullptr);
+    refused_saves_clear();
+    KS50::SetStorageFault("");
 }
 
 TEST_F(GameBoardWorld, LeavingForTheMenuStopsEverySound) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -241,6 +242,62 @@ TEST_F(PersFailureTest, ALevelChangeOnAFullDiskFailsOnceAndItsSaveCarriesTheRefu
     EXPECT_STREQ(reader.io->read("game_a_lv").CStr(), text.c_str());
 }
 
+// A level change on a disk that stays full, as the board makes it: its save is refused and
+// told; the answer lets the level change go on, whose load writes the table of the level left,
+// refused again. Whatever the answer, the level change asks once: Play on lets the table wait
+// for the next save (which stores it once there is room), and Try again with room stores it
+// all.
+TEST_F(PersFailureTest, ALevelChangeOnADiskThatStaysFullAsksOnceWhateverTheAnswer) {
+    // The level entered: its load first writes the table of the level left.
+    struct level_left_table : pers_mod {
+        int load() override {
+            manager->write_blob("game_a_lv", text.data(), int(text.size()));
+            return 0;
+        }
+        std::string text = "lv_a = {n = 4}";
+    };
+    struct load_next_level : pers_task {
+        explicit load_next_level(pers_manager& manager) : manager(manager) {}
+        void run() override { manager.start_load(nullptr, false, false); }
+        pers_manager& manager;
+    };
+    ASSERT_TRUE(manager.save_now(false));
+    level_left_table table;
+    manager.add_module(&table);
+    load_next_level level_change(manager);
+    for (const bool retry : {false, true}) {
+        SCOPED_TRACE(retry ? "Try again, with room by then" : "Play on");
+        ++number.n;  // the save has something new to store
+        KS50::SetStorageFault("full:1");
+        manager.start_save(&level_change, false);
+        int notices = 0;
+        for (int frame = 0; frame < 100; ++frame) {
+            if (manager.step() != pers_manager::kSaveFailed) {
+                continue;
+            }
+            ++notices;
+            if (retry) {
+                KS50::SetStorageFault("full:1000000000");
+                manager.retry_save();
+            } else {
+                manager.abandon_save();
+            }
+        }
+        KS50::SetStorageFault("full:1000000000");
+        EXPECT_EQ(notices, 1);
+        EXPECT_FALSE(manager.busy());
+        if (!retry) {
+            ASSERT_TRUE(manager.save_now(false));
+        }
+        pers_manager reader;
+        reader.init("game", "lv", world.script.get());
+        reader.refresh_saved_data();
+        EXPECT_STREQ(reader.io->read("game_a_lv").CStr(), table.text.c_str());
+        table.text = "lv_a = {n = 5}";
+    }
+    manager.remove_module(&table);
+}
+
 struct VarsFailureTest : PersFailureTest {
     VarsFailureTest() {
         vars.init(world.script.get());
@@ -310,6 +367,66 @@ TEST_F(VarsFailureTest, ARefusedSaveOfTheLeavingPlayersVariablesWaitsAndIsTriedA
     EXPECT_EQ(vars.active_places, std::vector<TString>{"mill"});
     ASSERT_TRUE(world.players->select_user(0));
     EXPECT_EQ(vars.active_places, std::vector<TString>{"pier"});
+}
+
+// Every write of a player's own values refused, and the player deleted before the notice's Try
+// again: the Try again finds nobody of that name, writes nothing into the player current by
+// then, and says so in the log.
+TEST_F(VarsFailureTest, ARefusalTriedAgainAfterItsPlayerWentWritesIntoNobody) {
+    struct refused_write {
+        const char* what;
+        std::function<void(VarsFailureTest&)> write;
+    };
+    const refused_write writes[] = {
+        {"a value", [](VarsFailureTest&) { profiles::set_user_int("time_played", 99); }},
+        {"the options",
+         [](VarsFailureTest&) {
+             game_options::get().mute = true;
+             game_options::get().save();
+         }},
+        {"the variables at a change of player",
+         [](VarsFailureTest& test) {
+             test.vars.visit_place("mill");
+             test.world.players->select_user(0);
+         }},
+        {"the progress started over",
+         [](VarsFailureTest& test) { test.world.players->reset_progress(); }},
+        {"the end of the story",
+         [](VarsFailureTest& test) { test.world.players->finish_playthrough(nullptr); }},
+    };
+    // Bob's own values, which a Try again for Ann must leave alone.
+    const auto bobs = [this] {
+        std::string values;
+        for (const char* key : {"time_played", "mute", "finished", "playthrough_on"}) {
+            values += std::string(key) + " " + profiles::get_user_str(key, "-").CStr() + ", ";
+        }
+        for (const TString& place : stored_places()) {
+            values += std::string(place.CStr()) + " ";
+        }
+        return values;
+    };
+    profiles::set_user_int("time_played", 7);
+    profiles::set_user_int("playthrough_on", 1);
+    vars.visit_place("pier");
+    vars.save();
+    const std::string before = bobs();
+    for (const refused_write& write : writes) {
+        SCOPED_TRACE(write.what);
+        world.lines.clear();
+        ASSERT_TRUE(world.players->add_user("Ann"));
+        profiles::set_user_int("playthrough_on", 1);
+        KS50::SetStorageFault("full:1");
+        write.write(*this);
+        KS50::SetStorageFault("full:1000000000");
+        ASSERT_TRUE(refused_save_waiting()) << "not told";
+        ASSERT_TRUE(world.players->delete_user(profiles::user_index("Ann")));
+        ASSERT_STREQ(profiles::current_user_name().CStr(), "Bob");
+        while (refused_save_waiting()) {
+            refused_save_take().retry();
+        }
+        EXPECT_EQ(bobs(), before);
+        EXPECT_TRUE(world.logged("of Ann not stored: no such player any more"));
+    }
 }
 
 TEST_F(VarsFailureTest, RefusedOptionsAreReportedAndStoredWhenTriedAgain) {

@@ -355,4 +355,29 @@ TEST(ProfilesRefused, ARefusedRenameOrDeleteKeepsThePlayerAndTheFilesAndIsMadeBy
     }
 }
 
+// An end of the story refused and given up waits for its own player's next end: another
+// player's end in between stores none of its writes, and its player's next end (the summary's)
+// stores them.
+TEST(ProfilesRefused, AnEndGivenUpJoinsItsOwnPlayersNextEndOnly) {
+    KS50::SetStorageFault("full:1000000000");  // armed before the players' file opens
+    profile_world world;
+    world.players->add_user("Ann");
+    world.players->add_user("Bob");
+    ASSERT_TRUE(world.players->select_user(0));
+    refused_saves_clear();
+    KS50::SetStorageFault("refuse:1");
+    world.players->finish_playthrough([] { profiles::set_user_int("ann_end", 1, false); });
+    ASSERT_TRUE(refused_save_waiting());
+    refused_saves_clear();  // given up at its notice
+    KS50::SetStorageFault("full:1000000000");
+    ASSERT_TRUE(world.players->select_user(1));
+    world.players->finish_playthrough(nullptr);
+    EXPECT_EQ(profiles::get_user_int("ann_end", 0), 0) << "Ann's end was stored for Bob";
+    ASSERT_TRUE(world.players->select_user(0));
+    world.players->finish_playthrough(nullptr);
+    EXPECT_EQ(profiles::get_user_int("ann_end", 0), 1) << "Ann's end was lost";
+    EXPECT_EQ(profiles::get_user_int("finished", 0), 1);
+    KS50::SetStorageFault("");
+}
+
 }  // namespace

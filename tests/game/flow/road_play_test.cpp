@@ -272,11 +272,12 @@ std::vector<std::string> CommitsOf(const std::string& output) {
 
 // The road's saves, in order (CommitsOf): the players' database made at the first start with
 // Robin, then each save of the game and of the player's values as the road goes (the volume
-// file rewritten beside itself where the options change; the hint and skip counts and the time
-// played ride the game's saves; the end of the story is one commit), the log's pages copied into
-// the database as Save and quit ends the first start, then the second start's saves and at the
-// end its log's pages. A change here is a change in what the game keeps, or when; a save that
-// holds more or less is none.
+// file rewritten beside itself where the options change; the hint and skip counts, the time
+// played and the hint context ride the game's saves; the end of the story is one commit, the
+// game variables emptied in it, so the exit's save of the variables writes nothing new), the
+// log's pages copied into the database as Save and quit ends the first start, then the second
+// start's saves and at the end its log's pages. A change here is a change in what the game keeps,
+// or when; a save that holds more or less is none.
 const std::vector<std::string> kRoadCommits = {
     // The first start.
     "journal database header commit",
@@ -295,7 +296,6 @@ const std::vector<std::string> kRoadCommits = {
     "commit",
     "file file commit",
     "commit",
-    "commit",
     "database",
     // The second start, which resumes the saved game.
     "header commit",
@@ -305,7 +305,6 @@ const std::vector<std::string> kRoadCommits = {
     "commit",
     "commit",
     "file file file file commit",
-    "commit",
     "commit",
     "database",
 };
