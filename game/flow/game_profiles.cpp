@@ -95,6 +95,29 @@ bool game_profiles::add_user(const TString& name) {
     return true;
 }
 
+bool game_profiles::delete_user(int index) {
+    const TString name = user_name(index);
+    if (!profiles::delete_user(index)) {
+        return false;
+    }
+    unstored_ends_.erase(name);
+    return true;
+}
+
+bool game_profiles::rename_user(int index, const TString& name) {
+    const TString before = user_name(index);
+    if (!profiles::rename_user(index, name)) {
+        return false;
+    }
+    auto unstored = unstored_ends_.find(before);
+    if (unstored != unstored_ends_.end()) {
+        std::function<void()> put = std::move(unstored->second);
+        unstored_ends_.erase(unstored);
+        unstored_ends_[user_name(index)] = std::move(put);
+    }
+    return true;
+}
+
 namespace {
 
 // The current player's progress values zeroed (the playthrough marked finished, when asked, and

@@ -45,6 +45,10 @@ public:
     // The new player starts unfinished, with the tutorial to come and no progress (stored in
     // the add's own commit) and no game variables.
     bool add_user(const KS50::TString& name) override;
+    // An end of the story given up for a player goes with that player: it follows a rename,
+    // and a delete drops it, so a later player of the same name starts with none of it.
+    bool delete_user(int index) override;
+    bool rename_user(int index, const KS50::TString& name) override;
 
     // The current player's progress back to nothing, in one commit, game variables included.
     // Refused, told; its Try again zeroes them again for the player of that name.

@@ -380,4 +380,35 @@ TEST(ProfilesRefused, AnEndGivenUpJoinsItsOwnPlayersNextEndOnly) {
     KS50::SetStorageFault("");
 }
 
+// A given-up end follows its player through a rename and goes with a deleted one: a new player
+// who takes the deleted one's name must not store the old story's writes at their own end.
+TEST(ProfilesRefused, AnEndGivenUpFollowsARenameAndGoesWithADelete) {
+    KS50::SetStorageFault("full:1000000000");
+    profile_world world;
+    world.players->add_user("Ann");
+    world.players->add_user("Bob");
+    auto give_up_end = [&](int index, const char* key) {
+        ASSERT_TRUE(world.players->select_user(index));
+        refused_saves_clear();
+        KS50::SetStorageFault("refuse:1");
+        world.players->finish_playthrough([key] { profiles::set_user_int(key, 1, false); });
+        ASSERT_TRUE(refused_save_waiting());
+        refused_saves_clear();
+        KS50::SetStorageFault("full:1000000000");
+    };
+    give_up_end(0, "ann_end");
+    give_up_end(1, "bob_end");
+    ASSERT_TRUE(world.players->rename_user(0, "Anna"));
+    ASSERT_TRUE(world.players->select_user(0));
+    world.players->finish_playthrough(nullptr);
+    EXPECT_EQ(profiles::get_user_int("ann_end", 0), 1) << "the end did not follow the rename";
+
+    ASSERT_TRUE(world.players->delete_user(1));
+    ASSERT_TRUE(world.players->add_user("Bob"));
+    world.players->finish_playthrough(nullptr);
+    EXPECT_EQ(profiles::get_user_int("bob_end", 0), 0)
+        << "the deleted Bob's end reached the new Bob";
+    KS50::SetStorageFault("");
+}
+
 }  // namespace
