@@ -119,6 +119,11 @@ int OpenLockFile(const std::string& path, int flags) {
     return fd;
 }
 
+// Where the lock goes when XDG_RUNTIME_DIR is not a private folder.
+std::string FallbackRuntimeFolder() {
+    return "/tmp/" + std::to_string(geteuid()) + "-ks50";
+}
+
 void Tell(std::string* problem, const std::string& text) {
     if (problem != nullptr) {
         *problem = text;
@@ -155,7 +160,7 @@ std::string RuntimeFolder() {
     if (runtime != nullptr && IsPrivateFolder(runtime)) {
         return runtime;
     }
-    const std::string fallback = "/tmp/" + std::to_string(geteuid()) + "-ks50";
+    const std::string fallback = FallbackRuntimeFolder();
     if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
         return std::string();
     }
@@ -169,9 +174,8 @@ std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& programPa
     *outcome = Outcome::kFailed;
     const std::string folder = runtimeFolder.empty() ? RuntimeFolder() : runtimeFolder;
     if (!IsPrivateFolder(folder)) {
-        Tell(problem, folder.empty() ? "no private runtime folder: XDG_RUNTIME_DIR is not a "
-                                       "folder only this user may enter, and /tmp/" +
-                                           std::to_string(geteuid()) + "-ks50 could not be made one"
+        Tell(problem, folder.empty() ? "neither XDG_RUNTIME_DIR nor " + FallbackRuntimeFolder() +
+                                           " is a folder only this user may enter"
                                      : folder + " is not a folder only this user may enter");
         return nullptr;
     }
