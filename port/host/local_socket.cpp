@@ -117,14 +117,15 @@ int ConnectLocal(const std::string& path, int timeoutMilliseconds) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     while (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
-        if (errno == EINTR) {
+        const int error = errno;
+        if (error == EINTR) {
             continue;
         }
         // A local socket has no connection in progress to wait on: a full backlog answers
         // EAGAIN at once, so the connect is tried again until the time is up.
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (errno != EAGAIN || (timeoutMilliseconds >= 0 && left.count() <= 0)) {
+        if (error != EAGAIN || (timeoutMilliseconds >= 0 && left.count() <= 0)) {
             close(fd);
             return -1;
         }
