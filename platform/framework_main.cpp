@@ -37,7 +37,7 @@ constexpr const char* kHarnessExport = "TestHook";
 constexpr const char* kInitFailed = "lhInit returned FALSE: going to immediate shutdown.";
 constexpr const char* kSkippedModule = "dawnsight.lhmod";
 constexpr const char* kModuleMark = ".lhmod";
-// The exit code of a start whose desktop does not answer.
+// The exit code of a start with no desktop, or whose desktop does not answer.
 constexpr int kNoDesktopExitCode = 1;
 
 TFrameworkServices g_services;
@@ -254,10 +254,16 @@ bool IsModuleName(const TString& name) {
 int FrameworkMain(void* instance, void* previousInstance, const char* commandLine, int showCommand,
                   TInitCallback init, TEventCallback event, TDrawCallback draw,
                   TUpdateCallback update, TShutdownCallback shutdown, bool allowMultiple) {
+    // Checked before the single-instance lock: a start that shows nothing must not hold it, or
+    // every later start would only hand over to this one. With no desktop at all, before SDL
+    // starts: it would settle on its offscreen driver.
+    const std::string missing = port::MissingDesktop();
+    if (!missing.empty()) {
+        ReportStartupProblem(missing.c_str());
+        return kNoDesktopExitCode;
+    }
     // SDL's video, started once and held to the end of the run: the display-mode queries and
-    // the window share this start and so the driver checked here. Checked before the
-    // single-instance lock: a start that shows nothing must not hold it, or every later start
-    // would only hand over to this one.
+    // the window share this start and so the driver checked here.
     const port::VideoSystem video;
     const std::string unreachable = port::UnreachableDesktop(video);
     if (!unreachable.empty()) {

@@ -33,6 +33,8 @@ constexpr const char* kDefaultGameName = "Kelpstone Application";
 constexpr const char* kDefaultInternalName = "KelpstoneGame";
 // Where system libraries live; on Windows the system folder answered the same questions.
 constexpr const char* kSystemFolder = "/usr/lib";
+// The exit code of a start that handed over to a running copy that did not answer.
+constexpr int kUnansweredExitCode = 1;
 
 TPlatformData* g_attached = nullptr;
 TString g_commandLine;
@@ -62,6 +64,13 @@ TString HandoverLine(int runningId, bool answered) {
     line += answered ? ": its window was asked to come forward"
                      : ", but it did not answer the request to bring its window forward";
     return (line + "; this start ends").c_str();
+}
+
+// What a start says when it runs without the single-instance lock.
+TString NoLockLine(const std::string& problem) {
+    return ("the single-instance lock cannot be used (" + problem +
+            "): this copy runs without it, and another start may run beside it")
+        .c_str();
 }
 
 port::Window* HostWindow(const TPlatformData& record) {
@@ -123,15 +132,19 @@ TPlatformData::TPlatformData(void* instanceHandle, void* /*previousInstance*/,
 
     if (!allowMultiple) {
         port::InstanceLock::Outcome outcome = port::InstanceLock::Outcome::kFailed;
-        instanceLock = port::InstanceLock::Acquire(lockPath.CStr(), &outcome);
+        std::string problem;
+        instanceLock = port::InstanceLock::Acquire(lockPath.CStr(), &outcome, "", &problem);
         if (outcome == port::InstanceLock::Outcome::kOtherRunning) {
             // The first start comes forward; this one has no window or log of its own yet.
             // The id is read after the request: a copy that answered has written its record.
             const bool answered = port::InstanceLock::AskRunningToRaise(lockPath.CStr());
             ReportStartupProblem(
                 HandoverLine(port::InstanceLock::RunningProcessId(lockPath.CStr()), answered));
-            std::exit(0);
+            // Unanswered, nothing was shown: whoever started it learns that from the status too.
+            std::exit(answered ? 0 : kUnansweredExitCode);
         }
+        if (outcome == port::InstanceLock::Outcome::kFailed)
+            ReportStartupProblem(NoLockLine(problem));
         if (instanceLock)
             instanceLock->StartListening([] { port::EventPump::PostRaiseRequest(); });
     }

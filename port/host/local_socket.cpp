@@ -7,11 +7,20 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace port {
+
+namespace {
+
+// How often a connect to a full backlog is tried again.
+constexpr int kConnectRetryMilliseconds = 10;
+
+}  // namespace
 
 bool PeerIsSameUser(int fd) {
     struct ucred credentials;
@@ -91,7 +100,7 @@ bool WriteAll(int fd, const void* data, std::size_t size, int timeoutMillisecond
     return true;
 }
 
-int ConnectLocal(const std::string& path) {
+int ConnectLocal(const std::string& path, int timeoutMilliseconds) {
     struct sockaddr_un address;
     std::memset(&address, 0, sizeof(address));
     address.sun_family = AF_UNIX;
@@ -99,11 +108,32 @@ int ConnectLocal(const std::string& path) {
         return -1;
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Without a wait of its own: a blocking connect to a listener whose backlog is full waits
+    // until the listener takes a connection, which one that is stopped never does.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         return -1;
     }
-    if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
+        const int error = errno;
+        if (error == EINTR) {
+            continue;
+        }
+        // A local socket has no connection in progress to wait on: a full backlog answers
+        // EAGAIN at once, so the connect is tried again until the time is up.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (error != EAGAIN || (timeoutMilliseconds >= 0 && left.count() <= 0)) {
+            close(fd);
+            return -1;
+        }
+        const auto pause = std::chrono::milliseconds(kConnectRetryMilliseconds);
+        std::this_thread::sleep_for(timeoutMilliseconds < 0 ? pause : std::min(pause, left));
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         close(fd);
         return -1;
     }

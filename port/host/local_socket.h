@@ -21,9 +21,11 @@ bool WaitReadable(int fd, int timeoutMilliseconds);
 // Writes all bytes, waiting at most the given time for room. Never raises SIGPIPE.
 bool WriteAll(int fd, const void* data, std::size_t size, int timeoutMilliseconds);
 
-// Connects a new stream socket to the local socket at path; -1 on failure. The descriptor is
-// not inherited by programs this process starts.
-int ConnectLocal(const std::string& path);
+// Connects a new stream socket to the local socket at path; -1 on failure, and when the
+// listener's backlog stays full for the time given (a listener that has stopped taking
+// connections). A negative time waits for ever. The descriptor is blocking and not inherited
+// by programs this process starts.
+int ConnectLocal(const std::string& path, int timeoutMilliseconds);
 
 // Makes fd non-blocking and not inherited by started programs.
 bool MakeNonBlockingPrivate(int fd);

@@ -10,7 +10,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,14 +45,18 @@ std::string CanonicalPath(const std::string& path) {
     return path;
 }
 
-// Reads until the expected text, end of stream or a wait of `milliseconds` for more; true on
-// an exact match.
+// Reads until the expected text, end of stream or `milliseconds` in all; true on an exact
+// match.
 bool ReadExactly(int fd, const char* expected, int milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     const std::size_t length = std::strlen(expected);
     char buffer[16];
     std::size_t got = 0;
     while (got < length) {
-        if (!WaitReadable(fd, milliseconds)) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (!WaitReadable(fd, static_cast<int>(std::max<long long>(0, left.count())))) {
             return false;
         }
         const ssize_t n = recv(fd, buffer + got, length - got, MSG_DONTWAIT);
@@ -96,6 +102,42 @@ std::string BasePath(const std::string& folder, const std::string& programPath) 
     return folder + "/" + InstanceName(programPath);
 }
 
+// Opens the lock file for reading or writing without waiting: a named pipe put in its place
+// would hold an open for reading until somebody writes to it. Only a regular file is a lock
+// file; -1 with errno set otherwise (EINVAL for another kind of file).
+int OpenLockFile(const std::string& path, int flags) {
+    const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// Where the lock goes when XDG_RUNTIME_DIR is not a private folder.
+std::string FallbackRuntimeFolder() {
+    return "/tmp/" + std::to_string(geteuid()) + "-ks50";
+}
+
+void Tell(std::string* problem, const std::string& text) {
+    if (problem != nullptr) {
+        *problem = text;
+    }
+}
+
+// Why the lock file at `path` could not be opened, from open's errno.
+std::string OpenProblem(const std::string& path, int error) {
+    const char* why = error == ELOOP    ? "a symbolic link stands in its place"
+                      : error == EINVAL ? "something other than a file stands in its place"
+                                        : std::strerror(error);
+    return path + ": " + why;
+}
+
 }  // namespace
 
 std::string InstanceName(const std::string& programPath) {
@@ -118,7 +160,7 @@ std::string RuntimeFolder() {
     if (runtime != nullptr && IsPrivateFolder(runtime)) {
         return runtime;
     }
-    const std::string fallback = "/tmp/" + std::to_string(geteuid()) + "-ks50";
+    const std::string fallback = FallbackRuntimeFolder();
     if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
         return std::string();
     }
@@ -127,10 +169,14 @@ std::string RuntimeFolder() {
 
 std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& programPath,
                                                     Outcome* outcome,
-                                                    const std::string& runtimeFolder) {
+                                                    const std::string& runtimeFolder,
+                                                    std::string* problem) {
     *outcome = Outcome::kFailed;
     const std::string folder = runtimeFolder.empty() ? RuntimeFolder() : runtimeFolder;
     if (!IsPrivateFolder(folder)) {
+        Tell(problem, folder.empty() ? "neither XDG_RUNTIME_DIR nor " + FallbackRuntimeFolder() +
+                                           " is a folder only this user may enter"
+                                     : folder + " is not a folder only this user may enter");
         return nullptr;
     }
     std::unique_ptr<InstanceLock> lock(new InstanceLock());
@@ -138,13 +184,16 @@ std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& programPa
     lock->lockPath_ = base + ".lock";
     lock->socketPath_ = base + ".sock";
 
-    lock->lockFd_ = open(lock->lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    lock->lockFd_ = OpenLockFile(lock->lockPath_, O_RDWR | O_CREAT);
     if (lock->lockFd_ < 0) {
+        Tell(problem, OpenProblem(lock->lockPath_, errno));
         return nullptr;
     }
     if (flock(lock->lockFd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
             *outcome = Outcome::kOtherRunning;
+        } else {
+            Tell(problem, lock->lockPath_ + ": " + std::strerror(errno));
         }
         return nullptr;
     }
@@ -182,7 +231,7 @@ bool InstanceLock::AskRunningToRaise(const std::string& programPath,
     if (!IsPrivateFolder(folder)) {
         return false;
     }
-    const int fd = ConnectLocal(BasePath(folder, programPath) + ".sock");
+    const int fd = ConnectLocal(BasePath(folder, programPath) + ".sock", kExchangeMilliseconds);
     if (fd < 0) {
         return false;
     }
@@ -200,8 +249,7 @@ int InstanceLock::RunningProcessId(const std::string& programPath,
     if (!IsPrivateFolder(folder)) {
         return 0;
     }
-    const int fd =
-        open((BasePath(folder, programPath) + ".lock").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = OpenLockFile(BasePath(folder, programPath) + ".lock", O_RDONLY);
     if (fd < 0) {
         return 0;
     }

@@ -20,19 +20,24 @@ public:
     enum class Outcome {
         kAcquired,      // this is the first start
         kOtherRunning,  // another start holds the lock
-        kFailed,        // no safe place for the lock: run without one
+        kFailed,        // no safe place for the lock, or no lock file there: run without one
     };
 
     // programPath: the running program file. runtimeFolder: where the lock and socket live;
-    // empty for the user's runtime folder (RuntimeFolder). Null unless kAcquired.
+    // empty for the user's runtime folder (RuntimeFolder). Null unless kAcquired. On kFailed,
+    // *problem (when given) says why, naming the folder or the lock file: a directory, a link
+    // or a named pipe in the lock file's place, a folder this user cannot write.
     static std::unique_ptr<InstanceLock> Acquire(const std::string& programPath, Outcome* outcome,
-                                                 const std::string& runtimeFolder = "");
+                                                 const std::string& runtimeFolder = "",
+                                                 std::string* problem = nullptr);
 
     // A silent or slow peer must not hold up either start.
     static constexpr int kExchangeMilliseconds = 1000;
 
     // Asks the running start to come forward; true when it confirmed the request within
-    // answerMilliseconds.
+    // answerMilliseconds. The connect and the request are each bounded by
+    // kExchangeMilliseconds: a running start that is stopped, or frozen in a long frame, takes
+    // no connection once its backlog is full, and reads no request.
     static bool AskRunningToRaise(const std::string& programPath,
                                   const std::string& runtimeFolder = "",
                                   int answerMilliseconds = kExchangeMilliseconds);
@@ -40,7 +45,8 @@ public:
     // The process id the lock file names when that process is alive and this user may signal
     // it; 0 when the record is missing, garbled, or left by a start that has ended (its
     // successor takes the lock a moment before it writes its own id). Read it after
-    // AskRunningToRaise: a start that answers wrote its record before it listened.
+    // AskRunningToRaise: a start that answers wrote its record before it listened. Only a
+    // regular file is read, and without waiting.
     static int RunningProcessId(const std::string& programPath,
                                 const std::string& runtimeFolder = "");
 

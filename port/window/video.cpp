@@ -75,4 +75,13 @@ std::string UnreachableDesktop(const VideoSystem& video) {
            "SDL_VIDEODRIVER=offscreen)";
 }
 
+std::string MissingDesktop() {
+    if (!Variable("SDL_VIDEODRIVER").empty() || !Variable("DISPLAY").empty() ||
+        !Variable("WAYLAND_DISPLAY").empty()) {
+        return std::string();
+    }
+    return "no desktop to show the window on: neither DISPLAY nor WAYLAND_DISPLAY is set (set "
+           "one of them to the desktop, or SDL_VIDEODRIVER=offscreen to run without a window)";
+}
+
 }  // namespace port

@@ -32,4 +32,10 @@ private:
 // desktop does not answer, and the program would run where nobody can see it.
 std::string UnreachableDesktop(const VideoSystem& video);
 
+// Why a start has nowhere to show its window: the environment names no desktop (neither
+// DISPLAY nor WAYLAND_DISPLAY) and SDL_VIDEODRIVER asks for no driver. Empty otherwise. Left
+// to choose, SDL settles on its offscreen driver there, and the program would run unseen until
+// somebody ends it; a run without a window (tests, tools) asks for the offscreen driver by name.
+std::string MissingDesktop();
+
 }  // namespace port

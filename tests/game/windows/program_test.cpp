@@ -1,7 +1,7 @@
 // The built program started as a player starts it, headless, on a scratch assets tree: it
 // runs "misc/begin.lua", and a close request (the SIGTERM the desktop layer turns into one)
-// ends it with exit code 0. A desktop that is named but does not answer ends the start at once,
-// with a message, before the single-instance lock.
+// ends it with exit code 0. A start with no desktop, or whose desktop does not answer, ends at
+// once, with a message, before the single-instance lock.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -189,42 +189,59 @@ TEST(Program, RunsBeginAndEndsWithCodeZeroOnAClose) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << Logs(data);
 }
 
-// The player started the game from a desktop that has gone (a stale DISPLAY): the start says
-// so and ends, instead of running unseen on the offscreen driver, and it never took the
+// The player started the game from a desktop that has gone (a stale DISPLAY), or where there is
+// no desktop at all (a text console, ssh, an autostart entry without one): the start says so
+// and ends, instead of running unseen on the offscreen driver, and it never took the
 // single-instance lock, which would have made every later start only hand over to it.
-TEST(Program, ADesktopThatDoesNotAnswerEndsTheStartWithAMessage) {
-    program_run run;
-    ASSERT_TRUE(fs::exists(run.program)) << run.program;
+TEST(Program, AStartWithNoDesktopToShowItsWindowOnEndsWithAMessage) {
     const std::string display = UnservedDisplay();
     ASSERT_FALSE(display.empty()) << "every display from :97 to :199 is served";
-    // Where the lock would go; no Wayland socket can be found there either.
-    const fs::path runtime = run.root / "runtime";
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    // A start that fails spends a small part of this; one that runs on spins into it.
-    ASSERT_TRUE(run.Start({"-wd=" + run.root.string()},
-                          {"XDG_DATA_HOME=", "ASAN_OPTIONS=", "DISPLAY=", "WAYLAND_DISPLAY=",
-                           "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR=", kSessionBus},
-                          {"XDG_DATA_HOME=" + run.data.string(), "ASAN_OPTIONS=detect_leaks=1",
-                           "SDL_AUDIODRIVER=dummy", "DISPLAY=" + display,
-                           "XDG_RUNTIME_DIR=" + runtime.string(), run.NoSessionBus()},
-                          std::chrono::seconds(30)));
-    int status = 0;
-    if (!WaitForExit(run.child, &status)) {
-        Kill(run.child);
-        FAIL() << "the start did not end";
+    const struct {
+        const char* what;
+        std::string display;  // empty: DISPLAY unset
+        std::string told;
+    } cases[] = {
+        {"a desktop that does not answer", display,
+         "quennary: could not open the display \"" + display + "\" (DISPLAY)"},
+        {"no desktop", "",
+         "quennary: no desktop to show the window on: neither DISPLAY nor WAYLAND_DISPLAY is "
+         "set (set one of them to the desktop, or SDL_VIDEODRIVER=offscreen to run without a "
+         "window)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        program_run run;
+        ASSERT_TRUE(fs::exists(run.program)) << run.program;
+        // Where the lock would go; no Wayland socket can be found there either.
+        const fs::path runtime = run.root / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+        std::vector<std::string> added = {
+            "XDG_DATA_HOME=" + run.data.string(), "ASAN_OPTIONS=detect_leaks=1",
+            "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + runtime.string(), run.NoSessionBus()};
+        if (!c.display.empty()) {
+            added.push_back("DISPLAY=" + c.display);
+        }
+        // A start that fails spends a small part of this; one that runs on spins into it.
+        ASSERT_TRUE(run.Start({"-wd=" + run.root.string()},
+                              {"XDG_DATA_HOME=", "ASAN_OPTIONS=", "DISPLAY=", "WAYLAND_DISPLAY=",
+                               "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR=", kSessionBus},
+                              added, std::chrono::seconds(30)));
+        int status = 0;
+        if (!WaitForExit(run.child, &status)) {
+            Kill(run.child);
+            FAIL() << "the start did not end";
+        }
+        const std::string errors = ReadAll(run.errors);
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status << " (ended by its processor limit: "
+                                       << "it ran on)\n"
+                                       << errors;
+        EXPECT_NE(WEXITSTATUS(status), 0) << errors;
+        EXPECT_NE(errors.find(c.told), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        EXPECT_TRUE(fs::is_empty(runtime)) << "the start took the single-instance lock";
+        EXPECT_EQ(Logs(run.data).find(kMarker), std::string::npos) << "the game ran";
     }
-    const std::string errors = ReadAll(run.errors);
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << " (ended by its processor limit: "
-                                   << "it ran on)\n"
-                                   << errors;
-    EXPECT_NE(WEXITSTATUS(status), 0) << errors;
-    EXPECT_NE(errors.find("quennary: could not open the display \"" + display + "\" (DISPLAY)"),
-              std::string::npos)
-        << errors;
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-    EXPECT_TRUE(fs::is_empty(runtime)) << "the start took the single-instance lock";
-    EXPECT_EQ(Logs(run.data).find(kMarker), std::string::npos) << "the game ran";
 }
 
 }  // namespace

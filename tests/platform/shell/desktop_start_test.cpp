@@ -6,11 +6,13 @@
 // in a process of its own: SDL keeps the driver it started with.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -29,6 +31,7 @@ namespace {
 // Handed from the test to the copy of it that runs the program.
 constexpr const char* kDisplayVariable = "KS50_TEST_X_DISPLAY";
 constexpr const char* kDataVariable = "KS50_TEST_DATA_HOME";
+constexpr const char* kRuntimeVariable = "KS50_TEST_RUNTIME";
 
 bool g_shownOnTheDesktop = false;
 
@@ -53,17 +56,27 @@ void QuitAtTheFirstFrame() {
     KS50::TPlatform::Get()->PostQuit(0);
 }
 
-[[noreturn]] void RunOnTheDesktop() {
-    setenv("DISPLAY", std::getenv(kDisplayVariable), 1);
+// A start as a player's: no video driver asked for, on the desktop the parent's X server is
+// (none when `onTheDesktop` is false). A start without --multiple takes the single-instance
+// lock in the runtime folder the parent names.
+[[noreturn]] void Start(bool onTheDesktop, const char* commandLine) {
+    if (onTheDesktop) {
+        setenv("DISPLAY", std::getenv(kDisplayVariable), 1);
+    } else {
+        unsetenv("DISPLAY");
+    }
     setenv("XDG_DATA_HOME", std::getenv(kDataVariable), 1);
+    if (const char* runtime = std::getenv(kRuntimeVariable)) {
+        setenv("XDG_RUNTIME_DIR", runtime, 1);
+    }
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // SDL's X11 driver would also join the desktop's message bus: no business of a test.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     const int code =
-        KS50::FrameworkMain(nullptr, nullptr, "--multiple", 1, &QueryModesAndShowTheWindow,
-                            &NoEvent, &QuitAtTheFirstFrame, nullptr, nullptr, false);
+        KS50::FrameworkMain(nullptr, nullptr, commandLine, 1, &QueryModesAndShowTheWindow, &NoEvent,
+                            &QuitAtTheFirstFrame, nullptr, nullptr, false);
     std::fprintf(stderr, "ended with %d, %s\n", code,
                  g_shownOnTheDesktop ? "shown on the desktop" : "not shown");
     std::fflush(stderr);
@@ -102,7 +115,7 @@ TEST(DesktopStart, TheWholeRunKeepsOneConnectionToTheXServer) {
         setenv(kDataVariable, (*folder / "data").c_str(), 1);
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunOnTheDesktop(), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(Start(true, "--multiple"), ::testing::ExitedWithCode(0),
                 "ended with 0, shown on the desktop");
     unsetenv(kDisplayVariable);
     unsetenv(kDataVariable);
@@ -116,6 +129,37 @@ TEST(DesktopStart, TheWholeRunKeepsOneConnectionToTheXServer) {
     EXPECT_EQ(events.find("dc"), std::string::npos)
         << "the video started again after a connection was lost\n"
         << lines.str();
+}
+
+// Started where there is no desktop at all (a text console, ssh, an autostart entry without a
+// desktop), the program would run unseen on SDL's offscreen driver for as long as nobody ended
+// it, and hold the single-instance lock: every later start on the desktop would only hand over
+// to it. It ends at once instead, saying what to set, before it takes the lock; the player's
+// next start on the desktop shows its window.
+TEST(DesktopStart, AStartWithNoDesktopEndsSayingWhyAndTheNextOnTheDesktopShowsItsWindow) {
+    std::unique_ptr<port_test::TempFolder> folder;
+    std::unique_ptr<port_test::virtual_x> server;
+    if (std::getenv(kDisplayVariable) == nullptr) {
+        folder = std::make_unique<port_test::TempFolder>();
+        server = std::make_unique<port_test::virtual_x>();
+        ASSERT_FALSE(server->display.empty()) << "no X server: Xvfb did not start";
+        ASSERT_EQ(mkdir((*folder / "runtime").c_str(), 0700), 0);
+        setenv(kDisplayVariable, server->display.c_str(), 1);
+        setenv(kDataVariable, (*folder / "data").c_str(), 1);
+        setenv(kRuntimeVariable, (*folder / "runtime").c_str(), 1);
+    }
+    const std::string runtime = std::getenv(kRuntimeVariable);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Start(false, ""), ::testing::ExitedWithCode(0),
+                "ks50_platform_tests: no desktop to show the window on: neither DISPLAY nor "
+                "WAYLAND_DISPLAY is set \\(set one of them to the desktop, or "
+                "SDL_VIDEODRIVER=offscreen to run without a window\\)\nended with 1, not shown");
+    EXPECT_TRUE(std::filesystem::is_empty(runtime)) << "the start took the single-instance lock";
+    EXPECT_EXIT(Start(true, ""), ::testing::ExitedWithCode(0),
+                "ended with 0, shown on the desktop");
+    unsetenv(kDisplayVariable);
+    unsetenv(kDataVariable);
+    unsetenv(kRuntimeVariable);
 }
 
 // Without the run's own check before it (a layer made on its own), the window itself meets a

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -30,7 +35,9 @@
 #include "port/window/window.h"
 #include "services/game_state/framework_services.h"
 #include "services/game_state/game_state.h"
+#include "tests/hang_bound.h"
 #include "tests/platform/shell/shell_fixture.h"
+#include "tests/port/instance/permission_override.h"
 #include "tests/port/window/headless.h"
 
 namespace {
@@ -195,7 +202,7 @@ TEST_F(FrameworkRun, AStartUpProblemBeforeTheLogGoesToStandardErrorAndThenIntoTh
     EXPECT_NE(text.find(line), std::string::npos) << text;
 }
 
-TEST(SingleInstance, ASecondStartAsksTheFirstToComeForwardSaysSoAndEndsWithZero) {
+TEST(SingleInstance, ASecondStartAsksTheFirstToComeForwardSaysSoAndFailsWhenItGotNoAnswer) {
     // A forked child, not a fresh run of the test: the second start must meet this process's
     // lock and listener, not make its own.
     GTEST_FLAG_SET(death_test_style, "fast");
@@ -210,8 +217,8 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToComeForwardSaysSoAndEndsWithZero)
         "ks50_platform_tests: another copy of this program is already "
         "running as process " +
         std::to_string(getpid());
-    // Nobody takes the request from the socket yet: no answer can come.
-    EXPECT_EXIT(KS50::TPlatformData(nullptr, nullptr, "", 1, false), ::testing::ExitedWithCode(0),
+    // Nobody takes the request from the socket yet: no answer can come, and nothing was shown.
+    EXPECT_EXIT(KS50::TPlatformData(nullptr, nullptr, "", 1, false), ::testing::ExitedWithCode(1),
                 running +
                     ", but it did not answer the request to bring its window forward; "
                     "this start ends");
@@ -237,9 +244,145 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToComeForwardSaysSoAndEndsWithZero)
     KS50::TSettings::Clear();
 }
 
+// A start in a child process of its own, its standard error in `errors`: its exit status, or
+// -1 when it had not ended at the hang bound (it is killed then) or did not end by exit.
+int StartInAChild(const std::string& errors) {
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, STDERR_FILENO);
+        KS50::TPlatformData(nullptr, nullptr, "", 1, false);
+        std::_Exit(99);  // took the lock: never, while the first holds it
+    }
+    int status = 0;
+    if (!ks50_testing::WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; },
+                                 std::chrono::milliseconds(10))) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The first copy stopped (or frozen in a long frame) reads no request and, once its backlog is
+// full, takes no connection: every later start still ends, says so, and fails.
+TEST(SingleInstance, EveryStartAfterAStoppedCopyEndsSayingItDidNotAnswer) {
+    port_test::TempFolder folder;
+    const std::string program = folder / "game";
+    const std::string runtime = folder / "runtime";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    KS50::TSettings::Set("exepath", program.c_str());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        port::InstanceLock::Outcome outcome;
+        auto lock = port::InstanceLock::Acquire(program, &outcome);
+        const char started = lock && lock->StartListening([] {}) ? 1 : 0;
+        (void)!write(ready[1], &started, 1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char started = 0;
+    ASSERT_EQ(read(ready[0], &started, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(started, 1);
+    ASSERT_EQ(kill(first, SIGSTOP), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
+    ASSERT_TRUE(WIFSTOPPED(status));
+
+    const std::string told =
+        "ks50_platform_tests: another copy of this program is already "
+        "running as process " +
+        std::to_string(first) +
+        ", but it did not answer the request to bring its window forward; "
+        "this start ends";
+    // More starts than the first copy's backlog holds.
+    for (int start = 1; start <= 8; ++start) {
+        const std::string errors = folder / ("errors" + std::to_string(start));
+        EXPECT_EQ(StartInAChild(errors), 1) << "start " << start << " (-1: it did not end)";
+        std::ifstream in(errors);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(told), std::string::npos) << "start " << start << ": " << text;
+    }
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    unsetenv("XDG_RUNTIME_DIR");
+    KS50::TSettings::Clear();
+}
+
 }  // namespace
 
 namespace {
+
+// Whatever stands in the lock file's place, or a runtime folder this user cannot write, a
+// second copy could run beside this one on the same players' data: the one who started it
+// reads so, the log keeps it, and the run goes on.
+TEST_F(FrameworkRun, ALockThatCannotBeUsedIsToldAndTheRunGoesOn) {
+    port_test::TempFolder runtime;
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    const std::string program = runtime / "game";
+    const std::string lockPath = runtime / (port::InstanceName(program) + ".lock");
+    int held = -1;
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* cause;
+    } cases[] = {
+        {"a named pipe another start holds",
+         [&] {
+             ASSERT_EQ(mkfifo(lockPath.c_str(), 0600), 0);
+             held = open(lockPath.c_str(), O_RDONLY | O_NONBLOCK);
+             ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+         },
+         "something other than a file stands in its place"},
+        {"a directory", [&] { ASSERT_EQ(mkdir(lockPath.c_str(), 0700), 0); }, "Is a directory"},
+        {"a symbolic link", [&] { ASSERT_EQ(symlink(program.c_str(), lockPath.c_str()), 0); },
+         "a symbolic link stands in its place"},
+        {"a runtime folder this user cannot write",
+         [&] { ASSERT_EQ(chmod(runtime.Path().c_str(), 0500), 0); }, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Story().clear();
+        // The run clears the settings as it ends.
+        KS50::TSettings::Set("exepath", program.c_str());
+        c.make();
+        ::testing::internal::CaptureStderr();
+        {
+            port_test::WithoutPermissionOverride asAUser;
+            KS50::FrameworkMain(nullptr, nullptr, "", 1, &InitFalse, &NoEvent, nullptr, nullptr,
+                                nullptr, false);
+        }
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        const std::string line = "the single-instance lock cannot be used (" + lockPath + ": " +
+                                 c.cause +
+                                 "): this copy runs without it, and another start may run "
+                                 "beside it";
+        EXPECT_NE(printed.find("ks50_platform_tests: " + line + "\n"), std::string::npos)
+            << printed;
+        std::ifstream in(KS50::GetLogPath().CStr());
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_EQ(Story(), std::vector<std::string>{"init"});
+        if (held >= 0)
+            close(held);
+        held = -1;
+        std::error_code ignored;
+        std::filesystem::remove(lockPath, ignored);
+    }
+    chmod(runtime.Path().c_str(), 0700);
+    unsetenv("XDG_RUNTIME_DIR");
+    KS50::TSettings::Clear();
+}
 
 TEST_F(FrameworkRun, DataFoldersLieBelowTheUsersDataHomeWithoutATrailingSlash) {
     KS50::TSettings::Set("publisher", "Studio");

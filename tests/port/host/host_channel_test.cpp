@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "port/host/local_socket.h"
+#include "tests/hang_bound.h"
 #include "tests/port/support/temp_folder.h"
 
 namespace port {
@@ -203,7 +204,7 @@ TEST(HostChannelHandle, APeerOfAnotherUserIsRefused) {
         if (setgid(nobody) != 0 || setuid(nobody) != 0) {
             _exit(2);
         }
-        const int fd = ConnectLocal(path);
+        const int fd = ConnectLocal(path, ks50_testing::kHangMilliseconds);
         if (fd < 0) {
             _exit(3);
         }

@@ -1,6 +1,9 @@
 #include "port/instance/instance_lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,13 +11,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 
 #include "port/host/local_socket.h"
 #include "port/instance/program_file.h"
 #include "tests/hang_bound.h"
+#include "tests/port/instance/permission_override.h"
 #include "tests/port/support/temp_folder.h"
 
 namespace port {
@@ -239,7 +245,7 @@ TEST(InstanceLock, AGarbledRequestRaisesNothing) {
     ASSERT_NE(first, nullptr);
     RaiseCounter raises;
     ASSERT_TRUE(first->StartListening(raises.Callback()));
-    const int fd = ConnectLocal(first->SocketPath());
+    const int fd = ConnectLocal(first->SocketPath(), ks50_testing::kHangMilliseconds);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(WriteAll(fd, "rise!\n", 6, 1000));
     char answer[4];
@@ -249,6 +255,111 @@ TEST(InstanceLock, AGarbledRequestRaisesNothing) {
     EXPECT_TRUE(AskAndWait(kProgram, folder.Path()));
     EXPECT_TRUE(raises.WaitFor(1));
     EXPECT_EQ(raises.Count(), 1);
+}
+
+// What became of a check run in a child process: "passed", "failed", or "hung" when the child
+// had not ended at the hang bound (it is killed then).
+std::string InAChild(const std::function<bool()>& check) {
+    const pid_t child = fork();
+    if (child < 0) {
+        return "not started";
+    }
+    if (child == 0) {
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    const bool ended = ks50_testing::WaitUntil(
+        [&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::milliseconds(10));
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return "hung";
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "passed" : "failed";
+}
+
+// A running start that is stopped (or frozen in a long frame) takes no connection and reads no
+// request: its socket listens, but nobody accepts. Once its backlog is full, a start that
+// waited in connect would wait for good.
+TEST(InstanceLock, EveryStartAfterACopyThatTakesNoConnectionGivesUp) {
+    port_test::TempFolder folder;
+    InstanceLock::Outcome outcome;
+    auto stopped = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
+    ASSERT_NE(stopped, nullptr);
+    // More starts than the backlog holds.
+    EXPECT_EQ(InAChild([&] {
+                  for (int start = 0; start < 8; ++start) {
+                      if (InstanceLock::AskRunningToRaise(kProgram, folder.Path())) {
+                          return false;
+                      }
+                  }
+                  return true;
+              }),
+              "passed");
+}
+
+// Whatever stands in the lock file's place, or a folder this user cannot write, the start runs
+// without a lock and is told why; nothing waits on it.
+TEST(InstanceLock, ALockFileThatCannotBeUsedIsToldAndNeverWaitedOn) {
+    port_test::TempFolder folder;
+    const std::string lockPath = folder / (InstanceName(kProgram) + ".lock");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* told;
+    };
+    int held = -1;
+    const Case cases[] = {
+        {"a named pipe another start holds",
+         [&] {
+             ASSERT_EQ(mkfifo(lockPath.c_str(), 0600), 0);
+             // Opened for reading alone: an open for reading after it waits for a writer.
+             held = open(lockPath.c_str(), O_RDONLY | O_NONBLOCK);
+             ASSERT_GE(held, 0);
+             ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+         },
+         "something other than a file stands in its place"},
+        {"a directory", [&] { ASSERT_EQ(mkdir(lockPath.c_str(), 0700), 0); }, "Is a directory"},
+        {"a symbolic link",
+         [&] {
+             std::fclose(std::fopen((folder / "elsewhere").c_str(), "w"));
+             ASSERT_EQ(symlink((folder / "elsewhere").c_str(), lockPath.c_str()), 0);
+         },
+         "a symbolic link stands in its place"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        InstanceLock::Outcome outcome;
+        std::string problem;
+        EXPECT_EQ(InstanceLock::Acquire(kProgram, &outcome, folder.Path(), &problem), nullptr);
+        EXPECT_EQ(outcome, InstanceLock::Outcome::kFailed);
+        EXPECT_EQ(problem, lockPath + ": " + c.told);
+        EXPECT_EQ(
+            InAChild([&] { return InstanceLock::RunningProcessId(kProgram, folder.Path()) == 0; }),
+            "passed");
+        if (held >= 0) {
+            close(held);
+            held = -1;
+        }
+        std::filesystem::remove(lockPath);
+    }
+    // A private folder this user cannot write, and no private folder at all.
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0500), 0);
+    {
+        port_test::WithoutPermissionOverride asAUser;
+        InstanceLock::Outcome outcome;
+        std::string problem;
+        EXPECT_EQ(InstanceLock::Acquire(kProgram, &outcome, folder.Path(), &problem), nullptr);
+        EXPECT_EQ(outcome, InstanceLock::Outcome::kFailed);
+        EXPECT_EQ(problem, lockPath + ": Permission denied");
+    }
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+    InstanceLock::Outcome outcome;
+    std::string problem;
+    EXPECT_EQ(InstanceLock::Acquire(kProgram, &outcome, folder.Path(), &problem), nullptr);
+    EXPECT_EQ(problem, folder.Path() + " is not a folder only this user may enter");
 }
 
 }  // namespace

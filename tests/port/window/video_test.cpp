@@ -15,6 +15,7 @@
 #include "port/window/video.h"
 #include "port/window/window.h"
 #include "tests/port/window/virtual_x.h"
+#include "tests/scoped_environment.h"
 
 namespace port {
 namespace {
@@ -85,6 +86,42 @@ TEST(Video, AWindowIsMadeOnTheDesktopNamedOrOnTheDriverAskedFor) {
             << c.what;
     }
     unsetenv(kServedVariable);
+}
+
+// A start has nowhere to show its window only when nothing names a desktop and no driver is
+// asked for; any one of the three gives it somewhere (or asks to run unseen).
+TEST(Video, AStartWithNoDesktopAndNoDriverAskedForIsToldWhatToSet) {
+    const struct {
+        const char* display;
+        const char* wayland;
+        const char* driver;
+        bool missing;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, true},      {"", "", "", true},  // set but empty names nothing
+        {":0", nullptr, nullptr, false},        {nullptr, "wayland-0", nullptr, false},
+        {nullptr, nullptr, "offscreen", false},
+    };
+    for (const auto& c : cases) {
+        ks50_testing::TScopedEnvironment environment;
+        const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+        const char* values[] = {c.display, c.wayland, c.driver};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i] != nullptr) {
+                environment.Set(names[i], values[i]);
+            } else {
+                environment.Unset(names[i]);
+            }
+        }
+        const std::string missing = MissingDesktop();
+        if (c.missing) {
+            EXPECT_NE(missing.find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos)
+                << missing;
+            EXPECT_NE(missing.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << missing;
+        } else {
+            EXPECT_EQ(missing, "") << (c.display ? c.display : "") << (c.wayland ? c.wayland : "")
+                                   << (c.driver ? c.driver : "");
+        }
+    }
 }
 
 }  // namespace
