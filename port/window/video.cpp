@@ -70,9 +70,7 @@ std::string UnreachableDesktop(const VideoSystem& video) {
     if (!video.IsReady() && !video.Error().empty()) {
         reason += ": " + video.Error();
     }
-    return reason +
-           " (to run without a window, leave DISPLAY and WAYLAND_DISPLAY unset or set "
-           "SDL_VIDEODRIVER=offscreen)";
+    return reason + " (to run without a window, set SDL_VIDEODRIVER=offscreen)";
 }
 
 std::string MissingDesktop() {
