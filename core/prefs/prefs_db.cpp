@@ -24,6 +24,7 @@ const char kCurrentUserKey[] = "curuser";
 
 const char kNoKeyMessage[] = "ERROR: No encryption key set before TPrefsDB construction!";
 const char kOpenFailedMessage[] = "ERROR: the preferences database could not be opened: %s";
+const char kCreationRefusedMessage[] = "ERROR: the preferences database could not be made: %s (%s)";
 const char kCommitFailedMessage[] = "ERROR: the preferences database could not be saved";
 const char kDamagedMessage[] = "ERROR: the preferences database is damaged: %s";
 const char kDamagedKeptMessage[] = "The damaged preferences database is kept as %s";
@@ -91,8 +92,12 @@ TPrefsDB::TPrefsDB(bool autoCommit)
     if (keyText_.IsEmpty()) {
         Log(kNoKeyMessage);
     }
+    Open();
+}
+
+void TPrefsDB::Open() {
     const std::string path = Bytes(ResolvePath(kDatabaseName, false));
-    data_ = std::make_unique<TPrefsDBData>(path, autoCommit);
+    data_ = std::make_unique<TPrefsDBData>(path, autoCommit_);
     if (data_->FoundDamaged()) {
         // The player's progress seems gone: the log says why and where the old file is.
         Log(Printf(kDamagedMessage, path.c_str()));
@@ -100,7 +105,9 @@ TPrefsDB::TPrefsDB(bool autoCommit)
             Log(Printf(kDamagedKeptMessage, data_->DamagedFileKeptAs().c_str()));
         }
     }
-    if (!data_->IsOpen()) {
+    if (data_->CreationRefused()) {
+        Log(Printf(kCreationRefusedMessage, path.c_str(), data_->LastError().c_str()));
+    } else if (!data_->IsOpen()) {
         // Nothing the player does will be kept: worth a line, though play goes on.
         Log(Printf(kOpenFailedMessage, path.empty() ? kDatabaseName : path.c_str()));
     } else if (data_->IsReadOnly()) {
@@ -298,6 +305,22 @@ bool TPrefsDB::IsOpen() const {
 
 bool TPrefsDB::IsReadOnly() const {
     return data_->IsReadOnly();
+}
+
+bool TPrefsDB::CreationRefused() const {
+    return data_->CreationRefused();
+}
+
+bool TPrefsDB::MakeAgain() {
+    if (data_->IsOpen() || !data_->CreationRefused()) {
+        return data_->IsOpen();
+    }
+    // Nothing was kept of the refused file, and nothing read from it: the reads start anew.
+    data_.reset();
+    currentUser_ = kCurrentUserUnknown;
+    currentUserCache_.clear();
+    Open();
+    return data_->IsOpen();
 }
 
 bool TPrefsDB::FoundDamaged() const {

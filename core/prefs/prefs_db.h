@@ -65,6 +65,14 @@ public:
     // players were copied from it or lost).
     bool IsOpen() const;
     bool IsReadOnly() const;
+    // The file was to be made and the storage refused a write of its making (a disk full for
+    // a moment): the database is closed, nothing of the file is left, and MakeAgain may make
+    // it yet. LastError says why.
+    bool CreationRefused() const;
+    // After a refused creation, the opening once more (the same file, the same installation);
+    // true once the database is open. Nothing for a database that is open, or that could not
+    // be opened for another reason.
+    bool MakeAgain();
     bool FoundDamaged() const;
     TString DamagedFileKeptAs() const;
     int RecoveredUsers() const;
@@ -78,6 +86,8 @@ private:
     bool IsCurrentUser(int user);
     bool ReadPair(int user, const TString& key, std::vector<uint8_t>& plain);
     void WritePair(int user, const TString& key, const void* data, int length);
+    // Builds the storage side over the file and selects this installation's record.
+    void Open();
     void CommitIfAsked(bool commit);
     void FollowRecoveredCurrentUser();
 

@@ -140,6 +140,12 @@ bool IsDamage(int code) {
     return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB;
 }
 
+// A write the storage refused: a disk full for a moment, or the device's error. Tried again,
+// it may well be taken.
+bool IsRefusedWrite(int code) {
+    return (code & 0xff) == SQLITE_FULL || (code & 0xff) == SQLITE_IOERR;
+}
+
 // An error that means the file can be read but not written here.
 bool IsUnwritable(int code) {
     switch (code & 0xff) {
@@ -277,6 +283,10 @@ TPrefsDBData::TPrefsDBData(const std::string& path, bool autoCommit)
         return;
     }
     const EOpening opening = OpenFile();
+    if (opening == EOpening::kRefused) {
+        creationRefused_ = true;
+        return;
+    }
     if (opening == EOpening::kReadOnly) {
         if (!OpenReadOnly()) {
             Close();
@@ -354,28 +364,23 @@ TPrefsDBData::EOpening TPrefsDBData::OpenFile() {
     }
     for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL"}) {
         if (!Execute(sql)) {
-            const int failed = lastCode_;
-            Close();
-            return IsDamage(failed) ? EOpening::kDamaged : unwritable;
+            return Unopened(existed, IsDamage(lastCode_) ? EOpening::kDamaged : unwritable);
         }
     }
     if (!BeginWrite()) {
-        const int failed = lastCode_;
-        Close();
-        return IsDamage(failed) ? EOpening::kDamaged : unwritable;
+        return Unopened(existed, IsDamage(lastCode_) ? EOpening::kDamaged : unwritable);
     }
     for (const char* sql : kSchema) {
         if (!Execute(sql)) {
             const int failed = lastCode_;
-            Close();
-            return IsDamage(failed) || (existed && (failed & 0xff) == SQLITE_ERROR)
-                       ? EOpening::kDamaged
-                       : unwritable;
+            return Unopened(existed,
+                            IsDamage(failed) || (existed && (failed & 0xff) == SQLITE_ERROR)
+                                ? EOpening::kDamaged
+                                : unwritable);
         }
     }
     if (!Commit()) {
-        Close();
-        return unwritable;
+        return Unopened(existed, unwritable);
     }
     // A database with tables of these names but other columns is another program's.
     if (!Prepare()) {
@@ -383,6 +388,23 @@ TPrefsDBData::EOpening TPrefsDBData::OpenFile() {
         return existed ? EOpening::kDamaged : EOpening::kFailed;
     }
     return EOpening::kOpen;
+}
+
+TPrefsDBData::EOpening TPrefsDBData::Unopened(bool existed, EOpening verdict) {
+    // A file made here whose making the storage refused: what is left of it (an empty file, a
+    // header without tables, a log) would be taken for a damaged database by the next try.
+    const bool refused = !existed && verdict != EOpening::kDamaged && IsRefusedWrite(lastCode_);
+    if (refused && db_ != nullptr) {
+        lastError_ = sqlite3_errmsg(db_);
+    }
+    Close();
+    if (!refused) {
+        return verdict;
+    }
+    for (const char* suffix : {kWalSuffix, kShmSuffix, kJournalSuffix, ""}) {
+        std::remove((path_ + suffix).c_str());
+    }
+    return EOpening::kRefused;
 }
 
 bool TPrefsDBData::OpenReadOnly() {

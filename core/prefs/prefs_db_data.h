@@ -29,7 +29,10 @@ public:
     // whose values can still be read from the kept file is copied into the fresh one. A file
     // that can be read but not written (a read-only folder or file) is opened read-only:
     // reads work, writes are dropped and commits fail (IsReadOnly). A file that cannot be
-    // opened at all leaves the object closed: reads find nothing and writes are dropped.
+    // opened at all leaves the object closed: reads find nothing and writes are dropped. A new
+    // file whose making the storage refused (a write of it failed: a disk full for a moment)
+    // leaves it closed too, and nothing of the file behind (CreationRefused): another object
+    // over the same path may make it yet.
     TPrefsDBData(const std::string& path, bool autoCommit);
     // Commits first when auto-commit is on; otherwise what was not committed is dropped.
     ~TPrefsDBData();
@@ -38,6 +41,7 @@ public:
 
     bool IsOpen() const { return db_ != nullptr; }
     bool IsReadOnly() const { return readOnly_; }
+    bool CreationRefused() const { return creationRefused_; }
     // Whether the file found at opening was damaged, and the name it was kept under (empty
     // when it could not be moved: the object then stays closed, so nothing overwrites it).
     bool FoundDamaged() const { return damaged_; }
@@ -99,8 +103,12 @@ private:
         kStatementCount
     };
 
-    enum class EOpening { kOpen, kFailed, kDamaged, kReadOnly };
+    // kRefused: a new file whose making the storage refused, removed again.
+    enum class EOpening { kOpen, kFailed, kDamaged, kReadOnly, kRefused };
     EOpening OpenFile();
+    // Closes after a failure of the opening that calls for `verdict`; a new file whose making
+    // the storage refused is removed, and the answer is kRefused.
+    EOpening Unopened(bool existed, EOpening verdict);
     bool OpenReadOnly();
     bool KeepDamagedFileAside();
     void RecoverFrom(const std::string& keptPath);
@@ -117,6 +125,7 @@ private:
     std::string path_;
     bool damaged_ = false;
     bool readOnly_ = false;
+    bool creationRefused_ = false;
     int lastCode_ = 0;
     std::string keptAs_;
     std::string lastError_;

@@ -1,6 +1,9 @@
 #include "game/flow/game_options.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "core/text/format.h"
 #include "core/text/string_table.h"
 #include "core/script/script_number.h"
+#include "game/flow/pers_io_refusals.h"
 #include "game/flow/profiles.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
@@ -163,7 +167,11 @@ TString game_options::flash_volume_text() const {
 
 void game_options::write_flash_volume(KS50::TStringTable* table) {
     // Replaced whole: a kill while it is written must not leave the table a cut file.
-    KS50::FileRewrite(kFlashVolumeFile, flash_volume_text());
+    // Cleared first: a refusal that set no error must not be told with an earlier call's.
+    errno = 0;
+    if (!KS50::FileRewrite(kFlashVolumeFile, flash_volume_text())) {
+        flash_volume_refused(errno);
+    }
     if (table == nullptr) {
         if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
             table = platform->GetStringTable();
@@ -172,6 +180,25 @@ void game_options::write_flash_volume(KS50::TStringTable* table) {
     if (table != nullptr) {
         table->ParseFile(kFlashVolumeFile);
     }
+}
+
+void game_options::flash_volume_refused(int error) {
+    const TString reason = KS50::Printf(
+        "the volume file: %s", error != 0 ? std::strerror(error) : "it could not be written");
+    game_log(kChannel, "%s could not be written: %s", kFlashVolumeFile, reason.CStr());
+    // One notice for the file however often it is refused before the player answers: its Try
+    // again writes the volumes in effect by then.
+    if (!flash_volume_told_.expired()) {
+        game_log(kChannel, "Told already: its Try again writes the volumes in effect then");
+        return;
+    }
+    auto told = std::make_shared<int>(0);
+    flash_volume_told_ = told;
+    refused_save_report(reason, [told] {
+        game_options& options = get();
+        options.flash_volume_told_.reset();
+        options.write_flash_volume();
+    });
 }
 
 bool game_options::is_voiceover_active() {

@@ -5,6 +5,7 @@
 // reads the volumes.
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -51,7 +52,9 @@ public:
     void apply_pointer();
     // Writes the Flash file and has the string table (the platform's when none is given) read
     // it, so that the labels FLASH_musicvolume, FLASH_sfxvolume and FLASH_voxvolume carry the
-    // volumes.
+    // volumes. A rewrite the disk refused is logged and waits to be told as a refused save is
+    // (once, while the player has not answered it); its Try again writes the file again with
+    // the volumes then in effect.
     void write_flash_volume(KS50::TStringTable* table = nullptr);
     // The three rows of the Flash file.
     KS50::TString flash_volume_text() const;
@@ -76,6 +79,11 @@ public:
     KS50::TString player_name = "Player";
 
 private:
+    // The rewrite refused with that errno value (0: none given).
+    void flash_volume_refused(int error);
     bool lua_is_voiceover_active() { return is_voiceover_active(); }
     bool lua_is_full_screen();
+
+    // Alive while the refused rewrite's Try again waits (in the queue or on show).
+    std::weak_ptr<int> flash_volume_told_;
 };

@@ -67,6 +67,10 @@ void profiles::clear_globals(KS50::TScript* script, const char* const* names, in
 void profiles::init(int flag, KS50::TScript* script) {
     auto_commit_ = flag != 0;
     database_ = std::make_unique<TPrefsDB>(auto_commit_);
+    making_told_.reset();
+    if (database_->CreationRefused()) {
+        making_refused();
+    }
     stored_choice_ = database_->GetInt(kCurrentUserKey, kNoUser, TPrefsDB::kGlobals);
     current_user_ = stored_choice_;
     if (current_user_ < 0 || current_user_ >= database_->GetNumUsers()) {
@@ -94,6 +98,27 @@ void profiles::init(int flag, KS50::TScript* script) {
     bind("get_user_int", &profiles::lua_get_user_int);
     bind("set_user_str", &profiles::lua_set_user_str);
     bind("get_user_str", &profiles::lua_get_user_str);
+}
+
+void profiles::making_refused() {
+    const TString reason = database_->LastError();
+    game_log(kChannel, "The players' file could not be made: %s", reason.CStr());
+    auto told = std::make_shared<int>(0);
+    making_told_ = told;
+    refused_save_report(reason, [told] { make_again(); });
+}
+
+void profiles::make_again() {
+    profiles& self = get();
+    if (!self.database_ || self.database_->IsOpen()) {
+        return;
+    }
+    if (self.database_->MakeAgain()) {
+        game_log(kChannel, "The players' file was made");
+        self.stored_choice_ = self.database_->GetInt(kCurrentUserKey, kNoUser, TPrefsDB::kGlobals);
+    } else if (self.database_->CreationRefused()) {
+        self.making_refused();
+    }
 }
 
 bool profiles::select_user(int index) {

@@ -50,8 +50,14 @@ public:
     static void install(profiles* current);
 
     // Opens the database (the flag goes to its constructor), reads the current player from
-    // "curuser" and registers the script's globals (when a script is given).
+    // "curuser" and registers the script's globals (when a script is given). A first start
+    // whose making of the database the disk refused (a write of it failed) waits to be told
+    // as a refused save is: its Try again makes the database, and a refusal of that waits
+    // anew; given up, the database stays closed and nothing of the run is stored.
     virtual void init(int flag, KS50::TScript* script);
+    // Whether the refused making of the database waits to be told or answered: until then the
+    // closed database is not yet a run left unsaved.
+    bool making_waits() const { return !making_told_.expired(); }
     // -1 <= index < count: makes the player current, and the choice is stored in the commit of
     // `leave_user` when that commits, else in its own. Refused, the choice still stands in the
     // game and the refusal waits to be told (once, with a refusal of the leaving player's save
@@ -180,6 +186,9 @@ private:
         bool text = true;
     };
 
+    // The refused making of the database, told; its Try again runs `make_again`.
+    void making_refused();
+    static void make_again();
     bool has_current_user() const;
     // The values of the current player into the open transaction, committed when asked (a
     // refusal told, with a Try again that writes them again for the player of that name).
@@ -210,6 +219,9 @@ private:
     }
 
     std::unique_ptr<KS50::TPrefsDB> database_;
+    // Alive while the refused making's Try again waits (in the queue or on show); the
+    // notice's answer, whichever it is, lets it go.
+    std::weak_ptr<int> making_told_;
     int current_user_ = kNoUser;
     // The player chosen current (`as_user` leaves it alone), and the one "curuser" stores.
     int chosen_ = kNoUser;

@@ -231,11 +231,13 @@ void RegisterGlobals(KS50::TScript& script) {
 }
 
 // A players' file that could not be opened for writing: start-up told the player that nothing
-// will be saved, so each write it refuses later is expected and not told again.
+// will be saved, so each write it refuses later is expected and not told again. A file whose
+// making was refused is not that while its Try again waits: the player has not given it up.
 bool StorageCanOnlyBeRead() {
     game_profiles* players = game_profiles_get();
     const KS50::TPrefsDB* database = players != nullptr ? players->database() : nullptr;
-    return database != nullptr && (!database->IsOpen() || database->IsReadOnly());
+    return database != nullptr && !players->making_waits() &&
+           (!database->IsOpen() || database->IsReadOnly());
 }
 
 void RegisterWindowTypes() {
@@ -368,6 +370,7 @@ void game_update(float seconds) {
         windows->Update(seconds);
     }
     refused_save_tell();
+    named_player_maker::follow_try_again();
     if (gFramesLeft > 0 && --gFramesLeft == 0) {
         PostQuit(0);
     }

@@ -1,11 +1,15 @@
 #include "game/windows/win_users.h"
 
 #include "core/text/format.h"
+#include "core/window/button.h"
+#include "core/window/text_control.h"
+#include "core/window/window_manager.h"
 #include "game/flow/game_options.h"
 #include "game/flow/pers_io_refusals.h"
 #include "game/flow/profiles.h"
 #include "game/model/game_log.h"
 #include "game/model/game_string.h"
+#include "game/windows/game_entry.h"
 
 using KS50::TString;
 
@@ -17,6 +21,12 @@ constexpr const char* kDeleteUser = "delete_user";
 constexpr const char* kEditUser = "edit_user";
 constexpr const char* kSelectedName = "get_selected_name";
 constexpr const char* kBack = "users_back";
+
+// The player the name requester on show asked for and the disk refused; empty when none.
+TString& AwaitedPlayer() {
+    static TString awaited;
+    return awaited;
+}
 
 }  // namespace
 
@@ -57,6 +67,7 @@ TString named_player_maker::add(const TString& name, bool& added) {
     added = refused_.IsNotEmpty() && tidy == refused_ && profiles::current_user_name() == tidy;
     if (added) {
         refused_ = TString();
+        AwaitedPlayer() = TString();
         return TString();
     }
     const profiles::name_verdict verdict = profiles::check_name(name);
@@ -66,7 +77,37 @@ TString named_player_maker::add(const TString& name, bool& added) {
     }
     added = profiles::get().add_user(tidy);
     refused_ = added ? TString() : tidy;
+    AwaitedPlayer() = refused_;
     return added ? TString() : game_string("save_failed_title");
+}
+
+void named_player_maker::follow_try_again() {
+    TString& awaited = AwaitedPlayer();
+    if (awaited.IsEmpty()) {
+        return;
+    }
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
+    KS50::TWindow* requester = root != nullptr ? root->FindChild(kRequester, -1) : nullptr;
+    if (requester == nullptr) {
+        awaited = TString();  // closed without the player: nothing is left to follow
+        return;
+    }
+    // The notice's answer comes first; a player still not stored keeps the requester asking.
+    if (root->FindChild(kNoticeWindow, -1) != nullptr || profiles::current_user_name() != awaited) {
+        return;
+    }
+    auto* field = dynamic_cast<KS50::TText*>(requester->FindChild(kNameField, -1));
+    KS50::TButton* confirm = KS50::CastToButton(requester->FindChild(kConfirm, -1));
+    // A name typed since is the player's next request, for OK to make.
+    if (field == nullptr || confirm == nullptr ||
+        profiles::tidy_name(field->GetText()) != awaited) {
+        return;
+    }
+    game_log(kChannel, "\"%s\" was stored by Try again: the name requester goes on",
+             awaited.CStr());
+    awaited = TString();
+    confirm->RunCommand();
 }
 
 void users_listbox_cb::item_select(int index) {

@@ -61,6 +61,17 @@ public:
     // the name the requester still holds is taken as made).
     KS50::TString add(const KS50::TString& name, bool& added);
 
+    // Once a frame: after a Try again that stored the player the disk refused, the name
+    // requester still asking for that player ("name_req_window", its field still holding the
+    // name) is confirmed as its OK would be: it closes, and what follows OK follows (Play's game
+    // starts). While the player is still not stored, it stays and says so.
+    static void follow_try_again();
+
+    // The requester's window, its name field and its OK button.
+    static constexpr const char* kRequester = "name_req_window";
+    static constexpr const char* kNameField = "name_edit";
+    static constexpr const char* kConfirm = "button1";
+
 private:
     // The name the disk refused last, while this window's requester may still hold it.
     KS50::TString refused_;

@@ -33,6 +33,7 @@
 #include "game/flow/cursor_manager.h"
 #include "game/flow/game_board.h"
 #include "game/flow/game_options.h"
+#include "game/flow/pers_io_refusals.h"
 #include "game/flow/profiles.h"
 #include "game/windows/game_entry.h"
 #include "game/windows/win_game.h"
@@ -617,6 +618,181 @@ TEST_F(StorageNotice, ARefusedSaveOfTheOptionsIsToldAndStoredWhenTriedAgain) {
         EXPECT_EQ(Seen().told.title, "Progress not saved");
         EXPECT_EQ(Seen().told.buttons, (std::vector<std::string>{"Try again", "Play on"}));
         EXPECT_EQ(ReadStoredGame(Folder()).mute, press == std::string("button1") ? 1 : 0);
+    }
+}
+
+// --- A first start's refusals ------------------------------------------------------------------
+//
+// A first start played as a player plays it: every notice is answered with the run's button as
+// soon as it shows, and counted; then Play asks for a name, "Ann" is given and OK pressed. The
+// run ends once the game screen is up, or (the game never coming) after the frames allowed.
+struct first_start {
+    const char* press = "button1";
+    // Whether Play is pressed once no notice waits (otherwise the run ends there).
+    bool play = true;
+    // Writes of the players' file to refuse from the press of OK on (0: none).
+    int refuse_at_ok = 0;
+    int notices = 0;
+    notice first;
+    int shown_serial = -1;
+    bool played = false;
+    bool named = false;
+    // What the name requester said under its field while it stayed.
+    std::string requester_said;
+    bool game = false;
+    int frames = 0;
+    std::string folder;
+};
+
+first_start& FirstStart() {
+    static first_start run;
+    return run;
+}
+
+// The writes of the players' file the storage hook refuses, one by one, while any are left.
+int& DatabaseWritesToRefuse() {
+    static int left = 0;
+    return left;
+}
+
+bool RefuseDatabaseWrites(long long /*n*/, const char* what) {
+    int& left = DatabaseWritesToRefuse();
+    if (left > 0 && std::string(what).rfind("prefsdb.dat", 0) == 0) {
+        --left;
+        return true;
+    }
+    return false;
+}
+
+void DrawFirstStart() {
+    game_draw();
+    first_start& run = FirstStart();
+    run.folder = KS50::GetFileSystemRoots().user.CStr();
+    if (++run.frames > kFramesToTell) {
+        Quit();
+        return;
+    }
+    if (KS50::TWindow* window = Find("notice_window")) {
+        if (window->GetSerial() != run.shown_serial) {
+            run.shown_serial = window->GetSerial();
+            if (++run.notices == 1) {
+                run.first = Read(window);
+            }
+            Press(window, run.press);
+        }
+        return;
+    }
+    if (game_test::GameWindow() != nullptr) {
+        run.game = true;
+        Quit();
+        return;
+    }
+    if (KS50::TWindow* requester = Find("name_req_window")) {
+        if (run.named) {
+            run.requester_said = Label(requester, "requester_reason");
+            return;
+        }
+        auto* field = dynamic_cast<KS50::TText*>(requester->FindChild("name_edit", -1));
+        if (field != nullptr) {
+            field->SetText("Ann");
+            DatabaseWritesToRefuse() = run.refuse_at_ok;
+            run.named = Press(requester, "button1");
+            if (KS50::TWindow* stayed = Find("name_req_window")) {
+                run.requester_said = Label(stayed, "requester_reason");
+            }
+        }
+        return;
+    }
+    // The menu, once the start's notices are answered.
+    KS50::TWindow* menu = Find("menu_window");
+    if (menu == nullptr || run.frames < 4 || refused_save_waiting()) {
+        return;
+    }
+    if (!run.play) {
+        Quit();
+    } else if (!run.played) {
+        run.played = Press(menu, "main_menu_play");
+    }
+}
+
+// The players stored in the data folder, and "/" and the current one.
+std::string StoredPlayers(const fs::path& folder) {
+    std::string players;
+    const KS50::TFileSystemRoots saved_roots = KS50::GetFileSystemRoots();
+    KS50::TFileSystemRoots roots;
+    roots.user = folder.c_str();
+    KS50::SetFileSystemRoots(roots);
+    {
+        KS50::TPrefsDB database(true);
+        for (int i = 0; i < database.GetNumUsers(); ++i) {
+            players += std::string(database.GetString(profiles::kNameKey, "", i).CStr()) + " ";
+        }
+        const int current =
+            database.GetInt(profiles::kCurrentUserKey, -1, KS50::TPrefsDB::kGlobals);
+        players += std::string("/ ") + database.GetString(profiles::kNameKey, "", current).CStr();
+    }
+    KS50::SetFileSystemRoots(saved_roots);
+    return players;
+}
+
+struct FirstStartRefused : StorageNotice {
+    // A first start over a data folder of its own, its players' file made at start unless the
+    // disk refuses that, with its first `refused_making` writes of the file refused.
+    void Run(first_start run, int refused_making, const std::string& name) {
+        setenv("XDG_DATA_HOME", (fs::path(scratch.Path()) / name).c_str(), 1);
+        FirstStart() = run;
+        DatabaseWritesToRefuse() = refused_making;
+        // Armed before the players' file opens: its file layer is chosen then.
+        KS50::SetStorageFault("full:1000000000");
+        KS50::SetStorageFaultChooser(&RefuseDatabaseWrites);
+        EXPECT_EQ(RunGame(&DrawFirstStart), 0);
+        KS50::SetStorageFaultChooser(nullptr);
+        KS50::SetStorageFault("");
+        refused_saves_clear();
+    }
+};
+
+// The disk refuses a write while the first start makes the players' file. One notice tells it;
+// its Try again makes the file, and the player then named is stored with the game started.
+// Given up, the run goes on unsaved: nothing more is told, and no players' file is made.
+TEST_F(FirstStartRefused, TheMakingOfThePlayersFileIsToldOnceAndTryAgainMakesIt) {
+    for (const char* press : {"button1", "button2"}) {
+        SCOPED_TRACE(press);
+        const bool try_again = press == std::string("button1");
+        first_start run;
+        run.press = press;
+        run.play = try_again;
+        Run(run, 1, press);
+        const first_start& seen = FirstStart();
+        EXPECT_EQ(seen.notices, 1);
+        EXPECT_EQ(seen.first.title, "Progress not saved");
+        EXPECT_EQ(seen.first.buttons, (std::vector<std::string>{"Try again", "Play on"}));
+        ASSERT_FALSE(seen.folder.empty());
+        if (try_again) {
+            EXPECT_TRUE(seen.game) << "the game never started";
+            EXPECT_EQ(StoredPlayers(seen.folder), "Ann / Ann");
+        } else {
+            EXPECT_FALSE(fs::exists(fs::path(seen.folder) / "prefsdb.dat"));
+        }
+    }
+}
+
+// The new player's commit refused once, and twice (its first Try again refused too): each
+// refusal is one notice, the name requester stays saying so while the player is not stored,
+// and closes after the Try again that stores it, the game starting as OK would have started
+// it.
+TEST_F(FirstStartRefused, TheNameRequesterClosesOnceTryAgainStoresThePlayer) {
+    for (const int refusals : {1, 2}) {
+        SCOPED_TRACE(std::to_string(refusals) + " refusals");
+        first_start run;
+        run.refuse_at_ok = refusals;
+        Run(run, 0, "refused_" + std::to_string(refusals));
+        const first_start& seen = FirstStart();
+        EXPECT_EQ(seen.notices, refusals);
+        EXPECT_EQ(seen.first.buttons, (std::vector<std::string>{"Try again", "Play on"}));
+        EXPECT_EQ(seen.requester_said, "Progress not saved");
+        EXPECT_TRUE(seen.game) << "the name requester stayed after the player was stored";
+        EXPECT_EQ(StoredPlayers(seen.folder), "Ann / Ann");
     }
 }
 

@@ -1,0 +1,224 @@
+// Refusals of the disk outside the game's own saves, each told once with a Try again that
+// stores what was refused: the volume file's rewrite (refused at its content or at its rename,
+// or again before the player answered), and the making of the players' file at a first start,
+// refused at any write of it (given up, the run stays unsaved).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/files/storage_faults.h"
+#include "core/prefs/prefs_db.h"
+#include "game/flow/game_options.h"
+#include "game/flow/pers_io_refusals.h"
+#include "game/flow/profiles.h"
+#include "tests/game/flow/profile_world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The storage fault hook chooses its file layer as the players' file opens: armed before.
+struct armed_hook {
+    armed_hook() { KS50::SetStorageFault("full:1000000000"); }
+    ~armed_hook() {
+        refused_saves_clear();
+        KS50::SetStorageFault("");
+    }
+};
+
+struct RefusalNotices : ::testing::Test {
+    ~RefusalNotices() override { game_options::get() = game_options(); }
+
+    // The refusals waiting to be told, each one notice, taken in their order.
+    static std::vector<refused_save> Notices() {
+        std::vector<refused_save> told;
+        while (refused_save_waiting()) {
+            told.push_back(refused_save_take());
+        }
+        return told;
+    }
+
+    // The notice answered with Try again while the disk refuses its first write once more; the
+    // notices that then wait.
+    static std::vector<refused_save> TriedAgainAndRefused(const refused_save& notice) {
+        KS50::SetStorageFault("refuse:1");
+        notice.retry();
+        KS50::SetStorageFault("full:1000000000");
+        return Notices();
+    }
+
+    armed_hook hook;
+    test_flow::profile_world world;
+};
+
+// --- The volume file ---------------------------------------------------------------------------
+
+struct VolumeFile : RefusalNotices {
+    VolumeFile() {
+        options.write_flash_volume();
+        world.lines.clear();
+    }
+    std::string Stored() const { return ReadFile(world.path("flashvolume.xml")); }
+    // Another level, so that the file's text changes.
+    std::string Change(float music) {
+        options.music_level = music;
+        options.compute_effective_levels();
+        return options.flash_volume_text().CStr();
+    }
+
+    game_options& options = game_options::get();
+};
+
+// Refused at either of its writes, the file keeps its old text, the log says so and one
+// notice tells it; refused again (by a later change, or by its own Try again) before the player
+// has answered, it is not told twice: the one Try again writes the volumes then in effect.
+TEST_F(VolumeFile, ARefusedRewriteIsLoggedToldOnceAndWrittenByTryAgain) {
+    struct refusal_case {
+        const char* what;
+        const char* fault;
+        int writes;  // rewrites refused before the answer
+    };
+    const refusal_case cases[] = {
+        {"its content refused", "refuse:1", 1},
+        {"its rename refused", "refuse:2", 1},
+        {"a full disk, two changes", "full:1", 2},
+    };
+    float music = 0.5f;
+    for (const refusal_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = Stored();
+        ASSERT_FALSE(before.empty());
+        std::string wanted;
+        KS50::SetStorageFault(c.fault);
+        for (int i = 0; i < c.writes; ++i) {
+            wanted = Change(music -= 0.1f);
+            options.write_flash_volume();
+        }
+        KS50::SetStorageFault("full:1000000000");
+        EXPECT_EQ(Stored(), before);
+        EXPECT_TRUE(world.logged("user:flashvolume.xml could not be written"));
+        std::vector<refused_save> told = Notices();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].reason.Find("the volume file: "), -1) << told[0].reason.CStr();
+        told[0].retry();
+        EXPECT_EQ(Stored(), wanted);
+        EXPECT_TRUE(Notices().empty());
+    }
+    // Its Try again refused too: one notice again, and its own Try again writes the file.
+    const std::string wanted = Change(0.9f);
+    KS50::SetStorageFault("refuse:1");
+    options.write_flash_volume();
+    std::vector<refused_save> told = Notices();
+    ASSERT_EQ(told.size(), 1u);
+    told = TriedAgainAndRefused(told[0]);
+    ASSERT_EQ(told.size(), 1u);
+    told[0].retry();
+    EXPECT_EQ(Stored(), wanted);
+    EXPECT_TRUE(Notices().empty());
+}
+
+// --- The making of the players' file -------------------------------------------------------------
+
+// A first start: no players' file yet; the program's profiles open over the folder.
+struct FirstStart : RefusalNotices {
+    FirstStart() {
+        world.close();
+        Forget();
+    }
+    // Nothing of the players' file is left in the folder.
+    void Forget() {
+        for (const char* name :
+             {"prefsdb.dat", "prefsdb.dat-wal", "prefsdb.dat-shm", "prefsdb.dat-journal"}) {
+            fs::remove(world.path(name));
+        }
+    }
+    // The writes of a first start's opening of the players' file, on a disk that refuses none.
+    long long OpeningWrites() {
+        KS50::SetStorageFault("full:1000000000");
+        world.open();
+        const long long writes = KS50::StorageWritesCounted();
+        world.close();
+        Forget();
+        return writes;
+    }
+    KS50::TPrefsDB* Database() { return world.players->database(); }
+    std::vector<std::string> Players() {
+        std::vector<std::string> names;
+        for (int i = 0; i < profiles::num_users(); ++i) {
+            names.emplace_back(profiles::user_name(i).CStr());
+        }
+        return names;
+    }
+};
+
+// Whichever write of the making the disk refuses, the file is not made, nothing of it is left
+// to be taken for a damaged file, and one notice tells it; its Try again makes the file, and
+// everything after is stored: a new player is there at the next start. A write of the opening
+// after the making (the installation's record) is carried by the next commit, untold.
+TEST_F(FirstStart, ARefusedMakingOfThePlayersFileIsToldOnceAndTryAgainMakesIt) {
+    const long long writes = OpeningWrites();
+    ASSERT_GT(writes, 1);
+    int refused_makings = 0;
+    for (long long n = 1; n <= writes; ++n) {
+        SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes) + " refused");
+        KS50::SetStorageFault(("refuse:" + std::to_string(n)).c_str());
+        world.open();
+        KS50::SetStorageFault("full:1000000000");
+        std::vector<refused_save> told = Notices();
+        if (Database()->IsOpen()) {
+            EXPECT_TRUE(told.empty()) << "a refusal that the next commit carries was told";
+        } else {
+            ++refused_makings;
+            EXPECT_TRUE(Database()->CreationRefused());
+            EXPECT_FALSE(fs::exists(world.path("prefsdb.dat")));
+            EXPECT_TRUE(world.logged("The players' file could not be made"));
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_TRUE(world.players->making_waits());
+            told[0].retry();
+            told.clear();
+            EXPECT_FALSE(world.players->making_waits());
+            ASSERT_TRUE(Database()->IsOpen()) << "Try again did not make the players' file";
+            EXPECT_TRUE(Notices().empty());
+        }
+        ASSERT_TRUE(world.players->add_user("Ann"));
+        EXPECT_TRUE(Notices().empty());
+        world.reopen();
+        EXPECT_FALSE(Database()->FoundDamaged());
+        EXPECT_EQ(Players(), std::vector<std::string>{"Ann"});
+        EXPECT_EQ(profiles::current_user_name(), "Ann");
+        world.close();
+        Forget();
+        world.lines.clear();
+    }
+    EXPECT_GT(refused_makings, 0) << "no write of the opening made the file";
+}
+
+// Its Try again refused too, the making is told anew, once; given up, nothing waits and the
+// file is not made: the run goes on unsaved.
+TEST_F(FirstStart, ARefusedMakingRefusedAgainIsToldAgainAndGivenUpStaysUnmade) {
+    KS50::SetStorageFault("refuse:1");
+    world.open();
+    KS50::SetStorageFault("full:1000000000");
+    ASSERT_FALSE(Database()->IsOpen());
+    std::vector<refused_save> told = Notices();
+    ASSERT_EQ(told.size(), 1u);
+    told = TriedAgainAndRefused(told[0]);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_FALSE(Database()->IsOpen());
+    EXPECT_TRUE(world.players->making_waits());
+    told.clear();  // given up
+    EXPECT_FALSE(world.players->making_waits());
+    EXPECT_FALSE(Database()->IsOpen());
+    EXPECT_FALSE(fs::exists(world.path("prefsdb.dat")));
+}
+
+}  // namespace
