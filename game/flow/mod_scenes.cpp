@@ -1,5 +1,9 @@
 #include "game/flow/mod_scenes.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "core/files/file_index.h"
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
@@ -20,6 +24,28 @@ constexpr const char* kChannel = "mod_scenes";
 constexpr const char* kLevelTable = "level";
 constexpr const char* kDiffTable = "diff";
 constexpr const char* kLevelSuffix = "_lv";
+
+// Keeps each name where it first comes: a scene made twice runs its script twice and takes two
+// turns of the load, and the second record only replaces the first. A repeated name is logged
+// once, with its count.
+void drop_repeats(std::vector<TString>& names) {
+    std::map<TString, int> seen;
+    std::vector<TString> kept;
+    for (TString& name : names) {
+        if (++seen[name] == 1) {
+            kept.push_back(std::move(name));
+        }
+    }
+    if (kept.size() != names.size()) {
+        for (const auto& [name, count] : seen) {
+            if (count > 1) {
+                game_log(kChannel, "Scene %s is listed %d times: it loads once", name.CStr(),
+                         count);
+            }
+        }
+    }
+    names = std::move(kept);
+}
 
 }  // namespace
 
@@ -97,6 +123,41 @@ void mod_scenes::bind_tables(var_bind_callback_table& binder, scene* target) {
     binder.node = target != nullptr ? target->diff.get() : nullptr;
 }
 
+bool mod_scenes::scene_known(const TString& scene_name) const {
+    if (!scene_name_safe(scene_name)) {
+        return false;
+    }
+    if (owner != nullptr) {
+        const std::vector<TString>& chosen = owner->session_scenes();
+        if (owner->levels.group_of_scene.count(scene_name) != 0 ||
+            std::find(chosen.begin(), chosen.end(), scene_name) != chosen.end()) {
+            return true;
+        }
+    }
+    return KS50::FileExists(scene_script_path(scene_name));
+}
+
+void mod_scenes::take_saved_names(std::vector<TString> names) {
+    // A damaged or edited save may repeat a scene or name ones the game does not have: each
+    // would be made (an empty scene for a name the game lacks), loaded in frames of its own and
+    // written back by the next save, so every later resume would take as long.
+    drop_repeats(names);
+    std::vector<TString> kept;
+    for (TString& name : names) {
+        if (scene_known(name)) {
+            kept.push_back(std::move(name));
+        } else {
+            game_log(kChannel, "Saved scene \"%s\" dropped: the game has no such scene",
+                     name.CStr());
+        }
+    }
+    // A stored list naming no scene (a refused or emptied text) would leave the player in no
+    // scene at all: the level's own list stays then.
+    if (!kept.empty()) {
+        scene_names = std::move(kept);
+    }
+}
+
 void mod_scenes::declare_all() {
     // A name that would leave the scenes folder makes no scene (nor a folder of its sounds).
     for (auto it = scene_names.begin(); it != scene_names.end();) {
@@ -107,6 +168,7 @@ void mod_scenes::declare_all() {
             it = scene_names.erase(it);
         }
     }
+    drop_repeats(scene_names);
     for (const TString& scene_name : scene_names) {
         load_scene_script(scene_name);
         scene* made = owner->create_scene(scene_name);

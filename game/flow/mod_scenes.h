@@ -53,6 +53,14 @@ public:
     void bind_tables(var_bind_callback_table& binder, scene* target);
     // The board's scenes folder, the name, "/scene.lua"; empty for a refused name.
     KS50::TString scene_script_path(const KS50::TString& scene_name) const;
+    // Whether the name is a scene the game has: one a level lists, one of the level chosen last,
+    // or one whose folder holds a scene script.
+    bool scene_known(const KS50::TString& scene_name) const;
+    // Takes a saved list of the scenes to load: each scene once, where it first comes, and no
+    // name that is no scene of the game's (each dropped one logged). A list left empty leaves
+    // the level's own list in place.
+    void take_saved_names(std::vector<KS50::TString> names);
+    // Makes every listed scene, each once.
     void declare_all();
     // Logs the scene and begins restoring its objects from the bound tables.
     void load_scene_state(scene* target);

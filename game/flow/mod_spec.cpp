@@ -102,10 +102,8 @@ int mod_spec::load() {
         }
         names.push_back(name);
     }
-    // A stored list naming no scene (a refused or emptied text) would leave the player in no
-    // scene at all: the level's own list stays then.
-    if (scenes_module != nullptr && !names.empty()) {
-        scenes_module->scene_names = std::move(names);
+    if (scenes_module != nullptr) {
+        scenes_module->take_saved_names(std::move(names));
     }
     current_scene = saved_string(*table, kCurrentScene);
     return 0;

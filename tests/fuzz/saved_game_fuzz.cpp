@@ -4,8 +4,9 @@
 // properties, the inventory, the sounds, the hints and the skip button) comes from the input.
 // The board loads the level over a few scenes of its own, plays some frames, saves, and the
 // texts it wrote must read back. Whatever the input: no crash, the board ends up in one of its
-// scenes or none, no scene outside the scenes folder is made, and what the game writes again
-// is a text the game can read; the script's stack ends as the run found it.
+// scenes or none, no scene outside the scenes folder is made nor one the game does not have,
+// and what the game writes again is a text the game can read; the script's stack ends as the
+// run found it.
 //
 // An input is text in sections: a line "@@ KEY" starts the stored text under KEY (the board's
 // keys are "game_" and the module's name, the scene's name or the level's name and "_lv"). The
@@ -242,6 +243,9 @@ void CheckScenes(game_board& game) {
         const TString& name = game.scene_at(i)->name;
         if (!scene_name_safe(name)) {
             Fail("a scene was made under a refused name", name.CStr());
+        }
+        if (!game.scenes_module.scene_known(name)) {
+            Fail("a scene was made that the game does not have", name.CStr());
         }
     }
     const scene* current = game.current_scene_get();

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/script/script.h"
@@ -467,6 +468,63 @@ TEST_F(ModScenesTest, ASceneNameFromAStoredTextStaysInTheScenesFolder) {
     Start("house", false, true);
     EXPECT_EQ(game->scene_count(), 1);
     EXPECT_NE(game->find_scene("hall"), nullptr);
+}
+
+// A damaged or edited save whose list repeats a scene thousands of times and names hundreds of
+// scenes the game does not have: the resume makes each real scene once, in the frames a clean
+// resume of the same game takes, and the next save lists those scenes alone. A scene no level
+// lists but whose folder holds its script (a level of its own) is one of the game's.
+TEST_F(ModScenesTest, ASavedListOfRepeatsAndUnknownScenesLoadsEachSceneOnce) {
+    // Each run of the hall's script counts itself.
+    assets.Write("scenes/hall/scene.lua",
+                 "hall_runs = (hall_runs or 0) + 1\n"
+                 "level = { { kind = 'dummy', name = 'a' }, { kind = 'dummy', name = 'b' } }\n");
+    assets.Write("scenes/den/scene.lua", "level = { { kind = 'dummy', name = 'chair' } }\n");
+    Build();
+    Start("hall garden den");
+    game->goto_scene("garden");
+    Save();
+    const std::string clean = Text("game_spec");
+    ASSERT_NE(clean.find("\"den\""), std::string::npos) << clean;
+    // A resume as a restarted program makes it, with a frame budget that a load stepping
+    // through every listed name would run out of: the frames it took and the hall's runs.
+    const auto resume = [this](int budget) {
+        Build();
+        Lua("hall_runs = 0");
+        game->start_session("house", false, true, false);
+        int frames = 0;
+        while (frames < budget && game->pers_status != pers_manager::kLoadDone) {
+            game->update();
+            ++frames;
+        }
+        return std::make_pair(frames, static_cast<int>(Number("hall_runs")));
+    };
+    const auto [clean_frames, clean_runs] = resume(100);
+    ASSERT_EQ(game->pers_status, pers_manager::kLoadDone);
+
+    std::string edited =
+        "game_spec = { block_amount = 0, current_scene = 'garden', scenes = { 'den', ";
+    for (int i = 1; i <= 500; ++i) {
+        edited += "'lost_" + std::to_string(i) + "', 'hall', 'hall', 'hall', 'hall', ";
+    }
+    stored["game_spec"] = edited + "'garden', 'hall' } }\n";
+    const auto [frames, runs] = resume(10 * clean_frames + 50);
+    EXPECT_EQ(game->pers_status, pers_manager::kLoadDone);
+    EXPECT_LE(frames, clean_frames + 2) << "a clean resume took " << clean_frames;
+    EXPECT_EQ(runs, clean_runs);
+    EXPECT_EQ(game->scenes_module.scene_names, (std::vector<TString>{"den", "hall", "garden"}));
+    EXPECT_EQ(game->scene_count(), 3);
+    EXPECT_STREQ(game->current_scene_name().CStr(), "garden");
+    EXPECT_TRUE(Logged("mod_scenes: Scene hall is listed 2001 times: it loads once"));
+    EXPECT_TRUE(Logged("mod_scenes: Saved scene \"lost_500\" dropped: the game has no such scene"));
+
+    Save();
+    Lua(Text("game_spec"));
+    EXPECT_EQ(Number("#game_spec.scenes"), 3);
+    EXPECT_EQ(String("game_spec.scenes[1]") + " " + String("game_spec.scenes[2]") + " " +
+                  String("game_spec.scenes[3]"),
+              "den garden hall");
+    EXPECT_EQ(stored.count("game_lost_1"), 0u);
 }
 
 }  // namespace
