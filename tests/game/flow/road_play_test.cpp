@@ -305,6 +305,7 @@ const std::vector<std::string> kRoadCommits = {
     "commit",
     "commit",
     "commit",
+    "commit",
     "file file commit",
     "database",
 };
