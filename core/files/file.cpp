@@ -1,6 +1,8 @@
 #include "core/files/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,24 +55,23 @@ void MakeFoldersFor(const std::string& path) {
     }
 }
 
-// write(2) until every byte is out; false on an error or a full disk.
-bool WriteAll(int fd, const char* bytes, size_t length) {
+// write(2) until every byte is out: 0, or the error that stopped it (ENOSPC for a full disk).
+int WriteAll(int fd, const char* bytes, size_t length) {
     while (length > 0) {
         if (BeforeStorageWrite() == EStorageWrite::kFull) {
-            errno = ENOSPC;
-            return false;
+            return ENOSPC;
         }
         const ssize_t written = write(fd, bytes, length);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            return errno;
         }
         bytes += written;
         length -= size_t(written);
     }
-    return true;
+    return 0;
 }
 
 // The rename of a file is kept by its folder's entry: without this a power cut may bring the
@@ -111,26 +112,55 @@ bool HoldsAlready(const std::string& path, const char* bytes, size_t length) {
 }
 
 // The bytes go to a new file beside `target`, reach the disk, and the new file is renamed
-// over the old one.
-bool ReplaceWhole(const std::string& target, const char* bytes, size_t length) {
+// over the old one: 0, or the error of the step that failed, taken as it failed (the clean-up
+// after it makes calls of its own).
+int ReplaceWhole(const std::string& target, const char* bytes, size_t length) {
     std::string tempPath;
     const int fd = CreateBeside(target, &tempPath);
     if (fd < 0) {
-        return false;
+        return errno != 0 ? errno : EIO;
     }
-    bool ok = WriteAll(fd, bytes, length);
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && BeforeStorageWrite() == EStorageWrite::kFull) {
-        ok = false;  // the rename counts as a write of the folder
-        errno = ENOSPC;
+    int error = WriteAll(fd, bytes, length);
+    if (error == 0 && fsync(fd) != 0) {
+        error = errno;
     }
-    if (!ok || std::rename(tempPath.c_str(), target.c_str()) != 0) {
+    if (close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && BeforeStorageWrite() == EStorageWrite::kFull) {
+        error = ENOSPC;  // the rename counts as a write of the folder
+    }
+    if (error == 0 && std::rename(tempPath.c_str(), target.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
         std::remove(tempPath.c_str());
-        return false;
+        return error;
     }
     SyncFolderOf(target);
-    return true;
+    return 0;
+}
+
+// "." + name + "." + digits + "." + digits + ".tmp", as CreateBeside names a file beside
+// `name`: the process id it names, or 0 for any other entry.
+pid_t LeftoverProcessOf(const std::string& entry, const std::string& name) {
+    const std::string head = "." + name + ".";
+    const std::string tail = ".tmp";
+    if (entry.size() <= head.size() + tail.size() || entry.compare(0, head.size(), head) != 0 ||
+        entry.compare(entry.size() - tail.size(), tail.size(), tail) != 0) {
+        return 0;
+    }
+    const std::string middle = entry.substr(head.size(), entry.size() - head.size() - tail.size());
+    const size_t dot = middle.find('.');
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 9 &&
+               text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (dot == std::string::npos || !digits(middle.substr(0, dot)) ||
+        !digits(middle.substr(dot + 1))) {
+        return 0;
+    }
+    return pid_t(std::stol(middle.substr(0, dot)));
 }
 
 }  // namespace
@@ -150,28 +180,61 @@ int CreateBeside(const std::string& target, std::string* tempPath) {
     return -1;
 }
 
-bool FileRewrite(const TString& name, const void* bytes, int length) {
+bool FileRewrite(const TString& name, const void* bytes, int length, int* error) {
+    int failed = 0;
     TResolvedName resolved = ResolveName(name, false);
-    if (resolved.kind != TResolvedName::kDisk || resolved.path.IsEmpty() || length < 0 ||
-        (bytes == nullptr && length > 0)) {
-        return false;
-    }
-    const std::string target = resolved.path.CStr();
-    const bool written = HoldsAlready(target, static_cast<const char*>(bytes), size_t(length));
-    if (!written) {
-        MakeFoldersFor(target);
-        if (!ReplaceWhole(target, static_cast<const char*>(bytes), size_t(length))) {
-            return false;
+    if (resolved.kind == TResolvedName::kDisk && !resolved.path.IsEmpty() && length >= 0 &&
+        (bytes != nullptr || length == 0)) {
+        const std::string target = resolved.path.CStr();
+        if (!HoldsAlready(target, static_cast<const char*>(bytes), size_t(length))) {
+            MakeFoldersFor(target);
+            failed = ReplaceWhole(target, static_cast<const char*>(bytes), size_t(length));
         }
+        if (failed == 0 && NormalizeVirtualName(name).CStr()[0] != ':') {
+            AddResolvedName(name, resolved);
+        }
+    } else {
+        failed = -1;  // a name that reaches no disk: no system error to give
     }
-    if (NormalizeVirtualName(name).CStr()[0] != ':') {
-        AddResolvedName(name, resolved);
+    if (error != nullptr) {
+        *error = failed > 0 ? failed : 0;
     }
-    return true;
+    return failed == 0;
 }
 
-bool FileRewrite(const TString& name, const TString& text) {
-    return FileRewrite(name, text.CStr(), text.ByteLength());
+bool FileRewrite(const TString& name, const TString& text, int* error) {
+    return FileRewrite(name, text.CStr(), text.ByteLength(), error);
+}
+
+int RemoveLeftoversBeside(const TString& name) {
+    TResolvedName resolved = ResolveName(name, false);
+    if (resolved.kind != TResolvedName::kDisk || resolved.path.IsEmpty()) {
+        return 0;
+    }
+    const std::string target = resolved.path.CStr();
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) {
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = readdir(listing)) {
+        const pid_t owner = LeftoverProcessOf(entry->d_name, base);
+        // kill(0) fails with ESRCH only for a process that is gone: one of another user
+        // (EPERM) may still be writing.
+        if (owner <= 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        const std::string path = (slash == std::string::npos ? "" : folder) + entry->d_name;
+        struct stat info {};
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    closedir(listing);
+    return removed;
 }
 
 TFile::TFile() {

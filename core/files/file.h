@@ -39,13 +39,22 @@ private:
 // moment leaves the old content or the new one, never a mix, a cut or nothing: the bytes go to
 // a new file beside it, reach the disk, and the new file is renamed over the old one (the
 // folder is synced too, so the rename itself survives a power cut). False when any step
-// fails; the old file is then left as it was. The name joins the index as any written file.
-bool FileRewrite(const TString& name, const void* bytes, int length);
-bool FileRewrite(const TString& name, const TString& text);
+// fails; the old file is then left as it was, and `error` (when given) holds the system's error
+// number of the step that failed (ENOSPC for a full disk), or 0 when none was given (a name
+// that reaches no disk). The name joins the index as any written file.
+bool FileRewrite(const TString& name, const void* bytes, int length, int* error = nullptr);
+bool FileRewrite(const TString& name, const TString& text, int* error = nullptr);
+
+// Removes what rewrites of the file `name` left beside it in processes that have gone (killed
+// while they wrote): the files CreateBeside names ".NAME.PID.N.tmp" whose PID names no running
+// process. A live process's file, this one's among them, and every other file stay. The number
+// removed.
+int RemoveLeftoversBeside(const TString& name);
 
 // Opens for writing a new file beside the real path `target`, never one that exists: its name
 // carries the process id and a number, and it gets the permissions a plain create would give
-// (the umask applies). The descriptor, or -1 when none could be made; `tempPath` names it.
+// (the umask applies). The descriptor, or -1 when none could be made (errno tells why);
+// `tempPath` names it.
 int CreateBeside(const std::string& target, std::string* tempPath);
 
 // Stream-style functions for readers written against the standard I/O library's shape. FileOpen

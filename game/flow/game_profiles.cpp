@@ -65,6 +65,7 @@ void game_profiles::leave_user() {
 void game_profiles::enter_user() {
     if (score_hook_ != nullptr) {
         score_hook_->set_player(current_user_name());
+        score_hook_->settle_story_end();
     }
     if (vars_hook_ != nullptr) {
         vars_hook_->select_user();
@@ -157,17 +158,30 @@ void game_profiles::finish_playthrough(const std::function<void()>& also) {
     const TString player = current_user_name();
     const bool zeroed = std::all_of(std::begin(kProgressKeys), std::end(kProgressKeys),
                                     [](const char* key) { return get_user_int(key, 0) == 0; });
-    // What an end of this player's story refused before left unstored joins this one: given up
-    // at its notice, the saved game's clearing still rides the summary's own end. Another
-    // player's end never carries it: its writes would land in that player's values.
-    auto earlier = unstored_ends_.find(player);
+    // The score goes into the end's own commit: written to the table before it, a kill or a
+    // refusal of the commit would bring the story back at its last save, to be ended, and
+    // scored, again.
+    const TString scored = score_hook_ != nullptr ? score_hook_->take_story_end() : TString();
     std::function<void()> put = also;
-    if (earlier != unstored_ends_.end()) {
-        put = [also, unstored = earlier->second] {
+    if (scored.IsNotEmpty()) {
+        put = [also, scored] {
             if (also) {
                 also();
             }
+            set_user_str(profile_score_hook::kStoryEndKey, scored, false);
+        };
+    }
+    // What an end of this player's story refused before left unstored joins this one: given up
+    // at its notice, the saved game's clearing still rides the summary's own end. It goes
+    // first: this end's own score, of the same playthrough, is the one kept. Another player's
+    // end never carries it: its writes would land in that player's values.
+    auto earlier = unstored_ends_.find(player);
+    if (earlier != unstored_ends_.end()) {
+        put = [put, unstored = earlier->second] {
             unstored();
+            if (put) {
+                put();
+            }
         };
     }
     // The summary finishes the playthrough again as it closes: a commit that writes nothing new
@@ -187,6 +201,11 @@ void game_profiles::finish_playthrough(const std::function<void()>& also) {
         } else if (put) {
             unstored_ends_[player] = put;
         }
+    }
+    // The score of the end stored (this one, or one a Try again stored since) reaches the
+    // table.
+    if (score_hook_ != nullptr) {
+        score_hook_->settle_story_end();
     }
     if (vars_hook_ != nullptr) {
         vars_hook_->clear();

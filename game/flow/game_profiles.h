@@ -28,11 +28,22 @@ public:
 // The score system's side. The score system fills it in.
 class profile_score_hook {
 public:
+    // The player's value that keeps the score of the player's last end of the story, stored in
+    // the end's own commit: the score table gets its row only once the end is stored, and a
+    // start after a kill or a refusal of the table's write still finds it to write.
+    static constexpr const char* kStoryEndKey = "story_end_score";
+
     virtual ~profile_score_hook() = default;
     // The name the high-score requests carry for the player.
     virtual void set_player(const KS50::TString& name) = 0;
     // Milliseconds on the play clock.
     virtual unsigned play_clock_ms() = 0;
+    // The score of the end of the story the summary computed, as the value kStoryEndKey keeps
+    // it; handed over once (empty: none waits).
+    virtual KS50::TString take_story_end() { return KS50::TString(); }
+    // The current player's stored end of the story reaches the score table, unless the table
+    // holds it already.
+    virtual void settle_story_end() {}
 };
 
 class game_profiles : public profiles {
@@ -53,12 +64,13 @@ public:
     // The current player's progress back to nothing, in one commit, game variables included.
     // Refused, told; its Try again zeroes them again for the player of that name.
     void reset_progress();
-    // The playthrough is over: "finished", the progress and the game variables back to nothing
-    // and what `also` writes into the open transaction (the saved game's clearing) in one
-    // commit, the variables in memory forgotten. Refused, told; its Try again stores it all
-    // again for the player of that name, and that player's next end (the summary's) stores the
-    // other writes with its own all the same. A player already finished with nothing to zero and
-    // nothing else to write stores nothing.
+    // The playthrough is over: "finished", the progress and the game variables back to nothing,
+    // the score the summary computed (the score hook's story end) and what `also` writes into
+    // the open transaction (the saved game's clearing) in one commit, the variables in memory
+    // forgotten; then the stored end's score reaches the score table. Refused, told; its Try
+    // again stores it all again for the player of that name, and that player's next end (the
+    // summary's) stores the other writes with its own all the same. A player already finished
+    // with nothing to zero and nothing else to write stores nothing.
     void finish_playthrough(const std::function<void()>& also);
     // The settings flag "prerelease".
     static bool is_pre_release();

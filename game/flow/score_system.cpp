@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "core/script/lua_bind.h"
 #include "core/script/lua_table.h"
@@ -15,6 +16,8 @@
 #include "game/flow/profiles.h"
 #include "game/model/debug_mode.h"
 #include "game/model/game_log.h"
+#include "services/hiscores/hiscore_documents.h"
+#include "services/hiscores/local_store.h"
 
 using KS50::TString;
 
@@ -114,6 +117,29 @@ void score_system::add_local_score(int score) {
     }
 }
 
+void score_system::end_story(int score, int medal_index) {
+    KS50::TKeptScore kept;
+    kept.guid = KS50::NewScoreGuid();
+    kept.score = score;
+    kept.medal = medal_index == 0;
+    story_end_ = KS50::FormatKeptScore(kept);
+    game_log("score", "The story ends with a score of %d", score);
+}
+
+TString score_system::take_story_end() {
+    return std::exchange(story_end_, TString());
+}
+
+void score_system::settle_story_end() {
+    KS50::TKeptScore kept;
+    if (!KS50::ParseKeptScore(profiles::get_user_str(kStoryEndKey, TString()), kept)) {
+        return;
+    }
+    if (!AddLocalScoreOnce(kept.score, kept.guid, kept.medal ? kMedalName : "")) {
+        tell_refused_table();
+    }
+}
+
 void score_system::tell_refused_table() {
     const TString reason = GetStoreError();
     game_log("score", "The score table could not be written: %s",
@@ -205,6 +231,8 @@ void game_score_system_startup(const char* const* mode_names, KS50::TScript* scr
         players->set_score_hook(made.get());
     }
     made->set_player(profiles::current_user_name());
+    // An end stored by an earlier start whose table write was killed or refused.
+    made->settle_story_end();
 }
 
 void game_score_system_shutdown() {

@@ -42,6 +42,15 @@ public:
     // whole local table again (the entry waits in the table held in memory). So are the marks
     // of an accepted submission.
     void add_local_score(int score);
+    // The summary's score of the end of the story, and the medal of that index (only medal 0
+    // exists): they wait for the end's commit (`take_story_end`), and reach the table once it
+    // stands (`settle_story_end`), so that one playthrough gives one row whatever is killed or
+    // refused on the way.
+    void end_story(int score, int medal_index);
+    KS50::TString take_story_end() override;
+    // The current player's stored end, its row and medal written in one write of the table
+    // when either is missing from it. A refusal is told as the others are.
+    void settle_story_end() override;
     void set_player(const KS50::TString& name) override;
     unsigned play_clock_ms() override;
     // Only medal 0 exists; another index changes nothing.
@@ -74,6 +83,8 @@ private:
 
     // Cleared as the score system goes: a Try again still waiting then writes nothing.
     std::shared_ptr<score_system*> self_ = std::make_shared<score_system*>(this);
+    // The end of the story `end_story` scored, as stored; empty once taken.
+    KS50::TString story_end_;
 
     int lua_num_medals_to_submit() { return CountUnsubmittedMedals(); }
     int lua_num_medals_earned() { return GetUserMedalCount(); }

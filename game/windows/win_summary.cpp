@@ -68,7 +68,16 @@ win_summary::win_summary() {
 }
 
 win_summary::~win_summary() {
-    game_finish();
+    finish();
+}
+
+void win_summary::finish() {
+    // Once: the close message and the window's end come in the same frame, and a refused end
+    // tried again at both would be told twice.
+    if (!finished_) {
+        finished_ = true;
+        game_finish();
+    }
 }
 
 void win_summary::after_post_children_init() {
@@ -83,23 +92,20 @@ void win_summary::after_post_children_init() {
     text_set_child("summary_helps", number_text(profiles::get_user_int("help_tips", 0)));
     text_set_child("summary_skiped", number_text(profiles::get_user_int("puzzle_skips", 0)));
     text_set_child("summary_rank", game_string(KS50::Format("summary_rank_%d", rank)));
+    // Written with the end's commit: the table gets the row once the end is stored.
     if (scores != nullptr) {
-        scores->add_local_score(score);
+        scores->end_story(score, medal_index());
     }
-    medal_award();
     music_start();
 }
 
-void win_summary::medal_award() {
-    game_score_system* scores = game_score_system_get();
+int win_summary::medal_index() {
     KS50::TScript* script = window_globals::script();
-    if (scores == nullptr || script == nullptr) {
-        return;
+    if (script == nullptr) {
+        return -1;
     }
     std::unique_ptr<KS50::TLuaTable> medals = script->GetGlobalTable(kMedalTable);
-    const int index =
-        medals ? KS50::ScriptInt(medals->GetNumber(kStoryMedal, 0), 0, kStoryMedal) : 0;
-    scores->keep_medal(index);
+    return medals ? KS50::ScriptInt(medals->GetNumber(kStoryMedal, 0), 0, kStoryMedal) : 0;
 }
 
 void win_summary::music_start() {
@@ -117,7 +123,7 @@ void win_summary::music_start() {
 
 bool win_summary::OnMessage(KS50::TMessage* message) {
     if (message->GetKind() == KS50::TMessage::kCloseWindow) {
-        game_finish();
+        finish();
         credits_show(true);
     }
     return win_base_fx::OnMessage(message);

@@ -1,7 +1,8 @@
 // The end-of-game screen (window type "win_summary"): the final score, the somnar pieces
 // found, the hints and skips used and the rank reached, taken from the score system when the
-// window's children exist. Opening it records the score in the player's local high scores,
-// awards the story medal its script's "medals_idx" names and starts the end music.
+// window's children exist. Opening it hands the score and the story medal its script's
+// "medals_idx" names to the score system, which records them in the player's local high
+// scores once the end of the story is stored, and starts the end music.
 //
 // The credits window of the same screen ("credits", anywhere under the root) stays hidden
 // while the summary is open and shows when the summary's close message arrives. Closing (and,
@@ -38,8 +39,13 @@ public:
     int music_context_get() const { return music_context_; }
 
 private:
-    void medal_award();
+    // The index of the story medal in the script's "medals_idx" (0 when it names none; -1
+    // without a script).
+    static int medal_index();
+    // The game finished for the player, once.
+    void finish();
     void music_start();
 
     int music_context_ = 0;
+    bool finished_ = false;
 };

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <tinyxml.h>
 
 #include "core/crypto/cipher.h"
 #include "core/debug/log.h"
 #include "core/settings/xml_document.h"
+#include "core/text/format.h"
 
 namespace KS50 {
 
@@ -443,6 +445,36 @@ bool DecodeLocalStore(const std::vector<std::uint8_t>& file, TCipher& cipher, TS
         const auto* bytes = reinterpret_cast<const char*>(body.data());
         text = TString(bytes, int(strnlen(bytes, body.size())));
     }
+    return true;
+}
+
+TString FormatKeptScore(const TKeptScore& kept) {
+    return Format("%s %d %d", kept.guid, kept.score, kept.medal ? 1 : 0);
+}
+
+bool ParseKeptScore(const TString& text, TKeptScore& kept) {
+    const std::string line(text.CStr(), std::size_t(text.ByteLength()));
+    const std::size_t first = line.find(' ');
+    const std::size_t last = line.rfind(' ');
+    if (first != 32 || last <= first + 1 || last + 2 != line.size()) {
+        return false;
+    }
+    const std::string guid = line.substr(0, first);
+    const std::string number = line.substr(first + 1, last - first - 1);
+    const char medal = line[last + 1];
+    const std::size_t digits = number[0] == '-' ? 1 : 0;
+    if (guid.find_first_not_of("0123456789abcdef") != std::string::npos ||
+        (medal != '0' && medal != '1') || number.size() == digits || number.size() > digits + 10 ||
+        number.find_first_not_of("0123456789", digits) != std::string::npos) {
+        return false;
+    }
+    const long long score = std::stoll(number);
+    if (score < INT32_MIN || score > INT32_MAX) {
+        return false;
+    }
+    kept.guid = TString(guid.c_str());
+    kept.score = int(score);
+    kept.medal = medal == '1';
     return true;
 }
 

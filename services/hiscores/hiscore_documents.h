@@ -64,4 +64,18 @@ bool DecodeLocalStore(const std::vector<std::uint8_t>& file, TCipher& cipher, TS
 // Bytes folded by exclusive or into four, read little-endian.
 std::uint32_t StoreChecksum(const std::uint8_t* bytes, std::size_t count);
 
+// A score kept elsewhere (a player's store) until the table holds it: its guid, the score, and
+// whether a medal came with it.
+struct TKeptScore {
+    TString guid;
+    int score = 0;
+    bool medal = false;
+};
+
+// "GUID SCORE MEDAL", MEDAL 1 or 0.
+TString FormatKeptScore(const TKeptScore& kept);
+// The record back; false, and `kept` unchanged, for any other text (a guid of 32 lower-case
+// hexadecimal digits, a decimal int, 0 or 1, one space between).
+bool ParseKeptScore(const TString& text, TKeptScore& kept);
+
 }  // namespace KS50

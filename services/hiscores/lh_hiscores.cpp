@@ -7,6 +7,7 @@
 
 #include "core/crypto/cipher.h"
 #include "core/debug/log.h"
+#include "core/files/file.h"
 #include "core/settings/settings.h"
 #include "core/settings/xml_document.h"
 #include "core/text/format.h"
@@ -136,6 +137,10 @@ TLhHiscores::TLhHiscores(bool keepLocalStore) : data_(std::make_unique<TLhHiscor
     }
     d.gameHandle = ToValidUtf8(d.gameHandle);
     d.version = ToValidUtf8(TSettings::Get("version", ""));
+    if (keepLocalStore) {
+        // A start killed while it rewrote the table left its new copy beside it.
+        RemoveLeftoversBeside(kLocalStoreFile);
+    }
     LoadLocalStore(d.local, *d.cipher);
 
     d.stub = TServletStub::Load(GetServletStubPath());
@@ -640,6 +645,17 @@ bool TLhHiscores::AddLocalScore(int score, bool keepBest, const TString& gameDat
     InsertLocalScore(d.local, d.player, d.gameMode, d.version, score, keepBest, gameData,
                      NewScoreGuid());
     return SaveLocalStore();
+}
+
+bool TLhHiscores::AddLocalScoreOnce(int score, const TString& guid, const TString& medalName) {
+    TLhHiscoresData& d = *data_;
+    bool added =
+        InsertLocalScore(d.local, d.player, d.gameMode, d.version, score, false, TString(), guid);
+    if (medalName.IsNotEmpty()) {
+        added = KS50::AddLocalMedal(d.local, d.player, d.gameMode, medalName, false, TString()) ||
+                added;
+    }
+    return !added || SaveLocalStore();
 }
 
 bool TLhHiscores::AddLocalMedal(const TString& medalName, bool perMode, const TString& gameData) {

@@ -58,6 +58,11 @@ public:
     // write: the entry stays in the table held in memory, and the next write carries it.
     bool AddLocalScore(int score, bool keepBest, const TString& gameData);
     bool AddLocalMedal(const TString& medalName, bool perMode, const TString& gameData);
+    // The score kept under `guid` and, when one is named, the medal (per game), in one write of
+    // the table, made only when either is new to it: a row with that guid is that score
+    // already. False when the disk refused the write; what is new stays in the table held in
+    // memory, as with AddLocalScore.
+    bool AddLocalScoreOnce(int score, const TString& guid, const TString& medalName);
     // Writes the local table whole (when the client keeps one); false when the disk refused it.
     bool SaveLocalStore();
     // Why the last write of the local table was refused, as the system gave it; empty once a

@@ -1,6 +1,6 @@
 #include "services/hiscores/local_store.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -23,7 +23,7 @@ void RenumberRanks(TScoreTable& table) {
     }
 }
 
-void InsertLocalScore(THiscoreLocalData& data, const TString& player, const TString& mode,
+bool InsertLocalScore(THiscoreLocalData& data, const TString& player, const TString& mode,
                       const TString& version, int score, bool keepBest, const TString& gameData,
                       const TString& guid) {
     // Stored as they will read back: valid UTF-8 (the store's keys included).
@@ -42,14 +42,21 @@ void InsertLocalScore(THiscoreLocalData& data, const TString& player, const TStr
         made.name = table;
         row.rank = 1;
         made.rows.push_back(row);
-        return;
+        return true;
     }
     std::vector<TScoreRow>& rows = found->second.rows;
+    // A score written again (its first write was not known to have reached the disk) is the
+    // row that holds its guid. An empty guid names no score.
+    if (row.guid.IsNotEmpty() &&
+        std::any_of(rows.begin(), rows.end(),
+                    [&row](const TScoreRow& held) { return held.guid == row.guid; })) {
+        return false;
+    }
     if (keepBest) {
         for (auto it = rows.begin(); it != rows.end(); ++it) {
             if (it->name == row.name) {
                 if (it->score >= score) {
-                    return;
+                    return false;
                 }
                 row.guid = it->guid;
                 rows.erase(it);
@@ -63,13 +70,14 @@ void InsertLocalScore(THiscoreLocalData& data, const TString& player, const TStr
         ++place;
     }
     if (place >= std::size_t(kMaxLocalRows)) {
-        return;  // a full table whose every row is at least as good
+        return false;  // a full table whose every row is at least as good
     }
     rows.insert(rows.begin() + std::ptrdiff_t(place), row);
     if (rows.size() > std::size_t(kMaxLocalRows)) {
         rows.pop_back();
     }
     RenumberRanks(found->second);
+    return true;
 }
 
 bool AddLocalMedal(THiscoreLocalData& data, const TString& player, const TString& mode,
@@ -116,11 +124,8 @@ bool SaveLocalStore(const THiscoreLocalData& data, TCipher& cipher, TString* rea
     // Every player's scores and medals live in this one file: it is replaced whole, so a
     // kill or a full disk while it is written leaves the old table or the new one.
     const std::vector<std::uint8_t> bytes = EncodeLocalStore(BuildLocalStoreText(data), cipher);
-    // Cleared first: a refusal that set no error (a name that reaches no disk) must not be
-    // told with the error of some earlier, unrelated call.
-    errno = 0;
-    if (!FileRewrite(kLocalStoreFile, bytes.data(), int(bytes.size()))) {
-        const int error = errno;
+    int error = 0;
+    if (!FileRewrite(kLocalStoreFile, bytes.data(), int(bytes.size()), &error)) {
         const TString why = Format("the score table: %s",
                                    error != 0 ? std::strerror(error) : "it could not be written");
         Log(Format("HiScores: %s; the old one stays.\n", why));

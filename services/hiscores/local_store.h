@@ -13,8 +13,10 @@ extern const char kLocalStoreFile[];
 
 // Adds a score of player to the table of mode (made when missing), keeping the rows best
 // first and at most kMaxLocalRows. With keepBest a player's better or equal row stays and the
-// new score is dropped; a worse one is replaced and its guid kept. Ranks are numbered again.
-void InsertLocalScore(THiscoreLocalData& data, const TString& player, const TString& mode,
+// new score is dropped; a worse one is replaced and its guid kept. A row of the table with that
+// guid (not empty) already is that score: nothing changes. Ranks are numbered again. True when a
+// row was added or replaced.
+bool InsertLocalScore(THiscoreLocalData& data, const TString& player, const TString& mode,
                       const TString& version, int score, bool keepBest, const TString& gameData,
                       const TString& guid);
 // Appends the medal to player's list unless it is there; true when it was added.

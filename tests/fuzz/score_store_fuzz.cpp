@@ -1,7 +1,8 @@
 // The high-score store's text: read, written, read and written again. The two writes must be
 // equal, so that no save changes what the store holds (a value the parser reads across a
 // closing quote loses the records after it); the file form (enciphered, with its checksum)
-// must give the text back.
+// must give the text back. The same bytes as the record of a kept score (a player's stored
+// value): one that reads must write back as what it read.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!DecodeLocalStore(EncodeLocalStore(written, cipher), cipher, decoded) ||
         decoded != written) {
         std::abort();
+    }
+    TKeptScore kept;
+    if (ParseKeptScore(TString(reinterpret_cast<const char*>(data), int(size)), kept)) {
+        TKeptScore again;
+        if (!ParseKeptScore(FormatKeptScore(kept), again) || again.guid != kept.guid ||
+            again.score != kept.score || again.medal != kept.medal) {
+            std::abort();
+        }
     }
     return 0;
 }

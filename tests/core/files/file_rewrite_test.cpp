@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/files/file.h"
 #include "core/files/file_index.h"
@@ -138,6 +140,66 @@ TEST_F(FileRewriteTest, AFullDiskLeavesTheOldFile) {
         EXPECT_EQ(ReadFile(File()), "old");
         EXPECT_EQ(FilesIn(tree_.Root()), 1);
     }
+}
+
+// A refusal gives the reason of its own failed step, whatever the error number held before; a
+// rewrite that reached no disk step has none to give.
+TEST_F(FileRewriteTest, ARefusalGivesTheReasonOfItsOwnStep) {
+    for (const char* fault : {"full:1", "full:2"}) {  // the data, then the rename
+        SCOPED_TRACE(fault);
+        SetStorageFault(fault);
+        errno = EACCES;
+        int error = -1;
+        EXPECT_FALSE(FileRewrite("user:table.dat", TString("new"), &error));
+        EXPECT_EQ(error, ENOSPC);
+    }
+    SetStorageFault("");
+    errno = ENOSPC;
+    int error = -1;
+    EXPECT_FALSE(FileRewrite("user:table.dat", "bytes", -1, &error));
+    EXPECT_EQ(error, 0);
+    error = -1;
+    EXPECT_TRUE(FileRewrite("user:table.dat", TString("new"), &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(FilesIn(tree_.Root()), 1);
+}
+
+// What killed rewrites left beside a file goes with the processes that made them: a copy named
+// after a process that has gone, and nothing else (a live process's copy, another file's, a
+// name of another form, a folder).
+TEST_F(FileRewriteTest, TheLeftoversOfGoneProcessesAreRemoved) {
+    long gone = 0;  // no process has an id of pid_max or above
+    std::ifstream("/proc/sys/kernel/pid_max") >> gone;
+    ASSERT_GT(gone, 0);
+    const fs::path root = tree_.Root();
+    const std::string dead = std::to_string(gone);
+    const std::vector<std::string> removed = {".table.dat." + dead + ".0.tmp",
+                                              ".table.dat." + dead + ".17.tmp"};
+    const std::vector<std::string> kept = {
+        "table.dat",
+        ".table.dat." + std::to_string(getpid()) + ".0.tmp",
+        ".table.dat." + std::to_string(getppid()) + ".2.tmp",
+        ".other.dat." + dead + ".0.tmp",
+        "table.dat." + dead + ".0.tmp",
+        ".table.dat." + dead + ".tmp",
+        ".table.dat." + dead + ".0.tmp~",
+        ".table.dat.+" + dead + ".0.tmp",
+        ".table.dat." + dead + "0000000000.0.tmp",
+    };
+    for (const auto* names : {&removed, &kept}) {
+        for (const std::string& name : *names) {
+            std::ofstream(root / name) << "left";
+        }
+    }
+    fs::create_directory(root / (".table.dat." + dead + ".1.tmp"));
+    EXPECT_EQ(RemoveLeftoversBeside("user:table.dat"), 2);
+    for (const std::string& name : removed) {
+        EXPECT_FALSE(fs::exists(root / name)) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_TRUE(fs::exists(root / name)) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(root / (".table.dat." + dead + ".1.tmp")));
 }
 
 // The writer rewrites versions 1, 2, 3 and so on, reporting each; the hook kills it at its

@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "core/crypto/cipher.h"
+#include "core/files/file_index.h"
+#include "services/hiscores/local_store.h"
 #include "tests/core/prefs/integrity_check.h"
 #include "game/flow/profiles.h"
 #include "tests/core/prefs/killed_writer.h"
@@ -385,30 +388,56 @@ std::string StoredEnd(const fs::path& scratch) {
     return end;
 }
 
+// The writes of a counting run's end of the story, by their 1-based numbers: the end's
+// transaction (the run's last: the exit stores nothing new) from its first write to its commit,
+// and the score table's rewrite beside it (its bytes, then its rename), whichever comes first.
+struct end_writes {
+    int first = 0;
+    int commit = 0;
+    int table_first = 0;
+    int table_last = 0;
+    int last = 0;  // the run's last write
+};
+
+end_writes EndWritesOf(const std::vector<std::string>& writes) {
+    end_writes end;
+    end.last = int(writes.size());
+    const std::string commit = "prefsdb.dat-wal commit";
+    int before = 0;  // the commit before the end's transaction
+    for (int n = 1; n <= end.last; ++n) {
+        if (writes[size_t(n) - 1] == commit) {
+            before = end.commit;
+            end.commit = n;
+        }
+    }
+    for (int n = before + 1; n <= end.last; ++n) {
+        const std::string& write = writes[size_t(n) - 1];
+        if (write == "file") {
+            end.table_first = end.table_first == 0 ? n : end.table_first;
+            end.table_last = n;
+        } else if (end.first == 0 && write.rfind("prefsdb.dat-wal ", 0) == 0) {
+            end.first = n;
+        }
+    }
+    return end;
+}
+
 // The story ended, then the program killed after the end's commit (at its next write, or at its
 // last), or every write refused after it (the game variables' own save at the exit among them):
 // the end's commit stood, and Play starts a new game whose stored variables are a new game's,
 // not the finished story's places.
 TEST(CrashEnd, AFinishedStoryKilledOrRefusedAfterItsEndLeavesTheNextGameNoneOfItsPlaces) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
-    // The end's commit is the first after the summary's score file (its rewrite and rename, the
-    // run's last files).
     int after_end = 0;
     int last = 0;
     {
         port_test::TempFolder counting;
         const play_run run = PlayToTheEnd(counting.Path(), "count");
         ExpectCleanExit(run);
-        const std::vector<std::string> writes = WritesOf(run.output);
-        last = int(writes.size());
-        int n = last;
-        while (n > 0 && writes[size_t(n) - 1] != "file") {
-            --n;
-        }
-        while (n < last && writes[size_t(n)] != "prefsdb.dat-wal commit") {
-            ++n;
-        }
-        after_end = n + 2;
+        const end_writes end = EndWritesOf(WritesOf(run.output));
+        after_end = end.commit + 1;
+        last = end.last;
+        ASSERT_GT(end.commit, 0) << run.output;
         ASSERT_LE(after_end, last) << run.output;
         ASSERT_EQ(StoredEnd(counting.Path()), "finished 1, saved game 0");
     }
@@ -433,6 +462,98 @@ TEST(CrashEnd, AFinishedStoryKilledOrRefusedAfterItsEndLeavesTheNextGameNoneOfIt
         options.player = "Ann";
         ExpectCleanExit(Play(scratch.Path(), options));
         EXPECT_EQ(StoredPlaces(scratch.Path()), "porch ") << "the new game's variables";
+    }
+}
+
+// The game's key of its stored files (game/windows/game_entry.cpp).
+constexpr const char* kProgramKey = "Rm3xQp9LtWzk";
+
+// The rows of the score table the program stored under `scratch`, and what the table's
+// rewrites left beside it.
+std::string StoredScores(const fs::path& scratch) {
+    const fs::path folder = scratch / "data" / "Fenwright" / "Quennary";
+    const KS50::TFileSystemRoots saved_roots = KS50::GetFileSystemRoots();
+    KS50::TFileSystemRoots roots;
+    roots.user = folder.string().c_str();
+    KS50::SetFileSystemRoots(roots);
+    KS50::THiscoreLocalData scores;
+    KS50::TCipher cipher(kProgramKey);
+    KS50::LoadLocalStore(scores, cipher);
+    KS50::SetFileSystemRoots(saved_roots);
+    size_t rows = 0;
+    for (const auto& [mode, table] : scores.tables) {
+        rows += table.rows.size();
+    }
+    int left = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        left += entry.path().filename().string().rfind(".hiscore.dat.", 0) == 0 ? 1 : 0;
+    }
+    return "score rows " + std::to_string(rows) + ", left beside " + std::to_string(left);
+}
+
+// The end of the story killed at its writes, the score table's rewrite among them, then a
+// start: when the end was not stored, Play resumes the landing and the story ends again
+// (tests/game/flow/play_end_again.txt), else Play starts a new game. The score table then
+// holds one row, as the clean end leaves it, and nothing of a killed rewrite stays beside it.
+// The same with the disk full from the end's first write on, its notices answered with Play
+// on (tests/game/flow/play_end_refused.txt): the next start on a good disk ends the story
+// again, and scores it once.
+TEST(CrashEnd, AStoryKilledOrRefusedAtItsEndScoresOnce) {
+    ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
+    end_writes end;
+    {
+        port_test::TempFolder counting;
+        const play_run run = PlayToTheEnd(counting.Path(), "count");
+        ExpectCleanExit(run);
+        end = EndWritesOf(WritesOf(run.output));
+        ASSERT_GT(end.first, 0) << run.output;
+        ASSERT_GT(end.table_first, 0) << run.output;
+        ASSERT_EQ(StoredScores(counting.Path()), "score rows 1, left beside 0");
+    }
+    struct point {
+        std::string fault;
+        const char* what;
+        const char* script;
+    };
+    const point points[] = {
+        {"kill:" + std::to_string(end.first), "the end's first write",
+         "tests/game/flow/play_end_road.txt"},
+        {"kill:" + std::to_string(end.commit), "the end's commit",
+         "tests/game/flow/play_end_road.txt"},
+        {"kill:" + std::to_string(end.table_first), "the score table's first write",
+         "tests/game/flow/play_end_road.txt"},
+        {"kill:" + std::to_string(end.table_last), "the score table's rename",
+         "tests/game/flow/play_end_road.txt"},
+        {"full:" + std::to_string(end.first), "a full disk from the end's first write, Play on",
+         "tests/game/flow/play_end_refused.txt"},
+    };
+    for (const point& at : points) {
+        SCOPED_TRACE(at.fault + ", " + at.what);
+        port_test::TempFolder scratch;
+        play_options options;
+        options.script = at.script;
+        options.first_scene = "save_a";
+        options.player = "Ann";
+        options.storage_fault = at.fault;
+        const play_run ended = Play(scratch.Path(), options);
+        if (at.fault.rfind("kill:", 0) == 0) {
+            ASSERT_TRUE(WIFSIGNALED(ended.status) && WTERMSIG(ended.status) == SIGKILL)
+                << "the program was not killed (status " << ended.status << ")\n"
+                << ended.output;
+        } else {
+            ExpectCleanExit(ended);
+        }
+        const bool stored = StoredEnd(scratch.Path()) == "finished 1, saved game 0";
+        options.script =
+            stored ? "tools/play_crash_resume_porch.txt" : "tests/game/flow/play_end_again.txt";
+        options.storage_fault.clear();
+        ExpectCleanExit(Play(scratch.Path(), options));
+        if (!stored) {
+            EXPECT_EQ(StoredEnd(scratch.Path()), "finished 1, saved game 0");
+        }
+        EXPECT_EQ(StoredScores(scratch.Path()), "score rows 1, left beside 0")
+            << (stored ? "the end was stored" : "the story ended again");
     }
 }
 

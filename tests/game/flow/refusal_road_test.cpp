@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/crypto/cipher.h"
 #include "core/files/file_index.h"
 #include "core/files/storage_faults.h"
 #include "core/prefs/prefs_db.h"
@@ -55,6 +56,7 @@
 #include "game/model/game_log.h"
 #include "game/windows/game_entry.h"
 #include "game/windows/win_game.h"
+#include "services/hiscores/local_store.h"
 #include "port/input/input_script.h"
 #include "tests/game/support/play_harness.h"
 #include "tests/game/support/game_run.h"
@@ -336,13 +338,20 @@ TEST(RefusalRoad, EveryRefusedWriteIsToldOrCarriedAndTheRestartFindsWhatTheGameS
 // Two runs each refuse the first try of every other unit of the clean run's list, the first run
 // the first, third, fifth..., the second the others; a retry is let through. Every unit of the
 // list must then have been refused in one of them, and each refusal must have been told: a
-// notice answered after it, the notices taken by the refusals in their order. Only a refusal
-// after the last frame, as the program ends and nobody is left to tell, may go untold: what it
-// would have stored must be carried by the commits before it, the store the run leaves still
-// the clean run's.
+// notice answered after it, the notices taken by the refusals in their order, and no notice
+// more than the refusals told (a refusal told twice would pass for a later one's notice, and
+// hide that one going untold). Only a refusal after the last frame, as the program ends and
+// nobody is left to tell, may go untold: what it would have stored must be carried by the
+// commits before it, the store the run leaves still the clean run's, its score table too.
+//
+// A third run fills the disk at the end of the story, from its first write until the player,
+// told, makes room: one refusal, which one notice tells.
 namespace {
 
 namespace fs = std::filesystem;
+
+// The game's key of its stored files (game/windows/game_entry.cpp).
+constexpr const char* kGameKey = "Rm3xQp9LtWzk";
 
 KS50::TWindow* Find(const char* name) {
     return game_test::FindUnderRoot(name);
@@ -443,6 +452,12 @@ struct refusal_plan {
     // The frames drawn, and the chosen units refused after the last of them.
     long long frames = 0;
     std::map<size_t, long long> refused_after_frame;
+    // The notices answered when no refusal waited to be told: a refusal told more than once.
+    int notices_of_none = 0;
+    // A full disk: from the clean run's unit `full_from` on (none: -1) every write is refused,
+    // as one refusal, until a notice is answered; the player has made room by then.
+    long long full_from = -1;
+    bool full = false;
 
     std::vector<size_t> refused_at_the_end() {
         const std::lock_guard<std::mutex> hold(lock);
@@ -466,6 +481,9 @@ struct refusal_plan {
         told.clear();
         frames = 0;
         refused_after_frame.clear();
+        notices_of_none = 0;
+        full_from = -1;
+        full = false;
     }
 };
 
@@ -477,6 +495,9 @@ refusal_plan& Plan() {
 bool RefuseChosenUnits(long long, const char* what) {
     refusal_plan& plan = Plan();
     const std::lock_guard<std::mutex> hold(plan.lock);
+    if (plan.full) {
+        return true;  // the disk is full: the refusal it began with goes on
+    }
     const std::string kind = plan.reader.read(what);
     if (kind.empty()) {
         return false;
@@ -492,20 +513,25 @@ bool RefuseChosenUnits(long long, const char* what) {
         plan.untold.push_back(i);
         plan.refused_after_frame[i] = plan.frames;
         plan.reader.refused();
+        plan.full = plan.full_from == (long long)i;
         return true;
     }
     ++plan.let_through[kind];
     return false;
 }
 
-// A notice answered tells the oldest refusal not told yet.
+// A notice answered tells the oldest refusal not told yet; one with none waiting tells a
+// refusal told already. The player makes room on a full disk before answering.
 void NoticeAnswered() {
     refusal_plan& plan = Plan();
     const std::lock_guard<std::mutex> hold(plan.lock);
-    if (!plan.untold.empty()) {
-        plan.told.push_back(plan.untold.front());
-        plan.untold.pop_front();
+    plan.full = false;
+    if (plan.untold.empty()) {
+        ++plan.notices_of_none;
+        return;
     }
+    plan.told.push_back(plan.untold.front());
+    plan.untold.pop_front();
 }
 
 std::string LabelOf(KS50::TWindow* button) {
@@ -744,6 +770,33 @@ std::vector<chosen_write> CommitsOf(const std::string& output) {
     return chosen;
 }
 
+// The game's line as the end of the story is scored: the end's writes follow it.
+constexpr const char* kStoryEndLine = "score: The story ends with a score of ";
+
+// The index among UnitsOf(output) of the first unit made known after a game line starting with
+// `line`; the number of units when none is.
+size_t FirstUnitAfter(const std::string& output, const std::string& line) {
+    std::istringstream lines(output);
+    unit_reader reader;
+    size_t units = 0;
+    bool seen = false;
+    const std::string head = "storage write ";
+    for (std::string text; std::getline(lines, text);) {
+        seen = seen || text.rfind("game: " + line, 0) == 0;
+        const size_t colon = text.find(": ");
+        if (text.rfind(head, 0) != 0 || colon == std::string::npos) {
+            continue;
+        }
+        if (!reader.read(text.substr(colon + 2)).empty()) {
+            if (seen) {
+                return units;
+            }
+            ++units;
+        }
+    }
+    return units;
+}
+
 // The units of a counting run's record, in order, each with the game's line before it.
 std::vector<write_unit> UnitsOf(const std::string& output) {
     std::vector<write_unit> units;
@@ -778,6 +831,19 @@ std::string StoredState(const fs::path& data_folder) {
             state << ", " << key << " " << database.GetInt(key, -1, current);
         }
     }
+    // The score table's rows and medals: a finished story gives one row, however its end went.
+    KS50::THiscoreLocalData scores;
+    KS50::TCipher cipher(kGameKey);
+    KS50::LoadLocalStore(scores, cipher);
+    size_t rows = 0;
+    size_t medals = 0;
+    for (const auto& [mode, table] : scores.tables) {
+        rows += table.rows.size();
+    }
+    for (const auto& [player, list] : scores.medals) {
+        medals += list.size();
+    }
+    state << ", score rows " << rows << ", medals " << medals;
     KS50::SetFileSystemRoots(saved_roots);
     return state.str();
 }
@@ -876,12 +942,42 @@ TEST_F(RefusalRoadPlay, EveryRefusedWriteAfterTheRestartIsToldOrCarriedAndTheSto
         EXPECT_EQ(refused.status, 0) << "the road did not reach its end\n"
                                      << Telling(refused.output);
         EXPECT_GT(Seen().notices, 0);
+        // As many notices as refusals told: one more is a refusal told twice, which would tell
+        // a later refusal's notice in its place.
+        EXPECT_EQ(Seen().notices, int(Plan().told.size()))
+            << Plan().notices_of_none << " notices came with no refusal waiting to be told\n"
+            << Telling(refused.output);
         const std::string stored = StoredState(home / data_folder);
         run_kept_the_store[run] = stored == kept;
         EXPECT_EQ(stored, kept) << Telling(refused.output);
         // Started again on a good disk, Play starts a new game in the hall.
         RunProgram(home, fs::path(), "", &DrawPlayAndReadTheScene);
         EXPECT_EQ(Seen().scene, "hall");
+    }
+    // The end of the story on a full disk: from the end's first write on the disk refuses
+    // every write until the player, told, makes room and answers Try again. One refusal, one
+    // notice; the store and the score table end as the clean run's.
+    {
+        SCOPED_TRACE("the end on a full disk");
+        const size_t end = FirstUnitAfter(clean.output, kStoryEndLine);
+        ASSERT_LT(end, units.size()) << "no write after \"" << kStoryEndLine << "\"";
+        std::vector<bool> chosen(units.size(), false);
+        chosen[end] = true;
+        Plan().reset(units, chosen);
+        {
+            const std::lock_guard<std::mutex> hold(Plan().lock);
+            Plan().full_from = (long long)end;
+        }
+        const fs::path home = CopyOfFirstStart("full");
+        KS50::SetStorageFaultChooser(&RefuseChosenUnits);
+        const road_run refused =
+            RunProgram(home, scripts / "road_2.txt", "", &DrawAnsweringNotices);
+        KS50::SetStorageFaultChooser(nullptr);
+        EXPECT_EQ(refused.status, 0) << Telling(refused.output);
+        EXPECT_EQ(Plan().refused, std::vector<size_t>{end}) << Named(units, end);
+        EXPECT_EQ(Seen().notices, 1) << Named(units, end) << " began a full disk\n"
+                                     << Telling(refused.output);
+        EXPECT_EQ(StoredState(home / data_folder), kept) << Telling(refused.output);
     }
     for (size_t i = 0; i < units.size(); ++i) {
         if (refused_in[i] < 0) {

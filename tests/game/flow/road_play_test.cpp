@@ -274,8 +274,9 @@ std::vector<std::string> CommitsOf(const std::string& output) {
 // Robin, then each save of the game and of the player's values as the road goes (the volume
 // file rewritten beside itself where the options change; the hint and skip counts, the time
 // played and the hint context ride the game's saves; the end of the story is one commit, the
-// game variables emptied in it, so the exit's save of the variables writes nothing new), the
-// log's pages copied into the database as Save and quit ends the first start, then the second
+// game variables emptied in it, so the exit's save of the variables writes nothing new, and the
+// score kept in it, its row written to the score table after it), the log's pages copied into
+// the database as Save and quit ends the first start, then the second
 // start's saves and at the end its log's pages. A change here is a change in what the game keeps,
 // or when; a save that holds more or less is none.
 const std::vector<std::string> kRoadCommits = {
@@ -304,8 +305,8 @@ const std::vector<std::string> kRoadCommits = {
     "commit",
     "commit",
     "commit",
-    "file file file file commit",
     "commit",
+    "file file commit",
     "database",
 };
 

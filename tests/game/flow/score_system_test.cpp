@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "game/model/debug_mode.h"
 #include "tests/game/flow/profile_world.h"
 #include "tests/game/support/hostile_numbers.h"
+#include "tests/core/prefs/killed_writer.h"
 #include "tests/game/windows/hiscore_world.h"
 
 namespace {
@@ -205,6 +207,197 @@ TEST_F(ScoreTest, AScoreAndAMedalTheDiskRefusedAreToldAndTryAgainStoresThem) {
     refused_save_take().retry();
     EXPECT_TRUE(world.logged("score: No score table to write any more"));
     EXPECT_EQ(stored(), "2345 1");
+}
+
+// --- The score of the end of the story ------------------------------------------------------
+//
+// Bob's store and score table as the game's starts make them: the players over the real
+// store, the score system following the current player (each start writes what an earlier one
+// left unwritten). The summary's score waits for the end's commit, is stored in it, and reaches
+// the table once it stands: one playthrough gives one row, whatever is killed or refused.
+
+// Armed before the players' file opens (its file layer is chosen then); no write refused.
+struct armed_hook {
+    armed_hook() { KS50::SetStorageFault("full:1000000000"); }
+    ~armed_hook() {
+        KS50::SetStorageFault("");
+        KS50::SetStorageFaultChooser(nullptr);
+        refused_saves_clear();
+    }
+};
+
+struct story_world {
+    story_world() {
+        world.players->add_user("Bob");
+        start();
+    }
+    ~story_world() { stop(); }
+
+    void start() {
+        score = std::make_unique<game_score_system>();
+        score->load_conf(kModes, *world.script);
+        world.players->set_score_hook(score.get());
+        score->set_player(profiles::current_user_name());
+        score->settle_story_end();
+    }
+    void stop() {
+        if (world.players) {
+            world.players->set_score_hook(nullptr);
+        }
+        score.reset();
+    }
+    void restart() {
+        stop();
+        world.reopen();
+        start();
+    }
+    // The summary's score, then the end of the story stored as the game's end stores it.
+    void end(int points) {
+        score->end_story(points, 0);
+        world.players->finish_playthrough(nullptr);
+    }
+    // What another program finds: Bob's rows and medals in the table on disk, his end.
+    std::string on_disk() {
+        game_score_system reader;
+        reader.SetRequestField(KS50::kHiscoreFieldGameMode, score_system::kMedalName);
+        reader.set_player("Bob");
+        std::string rows;
+        for (int i = 0; i < reader.GetScoreCount(true); ++i) {
+            int points = -1;
+            reader.GetScoreEntry(true, i, nullptr, nullptr, nullptr, &points, nullptr);
+            rows += std::to_string(points) + " ";
+        }
+        return "rows " + rows + "medals " + std::to_string(reader.GetUserMedalCount()) +
+               ", finished " + std::to_string(profiles::get_user_int("finished", -1));
+    }
+    // The refusals told, each taken as its notice takes it.
+    int told() {
+        int count = 0;
+        for (; refused_save_waiting(); ++count) {
+            refused_save_take();
+        }
+        return count;
+    }
+
+    armed_hook hook;
+    test_flow::profile_world world;
+    std::unique_ptr<game_score_system> score;
+};
+
+TEST(StoryEnd, TheScoreReachesTheTableOnceTheEndIsStoredAndOnlyOnce) {
+    story_world story;
+    story.score->end_story(1500, 0);
+    EXPECT_EQ(story.on_disk(), "rows medals 0, finished 0");
+    story.world.players->finish_playthrough(nullptr);
+    EXPECT_EQ(story.on_disk(), "rows 1500 medals 1, finished 1");
+    EXPECT_GT(story.world.committed(profile_score_hook::kStoryEndKey), 0);
+    // The summary's close finishes the playthrough again; a restart looks again: nothing is
+    // written for either.
+    KS50::SetStorageFault("count");
+    story.world.players->finish_playthrough(nullptr);
+    EXPECT_EQ(KS50::StorageWritesCounted(), 0);
+    story.stop();
+    story.world.reopen();
+    KS50::SetStorageFault("count");
+    story.start();
+    EXPECT_EQ(KS50::StorageWritesCounted(), 0);
+    EXPECT_EQ(story.on_disk(), "rows 1500 medals 1, finished 1");
+    // The next playthrough's end is a row of its own.
+    story.end(900);
+    EXPECT_EQ(story.on_disk(), "rows 1500 900 medals 1, finished 1");
+    EXPECT_EQ(story.told(), 0);
+}
+
+// A full disk at the end refuses the end's commit: one notice, and the table untouched. Its Try
+// again, with room by then, stores the end, and the summary's close writes the score.
+TEST(StoryEnd, AFullDiskAtTheEndIsOneNoticeAndItsTryAgainStoresTheEndAndItsScore) {
+    story_world story;
+    KS50::SetStorageFault("full:1");
+    story.score->end_story(1500, 0);
+    story.world.players->finish_playthrough(nullptr);
+    EXPECT_EQ(story.on_disk(), "rows medals 0, finished 0");
+    ASSERT_TRUE(refused_save_waiting());
+    const refused_save notice = refused_save_take();
+    EXPECT_EQ(story.told(), 0) << "one refusal, told more than once";
+    KS50::SetStorageFault("full:1000000000");
+    notice.retry();
+    story.world.players->finish_playthrough(nullptr);
+    EXPECT_EQ(story.on_disk(), "rows 1500 medals 1, finished 1");
+    EXPECT_EQ(story.told(), 0);
+}
+
+// The end's commit refused and given up ("Play on"), the program ended: the next start
+// resumes the story before its end, and the player ends it again. The table then holds that
+// end's row alone.
+TEST(StoryEnd, AnEndRefusedAndGivenUpScoresOnceWhenTheStoryEndsAgain) {
+    story_world story;
+    KS50::SetStorageFault("full:1");
+    story.end(1500);
+    EXPECT_EQ(story.told(), 1);
+    // The summary's close carries the end again: refused again, given up again.
+    story.world.players->finish_playthrough(nullptr);
+    EXPECT_EQ(story.told(), 1);
+    KS50::SetStorageFault("full:1000000000");
+    story.restart();
+    EXPECT_EQ(story.on_disk(), "rows medals 0, finished 0");
+    story.end(1400);
+    EXPECT_EQ(story.on_disk(), "rows 1400 medals 1, finished 1");
+}
+
+// The end stored, the table's write refused and given up: the row lives in memory only, and
+// the next start writes it, once.
+TEST(StoryEnd, ATableWriteRefusedAfterTheEndIsWrittenByTheNextStart) {
+    story_world story;
+    KS50::SetStorageFaultChooser(
+        [](long long, const char* what) { return what == nullptr || std::string(what) == "file"; });
+    story.end(1500);
+    KS50::SetStorageFaultChooser(nullptr);
+    ASSERT_TRUE(refused_save_waiting());
+    EXPECT_EQ(refused_save_take().reason, "the score table: No space left on device");
+    EXPECT_EQ(story.told(), 0);
+    EXPECT_EQ(story.on_disk(), "rows medals 0, finished 1");
+    story.restart();
+    EXPECT_EQ(story.on_disk(), "rows 1500 medals 1, finished 1");
+    story.restart();
+    EXPECT_EQ(story.on_disk(), "rows 1500 medals 1, finished 1");
+}
+
+// The end killed at each of its writes in turn, the end's commit and the table's rewrite among
+// them; then a start, and the story ended again if its end was not stored. The table holds one
+// row, and the start leaves nothing of a killed rewrite beside it.
+TEST(StoryEnd, KilledAtAnyWriteOfTheEndTheStoryScoresOnce) {
+    bool finished = false;
+    for (int n = 1; n < 100 && !finished; ++n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        story_world story;
+        // The child writes over the store alone: the parent's connection goes first.
+        story.stop();
+        story.world.close();
+        const int reported =
+            KS50::test::KillWriterAtWrite(n, [&story](const KS50::test::TReportCommit& report) {
+                story.world.open();
+                story.start();
+                story.end(1500);
+                report(1);
+            });
+        finished = reported < 0;  // every write happened: the child ended by itself
+        story.world.open();
+        story.start();
+        const std::string after = story.on_disk();
+        EXPECT_TRUE(after == "rows 1500 medals 1, finished 1" ||
+                    (!finished && after == "rows medals 0, finished 0"))
+            << after;
+        if (after.find("finished 0") != std::string::npos) {
+            story.end(1400);
+            EXPECT_EQ(story.on_disk(), "rows 1400 medals 1, finished 1");
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(story.world.folder.Path())) {
+            EXPECT_EQ(entry.path().filename().string().rfind(".hiscore.dat.", 0), std::string::npos)
+                << entry.path();
+        }
+        EXPECT_EQ(story.told(), 0);
+    }
+    EXPECT_TRUE(finished) << "the end still had writes after 100";
 }
 
 // The developer's shortcut keys as the game window would report them: each press seen once.

@@ -1,6 +1,7 @@
 // The end-of-game screen over the real profiles and score system: the score texts (with and
-// without the rank), the local score and the story medal, the credits kept hidden until the
-// close message, and the player's progress reset when it closes.
+// without the rank), the local score and the story medal (written once the end is stored, as
+// the close stores it), the credits kept hidden until the close message, and the player's
+// progress reset when it closes.
 #include "game/windows/win_summary.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "core/files/file_index.h"
+#include "core/files/storage_faults.h"
 #include "core/text/text_graphic.h"
 #include "core/window/button.h"
 #include "core/window/message.h"
@@ -17,6 +19,7 @@
 #include "game/flow/game_board.h"
 #include "game/flow/game_vars.h"
 #include "game/flow/music_manager.h"
+#include "game/flow/pers_io_refusals.h"
 #include "game/flow/score_system.h"
 #include "game/flow/skip_button_manager.h"
 #include "game/model/ent_container.h"
@@ -42,6 +45,8 @@ struct Summary : ::testing::Test, dialog_test::DialogWorld {
         roots.user = world.folder.Path().c_str();
         KS50::SetFileSystemRoots(roots);
         world.players->add_user("Ada");
+        // As the game's start-up makes it: the score follows the players.
+        world.players->set_score_hook(game_score_system_get());
         game_score_system_get()->set_player("Ada");
         for (const char* key : kProgress) {
             profiles::set_user_int(key, 3);
@@ -51,6 +56,7 @@ struct Summary : ::testing::Test, dialog_test::DialogWorld {
     }
     ~Summary() override {
         scripted.manager.Shutdown();
+        world.players->set_score_hook(nullptr);
         game_score_system_shutdown();
     }
 
@@ -102,17 +108,20 @@ TEST_F(Summary, ShowsTheScoreTermsAndRecordsTheScoreAndTheStoryMedal) {
     EXPECT_EQ(Text(window, "summary_skiped"), "3");
     // Without a string table the label's id shows.
     EXPECT_EQ(Text(window, "summary_rank"), "summary_rank_" + std::to_string(rank));
+    // The end music runs in a context of its own: the two songs in order.
+    ASSERT_NE(window->music_context_get(), 0);
+    EXPECT_EQ(music.current_id, window->music_context_get());
+    EXPECT_EQ(music.current->song_count(), 2);
 
+    // The score waits for the end of the story to be stored, here by the close.
     game_score_system* scores = game_score_system_get();
+    EXPECT_EQ(scores->GetScoreCount(true), 0);
+    SendClose(window);
     ASSERT_EQ(scores->GetScoreCount(true), 1);
     int stored = 0;
     ASSERT_TRUE(scores->GetScoreEntry(true, 0, nullptr, nullptr, nullptr, &stored, nullptr));
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(scores->GetUserMedalCount(), 1);
-    // The end music runs in a context of its own: the two songs in order.
-    ASSERT_NE(window->music_context_get(), 0);
-    EXPECT_EQ(music.current_id, window->music_context_get());
-    EXPECT_EQ(music.current->song_count(), 2);
 }
 
 // Full, then pressed as the player's click presses it.
@@ -178,7 +187,7 @@ TEST_F(Summary, AScriptWithoutTheRankTextShowsTheOtherFour) {
 
 TEST_F(Summary, AStoryMedalIndexOtherThanZeroAwardsNothing) {
     Lua("medals_idx = { story = 1 }");
-    OpenScreen(Texts(true));
+    SendClose(OpenScreen(Texts(true)));
     EXPECT_EQ(game_score_system_get()->GetUserMedalCount(), 0);
     EXPECT_EQ(game_score_system_get()->GetScoreCount(true), 1);
 }
@@ -204,11 +213,32 @@ TEST_F(Summary, TheCreditsStayHiddenUntilTheCloseMessageThatFinishesTheGame) {
     EXPECT_EQ(profiles::get_user_int("help_tips", -1), 0);
 }
 
+// On a full disk the close's end of the story is refused: told once, though the window's end
+// that follows the close message in the same frame finishes the game too.
+TEST_F(Summary, AnEndRefusedAsTheWindowClosesIsToldOnce) {
+    KS50::SetStorageFault("full:1000000000");  // armed before the players' file opens
+    world.reopen();
+    world.players->set_score_hook(game_score_system_get());
+    refused_saves_clear();
+    win_summary* window = OpenScreen(Texts(true));
+    ASSERT_NE(window, nullptr);
+    KS50::SetStorageFault("full:1");
+    SendClose(window);
+    EXPECT_EQ(scripted.manager.GetRootWindow()->FindChild("summary", -1), nullptr);
+    int told = 0;
+    for (; refused_save_waiting(); ++told) {
+        refused_save_take();
+    }
+    EXPECT_EQ(told, 1);
+    KS50::SetStorageFault("");
+    EXPECT_EQ(game_score_system_get()->GetScoreCount(true), 0);
+}
+
 TEST_F(Summary, WithoutACreditsWindowTheRestWorks) {
     win_summary* window = OpenScreen(Texts(true), false);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(game_score_system_get()->GetScoreCount(true), 1);
     SendClose(window);
+    EXPECT_EQ(game_score_system_get()->GetScoreCount(true), 1);
     EXPECT_EQ(profiles::get_user_int("finished", -1), 1);
     EXPECT_EQ(profiles::get_user_int("playthrough_on", -1), 0);
 }
@@ -243,7 +273,6 @@ TEST_F(Summary, TheGamesEndScreenShowsTheSummaryAndThenTheRoll) {
               std::string::npos);
     EXPECT_FALSE(Shown(root, "credits"));
     EXPECT_EQ(Text(summary, "summary_pieces"), "4");
-    EXPECT_EQ(game_score_system_get()->GetUserMedalCount(), 1);
 
     auto* next = summary->find_child_as<KS50::TButton>("summary_continue");
     ASSERT_NE(next, nullptr);
@@ -253,6 +282,7 @@ TEST_F(Summary, TheGamesEndScreenShowsTheSummaryAndThenTheRoll) {
     EXPECT_EQ(root->FindChild("summary_window", -1), nullptr);
     EXPECT_TRUE(Shown(root, "credits"));
     EXPECT_EQ(profiles::get_user_int("finished", -1), 1);
+    EXPECT_EQ(game_score_system_get()->GetUserMedalCount(), 1);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "core/settings/xml_document.h"
 #include "platform/http/http_transfer.h"
 #include "port/dynlib/dynamic_library.h"
+#include "services/hiscores/local_store.h"
 #include "services/hiscores/servlet_stub.h"
 #include "tests/core/files/file_roots.h"
 #include "tests/hang_bound.h"
@@ -335,6 +336,61 @@ TEST_F(HiscoresTest, MarksOfAnAcceptedSubmissionTheDiskRefusedAreToldWithTheReas
         EXPECT_EQ(reader.FindPlayerScore(0, nullptr, nullptr, nullptr), !c.rows_marked_on_disk);
         EXPECT_EQ(reader.CountUnsubmittedMedals(), c.medal_marked_on_disk ? 0 : 1);
     }
+}
+
+// A score kept under its guid and the medal with it go in one write of the table (its bytes and
+// its rename), and only when either is new: made again, as a later start makes a score whose
+// first write it cannot tell, nothing is written and the table holds one row.
+TEST_F(HiscoresTest, AScoreKeptUnderItsGuidIsWrittenOnceWithItsMedal) {
+    const TString guid = NewScoreGuid();
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        TLhHiscores client(true);
+        Identify(client);
+        SetStorageFault("count");
+        EXPECT_TRUE(client.AddLocalScoreOnce(640, guid, start == 2 ? "" : "gold"));
+        EXPECT_EQ(StorageWritesCounted(), start == 0 ? 2 : 0);
+        SetStorageFault("");
+        TLhHiscores reader(true);
+        Identify(reader);
+        EXPECT_EQ(reader.GetScoreCount(true), 1);
+        EXPECT_EQ(reader.GetUserMedalCount(), 1);
+    }
+    // Refused, the score waits in the table held in memory and is told as any refused write.
+    TLhHiscores client(true);
+    Identify(client);
+    SetStorageFault("full:1");
+    EXPECT_FALSE(client.AddLocalScoreOnce(700, NewScoreGuid(), ""));
+    SetStorageFault("");
+    EXPECT_EQ(client.GetStoreError(), "the score table: No space left on device");
+    EXPECT_EQ(client.GetScoreCount(true), 2);
+    TLhHiscores reader(true);
+    Identify(reader);
+    EXPECT_EQ(reader.GetScoreCount(true), 1);
+}
+
+// A start killed while it rewrote the table leaves its new copy beside it, named after its
+// process: the next start of a client that keeps the table removes it, and keeps a live
+// process's copy.
+TEST_F(HiscoresTest, AStartRemovesWhatAKilledRewriteOfTheTableLeftBesideIt) {
+    long gone = 0;  // no process has an id of pid_max or above
+    std::ifstream("/proc/sys/kernel/pid_max") >> gone;
+    ASSERT_GT(gone, 0);
+    const auto left = [this](long process) {
+        const std::filesystem::path path =
+            folder_ / (".hiscore.dat." + std::to_string(process) + ".0.tmp");
+        std::ofstream(path) << "left";
+        return path;
+    };
+    const std::filesystem::path dead = left(gone);
+    const std::filesystem::path live = left(getppid());
+    {
+        TLhHiscores elsewhere(false);  // keeps no table: leaves the folder alone
+        EXPECT_TRUE(std::filesystem::exists(dead));
+    }
+    TLhHiscores client(true);
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(live));
 }
 
 TEST_F(HiscoresTest, MedalsAloneGoAsAMedalDocument) {

@@ -1,5 +1,6 @@
 #include "services/hiscores/local_store.h"
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -101,6 +102,52 @@ TEST(LocalScoresTest, FullTableDropsItsLastRowOrRefusesAWorseScore) {
     EXPECT_EQ(table.rows.size(), std::size_t(kMaxLocalRows));
     EXPECT_EQ(table.rows.front().name, "p");
     EXPECT_EQ(table.rows.back().score, 502);
+}
+
+// A score written again under its guid (a write whose end nobody saw, made again) is the row
+// that holds the guid: no second row, the table as it was, in a table of its own mode only.
+TEST(LocalScoresTest, AScoreAddedAgainUnderItsGuidIsTheRowThatHoldsIt) {
+    THiscoreLocalData data;
+    EXPECT_TRUE(InsertLocalScore(data, "p", "classic", "", 70, false, "", "end1"));
+    EXPECT_TRUE(InsertLocalScore(data, "q", "classic", "", 90, false, "", "other"));
+    const std::string before = Describe(data.tables["classic"]);
+    for (const int score : {70, 95, 10}) {
+        EXPECT_FALSE(InsertLocalScore(data, "p", "classic", "", score, false, "", "end1")) << score;
+        EXPECT_EQ(Describe(data.tables["classic"]), before) << score;
+    }
+    EXPECT_TRUE(InsertLocalScore(data, "p", "timed", "", 70, false, "", "end1"));
+    EXPECT_EQ(Describe(data.tables["timed"]), "p:70#1 ");
+    // Rows without a guid are rows each.
+    EXPECT_TRUE(InsertLocalScore(data, "p", "timed", "", 60, false, "", ""));
+    EXPECT_TRUE(InsertLocalScore(data, "p", "timed", "", 60, false, "", ""));
+    EXPECT_EQ(Describe(data.tables["timed"]), "p:70#1 p:60#2 p:60#2 ");
+}
+
+// The record a player's store keeps of a score until the table holds it: written, read back
+// the same; any other text is no record.
+TEST(KeptScoreTest, TheRecordReadsBackAndAnythingElseIsNone) {
+    const TString guid = NewScoreGuid();
+    for (const TKeptScore& kept :
+         {TKeptScore{guid, 4321, true}, TKeptScore{guid, 0, false},
+          TKeptScore{guid, INT32_MIN, true}, TKeptScore{guid, INT32_MAX, false}}) {
+        const TString text = FormatKeptScore(kept);
+        TKeptScore read;
+        ASSERT_TRUE(ParseKeptScore(text, read)) << text.CStr();
+        EXPECT_EQ(read.guid, kept.guid);
+        EXPECT_EQ(read.score, kept.score);
+        EXPECT_EQ(read.medal, kept.medal);
+    }
+    const std::string g(guid.CStr());
+    for (const std::string& text :
+         {std::string(), g, g + " 12", g + " 12 2", g + " 12 1 ", g + "  12 1", g + " +12 1",
+          g + " - 1", g + " 1x 1", g + " 2147483648 1", g + " -2147483649 0", g + " 99999999999 1",
+          g.substr(1) + " 12 1", g + "0 12 1", std::string("0123456789ABCDEF0123456789abcdef 12 1"),
+          std::string("0123456789abcdef0123456789abcdeg 12 1"), " " + g + " 12 1", g + " 12\n1"}) {
+        TKeptScore read{"unchanged", 5, true};
+        EXPECT_FALSE(ParseKeptScore(TString(text.c_str()), read)) << text;
+        EXPECT_EQ(read.guid, "unchanged");
+        EXPECT_EQ(read.score, 5);
+    }
 }
 
 TEST(LocalScoresTest, MedalsAreStoredOncePerGameOrPerMode) {
