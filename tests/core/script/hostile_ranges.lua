@@ -6,11 +6,12 @@
 -- signed arithmetic never overflows drops such a check, and the call then pushes values until
 -- the process dies, past every pcall. The pattern matcher recursed in C once per repeated item,
 -- past the end of the C stack, and its backtracking had no end a player would wait for. The
--- libraries also did work that no limit counted, for minutes or hours: a long character class
--- read whole at every character, walks over a table's length where holes put the length far
--- past its entries, string.rep of gigabytes, quicksort on an order made to defeat it. Ordinary
--- uses of the same functions, on long texts and large tables, sit beside those cases and must
--- still give their results.
+-- libraries also did work that no limit counted, for seconds, minutes or hours: a long
+-- character class read whole at every character, a plain text compared at each place of a
+-- longer one, walks over a table's length where holes put the length far past its entries or
+-- rebuild the table at each move, string.rep of gigabytes, quicksort on an order made to
+-- defeat it. Ordinary uses of the same functions, on long texts and large tables, sit beside
+-- those cases and must still give their results.
 --
 -- Run as a chunk, it returns the failed cases' lines, empty when every case held. The script
 -- tests run it in the sanitized build, and a program built with the Release program's
@@ -186,6 +187,8 @@ local cases = {
    raises = "pattern match takes too many steps"},
   {"string.find of a frontier of a long class", function() return string.find(long_text, "%f" .. long_class) end,
    raises = "pattern match takes too many steps"},
+  {"string.find of half a megabyte of text in a megabyte", function() return string.find(string.rep("a", 2 ^ 20) .. "b", string.rep("a", 2 ^ 19) .. "b", 1, true) end,
+   gives = 2 ^ 19 + 1},
   {"string.gsub of a short class over a long text", function() return select(2, string.gsub(string.rep("word, ", 1e6), "[%w_]+", "x")) end,
    gives = 1e6},
   {"string.gsub of each of six million characters", function() return select(2, string.gsub(string.rep("a", 6e6), "a", "b")) end,
