@@ -5,7 +5,13 @@
 -- results as e - i + 1 and refuses a count that is not positive): an optimiser that may assume
 -- signed arithmetic never overflows drops such a check, and the call then pushes values until
 -- the process dies, past every pcall. The pattern matcher recursed in C once per repeated item,
--- past the end of the C stack, and its backtracking had no end a player would wait for.
+-- past the end of the C stack, and its backtracking had no end a player would wait for. The
+-- libraries also did work that no limit counted, for seconds, minutes or hours: a long
+-- character class read whole at every character, a plain text compared at each place of a
+-- longer one, walks over a table's length where holes put the length far past its entries or
+-- rebuild the table at each move, string.rep of gigabytes, quicksort on an order made to
+-- defeat it. Ordinary uses of the same functions, on long texts and large tables, sit beside
+-- those cases and must still give their results.
 --
 -- Run as a chunk, it returns the failed cases' lines, empty when every case held. The script
 -- tests run it in the sanitized build, and a program built with the Release program's
@@ -21,6 +27,75 @@ local deep_subject, deep_pattern = string.rep("a", 3e5), string.rep("a*", 3e5)
 -- Each "a?" doubles the ways a match of forty a's and a "b" can fail.
 local backtracking_subject = string.rep("a", 40)
 local backtracking_pattern = string.rep("a?", 40) .. "b"
+-- A character class of 100,000 characters, read whole at each of as many characters.
+local long_text, long_class = string.rep("b", 1e5), "[" .. string.rep("a", 1e5) .. "]"
+
+-- 32 entries whose keys double from 5: the length, a border found by doubling, is 671,088,640.
+local function doubling()
+  local fields, key = {"1, 2, 3, 4"}, 5
+  for _ = 5, 32 do
+    fields[#fields + 1] = "[" .. key .. "] = " .. key
+    key = key * 2
+  end
+  return loadstring("return {" .. table.concat(fields, ", ") .. "}")()
+end
+
+-- A hash part exactly full of names and of integer keys every third place (and doubling ones,
+-- for a length far along but within the table's slots): each value moved into a hole makes a
+-- key, and each key rebuilds the whole table.
+local function full_of_holes()
+  local fields, integers, key = {"1, 2, 3, 4"}, {}, 5
+  while key <= 2 ^ 14 do
+    integers[key] = true
+    key = key * 2
+  end
+  for i = 5, 2 ^ 13, 3 do
+    integers[i] = true
+  end
+  for i in pairs(integers) do
+    fields[#fields + 1] = "[" .. i .. "] = " .. i
+  end
+  for i = #fields, 2 ^ 14 do
+    fields[#fields + 1] = "k" .. i .. " = " .. i
+  end
+  return loadstring("return {" .. table.concat(fields, ", ") .. "}")()
+end
+local function with_nils(a, b)
+  return (a or 0) < (b or 0)
+end
+
+-- An order on which quicksort with the median of three as its pivot makes n^2 / 4 comparisons:
+-- each range's pivot is its second smallest value.
+local function against_quicksort(n)
+  local at, value, rank, low = {}, {}, 1, 1
+  for i = 1, n do
+    at[i] = i
+  end
+  while n - low >= 3 do
+    local middle = (low + n - (low + n) % 2) / 2
+    value[at[low]], value[at[middle]], rank = rank, rank + 1, rank + 2
+    at[middle], at[n - 1] = at[n - 1], at[middle]
+    at[n - 1], at[low + 1] = at[low + 1], at[n - 1]
+    low = low + 2
+  end
+  for i = 1, n do
+    if not value[i] then
+      value[i], rank = rank, rank + 1
+    end
+  end
+  return value
+end
+
+-- Whether t[1 .. n] holds numbers in order.
+local function sorted(t, n)
+  for i = 2, n do
+    if not (t[i - 1] <= t[i]) then
+      return false
+    end
+  end
+  return #t == n
+end
+
 -- More values than pcall's own room holds at its call.
 local thirty = {}
 for i = 1, 30 do
@@ -106,6 +181,74 @@ local cases = {
    gives = "abcd"},
   {"string.rep of the empty text the largest int times", function() return string.rep("", largest) end,
    gives = ""},
+  {"string.find of a class of 100,000 characters over as many", function() return string.find(long_text, long_class) end,
+   raises = "pattern match takes too many steps"},
+  {"string.find of a long class repeated", function() return string.find(long_text, long_class .. "*c") end,
+   raises = "pattern match takes too many steps"},
+  {"string.find of a frontier of a long class", function() return string.find(long_text, "%f" .. long_class) end,
+   raises = "pattern match takes too many steps"},
+  {"string.find of half a megabyte of text in a megabyte", function() return string.find(string.rep("a", 2 ^ 20) .. "b", string.rep("a", 2 ^ 19) .. "b", 1, true) end,
+   gives = 2 ^ 19 + 1},
+  {"string.gsub of a short class over a long text", function() return select(2, string.gsub(string.rep("word, ", 1e6), "[%w_]+", "x")) end,
+   gives = 1e6},
+  {"string.gsub of each of six million characters", function() return select(2, string.gsub(string.rep("a", 6e6), "a", "b")) end,
+   gives = 6e6},
+  {"string.gsub of three million words", function() return select(2, string.gsub(string.rep("ab ", 3e6), "%w+", "x")) end,
+   gives = 3e6},
+  {"table.insert at the front of a length far past its entries", function() return table.insert(doubling(), 1, 0) end,
+   raises = "insert over 671088640 places of a table with 36 slots"},
+  {"table.remove at the front of a length far past its entries", function() return table.remove(doubling(), 1) end,
+   raises = "remove over 671088639 places of a table with"},
+  {"table.sort of a length far past its entries", function() return table.sort(doubling(), rawequal) end,
+   raises = "sort over 671088640 places of a table with"},
+  {"table.foreachi of a length far past its entries", function() return table.foreachi(doubling(), function() end) end,
+   raises = "foreachi over 671088640 places of a table with"},
+  {"table.insert at the front of a full table of holes", function() return table.insert(full_of_holes(), 1, 0) end,
+   raises = "insert takes too many steps"},
+  {"table.remove at the front of a full table of holes", function() return table.remove(full_of_holes(), 1) end,
+   raises = "remove takes too many steps"},
+  {"table.sort of a full table of holes", function() return table.sort(full_of_holes(), with_nils) end,
+   raises = "sort takes too many steps"},
+  {"table.insert and table.remove at the front of a list and over its holes", function()
+     local list, holes = {}, {1, nil, 3}
+     for i = 1, 1e5 do
+       list[i] = i
+     end
+     table.insert(list, 1, 0)
+     table.insert(holes, 1, 0)
+     return table.remove(list, 1) + #list + holes[2] + holes[4] + table.remove(holes, 1)
+   end,
+   gives = 0 + 1e5 + 1 + 3 + 0},
+  {"table.sort of an order made against quicksort", function() return table.sort(against_quicksort(1e5)) end,
+   raises = "sort takes too many steps"},
+  {"table.sort of 200,000 numbers, and of a range of organ pipes in its order", function()
+     local numbers, pipes, state = {}, {}, 7
+     for i = 1, 2e5 do
+       state = (state * 16807) % 2147483647  -- a random order, the same on every run
+       numbers[i], pipes[i] = state, i <= 1e5 and i or 2e5 - i
+     end
+     table.sort(numbers)
+     table.sort(pipes)
+     return sorted(numbers, 2e5) and sorted(pipes, 2e5)
+   end,
+   gives = true},
+  {"string.rep of a gigabyte", function() return string.rep("ab", 2 ^ 29) end,
+   raises = "resulting string too large (more than 16777216 bytes)"},
+  {"string.rep of half a gigabyte", function() return string.rep("ab", 2 ^ 28) end,
+   raises = "resulting string too large"},
+  {"string.rep one byte past the largest result", function() return string.rep("x", 2 ^ 24 + 1) end,
+   raises = "resulting string too large"},
+  {"string.rep of the largest result", function()
+     local result = string.rep("ab", 2 ^ 23)
+     return #result == 2 ^ 24 and result:sub(-3) == "bab"
+   end,
+   gives = true},
+  {"string.rep of a megabyte", function()
+     local megabyte = string.rep("abc", 2 ^ 20 / 4) .. string.rep("d", 2 ^ 18)
+     local result = string.rep(megabyte, 8)
+     return #result == 2 ^ 23 and result:sub(2 ^ 20 - 1, 2 ^ 20 + 3) == "ddabc"
+   end,
+   gives = true},
   {"pcall of more results than its room", function() return count(pcall(unpack, thirty)) end,
    gives = 31},
   {"xpcall of more results than its room", function() return count(xpcall(function() return unpack(thirty) end, print)) end,
