@@ -8,6 +8,7 @@
 -- its properties. Numbers with a fraction are stored under the property's name followed by
 -- "_rational", functions under "_fnc", string-table labels under "_str_id". Positions are screen
 -- pixels of the sprite's centre.
+
 -- The hint is asked for once in each run of this script: the hall is drawn every frame, the
 -- hint over it too.
 local door_tutorial_asked = false
