@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/math/runtime_random.h"
+#include "core/script/lua_function.h"
 #include "core/text/string.h"
 #include "game/flow/ambient_sound_map.h"
 #include "game/flow/break_mngr.h"
@@ -301,7 +302,10 @@ public:
     void set_pointer(const KS50::TString& name) override;
     int user_int(const KS50::TString& key, int fallback) const override;
     void flash_request(const KS50::TString& movie) override { splash.request(movie); }
-    void video_request(const KS50::TString& movie) override { video.request(movie); }
+    void video_request(const KS50::TString& movie,
+                       std::unique_ptr<KS50::TLuaFunction> ended) override {
+        video.request(movie, std::move(ended));
+    }
     void game_over_save() override { save_then_game_over(); }
     void scene_watcher_set(const KS50::TString& scene,
                            std::unique_ptr<KS50::TLuaFunction> watcher) override;

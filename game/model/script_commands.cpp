@@ -26,6 +26,9 @@ namespace {
 
 constexpr const char* kScriptChannel = "script";
 constexpr const char* kDumpPrefix = "dump_";
+// The table the board hands a requester's texts to its window in, and the answer's field there.
+constexpr const char* kDialogTable = "gDialogTable";
+constexpr const char* kAnsweredField = "answered";
 
 template <auto Member>
 void BindMember(lua_State* state, script_commands* host) {
@@ -44,8 +47,32 @@ void BindLuaContextDebug(lua_State* state, script_commands*) {
     KS50::LuaPushFunction(state, &LuaContextDebug);
 }
 
-void BindMsgSend(lua_State* state, script_commands* host) {
-    KS50::LuaPushMethod(state, host, &script_commands::msg_send_lua);
+template <int (script_commands::*Method)(lua_State*)>
+void BindRaw(lua_State* state, script_commands* host) {
+    KS50::LuaPushMethod(state, host, Method);
+}
+
+// Sets the dialog table's "answered" (made when missing) to the value at `index`, or clears it
+// with no index (0).
+void DialogAnswerSet(lua_State* state, int index) {
+    KS50::GetGlobalRaw(state, kDialogTable);
+    if (!lua_istable(state, -1)) {
+        lua_pop(state, 1);
+        if (index == 0) {
+            return;
+        }
+        lua_newtable(state);
+        lua_pushvalue(state, -1);
+        KS50::SetGlobalRaw(state, kDialogTable);
+    }
+    lua_pushstring(state, kAnsweredField);
+    if (index == 0) {
+        lua_pushnil(state);
+    } else {
+        lua_pushvalue(state, index);
+    }
+    lua_rawset(state, -3);
+    lua_pop(state, 1);
 }
 
 struct command_row {
@@ -60,7 +87,7 @@ const command_row kCommands[] = {
     {"script_execute", &BindMember<&script_commands::script_execute>},
     {"whoami", &BindMember<&script_commands::whoami>},
     {"whereami", &BindMember<&script_commands::whereami>},
-    {"msg_send", &BindMsgSend},
+    {"msg_send", &BindRaw<&script_commands::msg_send_lua>},
     {"goto_scene", &BindMember<&script_commands::goto_scene>},
     {"jump", &BindMember<&script_commands::jump>},
     {"move", &BindMember<&script_commands::move>},
@@ -70,10 +97,10 @@ const command_row kCommands[] = {
     {"debug_dump", &BindMember<&script_commands::debug_dump>},
     {"debug_table", &BindMember<&script_commands::debug_table>},
     {"get_dt", &BindMember<&script_commands::get_dt>},
-    {"requester", &BindMember<&script_commands::requester>},
+    {"requester", &BindRaw<&script_commands::requester_lua>},
     {"set_pointer", &BindMember<&script_commands::set_pointer>},
     {"play_flash", &BindMember<&script_commands::play_flash>},
-    {"play_video_from_board", &BindMember<&script_commands::play_video_from_board>},
+    {"play_video_from_board", &BindRaw<&script_commands::play_video_from_board_lua>},
     {"random", &BindMember<&script_commands::random>},
     {"frandom", &BindMember<&script_commands::frandom>},
     {"user_finished", &BindMember<&script_commands::user_finished>},
@@ -259,10 +286,33 @@ void script_commands::play_flash(TString movie) {
     }
 }
 
-void script_commands::play_video_from_board(TString movie) {
-    if (board_ != nullptr) {
-        board_->video_request(movie);
+int script_commands::requester_lua(lua_State* state) {
+    const TString body = KS50::lua_get_tstring(state, 1);
+    const TString title = KS50::lua_get_tstring(state, 2);
+    const float x = KS50::lua_get_float(state, 3);
+    const float y = KS50::lua_get_float(state, 4);
+    const bool answer = lua_isfunction(state, 5);
+    if (answer) {
+        DialogAnswerSet(state, 5);
     }
+    requester(body, title, x, y);
+    if (answer) {
+        DialogAnswerSet(state, 0);
+    }
+    return 0;
+}
+
+int script_commands::play_video_from_board_lua(lua_State* state) {
+    const TString movie = KS50::lua_get_tstring(state, 1);
+    std::unique_ptr<KS50::TLuaFunction> ended;
+    if (lua_isfunction(state, 2)) {
+        lua_pushvalue(state, 2);
+        ended = std::make_unique<KS50::TLuaFunction>(state);
+    }
+    if (board_ != nullptr) {
+        board_->video_request(movie, std::move(ended));
+    }
+    return 0;
 }
 
 int script_commands::random(int n) {

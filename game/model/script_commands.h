@@ -50,7 +50,9 @@ public:
     virtual void set_pointer(const KS50::TString& name) = 0;
     virtual int user_int(const KS50::TString& key, int fallback) const = 0;
     virtual void flash_request(const KS50::TString& movie) = 0;
-    virtual void video_request(const KS50::TString& movie) = 0;
+    // `ended` (may be null) runs once the movie is over, skipped or not.
+    virtual void video_request(const KS50::TString& movie,
+                               std::unique_ptr<KS50::TLuaFunction> ended) = 0;
     // Starts the save that ends a game, with the board's own completion task.
     virtual void game_over_save() = 0;
     virtual void scene_watcher_set(const KS50::TString& scene,
@@ -118,9 +120,16 @@ public:
     void debug_table(KS50::TLuaTable* table);
     float get_dt();
     void requester(KS50::TString body, KS50::TString title, float x, float y);
+    // The Lua form: body, title, x, y and, when a function follows, what the requester's button
+    // runs as the player answers it. The requester's window takes the function from the dialog
+    // table ("answered") as the board makes it, and it leaves the table again once the board is
+    // done, so that no other requester answers with it (nor one the board did not show).
+    int requester_lua(lua_State* state);
     void set_pointer(KS50::TString name);
     void play_flash(KS50::TString movie);
-    void play_video_from_board(KS50::TString movie);
+    // The movie's name and, when a function follows, what runs once the movie is over: played
+    // to its end, skipped by the player, or refused.
+    int play_video_from_board_lua(lua_State* state);
     int random(int n);
     float frandom(float centre, float width);
     bool user_finished();

@@ -7,10 +7,27 @@
 -- The story pages' layout is shared by every scene with pages.
 script_execute("misc/story/story_settings.lua")
 
+-- The cut-scene is seen once it is over, played to its end or skipped: a game closed before
+-- (on the way in, or while it plays) plays it when it is resumed. The entry asks for it; a
+-- resumed game, whose entry does not run again, asks from the first frame drawn. It is asked
+-- for once in each run of this script.
+local film_asked = false
+local function film_play()
+    if lv and not lv.library_seen and not film_asked then
+        film_asked = true
+        play_video_from_board("cutscene", function()
+            if lv then
+                lv.library_seen = true
+            end
+        end)
+    end
+end
+
 level = {
     {
         kind = "sprite", name = "library_bg", active = true, pointer_id = 2,
         sprites = { { filename = "scenes/library/library_bg.png", x_rational = 512, y_rational = 384 } },
+        on_print_fnc = film_play,
     },
     {
         kind = "story", name = "letter", active = true, pointer_id = 4,
@@ -44,10 +61,5 @@ level = {
         on_click_fnc = function() jump("parlour") end,
     },
 
-    on_enter_fnc = function()
-        if lv and not lv.library_seen then
-            lv.library_seen = true
-            play_video_from_board("cutscene")
-        end
-    end,
+    on_enter_fnc = film_play,
 }

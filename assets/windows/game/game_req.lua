@@ -5,6 +5,9 @@
 ReadFile("windows/dialogs/dialogs.lua")
 
 local dialog = gDialogTable or {}
+-- What the script that asked for the requester runs as the player answers it (the table holds
+-- it only while the requester is made).
+local answered = dialog.answered
 
 -- The pause window around it holds the game while the requester is open.
 win_pause{ name = "game_req_pause", x = 0, y = 0, w = 1024, h = 768,
@@ -16,6 +19,6 @@ win_pause{ name = "game_req_pause", x = 0, y = 0, w = 1024, h = 768,
               flags = kHAlignCenter + kVAlignCenter },
         Text{ name = "requester_body", x = 30, y = 56, w = 380, h = 90, label = dialog.body or "",
               font = kDialogFont, flags = kHAlignCenter + kVAlignCenter },
-        DialogButton("button1", 145, 160, "req_ok_label", { close = true }),
+        DialogButton("button1", 145, 160, "req_ok_label", { close = true, command = answered }),
     },
 }()

@@ -53,21 +53,6 @@ TEST(ClosePlay, ClosingWhileALevelLoadsEntersItSavesItOnceAndThenQuits) {
         << log;
 }
 
-// The frame of the script's last step.
-int LastStepFrame(const std::string& script) {
-    std::istringstream lines(script);
-    std::string line;
-    int last = 0;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        int frame = 0;
-        if (words >> frame) {
-            last = std::max(last, frame);
-        }
-    }
-    return last;
-}
-
 // The scenes saved, in order, from the log's line `from` up to its line `to`.
 std::string ScenesSavedBetween(const std::string& log, const std::string& from,
                                const std::string& to) {

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/script/lua_function.h"
+#include "core/script/script.h"
 #include "core/sound/sound_instance.h"
+#include "game/flow/board_links.h"
 #include "game/flow/highlight_manager.h"
 #include "game/flow/patch_music.h"
 #include "game/flow/profiles.h"
@@ -28,12 +31,50 @@ TEST(TheoraManager, PlaysTheLastRequestOnceAtTheNextStart) {
     video.start_pending();
     video.request("a.ogv");
     video.request("b.ogv");
-    video.update();  // no per-frame behaviour of its own
+    video.update();  // starts nothing
     EXPECT_TRUE(played.empty());
     video.start_pending();
     video.start_pending();
     play_video_player_set(nullptr);
     EXPECT_EQ(played, std::vector<std::string>{"b.ogv"});
+}
+
+// A movie's function runs at the first step after its window has gone, and once; a request
+// replaced before its start drops its function, and a movie that could not play is over at once.
+TEST(TheoraManager, AMoviesFunctionRunsOnceTheMovieIsOver) {
+    struct playing_links : board_window_links {
+        bool video_playing() override { return playing; }
+        bool playing = false;
+    } links;
+    board_window_links::set(&links);
+    bool opens = true;
+    play_video_player_set([&](const TString&) { links.playing = opens; });
+    KS50::TScript script;
+    script.DoLuaString(
+        "ended = '' function a() ended = ended .. 'a' end "
+        "function b() ended = ended .. 'b' end");
+    const auto ended = [&script] { return std::string(script.GetGlobalString("ended").CStr()); };
+    {
+        theora_manager video;
+        video.request("a.ogv", script.GetGlobalFunction("a"));
+        video.request("b.ogv", script.GetGlobalFunction("b"));
+        video.update();  // nothing started yet
+        video.start_pending();
+        video.update();  // still playing
+        EXPECT_EQ(ended(), "");
+        links.playing = false;
+        video.update();
+        video.update();
+        EXPECT_EQ(ended(), "b");
+
+        opens = false;
+        video.request("missing.ogv", script.GetGlobalFunction("a"));
+        video.start_pending();
+        video.update();
+        EXPECT_EQ(ended(), "ba");
+    }
+    play_video_player_set(nullptr);
+    board_window_links::set(nullptr);
 }
 
 struct CompanionsTest : music_testing::MusicWorld {

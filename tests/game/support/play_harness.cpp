@@ -92,6 +92,20 @@ road_parts SplitAtRestart(const std::string& script) {
     return parts;
 }
 
+int LastStepFrame(const std::string& script) {
+    std::istringstream lines(script);
+    std::string line;
+    int last = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        int frame = 0;
+        if (words >> frame) {
+            last = std::max(last, frame);
+        }
+    }
+    return last;
+}
+
 bool HasLine(const std::string& log, const std::string& line) {
     return ("\n" + log).find("\n" + line + "\n") != std::string::npos;
 }

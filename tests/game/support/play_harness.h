@@ -124,6 +124,10 @@ struct road_parts {
 };
 road_parts SplitAtRestart(const std::string& script);
 
+// The frame of the script's last step (0 without steps): steps a test adds after a script's own
+// count from it.
+int LastStepFrame(const std::string& script);
+
 // The program ended by itself with code 0 and no sanitizer report (gtest expectations).
 void ExpectCleanExit(const play_run& run);
 

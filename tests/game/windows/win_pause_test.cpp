@@ -19,6 +19,7 @@
 #include "game/model/game_log.h"
 #include "game/windows/win_game.h"
 #include "tests/game/flow/profile_world.h"
+#include "tests/game/support/window_press.h"
 #include "tests/game/windows/dialog_world.h"
 
 namespace {
@@ -121,6 +122,53 @@ TEST_F(Pause, TheBoardsRequesterHoldsTheGameUntilItCloses) {
     Close();
     EXPECT_EQ(board->pause_count, 0);
     EXPECT_FALSE(game->paused());
+}
+
+// The Lua `requester` hands its answer to the requester's window, whose button runs it: the
+// board's requester and its tutorial hint alike. The dialog table holds the answer only while
+// the window is made, so a hint not shown (tutorials off) leaves nothing to a later requester.
+TEST_F(Pause, ARequestersButtonRunsTheAnswerItWasAskedWith) {
+    constexpr const char* kRunCommands =
+        "while #gCommandQueue > 0 do table.remove(gCommandQueue, 1)() end";
+    for (const char* file : {"windows/game/game_req.lua", "windows/game/game_req_tutorial.lua",
+                             "windows/dialogs/dialogs.lua"}) {
+        std::ifstream in(std::filesystem::path(test_flow::assets_folder()) / file);
+        assets.Write(file, std::string((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>()));
+    }
+    profiles::set_user_int("tutorial_on", 1);
+    const struct {
+        const char* window;
+        const char* point;
+    } kRequesters[] = {{"game_req_window", "0, 0"}, {"game_req_tutorial_window", "820, 380"}};
+    for (const auto& requester : kRequesters) {
+        EXPECT_EQ(Lua(std::string("answers = 0 requester('b', 't', ") + requester.point +
+                      ", function() answers = answers + 1 end) "
+                      "result = gDialogTable.answered == nil and 1 or 0"),
+                  1)
+            << requester.window;
+        KS50::TWindow* shown = game_test::FindUnderRoot(requester.window);
+        ASSERT_NE(shown, nullptr) << requester.window;
+        EXPECT_EQ(Lua("result = answers"), 0) << requester.window;
+        // The close goes through the window manager's queue, the button's command through the
+        // script's, which the game's message loop runs.
+        EXPECT_TRUE(game_test::Press(shown, "button1"));
+        scripted.manager.DispatchQueuedMessages();
+        scripted.manager.FlushPendingDestroys();
+        Lua(kRunCommands);
+        EXPECT_EQ(Lua("result = answers"), 1) << requester.window;
+        EXPECT_EQ(game_test::FindUnderRoot(requester.window), nullptr) << requester.window;
+        EXPECT_EQ(board->pause_count, 0) << requester.window;
+    }
+
+    profiles::set_user_int("tutorial_on", 0);
+    Lua("answers = 0 requester('b', 't', 820, 380, function() answers = answers + 1 end)");
+    EXPECT_EQ(game_test::FindUnderRoot("game_req_tutorial_window"), nullptr);
+    board->show_requester("inventory_full", "inventory_full_tit", 0, 0);
+    EXPECT_TRUE(game_test::Press(game_test::FindUnderRoot("game_req_window"), "button1"));
+    scripted.manager.DispatchQueuedMessages();
+    Lua(kRunCommands);
+    EXPECT_EQ(Lua("result = answers"), 0);
 }
 
 TEST(PauseFromTheMenu, PausesNothingAndPlacesTheHintAtTheOrigin) {
