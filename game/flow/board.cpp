@@ -804,6 +804,10 @@ void board::pause(bool sounds_too) {
     ++pause_count;
 }
 
+float board::frame_time() const {
+    return board_window_links::get().game_window_frame_time(game_window);
+}
+
 void board::resume() {
     if (pause_count <= 0) {
         return;  // a resume without a pause would unbalance every later pair
