@@ -112,6 +112,12 @@ bool TDeviceHost::CreateGameWindow(const std::string& title, int width, int heig
     return true;
 }
 
+void TDeviceHost::MarkScriptFrame(const std::string& name) {
+    if (inputScript_) {
+        inputScript_->MarkFrame(name);
+    }
+}
+
 port::gfx::PresentParameters TDeviceHost::PresentParams() const {
     port::gfx::PresentParameters params;
     params.backBufferWidth = settings_.backBufferWidth;

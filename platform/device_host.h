@@ -139,6 +139,10 @@ public:
     bool TakeMessage(TLoopMessage* message);
     void DispatchMessage(const TLoopMessage& message);
 
+    // A mark of the program's own on the frame being drawn, for the input script that plays;
+    // without one it goes nowhere.
+    void MarkScriptFrame(const std::string& name);
+
     // Releases the device (lost and destroyed hooks) and the window.
     void Shutdown();
     // For tests: the device behaves as lost until the host resets it.

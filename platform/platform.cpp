@@ -360,6 +360,12 @@ bool TPlatform::IsForeground() const {
     return window != nullptr && window->HasInputFocus();
 }
 
+void TPlatform::MarkScriptFrame(const TString& name) {
+    if (TDeviceHost* host = TDeviceHost::Get()) {
+        host->MarkScriptFrame(name.CStr());
+    }
+}
+
 bool TPlatform::IsDeviceReady() {
     TDeviceHost* host = TDeviceHost::Get();
     return host != nullptr && host->GetDevice() != nullptr && !host->IsDeviceLost();

@@ -67,6 +67,8 @@ public:
     void OpenUrl(const TString& url) override;
     // Ends the main loop with the exit code.
     void PostQuit(int exitCode) override;
+    // Handed to the device layer's input script, which stamps it once the frame is presented.
+    void MarkScriptFrame(const TString& name) override;
     bool InitSound();
     // Called before the log line of a device call that ran out of video memory.
     void ReportOutOfVideoMemory();

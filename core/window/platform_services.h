@@ -46,6 +46,10 @@ public:
     virtual int GetMouseMode() const { return 0; }
     // The player's texts, once loaded; null before (labels then read as their keys).
     virtual const TStringTable* GetStringTable() const { return nullptr; }
+    // A mark of the program's own on the frame being drawn, stamped among the marks of the
+    // input script a headless run plays (the game marks the first frame it draws of a scene it
+    // went to); without such a script nothing happens.
+    virtual void MarkScriptFrame(const TString& /*name*/) {}
 
 protected:
     static void StandardDisplayMode(int* width, int* height, bool* fullScreen, bool* letterbox,

@@ -38,7 +38,6 @@
 #include "game/objects/msg_registry.h"
 #include "game/objects/object.h"
 #include "game/objects/object_kinds_2d.h"
-#include "port/input/input_script.h"
 #include "services/game_state/game_state.h"
 
 using KS50::TString;
@@ -481,7 +480,9 @@ void board::pre_draw() {
             scene_first_draw_pending_ = false;
             // Among a played script's marks, so the program benchmark can tell a scene
             // change's loading from its curtain's fades.
-            port::InputScript::MarkFrame(std::string("drawn_") + current_scene->name.CStr());
+            if (KS50::TPlatformServices* platform = KS50::TPlatformServices::Get()) {
+                platform->MarkScriptFrame(KS50::TString("drawn_") + current_scene->name);
+            }
         }
     }
     transition_curtain.update();
@@ -801,6 +802,10 @@ void board::pause(bool sounds_too) {
         play_timers_set(0);
     }
     ++pause_count;
+}
+
+float board::frame_time() const {
+    return board_window_links::get().game_window_frame_time(game_window);
 }
 
 void board::resume() {

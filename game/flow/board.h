@@ -205,6 +205,9 @@ public:
                         float y) override;
     virtual void pause(bool pause_sounds);
     virtual void resume();
+    // The frame time of the game window's last draw: 0 under a pause, whichever window drew
+    // since.
+    float frame_time() const;
     void show_description(const KS50::TString& text) override;
     void hide_description() override;
     virtual bool add_to_inventory(entity* /*object*/, float /*x*/, float /*y*/) { return false; }

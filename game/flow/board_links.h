@@ -42,6 +42,9 @@ public:
     // The window named "game_window" below the root window when it is a game window.
     virtual KS50::TWindow* game_window_find() { return nullptr; }
     virtual void game_window_pause(KS50::TWindow* /*window*/, bool /*paused*/) {}
+    // The frame time of the game window's last draw (0 while it is paused); without such a
+    // window the game-wide frame time.
+    virtual float game_window_frame_time(KS50::TWindow* window);
     // The tooltip over the entity layer, its settings loaded from the script.
     virtual std::unique_ptr<board_tooltip> tooltip_make(ent_container& /*layer*/,
                                                         KS50::TScript& /*script*/) {

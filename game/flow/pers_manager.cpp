@@ -165,7 +165,7 @@ void pers_manager::start_save(pers_task* given, bool marker) {
 }
 
 void pers_manager::BeginSave(pers_task* given, bool marker) {
-    played_on_ = false;
+    playing_on_unsaved_ = false;
     write_marker = marker;
     // The marker is made only for a save that really runs: a disabled manager's would stay
     // behind for ever.
@@ -298,7 +298,7 @@ void pers_manager::abandon_save() {
     task = failed_task_;
     failed_task_ = nullptr;
     game_log(kChannel, "The save of %s was given up", key_prefix.CStr());
-    played_on_ = true;
+    playing_on_unsaved_ = true;
     RunTask();
     StartPendingSave();
 }
@@ -350,7 +350,7 @@ int pers_manager::step() {
         switch (load_step()) {
             case 0:
                 // The level change whose save was given up has ended with its load.
-                played_on_ = false;
+                playing_on_unsaved_ = false;
                 RunTask();
                 StartPendingSave();
                 return kLoadDone;
@@ -446,7 +446,7 @@ void pers_manager::write_blob(const TString& key, const void* bytes, int length)
     if (io) {
         io->write(key, bytes, length);
         if (!saving && io->write_refused() && !failed_) {
-            if (played_on_) {
+            if (playing_on_unsaved_) {
                 // The player chose to play on unsaved at this level change's notice: a text
                 // refused on its way (the level left) is part of what goes unsaved, and waits
                 // for the next save, which stores it or is told.

@@ -211,6 +211,6 @@ private:
     // A failed save was given up and the operation it was for (a level change, up to its load's
     // end) goes on: a write refused meanwhile waits for the next save without a failure of its
     // own, so that one answer is asked for once.
-    bool played_on_ = false;
+    bool playing_on_unsaved_ = false;
     KS50::TString failure_reason_;
 };

@@ -19,7 +19,7 @@ ent_map::~ent_map() {
     }
 }
 
-void ent_map::frame_give(ent_2d& linked) const {
+void ent_map::pointer_confine_to_frame(ent_2d& linked) const {
     linked.pointer_frame = {true, frame_left, frame_top, frame_left + static_cast<float>(width),
                             frame_top + static_cast<float>(height)};
 }
@@ -68,7 +68,7 @@ void ent_map::link(ent_2d* object, float wx, float wy) {
         return;
     }
     links_.push_back({wx, wy, object});
-    frame_give(*object);
+    pointer_confine_to_frame(*object);
 }
 
 void ent_map::link_here(ent_2d* object) {
@@ -92,7 +92,7 @@ void ent_map::links_place() {
         world_to_screen(record.x, record.y, sx, sy);
         record.object->pos_set(sx, sy);
         record.object->scale_set(factor);
-        frame_give(*record.object);
+        pointer_confine_to_frame(*record.object);
     }
 }
 

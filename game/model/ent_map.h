@@ -54,7 +54,7 @@ public:
 
 private:
     // The linked object takes the pointer inside the frame only.
-    void frame_give(ent_2d& linked) const;
+    void pointer_confine_to_frame(ent_2d& linked) const;
 
     // The tile pictures join it; it does not own them.
     ent_group tile_group_;

@@ -14,12 +14,15 @@ float game_glide_share(float force) {
     return share < 1.0f ? share : 1.0f;
 }
 
-void game_frame_time_set(float seconds, bool paused) {
+float game_frame_time_of(float seconds, bool paused) {
     if (paused || !(seconds > 0)) {
-        gFrameTime = 0;
-    } else {
-        gFrameTime = seconds < kMaxFrameTime ? seconds : kMaxFrameTime;
+        return 0;
     }
+    return seconds < kMaxFrameTime ? seconds : kMaxFrameTime;
+}
+
+void game_frame_time_set(float seconds, bool paused) {
+    gFrameTime = game_frame_time_of(seconds, paused);
 }
 
 float game_raw_frame_time() {

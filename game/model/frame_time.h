@@ -15,6 +15,8 @@ float game_glide_share(float force);
 // Called once per drawn frame by the frame clock: the time is clamped to [0, kMaxFrameTime],
 // and a paused game stands still (0).
 void game_frame_time_set(float seconds, bool paused = false);
+// That rule alone: the frame time a frame of `seconds` counts as.
+float game_frame_time_of(float seconds, bool paused);
 
 // The same seconds before the clamp (0 while paused): music keeps its song timing by it.
 float game_raw_frame_time();

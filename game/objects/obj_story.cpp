@@ -140,9 +140,10 @@ void obj_story::post_draw() {
     if (!showing) {
         return;
     }
-    teletype.draw();
+    const float seconds = page_frame_time();
+    teletype.draw_after(seconds, teletype.x, teletype.y);
     if (click_delay_left > 0) {
-        click_delay_left -= game_frame_time();
+        click_delay_left -= seconds;
         if (click_delay_left < 0) {
             click_delay_left = 0;
         }
@@ -150,6 +151,10 @@ void obj_story::post_draw() {
     if (do_not_disturb()) {
         click(0, 0);
     }
+}
+
+float obj_story::page_frame_time() const {
+    return owner_board != nullptr ? owner_board->frame_time() : game_frame_time();
 }
 
 void obj_story::metrics_set(const char* key, int value) const {
@@ -291,7 +296,7 @@ void obj_story_2d::update() {
 void obj_story_2d::post_draw() {
     if (showing) {
         // The photo fades in over a second and stays opaque.
-        float alpha = photo_entity.alpha_get() + game_frame_time();
+        float alpha = photo_entity.alpha_get() + page_frame_time();
         photo_entity.alpha_set(alpha > 1 ? 1 : alpha);
         photo_entity.draw_at(photo_x, photo_y);
         if (highlight) {

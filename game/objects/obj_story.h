@@ -67,6 +67,9 @@ protected:
     std::unique_ptr<KS50::TLuaTable> settings_get() const;
     // The board's setting that stands in for the page's own automatic actions in debug runs.
     bool do_not_disturb() const;
+    // The frame time of the page's own window: the game-wide one is whichever window drew
+    // last, and a window drawn over the paused game would carry the page on under the pause.
+    float page_frame_time() const;
 
 private:
     void metrics_set(const char* key, int value) const;

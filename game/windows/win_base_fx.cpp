@@ -66,6 +66,7 @@ void win_base_fx::frame_clock_step() {
     ticked_ = true;
     last_tick_ = now;
     game_raw_frame_time_set(paused_ ? 0.0f : seconds);
+    frame_time_ = game_frame_time_of(seconds, paused_);
     game_frame_time_set(seconds, paused_);
 }
 

@@ -5,7 +5,7 @@
 // - runs the window effects of its script's "effects" array (under its children in `Draw`,
 //   over them in `PostDraw`);
 // - keeps the game's one frame clock: each draw publishes the seconds since this window's
-//   previous draw as the game-wide frame time;
+//   previous draw as the game-wide frame time, and keeps them as the window's own;
 // - feeds raw pointer and keyboard input into the shared `mouse_state` and `key_state`, and
 //   opens the debug console on its shortcut in developer runs;
 // - owns the entity container through which the entity under the pointer is told so and
@@ -62,6 +62,10 @@ public:
     // The window's pointer dispatcher.
     ent_container& container_get() { return container_; }
     int refresh_time_get() const { return refresh_time_; }
+    // The frame time of this window's last draw, clamped as the game-wide one and 0 while the
+    // window is paused. What must stand still under this window's pause (a letter's typing)
+    // reads it: the game-wide time is that of whichever window drew last.
+    float frame_time() const { return frame_time_; }
     const std::vector<std::unique_ptr<win_effect>>& effects() const { return effects_; }
 
 protected:
@@ -85,6 +89,7 @@ private:
     std::vector<std::unique_ptr<win_effect>> effects_;
     bool paused_ = false;
     bool ticked_ = false;
+    float frame_time_ = 0;
     unsigned last_tick_ = 0;
     int refresh_time_ = kDefaultRefreshTime;
 };

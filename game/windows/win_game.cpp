@@ -105,6 +105,12 @@ public:
             static_cast<win_base_fx*>(window)->pause_set(paused);
         }
     }
+    float game_window_frame_time(KS50::TWindow* window) override {
+        if (window != nullptr && window->IsKindOf(win_base_fx::ClassId())) {
+            return static_cast<win_base_fx*>(window)->frame_time();
+        }
+        return board_window_links::game_window_frame_time(window);
+    }
     std::unique_ptr<board_tooltip> tooltip_make(ent_container& layer,
                                                 KS50::TScript& script) override {
         return board_tooltip_make(layer, script);

@@ -438,12 +438,6 @@ WindowProbe& Probe() {
     return probe;
 }
 
-// The script that stamps the program's marks: the one the program plays (it makes one at most).
-InputScript*& Playing() {
-    static InputScript* playing = nullptr;
-    return playing;
-}
-
 }  // namespace
 
 InputScript::InputScript(ParsedScript parsed, Reporter report)
@@ -457,29 +451,20 @@ InputScript::InputScript(ParsedScript parsed, Reporter report)
     for (const std::string& error : parsed.errors) {
         report_(error);
     }
-    Playing() = this;
 }
 
-InputScript::~InputScript() {
-    if (Playing() == this) {
-        Playing() = nullptr;
-    }
-}
+InputScript::~InputScript() = default;
 
 void InputScript::SetWindowProbe(WindowProbe probe) {
     Probe() = std::move(probe);
 }
 
 void InputScript::MarkFrame(const std::string& name) {
-    InputScript* script = Playing();
-    if (script == nullptr) {
-        return;
-    }
     if (!IsCaptureName(name)) {
-        script->report_("The program's mark '" + name + "' is no mark name; it is not written.");
+        report_("The program's mark '" + name + "' is no mark name; it is not written.");
         return;
     }
-    script->frameMarks_.push_back(name);
+    frameMarks_.push_back(name);
 }
 
 std::vector<std::string> InputScript::CapturesAt() const {

@@ -155,12 +155,6 @@ public:
 
     // The program's window probe, for every script; an empty probe removes it.
     static void SetWindowProbe(WindowProbe probe);
-    // A mark of the program's own on the frame it is drawing, for what no line of a script can
-    // see (the first frame drawn of a scene it went to): the script playing (the last one made)
-    // stamps it as it stamps its own marks, once that frame is presented, so both share one
-    // clock and one file. A name the script's marks could not have is reported and not
-    // written; without a script or a marks file nothing happens.
-    static void MarkFrame(const std::string& name);
 
     // The script the environment names, or null when the variable is absent or empty. Problems
     // (an unreadable file, bad lines) go to `report`, which must outlive the script.
@@ -176,6 +170,12 @@ public:
 
     // Events are addressed to this window (SDL window id; 0 reaches any window).
     void SetWindowId(std::uint32_t id) { windowId_ = id; }
+    // A mark of the program's own on the frame it is drawing, for what no line of the script
+    // can see (the first frame drawn of a scene it went to): stamped as the script's own marks
+    // are, once that frame is presented, so both share one clock and one file. A name the
+    // script's marks could not have is reported and not written; without a marks file nothing
+    // is written.
+    void MarkFrame(const std::string& name);
 
     // The frame about to be presented: the number of frames presented so far plus 1.
     std::uint32_t NextFrame() const { return presented_ + 1; }

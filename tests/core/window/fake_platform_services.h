@@ -40,6 +40,7 @@ public:
         }
     }
     const TStringTable* GetStringTable() const override { return strings; }
+    void MarkScriptFrame(const TString& name) override { frameMarks.push_back(name); }
 
     TTaskList tasks;
     bool deviceReady = true;
@@ -51,6 +52,7 @@ public:
     int displayWidth = 1024;
     int displayHeight = 768;
     const TStringTable* strings = nullptr;
+    std::vector<TString> frameMarks;
 
 private:
     TPlatformServices* previous_;

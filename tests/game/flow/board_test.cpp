@@ -580,6 +580,30 @@ TEST_F(BoardWorld, ASceneChangeHidesTheTooltipAsTheCurtainCloses) {
     EXPECT_GT(links.tooltip->hidden, before);
 }
 
+// A scene's first frame drawn is marked through the platform (a played script stamps it for the
+// program benchmark) once per visit: under the curtain of its change, not at each frame after.
+TEST_F(BoardWorld, EachSceneShownMarksItsFirstFrameDrawnOnce) {
+    Build();
+    Scene("hall");
+    Scene("cave");
+    game->goto_scene("hall");
+    ToGame();
+    game->pre_draw();
+    game->pre_draw();
+    EXPECT_EQ(platform.frameMarks, std::vector<TString>{"drawn_hall"});
+    game_frame_time_set(0.1f);
+    script->DoLuaString("move('cave')");
+    const auto arrived = [this] {
+        return game->current_scene_name() == "cave" && game->states.top_state()->name == "game";
+    };
+    for (int frame = 0; frame < 30 && !arrived(); ++frame) {
+        game->update();
+        game->pre_draw();
+    }
+    game->pre_draw();
+    EXPECT_EQ(platform.frameMarks, (std::vector<TString>{"drawn_hall", "drawn_cave"}));
+}
+
 TEST_F(BoardWorld, AJumpSavesDropsTheLevelsScenesAndLoadsTheNextLevel) {
     assets.Write("scenes/groups.lua", "levels = { caves = { 'cave', 'pit' } }\n");
     Build();

@@ -114,6 +114,7 @@ TEST_F(WinBaseFx, FrameClockCountsFromThePreviousDrawClampedAndStopsWhilePaused)
         window->Draw();
         EXPECT_FLOAT_EQ(game_frame_time(), s.frame) << s.ms;
         EXPECT_FLOAT_EQ(game_raw_frame_time(), s.raw) << s.ms;
+        EXPECT_FLOAT_EQ(window->frame_time(), s.frame) << s.ms;
     }
 }
 

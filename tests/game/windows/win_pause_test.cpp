@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "core/settings/settings.h"
+#include "core/text/text_graphic.h"
+#include "core/time/app_time.h"
 #include "core/window/modal_window.h"
 #include "game/flow/board_links.h"
 #include "game/flow/game_board.h"
 #include "game/flow/profiles.h"
 #include "game/model/game_log.h"
+#include "game/objects/obj_story.h"
 #include "game/windows/win_game.h"
 #include "tests/game/flow/profile_world.h"
 #include "tests/game/support/window_press.h"
@@ -169,6 +172,53 @@ TEST_F(Pause, ARequestersButtonRunsTheAnswerItWasAskedWith) {
     scripted.manager.DispatchQueuedMessages();
     Lua(kRunCommands);
     EXPECT_EQ(Lua("result = answers"), 0);
+}
+
+// The application's clock in the test's hands while it lives.
+struct stand_in_clock {
+    stand_in_clock() { previous = KS50::SetAppTimeSource(&Now); }
+    ~stand_in_clock() { KS50::SetAppTimeSource(previous); }
+    static int Now() { return now; }
+    static inline int now = 1000;
+    KS50::TAppTimeSource previous = nullptr;
+};
+
+// A text graphic that only holds its text: the letter's typing counts its characters.
+class held_text : public KS50::TTextGraphic {
+public:
+    explicit held_text(const KS50::TString& text)
+        : TTextGraphic(text, 100, 40, 0, "", 15, KS50::TColor(1, 1, 1, 1)) {}
+    void Draw(const KS50::TVec2&, unsigned, float, float,
+              const std::shared_ptr<KS50::TTexture>&) override {}
+};
+
+// A letter of the game types by the game window's clock: under the pause screen it stands
+// still, though the pause screen, an effects window with a running clock of its own, drew
+// after the game window; after Resume it types on, a letter a frame at its pace.
+TEST_F(Pause, ALetterStandsStillUnderThePauseWhicheverWindowDrewLast) {
+    stand_in_clock clock;
+    obj_story letter;
+    letter.owner_board = board;
+    letter.teletype.graphic.reset(new held_text("Dear reader"));
+    letter.teletype.seconds_per_letter = 0.02f;
+    letter.showing = true;
+    auto* pause = Open<win_pause>(kPause, "pause_window");
+    ASSERT_TRUE(game->paused());
+    for (int frame = 0; frame < 5; ++frame) {
+        clock.now += 40;
+        game->Draw();
+        pause->Draw();
+        letter.post_draw();
+    }
+    EXPECT_EQ(letter.teletype.revealed, 0);
+    Close();
+    ASSERT_FALSE(game->paused());
+    for (int frame = 0; frame < 3; ++frame) {
+        clock.now += 40;
+        game->Draw();
+        letter.post_draw();
+    }
+    EXPECT_EQ(letter.teletype.revealed, 3);
 }
 
 TEST(PauseFromTheMenu, PausesNothingAndPlacesTheHintAtTheOrigin) {

@@ -517,23 +517,21 @@ TEST_F(InputScriptWindowTest, AColourWaitEndsOnTheSettledColourAndMarksStampTheF
 
 // The program's own marks join the script's in the one file, stamped the same way: on the frame
 // the program was drawing, once it is presented, before the script's marks of that frame. A
-// name a script's mark could not have is reported and never reaches the file, and with no
-// script alive the program's marks go nowhere.
+// name a script's mark could not have is reported and never reaches the file, and a mark on a
+// frame never presented is never written.
 TEST_F(InputScriptPlayTest, TheProgramsMarksAreStampedWithTheScriptsOnTheirFrames) {
     port_test::TempFolder folder;
     const std::string marks = folder / "marks.txt";
     setenv(InputScript::kMarksVariable, marks.c_str(), 1);
-    InputScript::MarkFrame("before");
     {
         auto script = Script("2 mark click\n3 mark after\n");
         script->FramePresented();
-        InputScript::MarkFrame("drawn_hall");
-        InputScript::MarkFrame("drawn hall\nforged 1 1");
+        script->MarkFrame("drawn_hall");
+        script->MarkFrame("drawn hall\nforged 1 1");
         script->FramePresented();  // frame 2: the program's mark, then the script's
         script->FramePresented();
-        InputScript::MarkFrame("drawn_garden");
+        script->MarkFrame("drawn_garden");
     }
-    InputScript::MarkFrame("gone");
     unsetenv(InputScript::kMarksVariable);
     ASSERT_EQ(reports_.size(), 1u);
     EXPECT_EQ(reports_[0].rfind("The program's mark 'drawn hall", 0), 0u) << reports_[0];
