@@ -1,7 +1,6 @@
 #include "game/flow/game_options.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -167,10 +166,9 @@ TString game_options::flash_volume_text() const {
 
 void game_options::write_flash_volume(KS50::TStringTable* table) {
     // Replaced whole: a kill while it is written must not leave the table a cut file.
-    // Cleared first: a refusal that set no error must not be told with an earlier call's.
-    errno = 0;
-    if (!KS50::FileRewrite(kFlashVolumeFile, flash_volume_text())) {
-        flash_volume_refused(errno);
+    int error = 0;
+    if (!KS50::FileRewrite(kFlashVolumeFile, flash_volume_text(), &error)) {
+        flash_volume_refused(error);
     }
     if (table == nullptr) {
         if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {

@@ -85,12 +85,13 @@ TEST_F(VolumeFile, ARefusedRewriteIsLoggedToldOnceAndWrittenByTryAgain) {
     struct refusal_case {
         const char* what;
         const char* fault;
-        int writes;  // rewrites refused before the answer
+        int writes;          // rewrites refused before the answer
+        const char* reason;  // what the notice gives as the step's own error; null: any
     };
     const refusal_case cases[] = {
-        {"its content refused", "refuse:1", 1},
-        {"its rename refused", "refuse:2", 1},
-        {"a full disk, two changes", "full:1", 2},
+        {"its content refused", "refuse:1", 1, nullptr},
+        {"its rename refused", "refuse:2", 1, nullptr},
+        {"a full disk, two changes", "full:1", 2, "the volume file: No space left on device"},
     };
     float music = 0.5f;
     for (const refusal_case& c : cases) {
@@ -108,7 +109,8 @@ TEST_F(VolumeFile, ARefusedRewriteIsLoggedToldOnceAndWrittenByTryAgain) {
         EXPECT_TRUE(world.logged("user:flashvolume.xml could not be written"));
         std::vector<refused_save> told = Notices();
         ASSERT_EQ(told.size(), 1u);
-        EXPECT_NE(told[0].reason.Find("the volume file: "), -1) << told[0].reason.CStr();
+        EXPECT_NE(told[0].reason.Find(c.reason ? c.reason : "the volume file: "), -1)
+            << told[0].reason.CStr();
         told[0].retry();
         EXPECT_EQ(Stored(), wanted);
         EXPECT_TRUE(Notices().empty());
