@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "core/files/disk_file_data.h"
 #include "core/files/file_index.h"
@@ -74,12 +75,25 @@ int WriteAll(int fd, const char* bytes, size_t length) {
     return 0;
 }
 
+// A real path as its folder, with its slash ("" for a bare name), and the name in it.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {std::string(), path};
+    }
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// The folder part of SplitPath as open(2) takes it: "" is the working folder.
+std::string OpenableFolder(const std::string& folder) {
+    return folder.empty() ? "." : folder;
+}
+
 // The rename of a file is kept by its folder's entry: without this a power cut may bring the
 // old name back.
 void SyncFolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        open(OpenableFolder(SplitPath(path).first).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         fsync(fd);
         close(fd);
@@ -166,9 +180,7 @@ pid_t LeftoverProcessOf(const std::string& entry, const std::string& name) {
 }  // namespace
 
 int CreateBeside(const std::string& target, std::string* tempPath) {
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const auto [folder, name] = SplitPath(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         *tempPath = folder + "." + name + "." + std::to_string(getpid()) + "." +
                     std::to_string(attempt) + ".tmp";
@@ -211,11 +223,8 @@ int RemoveLeftoversBeside(const TString& name) {
     if (resolved.kind != TResolvedName::kDisk || resolved.path.IsEmpty()) {
         return 0;
     }
-    const std::string target = resolved.path.CStr();
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    DIR* listing = opendir(folder.c_str());
+    const auto [folder, base] = SplitPath(resolved.path.CStr());
+    DIR* listing = opendir(OpenableFolder(folder).c_str());
     if (listing == nullptr) {
         return 0;
     }
@@ -227,7 +236,7 @@ int RemoveLeftoversBeside(const TString& name) {
         if (owner <= 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) {
             continue;
         }
-        const std::string path = (slash == std::string::npos ? "" : folder) + entry->d_name;
+        const std::string path = folder + entry->d_name;
         struct stat info {};
         if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && unlink(path.c_str()) == 0) {
             ++removed;
