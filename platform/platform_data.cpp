@@ -33,8 +33,9 @@ constexpr const char* kDefaultGameName = "Kelpstone Application";
 constexpr const char* kDefaultInternalName = "KelpstoneGame";
 // Where system libraries live; on Windows the system folder answered the same questions.
 constexpr const char* kSystemFolder = "/usr/lib";
-// The exit code of a start that handed over to a running copy that did not answer.
-constexpr int kUnansweredExitCode = 1;
+// The exit code of a start that handed over to a running copy whose window did not come
+// forward: it did not answer, or it has no window to show.
+constexpr int kNothingShownExitCode = 1;
 
 TPlatformData* g_attached = nullptr;
 TString g_commandLine;
@@ -57,12 +58,23 @@ TTextScreenPlacement AttachedPlacement() {
 
 // What a start that hands over to a running copy says as it ends: without it, a copy running
 // where nobody sees it would make every later start end in silence.
-TString HandoverLine(int runningId, bool answered) {
-    std::string line = "another copy of this program is already running";
-    if (runningId > 0)
-        line += " as process " + std::to_string(runningId);
-    line += answered ? ": its window was asked to come forward"
-                     : ", but it did not answer the request to bring its window forward";
+TString HandoverLine(int runningId, port::InstanceLock::Handover handover) {
+    const std::string process = runningId > 0 ? " as process " + std::to_string(runningId) : "";
+    std::string line;
+    switch (handover) {
+        case port::InstanceLock::Handover::kRaised:
+            line = "another copy of this program is already running" + process +
+                   ": its window was asked to come forward";
+            break;
+        case port::InstanceLock::Handover::kUnseen:
+            line = "another copy of this program runs without a window" + process +
+                   " (end it to play)";
+            break;
+        case port::InstanceLock::Handover::kNoAnswer:
+            line = "another copy of this program is already running" + process +
+                   ", but it did not answer the request to bring its window forward";
+            break;
+    }
     return (line + "; this start ends").c_str();
 }
 
@@ -137,14 +149,17 @@ TPlatformData::TPlatformData(void* instanceHandle, void* /*previousInstance*/,
         if (outcome == port::InstanceLock::Outcome::kOtherRunning) {
             // The first start comes forward; this one has no window or log of its own yet.
             // The id is read after the request: a copy that answered has written its record.
-            const bool answered = port::InstanceLock::AskRunningToRaise(lockPath.CStr());
+            const port::InstanceLock::Handover handover =
+                port::InstanceLock::AskRunningToRaise(lockPath.CStr());
             ReportStartupProblem(
-                HandoverLine(port::InstanceLock::RunningProcessId(lockPath.CStr()), answered));
-            // Unanswered, nothing was shown: whoever started it learns that from the status too.
-            std::exit(answered ? 0 : kUnansweredExitCode);
+                HandoverLine(port::InstanceLock::RunningProcessId(lockPath.CStr()), handover));
+            // When nothing came forward, whoever started it learns that from the status too.
+            std::exit(handover == port::InstanceLock::Handover::kRaised ? 0
+                                                                        : kNothingShownExitCode);
         }
         if (outcome == port::InstanceLock::Outcome::kFailed)
             ReportStartupProblem(NoLockLine(problem));
+        // The main loop answers (WindowProc), so that a copy frozen there answers nothing.
         if (instanceLock)
             instanceLock->StartListening([] { port::EventPump::PostRaiseRequest(); });
     }

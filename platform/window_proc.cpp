@@ -11,6 +11,7 @@
 #include "port/input/input_event.h"
 #include "port/input/key_codes.h"
 #include "port/input/utf8.h"
+#include "port/instance/instance_lock.h"
 #include "port/window/window.h"
 
 namespace KS50 {
@@ -58,6 +59,16 @@ bool TPlatformData::WindowProc(const port::InputEvent& message) {
             // The game decides: the window stays open until it quits.
             PostEvent(kEventClose, 0, -1, true);
             return true;
+        case port::EventKind::kRaise: {
+            // Answered only here, by the main loop: a copy frozen in a frame answers nothing, and
+            // the start that asked says so instead of telling of a window that never came.
+            TDeviceHost* host = TDeviceHost::Get();
+            port::Window* window = host ? host->GetWindow() : nullptr;
+            const bool shown = window && window->Raise();
+            if (instanceLock)
+                instanceLock->RaiseTaken(shown);
+            return true;
+        }
         case port::EventKind::kDisplayChanged:
             if (!IsFullScreen() && !settings_flag("alwaysallowwindowed") && !CanRunWindowed())
                 SetFullScreen(true);

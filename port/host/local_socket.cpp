@@ -22,6 +22,21 @@ constexpr int kConnectRetryMilliseconds = 10;
 
 }  // namespace
 
+Deadline::Deadline(int milliseconds)
+    : forever_(milliseconds < 0),
+      end_(std::chrono::steady_clock::now() +
+           std::chrono::milliseconds(std::max(milliseconds, 0))) {}
+
+int Deadline::Left() const {
+    if (forever_) {
+        return -1;
+    }
+    // Rounded up: a wait given the rest never ends a moment before the deadline and spins.
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
 bool PeerIsSameUser(int fd) {
     struct ucred credentials;
     socklen_t length = sizeof(credentials);
@@ -57,9 +72,13 @@ bool IsConnectedLocalStream(int fd) {
 }
 
 bool WaitReadable(int fd, int timeoutMilliseconds) {
+    return WaitReadable(fd, Deadline(timeoutMilliseconds));
+}
+
+bool WaitReadable(int fd, const Deadline& deadline) {
     struct pollfd entry = {fd, POLLIN, 0};
     for (;;) {
-        const int ready = poll(&entry, 1, timeoutMilliseconds);
+        const int ready = poll(&entry, 1, deadline.Left());
         if (ready > 0) {
             return true;
         }
@@ -70,8 +89,7 @@ bool WaitReadable(int fd, int timeoutMilliseconds) {
 }
 
 bool WriteAll(int fd, const void* data, std::size_t size, int timeoutMilliseconds) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    const Deadline deadline(timeoutMilliseconds);
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t written = send(fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -84,13 +102,11 @@ bool WriteAll(int fd, const void* data, std::size_t size, int timeoutMillisecond
             continue;
         }
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) {
+            if (deadline.Passed()) {
                 return false;
             }
             struct pollfd entry = {fd, POLLOUT, 0};
-            if (poll(&entry, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+            if (poll(&entry, 1, deadline.Left()) < 0 && errno != EINTR) {
                 return false;
             }
             continue;
@@ -114,23 +130,23 @@ int ConnectLocal(const std::string& path, int timeoutMilliseconds) {
     if (fd < 0) {
         return -1;
     }
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    const Deadline deadline(timeoutMilliseconds);
     while (connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
         const int error = errno;
         if (error == EINTR) {
             continue;
         }
         // A local socket has no connection in progress to wait on: a full backlog answers
-        // EAGAIN at once, so the connect is tried again until the time is up.
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (error != EAGAIN || (timeoutMilliseconds >= 0 && left.count() <= 0)) {
+        // EAGAIN at once, and a socket not made yet or not listening yet ENOENT or
+        // ECONNREFUSED, so the connect is tried again until the time is up.
+        const bool retry = error == EAGAIN || error == ENOENT || error == ECONNREFUSED;
+        if (!retry || deadline.Passed()) {
             close(fd);
             return -1;
         }
-        const auto pause = std::chrono::milliseconds(kConnectRetryMilliseconds);
-        std::this_thread::sleep_for(timeoutMilliseconds < 0 ? pause : std::min(pause, left));
+        const int left = deadline.Left();
+        std::this_thread::sleep_for(std::chrono::milliseconds(
+            left < 0 ? kConnectRetryMilliseconds : std::min(kConnectRetryMilliseconds, left)));
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {

@@ -24,8 +24,12 @@ namespace port {
 
 namespace {
 
-constexpr char kRaiseRequest[] = "raise\n";
-constexpr char kRaiseAnswer[] = "ok\n";
+constexpr char kRaiseRequest[] = "raise";
+// "ok" is what a copy says whose window came forward, as copies always said; a start that
+// reads anything else from a copy of another version says it got no answer, not that a window
+// came.
+constexpr char kRaisedAnswer[] = "ok";
+constexpr char kUnseenAnswer[] = "unseen";
 constexpr int kExchangeMilliseconds = InstanceLock::kExchangeMilliseconds;
 
 std::uint64_t Fnv1a(const std::string& text) {
@@ -45,30 +49,35 @@ std::string CanonicalPath(const std::string& path) {
     return path;
 }
 
-// Reads until the expected text, end of stream or `milliseconds` in all; true on an exact
-// match.
-bool ReadExactly(int fd, const char* expected, int milliseconds) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    const std::size_t length = std::strlen(expected);
-    char buffer[16];
-    std::size_t got = 0;
-    while (got < length) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (!WaitReadable(fd, static_cast<int>(std::max<long long>(0, left.count())))) {
-            return false;
+// Reads one short line (without its newline) within the deadline; empty on end of stream, a
+// time-out or a line longer than the longest the exchange has.
+std::string ReadLine(int fd, const Deadline& deadline) {
+    constexpr std::size_t kLongestLine = 16;
+    std::string line;
+    char buffer[kLongestLine];
+    while (line.size() < kLongestLine) {
+        if (!WaitReadable(fd, deadline)) {
+            return std::string();
         }
-        const ssize_t n = recv(fd, buffer + got, length - got, MSG_DONTWAIT);
+        const ssize_t n = recv(fd, buffer, kLongestLine - line.size(), MSG_DONTWAIT);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
         if (n <= 0) {
-            return false;
+            return std::string();
         }
-        got += static_cast<std::size_t>(n);
+        line.append(buffer, static_cast<std::size_t>(n));
+        const std::size_t end = line.find('\n');
+        if (end != std::string::npos) {
+            return line.substr(0, end);
+        }
     }
-    return std::memcmp(buffer, expected, length) == 0;
+    return std::string();
+}
+
+bool SendLine(int fd, const char* line) {
+    const std::string text = std::string(line) + "\n";
+    return WriteAll(fd, text.data(), text.size(), kExchangeMilliseconds);
 }
 
 // The record is the holder's id in decimal and a newline, written at the start of the lock
@@ -138,6 +147,33 @@ std::string OpenProblem(const std::string& path, int error) {
     return path + ": " + why;
 }
 
+// Holding the lock, any socket file left at `path` is a dead start's: it is replaced. Bound
+// and listening before the listener thread runs, so that a second start's request waits in the
+// backlog. The listening descriptor, or -1 with errno set.
+int ListenAt(const std::string& path) {
+    struct sockaddr_un address;
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    unlink(path.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    if (bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(fd, 4) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 std::string InstanceName(const std::string& programPath) {
@@ -197,50 +233,44 @@ std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& programPa
         }
         return nullptr;
     }
-    *outcome = Outcome::kAcquired;
     // Before the socket exists: a start that got an answer finds this start's id, not the
     // one a start before it left. The lock holds without it.
     WriteProcessRecord(lock->lockFd_);
 
-    // Holding the lock, any socket file left here is a dead start's: replace it. Binding now,
-    // before the listener thread runs, lets a second start's request wait in the backlog.
-    struct sockaddr_un address;
-    std::memset(&address, 0, sizeof(address));
-    address.sun_family = AF_UNIX;
-    if (lock->socketPath_.size() >= sizeof(address.sun_path)) {
-        return lock;
+    lock->listenFd_ = ListenAt(lock->socketPath_);
+    if (lock->listenFd_ < 0) {
+        // Later starts would find the lock taken and nobody to ask: they would all end, and
+        // none would show a window. This copy runs without the lock instead.
+        const int error = errno;
+        Tell(problem, lock->socketPath_ + ": " +
+                          (error == ENAMETOOLONG ? "the path is too long for a local socket"
+                                                 : std::strerror(error)));
+        return nullptr;
     }
-    std::memcpy(address.sun_path, lock->socketPath_.c_str(), lock->socketPath_.size() + 1);
-    unlink(lock->socketPath_.c_str());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return lock;
-    }
-    if (bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(fd, 4) != 0) {
-        close(fd);
-        return lock;
-    }
-    lock->listenFd_ = fd;
+    *outcome = Outcome::kAcquired;
     return lock;
 }
 
-bool InstanceLock::AskRunningToRaise(const std::string& programPath,
-                                     const std::string& runtimeFolder, int answerMilliseconds) {
+InstanceLock::Handover InstanceLock::AskRunningToRaise(const std::string& programPath,
+                                                       const std::string& runtimeFolder,
+                                                       int answerMilliseconds) {
     const std::string folder = runtimeFolder.empty() ? RuntimeFolder() : runtimeFolder;
     if (!IsPrivateFolder(folder)) {
-        return false;
+        return Handover::kNoAnswer;
     }
     const int fd = ConnectLocal(BasePath(folder, programPath) + ".sock", kExchangeMilliseconds);
     if (fd < 0) {
-        return false;
+        return Handover::kNoAnswer;
     }
-    const bool delivered =
-        PeerIsSameUser(fd) &&
-        WriteAll(fd, kRaiseRequest, sizeof(kRaiseRequest) - 1, kExchangeMilliseconds) &&
-        ReadExactly(fd, kRaiseAnswer, answerMilliseconds);
+    std::string answer;
+    if (PeerIsSameUser(fd) && SendLine(fd, kRaiseRequest)) {
+        answer = ReadLine(fd, Deadline(answerMilliseconds));
+    }
     close(fd);
-    return delivered;
+    if (answer == kRaisedAnswer) {
+        return Handover::kRaised;
+    }
+    return answer == kUnseenAnswer ? Handover::kUnseen : Handover::kNoAnswer;
 }
 
 int InstanceLock::RunningProcessId(const std::string& programPath,
@@ -305,16 +335,48 @@ void InstanceLock::Listen() {
 
 void InstanceLock::Answer(int connection) {
     if (!PeerIsSameUser(connection) ||
-        !ReadExactly(connection, kRaiseRequest, kExchangeMilliseconds)) {
+        ReadLine(connection, Deadline(kExchangeMilliseconds)) != kRaiseRequest) {
         return;
     }
-    WriteAll(connection, kRaiseAnswer, sizeof(kRaiseAnswer) - 1, kExchangeMilliseconds);
-    if (onRaise_) {
-        onRaise_();
+    bool shown = false;
+    if (WaitForTheMainLoop(&shown)) {
+        SendLine(connection, shown ? kRaisedAnswer : kUnseenAnswer);
     }
 }
 
+bool InstanceLock::WaitForTheMainLoop(bool* windowShown) {
+    std::unique_lock<std::mutex> hold(raiseMutex_);
+    const unsigned long takenBefore = raisesTaken_;
+    // One request at a time waits in the main loop's queue: a frozen loop is not handed a
+    // request for every start that tries.
+    if (!raisePending_) {
+        raisePending_ = true;
+        hold.unlock();
+        if (onRaise_) {
+            onRaise_();
+        }
+        hold.lock();
+    }
+    raiseTaken_.wait_for(hold, std::chrono::milliseconds(kTakeMilliseconds),
+                         [&] { return raisesTaken_ != takenBefore || stopping_; });
+    *windowShown = lastShown_;
+    return raisesTaken_ != takenBefore;
+}
+
+void InstanceLock::RaiseTaken(bool windowShown) {
+    std::lock_guard<std::mutex> hold(raiseMutex_);
+    raisePending_ = false;
+    ++raisesTaken_;
+    lastShown_ = windowShown;
+    raiseTaken_.notify_all();
+}
+
 InstanceLock::~InstanceLock() {
+    {
+        std::lock_guard<std::mutex> hold(raiseMutex_);
+        stopping_ = true;
+        raiseTaken_.notify_all();
+    }
     if (listener_.joinable()) {
         const char stop = 0;
         while (write(wakeWrite_, &stop, 1) < 0 && errno == EINTR) {

@@ -6,10 +6,16 @@
 // and ends. A copy installed elsewhere has another path and so another lock. The lock belongs
 // to the process: it goes away when the process ends, however it ends. The lock file holds the
 // holder's process id, so that a later start can say which process it handed over to.
+//
+// The request is answered by the running copy's main loop, not by the thread that listens: a
+// copy whose main loop is frozen (a script that never returns, a frame that never ends) gives no
+// answer, and the later start says so instead of telling of a window that never came.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -25,22 +31,37 @@ public:
 
     // programPath: the running program file. runtimeFolder: where the lock and socket live;
     // empty for the user's runtime folder (RuntimeFolder). Null unless kAcquired. On kFailed,
-    // *problem (when given) says why, naming the folder or the lock file: a directory, a link
-    // or a named pipe in the lock file's place, a folder this user cannot write.
+    // *problem (when given) says why, naming the folder, the lock file or the socket: a
+    // directory, a link or a named pipe in the lock file's place, a folder this user cannot
+    // write, a socket that cannot be made there. A lock that later starts could not reach is
+    // no lock: it would only turn them away.
     static std::unique_ptr<InstanceLock> Acquire(const std::string& programPath, Outcome* outcome,
                                                  const std::string& runtimeFolder = "",
                                                  std::string* problem = nullptr);
 
-    // A silent or slow peer must not hold up either start.
+    // A silent or slow peer must not hold up either start: connecting and sending the request
+    // each get this long.
     static constexpr int kExchangeMilliseconds = 1000;
+    // How long the listener waits for the main loop to take a request. A frame that runs
+    // longer is taken for a frozen one.
+    static constexpr int kTakeMilliseconds = 1500;
+    // How long a later start waits for the answer once it sent its request: the main loop's
+    // time and some for the answer's way back.
+    static constexpr int kAnswerMilliseconds = kTakeMilliseconds + 500;
 
-    // Asks the running start to come forward; true when it confirmed the request within
-    // answerMilliseconds. The connect and the request are each bounded by
-    // kExchangeMilliseconds: a running start that is stopped, or frozen in a long frame, takes
-    // no connection once its backlog is full, and reads no request.
-    static bool AskRunningToRaise(const std::string& programPath,
-                                  const std::string& runtimeFolder = "",
-                                  int answerMilliseconds = kExchangeMilliseconds);
+    enum class Handover {
+        kRaised,    // the running copy's main loop brought its window forward on the desktop
+        kUnseen,    // its main loop took the request, but it has no window anybody can see
+        kNoAnswer,  // nothing answered: a copy stopped, frozen, or gone
+    };
+
+    // Asks the running start to come forward. The connect and the request are each bounded by
+    // kExchangeMilliseconds, the answer by answerMilliseconds, however often signals come: a
+    // running start that is stopped takes no connection once its backlog is full, and one whose
+    // main loop is frozen answers nothing.
+    static Handover AskRunningToRaise(const std::string& programPath,
+                                      const std::string& runtimeFolder = "",
+                                      int answerMilliseconds = kAnswerMilliseconds);
 
     // The process id the lock file names when that process is alive and this user may signal
     // it; 0 when the record is missing, garbled, or left by a start that has ended (its
@@ -54,10 +75,16 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // Answers raise requests on a thread of its own; onRaise runs on that thread (hand it on
-    // to the main loop, e.g. with EventPump::PostRaiseRequest). False when the socket could
-    // not be set up; the lock still holds.
+    // Listens for raise requests on a thread of its own; onRaise runs on that thread and hands
+    // the request on to the main loop (EventPump::PostRaiseRequest), which answers it with
+    // RaiseTaken. A request not taken within kTakeMilliseconds gets no answer; while one waits
+    // for the main loop, later ones are not handed on again. False when the socket could not be
+    // set up; the lock still holds.
     bool StartListening(std::function<void()> onRaise);
+
+    // The main loop took a raise request: `windowShown` tells whether a window came forward
+    // where somebody can see it. Safe from any thread.
+    void RaiseTaken(bool windowShown);
 
     const std::string& LockPath() const { return lockPath_; }
     const std::string& SocketPath() const { return socketPath_; }
@@ -66,6 +93,9 @@ private:
     InstanceLock() = default;
     void Listen();
     void Answer(int connection);
+    // Hands a request on to the main loop (unless one waits there already) and waits for it to
+    // be taken: false when it was not within kTakeMilliseconds.
+    bool WaitForTheMainLoop(bool* windowShown);
 
     int lockFd_ = -1;
     int listenFd_ = -1;
@@ -75,6 +105,14 @@ private:
     std::string socketPath_;
     std::function<void()> onRaise_;
     std::thread listener_;
+
+    // Between the listener and the main loop.
+    std::mutex raiseMutex_;
+    std::condition_variable raiseTaken_;
+    bool raisePending_ = false;      // handed on, not yet taken
+    unsigned long raisesTaken_ = 0;  // counts RaiseTaken
+    bool lastShown_ = false;
+    bool stopping_ = false;
 };
 
 // The base name shared by a program's lock and socket: "ks50-" and 16 hexadecimal digits of a

@@ -46,9 +46,25 @@ VideoSystem::~VideoSystem() {
     }
 }
 
+bool VideoShowsOnADesktop() {
+    return IsDesktopDriver(SDL_GetCurrentVideoDriver());
+}
+
 std::string UnreachableDesktop(const VideoSystem& video) {
-    if (!Variable("SDL_VIDEODRIVER").empty()) {
-        return std::string();
+    const std::string asked = Variable("SDL_VIDEODRIVER");
+    if (!asked.empty()) {
+        if (video.IsReady()) {
+            return std::string();
+        }
+        // Over ssh with SDL_VIDEODRIVER=x11 and no display, say: the driver cannot start.
+        std::string reason =
+            "the video driver SDL_VIDEODRIVER asks for (" + asked + ") cannot start";
+        if (!video.Error().empty()) {
+            reason += ": " + video.Error();
+        }
+        return reason +
+               " (set DISPLAY or WAYLAND_DISPLAY to the desktop, or SDL_VIDEODRIVER=offscreen to "
+               "run without a window)";
     }
     const std::string x11 = Variable("DISPLAY");
     const std::string wayland = Variable("WAYLAND_DISPLAY");

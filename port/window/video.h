@@ -27,10 +27,15 @@ private:
 };
 
 // Why the desktop the environment names (DISPLAY, WAYLAND_DISPLAY) is not the one `video`
-// runs on, naming it; empty when it is, when none is named, or when SDL_VIDEODRIVER chose a
-// driver. Left to choose, SDL falls back to its offscreen driver without a word when the
-// desktop does not answer, and the program would run where nobody can see it.
+// runs on, naming it, or why the driver SDL_VIDEODRIVER asks for could not start; empty when
+// the video runs where it was meant to, or when nothing is named. Left to choose, SDL falls
+// back to its offscreen driver without a word when the desktop does not answer, and the
+// program would run where nobody can see it.
 std::string UnreachableDesktop(const VideoSystem& video);
+
+// Whether SDL's video runs on a driver that shows windows on a desktop (X11, Wayland), rather
+// than one that shows nobody anything (offscreen, dummy).
+bool VideoShowsOnADesktop();
 
 // Why a start has nowhere to show its window: the environment names no desktop (neither
 // DISPLAY nor WAYLAND_DISPLAY) and SDL_VIDEODRIVER asks for no driver. Empty otherwise. Left

@@ -243,13 +243,14 @@ void Window::Hide() {
     SDL_HideWindow(window_);
 }
 
-void Window::Raise() {
+bool Window::Raise() {
     SDL_ShowWindow(window_);
     if (IsMinimized()) {
         SDL_RestoreWindow(window_);
     }
     SDL_RaiseWindow(window_);
     Focus();
+    return VideoShowsOnADesktop() && IsVisible();
 }
 
 void Window::Focus() {

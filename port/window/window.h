@@ -84,8 +84,9 @@ public:
     void Show();
     void Hide();
     // Shows, restores from minimised, puts on top and takes the keyboard focus: what a second
-    // start of the program asks of the first.
-    void Raise();
+    // start of the program asks of the first. True when the window is now shown on a desktop;
+    // false on a driver that shows nobody anything (SDL's offscreen driver).
+    bool Raise();
     void Focus();
     bool HasInputFocus() const;
     bool IsMinimized() const;

@@ -223,7 +223,12 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToComeForwardSaysSoAndFailsWhenItGo
                     ", but it did not answer the request to bring its window forward; "
                     "this start ends");
     static std::atomic<bool> raised{false};
-    ASSERT_TRUE(first->StartListening([] { raised = true; }));
+    // The main loop takes the request at once and shows its window.
+    port::InstanceLock* taker = first.get();
+    ASSERT_TRUE(first->StartListening([taker] {
+        raised = true;
+        taker->RaiseTaken(true);
+    }));
     // Let the listener thread settle into its wait before forking: a fork taken while it still
     // allocates copies the sanitizer's allocator lock held, and the child's leak check at exit
     // then waits on it forever.
@@ -314,6 +319,65 @@ TEST(SingleInstance, EveryStartAfterAStoppedCopyEndsSayingItDidNotAnswer) {
     }
     kill(first, SIGKILL);
     waitpid(first, nullptr, 0);
+    unsetenv("XDG_RUNTIME_DIR");
+    KS50::TSettings::Clear();
+}
+
+// A start whose wait for the answer is cut short by a signal again and again (a terminal's
+// resize, a profiler's timer) keeps one deadline for the whole handover: it still ends, saying
+// it got no answer, as beside a copy that never reads the request.
+TEST(SingleInstance, AStartUnderASignalEvery100MillisecondsStillEnds) {
+    port_test::TempFolder folder;
+    const std::string program = folder / "game";
+    const std::string runtime = folder / "runtime";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    KS50::TSettings::Set("exepath", program.c_str());
+    // Its socket takes the connection into the backlog, and nobody ever reads the request.
+    port::InstanceLock::Outcome outcome;
+    auto first = port::InstanceLock::Acquire(program, &outcome);
+    ASSERT_EQ(outcome, port::InstanceLock::Outcome::kAcquired);
+    const std::string errors = folder / "errors";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Without SA_RESTART, as most handlers are: every wait the signal meets ends with EINTR.
+        struct sigaction action = {};
+        action.sa_handler = [](int) {};
+        sigaction(SIGUSR1, &action, nullptr);
+        const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, STDERR_FILENO);
+        (void)!write(ready[1], "r", 1);
+        KS50::TPlatformData(nullptr, nullptr, "", 1, false);
+        std::_Exit(99);
+    }
+    close(ready[1]);
+    char mark = 0;
+    ASSERT_EQ(read(ready[0], &mark, 1), 1);
+    close(ready[0]);
+    int status = 0;
+    const bool ended = ks50_testing::WaitUntil(
+        [&] {
+            kill(child, SIGUSR1);
+            return waitpid(child, &status, WNOHANG) == child;
+        },
+        std::chrono::milliseconds(100));
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    ASSERT_TRUE(ended) << "the start never ended";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(errors);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("but it did not answer the request to bring its window forward; this "
+                        "start ends"),
+              std::string::npos)
+        << text;
+    first.reset();
     unsetenv("XDG_RUNTIME_DIR");
     KS50::TSettings::Clear();
 }

@@ -26,14 +26,22 @@
 namespace port {
 namespace {
 
-// Counts raise requests delivered on the listener's thread.
+// Counts raise requests delivered on the listener's thread; a main loop that takes each at
+// once answers it (`answer`), a frozen one never does.
 class RaiseCounter {
 public:
-    std::function<void()> Callback() {
-        return [this] {
-            std::lock_guard<std::mutex> hold(mutex_);
-            ++count_;
-            changed_.notify_all();
+    enum class Loop { kShowsTheWindow, kHasNoWindow, kFrozen };
+
+    std::function<void()> Callback(InstanceLock& lock, Loop loop = Loop::kShowsTheWindow) {
+        return [this, &lock, loop] {
+            {
+                std::lock_guard<std::mutex> hold(mutex_);
+                ++count_;
+                changed_.notify_all();
+            }
+            if (loop != Loop::kFrozen) {
+                lock.RaiseTaken(loop == Loop::kShowsTheWindow);
+            }
         };
     }
     // However late a loaded machine runs the listener: the bound only ends a request that never
@@ -55,9 +63,11 @@ private:
 
 const char kProgram[] = "/opt/quennary/quennary";
 
-// The program gives a running start a second to answer; a loaded machine may run the listener
-// later than that, and the answer, not its speed, is what these tests check.
-bool AskAndWait(const std::string& program, const std::string& folder) {
+using Handover = InstanceLock::Handover;
+
+// The program gives a running start two seconds to answer; a loaded machine may run the
+// listener later than that, and the answer, not its speed, is what these tests check.
+Handover AskAndWait(const std::string& program, const std::string& folder) {
     return InstanceLock::AskRunningToRaise(program, folder, ks50_testing::kHangMilliseconds);
 }
 
@@ -68,12 +78,12 @@ TEST(InstanceLock, SecondStartFindsTheFirstAndAsksItToRaise) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(outcome, InstanceLock::Outcome::kAcquired);
     RaiseCounter raises;
-    ASSERT_TRUE(first->StartListening(raises.Callback()));
+    ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
 
     std::unique_ptr<InstanceLock> second = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
     EXPECT_EQ(second, nullptr);
     EXPECT_EQ(outcome, InstanceLock::Outcome::kOtherRunning);
-    EXPECT_TRUE(AskAndWait(kProgram, folder.Path()));
+    EXPECT_EQ(AskAndWait(kProgram, folder.Path()), Handover::kRaised);
     EXPECT_TRUE(raises.WaitFor(1));
 
     // Once the first has ended, the next start is a first start again.
@@ -83,13 +93,37 @@ TEST(InstanceLock, SecondStartFindsTheFirstAndAsksItToRaise) {
     EXPECT_EQ(outcome, InstanceLock::Outcome::kAcquired);
 }
 
+// The listener takes the request, but only the main loop answers it: a copy whose main loop is
+// frozen (a script that never returns) says nothing, however many starts ask, and is handed the
+// request once; a loop that takes it tells whether a window came forward where anybody sees it.
+TEST(InstanceLock, OnlyTheMainLoopAnswersAndItSaysWhetherAWindowCameForward) {
+    port_test::TempFolder folder;
+    InstanceLock::Outcome outcome;
+    auto first = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
+    ASSERT_NE(first, nullptr);
+    RaiseCounter raises;
+    ASSERT_TRUE(first->StartListening(raises.Callback(*first, RaiseCounter::Loop::kFrozen)));
+    // The program's own bounds: the listener gives up on the frozen loop before the start does.
+    EXPECT_EQ(InstanceLock::AskRunningToRaise(kProgram, folder.Path()), Handover::kNoAnswer);
+    EXPECT_EQ(InstanceLock::AskRunningToRaise(kProgram, folder.Path()), Handover::kNoAnswer);
+    EXPECT_EQ(raises.Count(), 1) << "a request still waiting for the loop was handed on again";
+
+    first.reset();
+    first = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
+    ASSERT_NE(first, nullptr);
+    RaiseCounter unseen;
+    ASSERT_TRUE(first->StartListening(unseen.Callback(*first, RaiseCounter::Loop::kHasNoWindow)));
+    EXPECT_EQ(AskAndWait(kProgram, folder.Path()), Handover::kUnseen);
+    EXPECT_EQ(unseen.Count(), 1);
+}
+
 TEST(InstanceLock, AnotherProcessIsTurnedAwayAndRaisesTheFirst) {
     port_test::TempFolder folder;
     InstanceLock::Outcome outcome;
     std::unique_ptr<InstanceLock> first = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
     ASSERT_NE(first, nullptr);
     RaiseCounter raises;
-    ASSERT_TRUE(first->StartListening(raises.Callback()));
+    ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -98,7 +132,7 @@ TEST(InstanceLock, AnotherProcessIsTurnedAwayAndRaisesTheFirst) {
         const bool turnedAway =
             InstanceLock::Acquire(kProgram, &childOutcome, folder.Path()) == nullptr &&
             childOutcome == InstanceLock::Outcome::kOtherRunning;
-        const bool asked = AskAndWait(kProgram, folder.Path());
+        const bool asked = AskAndWait(kProgram, folder.Path()) == Handover::kRaised;
         // The turned-away start can say whom it handed over to.
         const bool named = InstanceLock::RunningProcessId(kProgram, folder.Path()) == getppid();
         _exit(turnedAway && asked && named ? 0 : 1);
@@ -172,7 +206,8 @@ TEST(InstanceLock, CopiesInOtherFoldersAreDifferentInstances) {
     EXPECT_NE(InstanceName("/opt/a/quennary"), InstanceName("/opt/b/quennary"));
     EXPECT_EQ(InstanceName("/opt/a/quennary"), InstanceName("/opt/a/quennary"));
     EXPECT_EQ(InstanceName("/opt/a/quennary").size(), 5u + 16u);
-    EXPECT_FALSE(InstanceLock::AskRunningToRaise("/opt/c/quennary", folder.Path()));
+    EXPECT_EQ(InstanceLock::AskRunningToRaise("/opt/c/quennary", folder.Path()),
+              Handover::kNoAnswer);
 }
 
 TEST(InstanceLock, ALeftoverSocketOfADeadStartIsReplaced) {
@@ -191,8 +226,8 @@ TEST(InstanceLock, ALeftoverSocketOfADeadStartIsReplaced) {
     auto next = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
     ASSERT_NE(next, nullptr);
     RaiseCounter raises;
-    ASSERT_TRUE(next->StartListening(raises.Callback()));
-    EXPECT_TRUE(AskAndWait(kProgram, folder.Path()));
+    ASSERT_TRUE(next->StartListening(raises.Callback(*next)));
+    EXPECT_EQ(AskAndWait(kProgram, folder.Path()), Handover::kRaised);
     EXPECT_TRUE(raises.WaitFor(1));
 }
 
@@ -209,7 +244,7 @@ TEST(InstanceLock, RefusesFoldersOthersCouldWriteTo) {
         InstanceLock::Outcome outcome;
         EXPECT_EQ(InstanceLock::Acquire(kProgram, &outcome, bad), nullptr) << bad;
         EXPECT_EQ(outcome, InstanceLock::Outcome::kFailed) << bad;
-        EXPECT_FALSE(InstanceLock::AskRunningToRaise(kProgram, bad)) << bad;
+        EXPECT_EQ(InstanceLock::AskRunningToRaise(kProgram, bad), Handover::kNoAnswer) << bad;
     }
     InstanceLock::Outcome outcome;
     EXPECT_NE(InstanceLock::Acquire(kProgram, &outcome, mine), nullptr);
@@ -244,7 +279,7 @@ TEST(InstanceLock, AGarbledRequestRaisesNothing) {
     auto first = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
     ASSERT_NE(first, nullptr);
     RaiseCounter raises;
-    ASSERT_TRUE(first->StartListening(raises.Callback()));
+    ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
     const int fd = ConnectLocal(first->SocketPath(), ks50_testing::kHangMilliseconds);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(WriteAll(fd, "rise!\n", 6, 1000));
@@ -252,7 +287,7 @@ TEST(InstanceLock, AGarbledRequestRaisesNothing) {
     EXPECT_LE(recv(fd, answer, sizeof(answer), 0), 0);  // closed without an answer
     close(fd);
     // A proper request afterwards is still served, and is the only one counted.
-    EXPECT_TRUE(AskAndWait(kProgram, folder.Path()));
+    EXPECT_EQ(AskAndWait(kProgram, folder.Path()), Handover::kRaised);
     EXPECT_TRUE(raises.WaitFor(1));
     EXPECT_EQ(raises.Count(), 1);
 }
@@ -289,13 +324,43 @@ TEST(InstanceLock, EveryStartAfterACopyThatTakesNoConnectionGivesUp) {
     // More starts than the backlog holds.
     EXPECT_EQ(InAChild([&] {
                   for (int start = 0; start < 8; ++start) {
-                      if (InstanceLock::AskRunningToRaise(kProgram, folder.Path())) {
+                      if (InstanceLock::AskRunningToRaise(kProgram, folder.Path()) !=
+                          Handover::kNoAnswer) {
                           return false;
                       }
                   }
                   return true;
               }),
               "passed");
+}
+
+// A lock whose socket cannot be made beside it would turn every later start away with nobody
+// to answer it: the start runs without the lock, is told why, and leaves the lock free.
+TEST(InstanceLock, ALockWhoseSocketCannotBeMadeIsToldAndLetGo) {
+    port_test::TempFolder folder;
+    // Longer than a local socket's address may be, while the lock file's path is not.
+    const std::string deep = folder / std::string(100, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    const std::string blocked = folder / "blocked";
+    ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((blocked + "/" + InstanceName(kProgram) + ".sock").c_str(), 0700), 0);
+    const struct {
+        std::string runtime;
+        const char* told;
+    } cases[] = {
+        {deep, "the path is too long for a local socket"},
+        {blocked, "Address already in use"},  // a folder in the socket's place
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.runtime);
+        for (int start = 0; start < 2; ++start) {
+            InstanceLock::Outcome outcome;
+            std::string problem;
+            EXPECT_EQ(InstanceLock::Acquire(kProgram, &outcome, c.runtime, &problem), nullptr);
+            EXPECT_EQ(outcome, InstanceLock::Outcome::kFailed) << "start " << start;
+            EXPECT_EQ(problem, c.runtime + "/" + InstanceName(kProgram) + ".sock: " + c.told);
+        }
+    }
 }
 
 // Whatever stands in the lock file's place, or a folder this user cannot write, the start runs
