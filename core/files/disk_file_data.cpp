@@ -1,13 +1,30 @@
 #include "core/files/disk_file_data.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "core/debug/log.h"
+
 namespace KS50 {
 
 namespace {
+
+int DiskOpenFlags(int mode) {
+    switch (mode) {
+        case kFileWrite:
+            return O_WRONLY | O_CREAT | O_TRUNC;
+        case kFileAppend:
+            return O_WRONLY | O_CREAT | O_APPEND;
+        case kFileUpdate:
+            return O_RDWR;
+        default:
+            return O_RDONLY;
+    }
+}
 
 const char* DiskOpenMode(int mode) {
     switch (mode) {
@@ -32,13 +49,20 @@ bool TDiskFileData::Open(TString name, int mode) {
     Close();
     if (name.IsEmpty())
         return false;
-    std::FILE* stream = std::fopen(name.CStr(), DiskOpenMode(mode));
-    if (stream == nullptr)
+    // Without waiting, and only a file is kept: a named pipe in a data file's place would hold an
+    // open for reading until somebody writes into it, and the start with it. Folders, devices
+    // and sockets hold no stored data either (this system opens folders for reading).
+    const int fd = open(name.CStr(), DiskOpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0)
         return false;
-    // stdio opens folders for reading on this system; the file layer never treats one as a file.
     struct stat info;
-    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(stream);
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* stream = nullptr;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flags >= 0 &&
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        stream = fdopen(fd, DiskOpenMode(mode));
+    if (stream == nullptr) {
+        close(fd);
         return false;
     }
     stream_ = stream;
@@ -120,6 +144,26 @@ int TDiskFileData::Write(const void* buffer, int count) {
 
 bool TDiskFileData::IsEof() {
     return stream_ == nullptr || std::feof(stream_) != 0;
+}
+
+const char* NotAFileKind(const TString& path) {
+    struct stat info;
+    if (path.IsEmpty() || stat(path.CStr(), &info) != 0 || S_ISREG(info.st_mode))
+        return nullptr;
+    if (S_ISFIFO(info.st_mode))
+        return "a named pipe";
+    if (S_ISSOCK(info.st_mode))
+        return "a socket";
+    if (S_ISDIR(info.st_mode))
+        return "a folder";
+    return "a device";
+}
+
+void TellStorageProblem(const TString& line) {
+    // Named after the program, as command-line tools name themselves in their messages.
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.CStr());
+    std::fflush(stderr);
+    Log(line);
 }
 
 bool PathAccess(const TString& path, int mode) {

@@ -32,6 +32,15 @@ private:
     int lastByte_ = -1;
 };
 
+// What stands at a real path when it is neither a file nor missing: "a named pipe", "a
+// socket", "a folder" or "a device"; null for a file (or a link to one) and for nothing at all.
+// Stored data is read only from a file: the file layer opens nothing else.
+const char* NotAFileKind(const TString& path);
+
+// A problem with the stored data that the one who started the program should read: one line on
+// standard error, named after the program, and the same line in the log.
+void TellStorageProblem(const TString& line);
+
 // The access test on a real path: mode 0 exists, 4 readable, 6 readable and writable. A file
 // without any write permission bit fails mode 6 even for a user who could write it anyway (the
 // read-only attribute this test stands for); a folder that exists always passes.

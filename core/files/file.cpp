@@ -104,7 +104,9 @@ void SyncFolderOf(const std::string& path) {
 // again unchanged (at every start, say), and a rewrite costs two syncs of the disk. Such a
 // file is not synced either: the rewrite that wrote its content synced it then.
 bool HoldsAlready(const std::string& path, const char* bytes, size_t length) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Without waiting: a named pipe in the file's place would hold the open until somebody
+    // writes into it.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         return false;
     }
@@ -200,7 +202,14 @@ bool FileRewrite(const TString& name, const void* bytes, int length, int* error)
         const std::string target = resolved.path.CStr();
         if (!HoldsAlready(target, static_cast<const char*>(bytes), size_t(length))) {
             MakeFoldersFor(target);
+            const char* kind = NotAFileKind(resolved.path);
             failed = ReplaceWhole(target, static_cast<const char*>(bytes), size_t(length));
+            // A pipe, socket or device in the file's place is replaced, and nothing waits on
+            // it; whoever put it there learns where it went.
+            if (failed == 0 && kind != nullptr)
+                TellStorageProblem((target + " was " + kind + ", not a file: the file was " +
+                                    "written in its place")
+                                       .c_str());
         }
         if (failed == 0 && NormalizeVirtualName(name).CStr()[0] != ':') {
             AddResolvedName(name, resolved);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/debug/log.h"
+#include "core/files/disk_file_data.h"
 #include "core/files/file.h"
 #include "core/files/file_index.h"
 #include "core/prefs/prefs_db_data.h"
@@ -29,6 +30,9 @@ const char kCommitFailedMessage[] = "ERROR: the preferences database could not b
 const char kDamagedMessage[] = "ERROR: the preferences database is damaged: %s";
 const char kDamagedKeptMessage[] = "The damaged preferences database is kept as %s";
 const char kRecoveredMessage[] = "Players read back from the damaged database: %d; lost: %d";
+const char kNotAFileMessage[] =
+    "%s is %s, not a file: it was set aside as %s and a new players' file was started";
+const char kNotAFileStaysMessage[] = "%s is %s, not a file: nothing the players do can be saved";
 const char kReadOnlyMessage[] =
     "ERROR: the preferences database can only be read: nothing will be saved (%s)";
 
@@ -103,6 +107,15 @@ void TPrefsDB::Open() {
         Log(Printf(kDamagedMessage, path.c_str()));
         if (!data_->DamagedFileKeptAs().empty()) {
             Log(Printf(kDamagedKeptMessage, data_->DamagedFileKeptAs().c_str()));
+        }
+        // Nobody else learns why the players are gone: no file was damaged, somebody put
+        // something else in its place.
+        if (data_->NotAFile() != nullptr) {
+            const std::string& kept = data_->DamagedFileKeptAs();
+            TellStorageProblem(
+                kept.empty()
+                    ? Printf(kNotAFileStaysMessage, path.c_str(), data_->NotAFile())
+                    : Printf(kNotAFileMessage, path.c_str(), data_->NotAFile(), kept.c_str()));
         }
     }
     if (data_->CreationRefused()) {

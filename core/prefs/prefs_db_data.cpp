@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 
+#include "core/files/disk_file_data.h"
 #include "core/files/storage_faults.h"
 #include "core/prefs/fault_vfs.h"
 
@@ -282,7 +283,8 @@ TPrefsDBData::TPrefsDBData(const std::string& path, bool autoCommit)
     if (path.empty()) {
         return;
     }
-    const EOpening opening = OpenFile();
+    notAFile_ = NotAFileKind(path.c_str());
+    const EOpening opening = notAFile_ != nullptr ? EOpening::kDamaged : OpenFile();
     if (opening == EOpening::kRefused) {
         creationRefused_ = true;
         return;
@@ -309,7 +311,9 @@ TPrefsDBData::TPrefsDBData(const std::string& path, bool autoCommit)
         Close();
         return;
     }
-    RecoverFrom(keptAs_);
+    if (notAFile_ == nullptr) {
+        RecoverFrom(keptAs_);
+    }
 }
 
 TPrefsDBData::EOpening TPrefsDBData::OpenFile() {

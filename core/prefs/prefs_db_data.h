@@ -26,7 +26,9 @@ public:
     // Opens or creates the file. A file that cannot be read as our database (damaged pages,
     // cut to nothing, not a database at all, or another program's) is kept aside under a new
     // name, never overwritten, and a fresh one takes its place (FoundDamaged); every player
-    // whose values can still be read from the kept file is copied into the fresh one. A file
+    // whose values can still be read from the kept file is copied into the fresh one. So is
+    // something other than a file in its place (NotAFile), which is never opened or read: a
+    // named pipe would hold the open until somebody writes into it. A file
     // that can be read but not written (a read-only folder or file) is opened read-only:
     // reads work, writes are dropped and commits fail (IsReadOnly). A file that cannot be
     // opened at all leaves the object closed: reads find nothing and writes are dropped. A new
@@ -46,6 +48,8 @@ public:
     // when it could not be moved: the object then stays closed, so nothing overwrites it).
     bool FoundDamaged() const { return damaged_; }
     const std::string& DamagedFileKeptAs() const { return keptAs_; }
+    // What stood in the file's place when it was no file ("a named pipe"...); null otherwise.
+    const char* NotAFile() const { return notAFile_; }
     // After a damaged file: the players copied from it into the fresh file, and those whose
     // values could not be read whole (left out), over every installation.
     int RecoveredUsers() const { return recoveredUsers_; }
@@ -124,6 +128,7 @@ private:
     bool autoCommit_;
     std::string path_;
     bool damaged_ = false;
+    const char* notAFile_ = nullptr;
     bool readOnly_ = false;
     bool creationRefused_ = false;
     int lastCode_ = 0;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/debug/log.h"
+#include "core/files/disk_file_data.h"
 #include "core/files/file.h"
+#include "core/files/file_index.h"
 #include "core/text/format.h"
 #include "port/shell/guid.h"
 #include "services/hiscores/hiscore_documents.h"
@@ -102,6 +104,13 @@ bool LoadLocalStore(THiscoreLocalData& data, TCipher& cipher) {
     data = THiscoreLocalData();
     TFile file;
     if (!file.Open(kLocalStoreFile, kFileRead)) {
+        // The file layer opens nothing but a file, without waiting; whoever put something else
+        // here learns why the scores are gone. The next score written takes its place.
+        const TString path = ResolvePath(kLocalStoreFile, false);
+        if (const char* kind = NotAFileKind(path)) {
+            TellStorageProblem(
+                Format("%s is %s, not a file: the scores kept there are not read", path, kind));
+        }
         return false;
     }
     std::vector<std::uint8_t> bytes(std::size_t(std::max(file.GetSize(), 0)));
