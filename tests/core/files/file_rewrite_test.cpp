@@ -2,7 +2,9 @@
 // and a full disk or a kill at any moment leaves the old content or the new one, whole.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +21,7 @@
 #include "tests/core/files/file_roots.h"
 #include "tests/core/files/temp_tree.h"
 #include "tests/core/prefs/killed_writer.h"
+#include "tests/hang_bound.h"
 
 namespace KS50 {
 namespace {
@@ -100,6 +103,39 @@ TEST_F(FileRewriteTest, AfterTheUserFolderMovesTheNameReachesTheNewFolder) {
     ASSERT_TRUE(FileRewrite("user:table.dat", TString("new folder")));
     EXPECT_EQ(ReadFile(fs::path(moved.Root()) / "table.dat"), "new folder");
     EXPECT_EQ(ReadFile(File()), "old folder");
+}
+
+// A named pipe in a stored file's place would hold an open for reading until somebody writes
+// into it, and the start with it. It is no stored data: reading finds nothing at once, and a
+// rewrite puts the file in its place and says so. In a child process, which a wait would hold.
+TEST_F(FileRewriteTest, ANamedPipeInTheFilesPlaceIsNeverWaitedOnAndTheRewriteReplacesIt) {
+    ASSERT_EQ(mkfifo(File().c_str(), 0600), 0);
+    const fs::path told = fs::path(tree_.Root()) / "told.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int errors = open(told.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(errors, STDERR_FILENO);
+        TFile file;
+        if (file.Open("user:table.dat", kFileRead)) {
+            _exit(2);
+        }
+        _exit(FileRewrite("user:table.dat", TString("stored")) ? 0 : 3);
+    }
+    int status = 0;
+    if (!ks50_testing::WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; })) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        FAIL() << "the child waited on the pipe";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the pipe opened as a file; 3: the rewrite failed";
+    EXPECT_EQ(ReadFile(File()), "stored");
+    EXPECT_NE(ReadFile(told).find(File().string() +
+                                  " was a named pipe, not a file: the file was written in its "
+                                  "place\n"),
+              std::string::npos)
+        << ReadFile(told);
 }
 
 // A rewrite with the content the file already holds leaves the file as it is: no new file

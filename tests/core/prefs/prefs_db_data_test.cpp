@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,6 +17,7 @@
 #include "tests/core/prefs/integrity_check.h"
 #include "tests/core/prefs/killed_writer.h"
 #include "tests/core/prefs/temp_folder.h"
+#include "tests/hang_bound.h"
 
 namespace KS50 {
 namespace {
@@ -239,6 +242,48 @@ TEST(PrefsDBDataTest, ADamagedDatabaseIsKeptAsideAndAFreshOneStarts) {
             EXPECT_EQ(Get(again, TPrefsDBData::kGlobals, "fresh"), "yes");
         }
         EXPECT_NE(ReadBytes(path + ".damaged"), ReadBytes(path));
+    }
+}
+
+// Something other than a file in the database's place (a named pipe, a folder) is never opened:
+// a pipe would hold the open until somebody writes into it. It is kept aside as a damaged file
+// is, named, nothing is read back from it, and a fresh file starts. In a child process, which a
+// wait would hold.
+TEST(PrefsDBDataTest, SomethingOtherThanAFileInItsPlaceIsKeptAsideUnopened) {
+    const struct {
+        const char* kind;
+        int (*make)(const char* path);
+        std::filesystem::file_type kept;
+    } cases[] = {
+        {"a named pipe", [](const char* path) { return mkfifo(path, 0600); },
+         std::filesystem::file_type::fifo},
+        {"a folder", [](const char* path) { return mkdir(path, 0700); },
+         std::filesystem::file_type::directory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TTempFolder folder;
+        const std::string path = folder.File("prefsdb.dat");
+        ASSERT_EQ(c.make(path.c_str()), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TPrefsDBData data(path, true);
+            const bool told = data.FoundDamaged() && data.NotAFile() != nullptr &&
+                              std::string(data.NotAFile()) == c.kind &&
+                              data.DamagedFileKeptAs() == path + ".damaged";
+            const bool fresh = data.IsOpen() && data.RecoveredUsers() == 0 && data.LostUsers() == 0;
+            _exit(told && fresh ? 0 : 1);
+        }
+        int status = 0;
+        if (!ks50_testing::WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; })) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            FAIL() << "the child waited on what stands in the file's place";
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(std::filesystem::symlink_status(path + ".damaged").type(), c.kept);
+        EXPECT_EQ(IntegrityCheck(path), "ok");
     }
 }
 

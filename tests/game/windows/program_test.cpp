@@ -1,7 +1,9 @@
 // The built program started as a player starts it, headless, on a scratch assets tree: it
 // runs "misc/begin.lua", and a close request (the SIGTERM the desktop layer turns into one)
 // ends it with exit code 0. A start with no desktop, or whose desktop does not answer, ends at
-// once, with a message, before the single-instance lock.
+// once, with a message, before the single-instance lock. Every start shows its window or ends
+// saying why: beside a running copy that is frozen or has no window, with something other than
+// a file in a data file's place, and through scripts/run on a machine without a desktop.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,16 +12,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/hang_bound.h"
 #include "tests/port/support/temp_folder.h"
+#include "tests/port/window/virtual_x.h"
 
 extern char** environ;
 
@@ -74,9 +79,15 @@ struct program_run {
     // Starts the program with this process's environment less the variables named in
     // `dropped` (by their "NAME=" prefix), plus `added`; its standard error goes to `errors`.
     // Held to the processor time given.
-    bool Start(const std::vector<std::string>& arguments,
-               std::initializer_list<const char*> dropped, std::vector<std::string> added,
-               std::chrono::seconds processor = kProcessorLimit) {
+    bool Start(const std::vector<std::string>& arguments, const std::vector<const char*>& dropped,
+               std::vector<std::string> added, std::chrono::seconds processor = kProcessorLimit) {
+        return StartProgram(program, arguments, dropped, std::move(added), processor);
+    }
+
+    // The same with another program (a script that starts this one).
+    bool StartProgram(const std::string& executable, const std::vector<std::string>& arguments,
+                      const std::vector<const char*>& dropped, std::vector<std::string> added,
+                      std::chrono::seconds processor = kProcessorLimit) {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text = *entry;
@@ -94,7 +105,7 @@ struct program_run {
             env.push_back(text.data());
         }
         env.push_back(nullptr);
-        std::vector<std::string> words = {program};
+        std::vector<std::string> words = {executable};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& word : words) {
@@ -107,7 +118,7 @@ struct program_run {
         posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errors.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int spawned =
-            posix_spawn(&child, program.c_str(), &files, nullptr, argv.data(), env.data());
+            posix_spawn(&child, executable.c_str(), &files, nullptr, argv.data(), env.data());
         posix_spawn_file_actions_destroy(&files);
         if (spawned != 0) {
             child = 0;
@@ -192,21 +203,27 @@ TEST(Program, RunsBeginAndEndsWithCodeZeroOnAClose) {
 // The player started the game from a desktop that has gone (a stale DISPLAY), or where there is
 // no desktop at all (a text console, ssh, an autostart entry without one): the start says so
 // and ends, instead of running unseen on the offscreen driver, and it never took the
-// single-instance lock, which would have made every later start only hand over to it.
+// single-instance lock, which would have made every later start only hand over to it. So does a
+// start that asks for a desktop's driver where there is none (SDL_VIDEODRIVER=x11 over ssh).
 TEST(Program, AStartWithNoDesktopToShowItsWindowOnEndsWithAMessage) {
     const std::string display = UnservedDisplay();
     ASSERT_FALSE(display.empty()) << "every display from :97 to :199 is served";
     const struct {
         const char* what;
         std::string display;  // empty: DISPLAY unset
+        std::string driver;   // empty: SDL_VIDEODRIVER unset
         std::string told;
     } cases[] = {
-        {"a desktop that does not answer", display,
+        {"a desktop that does not answer", display, "",
          "quennary: could not open the display \"" + display + "\" (DISPLAY)"},
-        {"no desktop", "",
+        {"no desktop", "", "",
          "quennary: no desktop to show the window on: neither DISPLAY nor WAYLAND_DISPLAY is "
          "set (set one of them to the desktop, or SDL_VIDEODRIVER=offscreen to run without a "
          "window)"},
+        {"a desktop's driver asked for with no desktop", "", "x11",
+         "quennary: the video driver SDL_VIDEODRIVER asks for (x11) cannot start: x11 not "
+         "available (set DISPLAY or WAYLAND_DISPLAY to the desktop, or SDL_VIDEODRIVER=offscreen "
+         "to run without a window)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,6 +239,9 @@ TEST(Program, AStartWithNoDesktopToShowItsWindowOnEndsWithAMessage) {
         if (!c.display.empty()) {
             added.push_back("DISPLAY=" + c.display);
         }
+        if (!c.driver.empty()) {
+            added.push_back("SDL_VIDEODRIVER=" + c.driver);
+        }
         // A start that fails spends a small part of this; one that runs on spins into it.
         ASSERT_TRUE(run.Start({"-wd=" + run.root.string()},
                               {"XDG_DATA_HOME=", "ASAN_OPTIONS=", "DISPLAY=", "WAYLAND_DISPLAY=",
@@ -236,11 +256,242 @@ TEST(Program, AStartWithNoDesktopToShowItsWindowOnEndsWithAMessage) {
         ASSERT_TRUE(WIFEXITED(status)) << "status " << status << " (ended by its processor limit: "
                                        << "it ran on)\n"
                                        << errors;
-        EXPECT_NE(WEXITSTATUS(status), 0) << errors;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
         EXPECT_NE(errors.find(c.told), std::string::npos) << errors;
         EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
         EXPECT_TRUE(fs::is_empty(runtime)) << "the start took the single-instance lock";
         EXPECT_EQ(Logs(run.data).find(kMarker), std::string::npos) << "the game ran";
+    }
+}
+
+// A private runtime folder of the test's own, where the starts of a test take and find the
+// single-instance lock.
+fs::path PrivateRuntimeFolder(const program_run& run) {
+    const fs::path runtime = run.root / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    return runtime;
+}
+
+// What a start reads to choose its desktop, its data and its lock: each start here sets its own.
+const std::vector<const char*> kStartVariables = {
+    "XDG_DATA_HOME=",   "ASAN_OPTIONS=",    "DISPLAY=", "WAYLAND_DISPLAY=",
+    "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR=", kSessionBus};
+
+// A player's start on the desktop `display`: no driver asked for, the data and lock of `run`.
+std::vector<std::string> DesktopEnvironment(const program_run& run, const std::string& display) {
+    return {"XDG_DATA_HOME=" + run.data.string(),
+            "ASAN_OPTIONS=detect_leaks=1",
+            "SDL_AUDIODRIVER=dummy",
+            "XDG_RUNTIME_DIR=" + PrivateRuntimeFolder(run).string(),
+            "DISPLAY=" + display,
+            run.NoSessionBus()};
+}
+
+// Waits until the run's log holds `marker`; false when the program ended first (or never wrote
+// it by the hang bound), with what it said in `why`.
+bool WaitForTheLog(program_run& run, const char* marker, std::string* why) {
+    int status = 0;
+    bool ended = false;
+    const bool settled = ks50_testing::WaitUntil(
+        [&] {
+            if (Logs(run.data).find(marker) != std::string::npos) {
+                return true;
+            }
+            ended = waitpid(run.child, &status, WNOHANG) == run.child;
+            return ended;
+        },
+        std::chrono::milliseconds(50));
+    if (settled && !ended) {
+        return true;
+    }
+    *why = "no \"" + std::string(marker) + "\" in the log; status " + std::to_string(status) +
+           "\n" + ReadAll(run.errors) + Logs(run.data);
+    return false;
+}
+
+// How a run ended, and what it said.
+struct run_end {
+    bool ended = false;  // false: it had not ended at the hang bound, and was killed
+    int status = 0;
+    double seconds = 0;  // from `began`
+    std::string errors;
+};
+
+run_end Finish(const program_run& run, std::chrono::steady_clock::time_point began) {
+    run_end result;
+    result.ended = WaitForExit(run.child, &result.status);
+    if (!result.ended) {
+        Kill(run.child);
+    }
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    result.errors = ReadAll(run.errors);
+    return result;
+}
+
+// A later start beside a running copy, on the same lock.
+run_end StartBeside(const program_run& first, std::vector<std::string> environment) {
+    program_run start;
+    const auto began = std::chrono::steady_clock::now();
+    if (!start.Start({"-wd=" + first.root.string()}, kStartVariables, std::move(environment),
+                     std::chrono::seconds(30))) {
+        return run_end();
+    }
+    return Finish(start, began);
+}
+
+// A copy of the demo whose first script never returns holds its main loop for good (a bound on
+// a script's time, where the game has one, is set far beyond the test). Its listener still
+// takes requests, but only the main loop answers them: each later start ends, says the copy did
+// not answer, and fails, where it used to say the window came forward and end with 0.
+TEST(Program, StartsBesideACopyFrozenInItsFirstScriptEndSayingItDidNotAnswer) {
+    port_test::virtual_x server;
+    ASSERT_FALSE(server.display.empty()) << "no X server: Xvfb did not start";
+    program_run frozen;
+    ASSERT_TRUE(fs::exists(frozen.program)) << frozen.program;
+    fs::copy(fs::path(KS50_TEST_DATA).parent_path().parent_path() / "assets",
+             frozen.root / "assets",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    constexpr const char* kFrozen = "begin.lua loops for ever";
+    std::ofstream(frozen.root / "assets/misc/begin.lua", std::ios::trunc)
+        << "_ALERT('" << kFrozen << "')\nwhile true do end\n";
+    const std::vector<std::string> desktop = DesktopEnvironment(frozen, server.display);
+    // On a real window, so that the answer of a copy without one cannot stand in for this one.
+    ASSERT_TRUE(frozen.Start({"-wd=" + frozen.root.string(), "options=scripttimelimit=600"},
+                             kStartVariables, desktop));
+    std::string why;
+    if (!WaitForTheLog(frozen, kFrozen, &why)) {
+        Kill(frozen.child);
+        FAIL() << why;
+    }
+    const std::string told =
+        "quennary: another copy of this program is already running as "
+        "process " +
+        std::to_string(frozen.child) +
+        ", but it did not answer the request to bring its window forward; "
+        "this start ends";
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const run_end later = StartBeside(frozen, desktop);
+        ASSERT_TRUE(later.ended) << "the start did not end";
+        std::printf("start %d beside the frozen copy ended in %.1f s\n", start, later.seconds);
+        EXPECT_TRUE(WIFEXITED(later.status)) << later.status << "\n" << later.errors;
+        EXPECT_EQ(WEXITSTATUS(later.status), 1) << later.errors;
+        EXPECT_NE(later.errors.find(told), std::string::npos) << later.errors;
+        EXPECT_EQ(later.errors.find("Sanitizer"), std::string::npos) << later.errors;
+    }
+    Kill(frozen.child);
+}
+
+// A copy running on the offscreen driver (started over ssh, or by a tool) holds the lock and
+// shows nothing: a start on the desktop says so and fails, instead of telling of its window.
+TEST(Program, AStartOnTheDesktopBesideACopyWithoutAWindowSaysSoAndFails) {
+    port_test::virtual_x server;
+    ASSERT_FALSE(server.display.empty()) << "no X server: Xvfb did not start";
+    program_run unseen;
+    ASSERT_TRUE(fs::exists(unseen.program)) << unseen.program;
+    // Its continuation runs once a frame: the main loop is running once it has said so.
+    constexpr const char* kLooping = "the main loop runs the continuation of begin.lua";
+    std::ofstream(unseen.root / "assets/misc/begin.lua", std::ios::trunc)
+        << "return function()\n  _ALERT('" << kLooping
+        << "')\n  while true do coroutine.yield() end\nend\n";
+    ASSERT_TRUE(unseen.Start(
+        {"-wd=" + unseen.root.string()}, kStartVariables,
+        {"XDG_DATA_HOME=" + unseen.data.string(), "ASAN_OPTIONS=detect_leaks=1",
+         "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+         "XDG_RUNTIME_DIR=" + PrivateRuntimeFolder(unseen).string(), unseen.NoSessionBus()}));
+    std::string why;
+    if (!WaitForTheLog(unseen, kLooping, &why)) {
+        Kill(unseen.child);
+        FAIL() << why;
+    }
+    const run_end later = StartBeside(unseen, DesktopEnvironment(unseen, server.display));
+    Kill(unseen.child);
+    ASSERT_TRUE(later.ended) << "the start did not end";
+    EXPECT_TRUE(WIFEXITED(later.status)) << later.status << "\n" << later.errors;
+    EXPECT_EQ(WEXITSTATUS(later.status), 1) << later.errors;
+    EXPECT_NE(
+        later.errors.find("quennary: another copy of this program runs without a window as "
+                          "process " +
+                          std::to_string(unseen.child) + " (end it to play); this start ends"),
+        std::string::npos)
+        << later.errors;
+}
+
+// A named pipe in a data file's place would hold the start in its open for good, silent, and
+// with the single-instance lock. Each is told (standard error and the log, and the players' file
+// in the game as a damaged one is), and the start goes on: the demo runs its frames and ends.
+TEST(Program, ANamedPipeInADataFilesPlaceIsToldAndNeverWaitedOn) {
+    program_run run;
+    ASSERT_TRUE(fs::exists(run.program)) << run.program;
+    const fs::path folder = run.data / "Fenwright/Quennary";
+    fs::create_directories(folder);
+    const char* const files[] = {"hiscore.dat", "prefsdb.dat", "flashvolume.xml"};
+    for (const char* file : files) {
+        ASSERT_EQ(mkfifo((folder / file).c_str(), 0600), 0) << file;
+    }
+    const fs::path gameLog = run.root / "game_log.txt";
+    // The demo's own data, a few frames.
+    ASSERT_TRUE(run.Start({"--multiple", "options=quitafterframe=30"}, kStartVariables,
+                          {"XDG_DATA_HOME=" + run.data.string(), "ASAN_OPTIONS=detect_leaks=1",
+                           "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                           "KS50_GAME_LOG=" + gameLog.string(), run.NoSessionBus()}));
+    const run_end end = Finish(run, std::chrono::steady_clock::now());
+    const std::string& errors = end.errors;
+    ASSERT_TRUE(end.ended) << "the start waited\n" << errors;
+    ASSERT_TRUE(WIFEXITED(end.status)) << end.status << "\n" << errors;
+    EXPECT_EQ(WEXITSTATUS(end.status), 0) << errors;
+    const std::string log = Logs(run.data);
+    const std::string path = folder.string() + "/";
+    for (const std::string& line :
+         {path + "hiscore.dat is a named pipe, not a file: the scores kept there are not read",
+          path + "prefsdb.dat is a named pipe, not a file: it was set aside as " + path +
+              "prefsdb.dat.damaged and a new players' file was started",
+          path + "flashvolume.xml was a named pipe, not a file: the file was written in its "
+                 "place"}) {
+        EXPECT_NE(errors.find("quennary: " + line + "\n"), std::string::npos) << line << "\n"
+                                                                              << errors;
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+    EXPECT_NE(ReadAll(gameLog).find("Told the player: the players' file was damaged"),
+              std::string::npos)
+        << ReadAll(gameLog);
+    EXPECT_TRUE(fs::is_regular_file(folder / "prefsdb.dat"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "flashvolume.xml"));
+}
+
+// Over ssh, scripts/run asks for the offscreen driver: a run nobody sees and nobody can close
+// is bounded whatever the arguments, and says so, or it would run until killed and turn every
+// later start on the desktop away. A bound the arguments give is kept.
+TEST(Program, ScriptsRunWithoutADesktopEndsByItselfAndSaysWhatItRan) {
+    const std::string script =
+        (fs::path(KS50_TEST_DATA).parent_path().parent_path() / "scripts/run").string();
+    const std::string said =
+        "scripts/run: no desktop (neither DISPLAY nor WAYLAND_DISPLAY is set): the game runs "
+        "without a window (SDL_VIDEODRIVER=offscreen)";
+    const struct {
+        std::string argument;
+        std::string told;
+    } cases[] = {
+        {"options=first_scene=atelier",
+         said + " and ends after 180 frames (options=quitafterframe=180)"},
+        {"options=quitafterframe=5", said + " and ends after 5 frames, as quitafterframe asks"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        program_run run;
+        // The build this test belongs to, not a Release build of its own.
+        ASSERT_TRUE(run.StartProgram(
+            script, {c.argument}, kStartVariables,
+            {"XDG_DATA_HOME=" + run.data.string(), "ASAN_OPTIONS=detect_leaks=1",
+             "XDG_RUNTIME_DIR=" + PrivateRuntimeFolder(run).string(),
+             "KS50_RUN_BUILD=" KS50_TEST_BINARY_DIR, "KS50_JOBS=1", run.NoSessionBus()}));
+        const run_end end = Finish(run, std::chrono::steady_clock::now());
+        ASSERT_TRUE(end.ended) << "the run did not end by itself\n" << end.errors;
+        ASSERT_TRUE(WIFEXITED(end.status)) << end.status << "\n" << end.errors;
+        EXPECT_EQ(WEXITSTATUS(end.status), 0) << end.errors;
+        EXPECT_NE(end.errors.find(c.told + "\n"), std::string::npos) << end.errors;
     }
 }
 
