@@ -78,8 +78,8 @@ public:
     // Listens for raise requests on a thread of its own; onRaise runs on that thread and hands
     // the request on to the main loop (EventPump::PostRaiseRequest), which answers it with
     // RaiseTaken. A request not taken within kTakeMilliseconds gets no answer; while one waits
-    // for the main loop, later ones are not handed on again. False when the socket could not be
-    // set up; the lock still holds.
+    // for the main loop, later ones are not handed on again. False when the listener could not
+    // start; the lock still holds.
     bool StartListening(std::function<void()> onRaise);
 
     // The main loop took a raise request: `windowShown` tells whether a window came forward
