@@ -140,6 +140,8 @@ void TButton::Init(TWindowStyle& style) {
                 image = new TImage(true);
                 image->SetImage(TTexture::Get(name), scale);
                 image->SetName(Format("image%d", i));
+                // The name is the button's: a script's "image0" is a window of its own.
+                image->SetPartOf(this, TPart::kOwn);
                 image->SetDrawFlags(drawFlags);
                 image->SetRotated(turned);
             }

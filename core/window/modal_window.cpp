@@ -190,7 +190,7 @@ TString TModalWindow::NormalizeHotKey(const TString& text) {
 }
 
 void TModalWindow::PressHotKey(const TString& buttonName) {
-    TWindow* window = FindChild(buttonName, -1);
+    TWindow* window = FindNamed(buttonName);
     if (window != nullptr && window->IsKindOf(TButton::ClassId())) {
         static_cast<TButton*>(window)->Press();
         return;

@@ -40,7 +40,16 @@ void* TSlider::Create() {
     return new TSlider;
 }
 
-TSlider::TSlider() : unadoptedKnob_(std::make_unique<TImage>(true)), knob_(unadoptedKnob_.get()) {}
+TSlider::TSlider() {
+    MakeSpareKnob();
+}
+
+void TSlider::MakeSpareKnob() {
+    unadoptedKnob_ = std::make_unique<TImage>(true);
+    knob_ = unadoptedKnob_.get();
+    // The knob has no name and is the slider's business alone: no script finds it.
+    knob_->SetPartOf(this, TPart::kOwn);
+}
 
 TSlider::~TSlider() = default;
 
@@ -140,8 +149,7 @@ void TSlider::SetKnobImages(const std::shared_ptr<TTexture>& normal,
         if (!AdoptChild(knob, true)) {
             // Refused and condemned: the slider goes on with a knob of its own that no one
             // shows, so that every use of it stays valid.
-            unadoptedKnob_ = std::make_unique<TImage>(true);
-            knob_ = unadoptedKnob_.get();
+            MakeSpareKnob();
         }
     }
     Layout();
@@ -165,6 +173,15 @@ void TSlider::Layout() {
     } else {
         SetSize(thickness, GetHeight());
     }
+}
+
+bool TSlider::OrphanChild(TWindow* child) {
+    TWindow::OrphanChild(child);
+    if (child == knob_ && unadoptedKnob_ == nullptr) {
+        dragging_ = 0;  // a drag of a knob gone ends here, untold
+        MakeSpareKnob();
+    }
+    return false;
 }
 
 bool TSlider::InKnob(const TPoint& point) const {

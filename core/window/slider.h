@@ -41,6 +41,9 @@ public:
     bool OnMouseUp(const TPoint& point) override;
     bool OnMouseMove(const TPoint& point) override;
     bool OnMouseLeave() override;
+    // The knob taken away by anyone goes on as a knob of the slider's own that no one shows:
+    // the slider then takes no input, as one without knob pictures.
+    bool OrphanChild(TWindow* child) override;
 
     float GetValue() const { return value_; }
     // Clamped to 0..1. With a knob the knob moves, and unless `quiet` the parent hears.
@@ -68,6 +71,7 @@ public:
 
 private:
     bool HasKnob() const;
+    void MakeSpareKnob();
     void ShowKnobLook(bool rollover);
     void Send(int kind);
     bool InKnob(const TPoint& point) const;

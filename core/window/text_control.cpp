@@ -190,7 +190,7 @@ bool TText::OnMouseUp(const TPoint& point) {
         return true;
     }
     TModalWindow* modal = GetModalParent();
-    TWindow* target = modal != nullptr ? modal->FindChild(link, -1) : nullptr;
+    TWindow* target = modal != nullptr ? modal->FindNamed(link) : nullptr;
     if (target == nullptr) {
         Log(Format("ERROR: Command window %s not found", link));
     } else if (TButton* button = CastToButton(target)) {

@@ -252,6 +252,17 @@ void TWindow::DeleteChildren() {
 }
 
 TWindow* TWindow::FindChild(const TString& name, int depth) {
+    return name.IsEmpty() ? nullptr : FindFrom(name, depth, false);
+}
+
+TWindow* TWindow::FindNamed(const TString& name) {
+    return name.IsEmpty() ? nullptr : FindFrom(name, -1, true);
+}
+
+TWindow* TWindow::FindFrom(const TString& name, int depth, bool skipOwnParts) {
+    if (skipOwnParts && partKind_ == TPart::kOwn) {
+        return nullptr;
+    }
     if (name_ == name) {
         return this;
     }
@@ -259,9 +270,33 @@ TWindow* TWindow::FindChild(const TString& name, int depth) {
         return nullptr;
     }
     for (TWindow* child : *children_) {
-        if (TWindow* found = child->FindChild(name, depth - 1)) {
+        if (TWindow* found = child->FindFrom(name, depth - 1, skipOwnParts)) {
             return found;
         }
+    }
+    return nullptr;
+}
+
+void TWindow::SetPartOf(TWindow* control, TPart kind) {
+    partOf_ = control;
+    partKind_ = kind;
+}
+
+TWindow* TWindow::OuterPartOwner() const {
+    std::vector<const TWindow*> above;
+    for (const TWindow* at = parent_; at != nullptr; at = at->parent_) {
+        above.push_back(at);
+    }
+    std::vector<const TWindow*> pending{this};
+    while (!pending.empty()) {
+        const TWindow* window = pending.back();
+        pending.pop_back();
+        // A control below this window goes with it, and so do its parts.
+        if (window->partOf_ != nullptr &&
+            std::find(above.begin(), above.end(), window->partOf_) != above.end()) {
+            return window->partOf_;
+        }
+        pending.insert(pending.end(), window->children_->begin(), window->children_->end());
     }
     return nullptr;
 }

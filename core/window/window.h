@@ -60,6 +60,17 @@ enum TLayoutAlign : int {
     kVAlignBottom = 8,
 };
 
+// What a window is to a control above it that keeps a pointer to it.
+enum class TPart : std::uint8_t {
+    kNone,
+    // Made by the control for itself (a slider's knob, a button's looks): its name, if any,
+    // is the control's, and a script looking a window up by name never finds it.
+    kOwn,
+    // A child of the control's description that the control works on (a list's rows): a
+    // script still finds it by its name.
+    kHeld,
+};
+
 // A point in some window's coordinates.
 struct TPoint {
     int x = 0;
@@ -151,7 +162,19 @@ public:
     // Orphans and condemns every child.
     void DeleteChildren();
     // This window or the first descendant of that name, depth first; depth -1 is unlimited.
+    // No window answers to the empty name: an unnamed window is not one a caller could mean.
     TWindow* FindChild(const TString& name, int depth);
+    // The window a script means by the name, at any depth below this one: as FindChild, less
+    // the controls' own parts and what lies below them.
+    TWindow* FindNamed(const TString& name);
+    // Marks the window as a part of `control`, an ancestor that keeps a pointer to it. A
+    // script never destroys a part apart from its control (TWindowScript::DestroyWindow).
+    void SetPartOf(TWindow* control, TPart kind);
+    TPart GetPartKind() const { return partKind_; }
+    // The control above this window that has this window, or one below it, as a part; null
+    // when there is none. Destroying this window without its control would leave that control
+    // a pointer to a window gone.
+    TWindow* OuterPartOwner() const;
     // The first child that takes input and holds the point (in this window's coordinates), or
     // this window.
     TWindow* ChildAt(const TPoint& point);
@@ -233,6 +256,8 @@ protected:
 
 private:
     void LayoutAxis(TWindowStyle& style, bool afterChildren, bool horizontal);
+    // FindChild's search over a name that is not empty; FindNamed's with `skipOwnParts`.
+    TWindow* FindFrom(const TString& name, int depth, bool skipOwnParts);
     // ChildAt's search, starting at a position of the child list.
     TWindow* ChildAtFrom(TWindowList::Node from, const TPoint& point);
     // Taking input for hit testing: IsActive, except that a detached window that is no modal
@@ -252,6 +277,8 @@ private:
     std::uint32_t flags_;
     int serial_;
     TWindowAnim* anim_ = nullptr;  // owned by the modal window's task list
+    TWindow* partOf_ = nullptr;    // the control this window is a part of, an ancestor
+    TPart partKind_ = TPart::kNone;
 };
 
 }  // namespace KS50

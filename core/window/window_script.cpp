@@ -84,14 +84,14 @@ TModalWindow* TopModal() {
 
 TWindow* FindInTopModal(const TString& name) {
     TModalWindow* top = TopModal();
-    return top != nullptr ? top->FindChild(name, -1) : nullptr;
+    return top != nullptr ? top->FindNamed(name) : nullptr;
 }
 
 // The first window of the name found from the top modal window or, failing that, from each
 // of its ancestors in turn.
 TWindow* FindFromTopModalUp(const TString& name) {
     for (TWindow* from = TopModal(); from != nullptr; from = from->GetParent()) {
-        if (TWindow* found = from->FindChild(name, -1)) {
+        if (TWindow* found = from->FindNamed(name)) {
             return found;
         }
     }
@@ -249,7 +249,7 @@ bool GetButtonToggleState(TString name) {
 
 void SetButtonToggleState(TString name, bool on) {
     for (TWindow* from = TopModal(); from != nullptr; from = from->GetParent()) {
-        if (TButton* button = CastToButton(from->FindChild(name, -1))) {
+        if (TButton* button = CastToButton(from->FindNamed(name))) {
             button->SetToggleState(on);
         }
     }
@@ -795,18 +795,27 @@ void TWindowScript::RealSetFocus(TString name) {
     TWindow* parent = GetParentWindow();
     TWindowManager* manager = TWindowManager::Get();
     if (parent != nullptr && manager != nullptr) {
-        manager->SetFocus(parent->FindChild(name, -1));
+        manager->SetFocus(parent->FindNamed(name));
     }
 }
 
 void TWindowScript::DestroyWindow(TString name) {
     TWindow* parent = GetParentWindow();
-    TWindow* window = parent != nullptr ? parent->FindChild(name, -1) : nullptr;
+    TWindow* window = parent != nullptr ? parent->FindNamed(name) : nullptr;
     TWindowManager* manager = TWindowManager::Get();
-    if (window != nullptr && window->GetParent() != nullptr && manager != nullptr) {
-        window->GetParent()->OrphanChild(window);
-        manager->SafeDestroyWindow(window);
+    if (window == nullptr || window->GetParent() == nullptr || manager == nullptr) {
+        return;
     }
+    // A control keeps pointers to its parts: they go with it or not at all.
+    if (TWindow* control = window->OuterPartOwner()) {
+        Log(Format(
+            "DestroyWindow: %s is or holds a part of the %s %s, which goes only with it "
+            "(%s)",
+            name, control->GetClassName(), control->GetName(), ScriptPosition(RunningState())));
+        return;
+    }
+    window->GetParent()->OrphanChild(window);
+    manager->SafeDestroyWindow(window);
 }
 
 void TWindowScript::DoFitToChildren() {

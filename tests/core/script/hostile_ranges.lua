@@ -9,9 +9,12 @@
 -- libraries also did work that no limit counted, for seconds, minutes or hours: a long
 -- character class read whole at every character, a plain text compared at each place of a
 -- longer one, walks over a table's length where holes put the length far past its entries or
--- rebuild the table at each move, string.rep of gigabytes, quicksort on an order made to
--- defeat it. Ordinary uses of the same functions, on long texts and large tables, sit beside
--- those cases and must still give their results.
+-- rebuild the table at each move, string.rep, string.gsub, string.format and table.concat
+-- of gigabytes, quicksort on an order made to defeat it, a gmatch loop whose every step had a
+-- budget of its own, a search from every place to the end of a text given time in proportion
+-- to the text, captures looked past uncounted. Ordinary uses of the same functions, on long
+-- texts and large tables (a long class over megabytes among them), sit beside those cases and
+-- must still give their results.
 --
 -- Run as a chunk, it returns the failed cases' lines, empty when every case held. The script
 -- tests run it in the sanitized build, and a program built with the Release program's
@@ -29,6 +32,27 @@ local backtracking_subject = string.rep("a", 40)
 local backtracking_pattern = string.rep("a?", 40) .. "b"
 -- A character class of 100,000 characters, read whole at each of as many characters.
 local long_text, long_class = string.rep("b", 1e5), "[" .. string.rep("a", 1e5) .. "]"
+-- A class of 65 characters and a text of 4 MiB of words and punctuation.
+local class65 = "[" .. string.rep("q", 40) .. "abcdefghijklmnopqrstuvw]"
+local words = string.rep("word; Qu", 2 ^ 19)
+-- The largest text the library makes, and 64 references to it.
+local largest_text = string.rep("a", 2 ^ 24)
+local references = {}
+for i = 1, 64 do
+  references[i] = largest_text
+end
+-- A hundred runs of 2,000 letters and "= b ": a word and a space are looked for from each
+-- letter to the run's end.
+local letter_runs = string.rep(string.rep("a", 2000) .. "= b ", 100)
+
+-- The count of what the iterator gives.
+local function iterated(...)
+  local n = 0
+  for _ in string.gmatch(...) do
+    n = n + 1
+  end
+  return n
+end
 
 -- 32 entries whose keys double from 5: the length, a border found by doubling, is 671,088,640.
 local function doubling()
@@ -181,12 +205,66 @@ local cases = {
    gives = "abcd"},
   {"string.rep of the empty text the largest int times", function() return string.rep("", largest) end,
    gives = ""},
-  {"string.find of a class of 100,000 characters over as many", function() return string.find(long_text, long_class) end,
+  {"string.find of a class of 100,000 characters over as many", function() return string.find(long_text, long_class) == nil end,
+   gives = true},
+  {"string.find of a long class repeated", function() return string.find(long_text, long_class .. "*c") == nil end,
+   gives = true},
+  {"string.find of a frontier of a long class", function() return string.find(long_text, "%f" .. long_class) == nil end,
+   gives = true},
+  {"string.gsub of a class of 65 characters over 4 MiB", function() return select(2, string.gsub(words, class65, "")) end,
+   gives = 2621440},
+  {"string.gsub of the class of 65 characters left out", function() return select(2, string.gsub(words:sub(1, 2 ^ 16), "[^" .. class65:sub(2), "")) end,
+   gives = 24576},
+  {"string.gsub of a frontier of the class of 65 characters", function() return select(2, string.gsub(words:sub(1, 2 ^ 16), "%f" .. class65, "")) end,
+   gives = 8193},
+  {"string.gmatch of the class of 65 characters repeated", function() return iterated(words:sub(1, 2 ^ 16), class65 .. "+") end,
+   gives = 8193},
+  {"string.find of the class of 65 characters repeated near the end of 4 MiB", function() return string.find(words, class65 .. "+;", 2 ^ 22 - 20) end,
+   gives = 2 ^ 22 - 20},
+  {"string.find of a search from every place to the end of the largest text", function() return string.find(largest_text, ".-b") end,
    raises = "pattern match takes too many steps"},
-  {"string.find of a long class repeated", function() return string.find(long_text, long_class .. "*c") end,
+  {"string.find of thirty position captures from every place of a megabyte", function() return string.find(largest_text:sub(1, 2 ^ 20), string.rep("()", 30) .. "b") end,
    raises = "pattern match takes too many steps"},
-  {"string.find of a frontier of a long class", function() return string.find(long_text, "%f" .. long_class) end,
+  {"string.find of thirty position captures and a capture closed after them over a megabyte", function() return string.find(largest_text:sub(1, 2 ^ 20), string.rep("()", 30) .. "(a)b") end,
    raises = "pattern match takes too many steps"},
+  {"string.find of a class over the largest text", function() return string.find(largest_text, "[%d%p]") == nil end,
+   gives = true},
+  {"string.gmatch of a word and a space over long runs of letters", function() return iterated(letter_runs, "%w+%s") end,
+   raises = "pattern match takes too many steps"},
+  {"string.gmatch stepped again after a refused step", function()
+     local step = string.gmatch(letter_runs, "%w+%s")
+     if pcall(function() for _ in step do end end) then
+       return "not refused"
+     end
+     return step()
+   end,
+   raises = "pattern match takes too many steps"},
+  {"string.gmatch of each of a million words", function() return iterated(string.rep("word, ", 1e6), "%a+") end,
+   gives = 1e6},
+  {"string.gsub of a long replacement of each character", function() return string.gsub(string.rep("a", 2 ^ 14), "a", string.rep("b", 2 ^ 15)) end,
+   raises = "resulting string too large (more than 16777216 bytes)"},
+  {"string.gsub of the whole match repeated in the replacement", function() return string.gsub(string.rep("a", 2 ^ 14), "a", string.rep("%0", 2 ^ 15)) end,
+   raises = "resulting string too large"},
+  {"string.gsub of an empty capture repeated in the replacement", function() return string.gsub(string.rep("a", 2 ^ 14), "(x*)", string.rep("%1", 2 ^ 15)) end,
+   raises = "pattern match takes too many steps"},
+  {"string.gsub of the largest result", function() return #string.gsub(string.rep("a", 2 ^ 10), "a", "%0" .. string.rep("b", 2 ^ 14 - 1)) end,
+   gives = 2 ^ 24},
+  {"string.gsub one byte past the largest result", function() return string.gsub(string.rep("a", 2 ^ 10) .. "c", "a", "%0" .. string.rep("b", 2 ^ 14 - 1)) end,
+   raises = "resulting string too large"},
+  {"string.gsub of a function's replacements past the largest result", function() return string.gsub(string.rep("a", 2 ^ 10), "a", function() return largest_text end) end,
+   raises = "resulting string too large"},
+  {"table.concat of 64 references to the largest text", function() return table.concat(references) end,
+   raises = "resulting string too large (more than 16777216 bytes)"},
+  {"table.concat of the largest result", function() return #table.concat({largest_text:sub(2), "b"}) end,
+   gives = 2 ^ 24},
+  {"table.concat of a separator one byte past the largest result", function() return table.concat({largest_text:sub(2), "b"}, ",") end,
+   raises = "resulting string too large"},
+  {"string.format of 64 references to the largest text", function() return string.format(string.rep("%s", 64), unpack(references)) end,
+   raises = "resulting string too large (more than 16777216 bytes)"},
+  {"string.format of the largest result", function() return #string.format("%s%s", largest_text:sub(3), "bc") end,
+   gives = 2 ^ 24},
+  {"string.format of a quoted text past the largest result", function() return string.format("%q", string.rep("\n", 2 ^ 23)) end,
+   raises = "resulting string too large"},
   {"string.find of half a megabyte of text in a megabyte", function() return string.find(string.rep("a", 2 ^ 20) .. "b", string.rep("a", 2 ^ 19) .. "b", 1, true) end,
    gives = 2 ^ 19 + 1},
   {"string.gsub of a short class over a long text", function() return select(2, string.gsub(string.rep("word, ", 1e6), "[%w_]+", "x")) end,
@@ -257,20 +335,26 @@ local cases = {
    gives = 7998},
 }
 
+-- A value as a failure tells it: a result of megabytes by its start and its length.
+local function told(value)
+  local text = tostring(value)
+  return #text <= 80 and text or text:sub(1, 80) .. "... (" .. #text .. " bytes)"
+end
+
 local failures = {}
 for _, case in ipairs(cases) do
   local name, call = case[1], case[2]
   local ok, result = pcall(call)
   if case.raises then
     if ok then
-      failures[#failures + 1] = name .. ": gave " .. tostring(result) .. ", not an error"
+      failures[#failures + 1] = name .. ": gave " .. told(result) .. ", not an error"
     elseif not string.find(tostring(result), case.raises, 1, true) then
-      failures[#failures + 1] = name .. ": raised " .. tostring(result)
+      failures[#failures + 1] = name .. ": raised " .. told(result)
     end
   elseif not ok then
-    failures[#failures + 1] = name .. ": raised " .. tostring(result)
+    failures[#failures + 1] = name .. ": raised " .. told(result)
   elseif result ~= case.gives then
-    failures[#failures + 1] = name .. ": gave " .. tostring(result) .. ", not " .. tostring(case.gives)
+    failures[#failures + 1] = name .. ": gave " .. told(result) .. ", not " .. told(case.gives)
   end
 end
 

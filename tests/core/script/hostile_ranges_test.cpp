@@ -13,11 +13,12 @@ namespace {
 
 // hostile_ranges.lua's calls (unpack, select, string.sub, string.byte, string.format,
 // string.rep, table.concat and table.insert with ranges, counts and widths far outside anything
-// meant, patterns too deep or too slow to match, long character classes, walks of
-// table.insert, table.remove, table.sort and table.foreachi over tables of holes, sorts of
-// orders made against quicksort, more results than pcall has room for, and ordinary uses on
-// long texts and large tables) run in a script as a scene's script runs: each is refused with
-// an error its pcall catches or answered soundly, and the script goes on. The test
+// meant, patterns too deep or too slow to match, long character classes, results of gigabytes
+// from string.gsub, string.format and table.concat, gmatch loops whose steps each run long,
+// walks of table.insert, table.remove, table.sort and table.foreachi over tables of holes,
+// sorts of orders made against quicksort, more results than pcall has room for, and ordinary
+// uses on long texts and large tables) run in a script as a scene's script runs: each is
+// refused with an error its pcall catches or answered soundly, and the script goes on. The test
 // optimised_lua_ranges runs the same calls on a Lua compiled as the Release program's.
 TEST(ScriptHostileRanges, EveryCallIsRefusedOrAnsweredAndTheScriptGoesOn) {
     std::ifstream file(KS50_HOSTILE_RANGES);

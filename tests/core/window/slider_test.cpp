@@ -112,6 +112,37 @@ TEST_F(Sliders, ClicksOnTheRailPageWithoutMovingTheKnob) {
     EXPECT_EQ(dialog.Heard(), "");
 }
 
+TEST_F(Sliders, TheKnobIsTheSlidersOwnAndItsLossLeavesASliderThatTakesNoInput) {
+    dialog.Listen();
+    TSlider* slider = Make("w = 200, h = 20");
+    TImage* knob = slider->GetKnob();
+    ASSERT_NE(knob, nullptr);
+    // The knob has no name: a script naming no window, or the slider's parts, reaches none.
+    dialog.Run("DestroyWindow() DestroyWindow('') SetPosition('', 50, 0)");
+    dialog.manager.FlushPendingDestroys();
+    ASSERT_EQ(slider->GetKnob(), knob);
+    EXPECT_EQ(knob->GetRect().left, 0);
+    EXPECT_TRUE(slider->OnMouseDown(TPoint{5, 5}));
+    EXPECT_TRUE(slider->OnMouseMove(TPoint{95, 5}));
+    EXPECT_TRUE(slider->OnMouseUp(TPoint{95, 5}));
+    EXPECT_EQ(dialog.Heard(), "9 slider|10 slider");
+
+    // Taken away all the same, by native code: the slider hears of it and goes on bare.
+    slider->OrphanChild(knob);
+    dialog.manager.SafeDestroyWindow(knob);
+    dialog.manager.FlushPendingDestroys();
+    EXPECT_EQ(slider->GetKnob(), nullptr);
+    EXPECT_FALSE(slider->OnMouseMove(TPoint{95, 5}));
+    EXPECT_FALSE(slider->OnMouseDown(TPoint{95, 5}));
+    EXPECT_FALSE(slider->OnMouseUp(TPoint{95, 5}));
+    EXPECT_TRUE(slider->OnMouseLeave());
+    slider->SetValue(0.25f, false);
+    slider->SetAlpha(0.5f);
+    slider->SetScale(2.0f);
+    EXPECT_FLOAT_EQ(slider->GetValue(), 0.25f);
+    EXPECT_EQ(dialog.Heard(), "");
+}
+
 // The corners a rail piece covers: left, top, right, bottom.
 TRect Covered(const TRailPiece& piece) {
     TRect box(100000, 100000, -100000, -100000);
