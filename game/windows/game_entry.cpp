@@ -495,6 +495,9 @@ void notice_open(const TString& title, const TString& body,
     KS50::SetGlobalRaw(state, "gNotice");
     auto* modal = new KS50::TModalWindow();  // owned by the modal stack
     modal->SetName(kNoticeModal);
+    // Whatever opens after it (a scene's hint, the pause screen) opens beneath: its buttons are
+    // the player's only way on.
+    modal->SetKeptOnTop(true);
     windows->PushModal(modal);
     windows->CreateWindowsFromFile(modal, kNoticeScript);
 }
