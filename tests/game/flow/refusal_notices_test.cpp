@@ -205,7 +205,8 @@ TEST_F(FirstStart, ARefusedMakingOfThePlayersFileIsToldOnceAndTryAgainMakesIt) {
 }
 
 // Its Try again refused too, the making is told anew, once; given up, nothing waits and the
-// file is not made: the run goes on unsaved.
+// file is not made: the run goes on unsaved, its players in memory, so that a player made in
+// it plays, and nothing reaches the disk.
 TEST_F(FirstStart, ARefusedMakingRefusedAgainIsToldAgainAndGivenUpStaysUnmade) {
     KS50::SetStorageFault("refuse:1");
     world.open();
@@ -217,9 +218,17 @@ TEST_F(FirstStart, ARefusedMakingRefusedAgainIsToldAgainAndGivenUpStaysUnmade) {
     ASSERT_EQ(told.size(), 1u);
     EXPECT_FALSE(Database()->IsOpen());
     EXPECT_TRUE(world.players->making_waits());
+    EXPECT_FALSE(world.players->run_unsaved());
     told.clear();  // given up
     EXPECT_FALSE(world.players->making_waits());
-    EXPECT_FALSE(Database()->IsOpen());
+    EXPECT_TRUE(world.players->run_unsaved());
+    EXPECT_TRUE(Database()->IsInMemory());
+    EXPECT_TRUE(world.logged("Nothing of this run is stored"));
+    ASSERT_TRUE(world.players->add_user("Ann"));
+    EXPECT_EQ(profiles::current_user_name(), "Ann");
+    profiles::set_user_int("tutorial_on", 0);
+    EXPECT_EQ(profiles::get_user_int("tutorial_on", 1), 0);
+    EXPECT_TRUE(Notices().empty());
     EXPECT_FALSE(fs::exists(world.path("prefsdb.dat")));
 }
 
