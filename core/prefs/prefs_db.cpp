@@ -336,6 +336,20 @@ bool TPrefsDB::MakeAgain() {
     return data_->IsOpen();
 }
 
+bool TPrefsDB::KeepInMemory() {
+    if (!data_->KeepInMemory()) {
+        return false;
+    }
+    // The current player is read anew from the copy.
+    currentUser_ = kCurrentUserUnknown;
+    currentUserCache_.clear();
+    return true;
+}
+
+bool TPrefsDB::IsInMemory() const {
+    return data_->IsInMemory();
+}
+
 bool TPrefsDB::FoundDamaged() const {
     return data_->FoundDamaged();
 }

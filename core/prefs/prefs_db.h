@@ -73,6 +73,11 @@ public:
     // true once the database is open. Nothing for a database that is open, or that could not
     // be opened for another reason.
     bool MakeAgain();
+    // From here on nothing of this database reaches the disk: it goes on in memory with what
+    // the file held (one that can only be read) or empty (none could be opened or made), and
+    // its writes and commits work there until it ends. False when that could not be.
+    bool KeepInMemory();
+    bool IsInMemory() const;
     bool FoundDamaged() const;
     TString DamagedFileKeptAs() const;
     int RecoveredUsers() const;

@@ -432,6 +432,45 @@ bool TPrefsDBData::OpenReadOnly() {
     return false;
 }
 
+bool TPrefsDBData::KeepInMemory() {
+    if (inMemory_) {
+        return true;
+    }
+    sqlite3* memory = nullptr;
+    // SQLite's own memory, never the storage's file layer: nothing of it can be refused.
+    if (sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(memory);
+        return false;
+    }
+    Rollback();
+    if (db_ != nullptr) {
+        sqlite3_backup* copy = sqlite3_backup_init(memory, "main", db_, "main");
+        const bool copied = copy != nullptr && sqlite3_backup_step(copy, -1) == SQLITE_DONE;
+        if (sqlite3_backup_finish(copy) != SQLITE_OK || !copied) {
+            sqlite3_close(memory);
+            return false;
+        }
+    }
+    Close();
+    db_ = memory;
+    sqlite3_extended_result_codes(db_, 1);
+    readOnly_ = false;
+    inMemory_ = true;
+    for (const char* sql : kSchema) {
+        Execute(sql);
+    }
+    if (!Prepare()) {
+        Close();
+        inMemory_ = false;
+        return false;
+    }
+    // The installation is found again in the copy, or made afresh in memory.
+    install_ = -1;
+    SelectInstall(installId_);
+    return true;
+}
+
 bool TPrefsDBData::KeepDamagedFileAside() {
     for (int copy = 1; copy <= kMaxDamagedCopies; ++copy) {
         const std::string kept =

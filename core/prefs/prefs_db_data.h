@@ -44,6 +44,13 @@ public:
     bool IsOpen() const { return db_ != nullptr; }
     bool IsReadOnly() const { return readOnly_; }
     bool CreationRefused() const { return creationRefused_; }
+    // From here on nothing reaches the file, and nothing is refused: the database goes on in
+    // memory with what the file held (one that can only be read) or empty (none could be
+    // opened or made), and every write and commit works there until the object ends. Writes
+    // not yet committed are dropped. False when the memory could not be had: the object goes
+    // on as it was.
+    bool KeepInMemory();
+    bool IsInMemory() const { return inMemory_; }
     // Whether the file found at opening was damaged, and the name it was kept under (empty
     // when it could not be moved: the object then stays closed, so nothing overwrites it).
     bool FoundDamaged() const { return damaged_; }
@@ -131,6 +138,7 @@ private:
     const char* notAFile_ = nullptr;
     bool readOnly_ = false;
     bool creationRefused_ = false;
+    bool inMemory_ = false;
     int lastCode_ = 0;
     std::string keptAs_;
     std::string lastError_;

@@ -78,7 +78,13 @@ public:
     TTaskList& GetTaskList() { return *taskList_; }
     const std::shared_ptr<TClock>& GetClock() const { return clock_; }
 
+    // A window kept on top stays above every modal window that is not, those opened after it
+    // too (the window manager's order): a notice the player must answer is never covered.
+    void SetKeptOnTop(bool kept) { keptOnTop_ = kept; }
+    bool IsKeptOnTop() const { return keptOnTop_; }
+
 private:
+    bool keptOnTop_ = false;
     std::unique_ptr<TWindowList> mouseWindows_;  // the windows are not owned
     bool mouseListChanged_ = false;
     std::unique_ptr<TTaskList> taskList_;

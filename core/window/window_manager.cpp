@@ -179,6 +179,18 @@ TModalWindow* TWindowManager::GetTopModal() const {
 
 void TWindowManager::PushModal(TModalWindow* window) {
     SetLastHitWindow(nullptr);
+    PutOnTop(window);
+    if (windowScript_ != nullptr) {
+        windowScript_->ResetParents(window);
+    }
+    window->OnNewParent();
+    if (window->GetWidth() == 0 && window->GetParent() != nullptr) {
+        window->SetSize(window->GetParent()->GetWidth(), window->GetParent()->GetHeight());
+    }
+    Invalidate();
+}
+
+void TWindowManager::PutOnTop(TModalWindow* window) {
     TModalWindow* old = GetTopModal();
     modalStack_.push_front(window);
     if (old != nullptr) {
@@ -197,14 +209,67 @@ void TWindowManager::PushModal(TModalWindow* window) {
         old->GetClock()->Pause();
     }
     SetFocus(window);
-    if (windowScript_ != nullptr) {
-        windowScript_->ResetParents(window);
+}
+
+void TWindowManager::TakeOutOfStack(TModalWindow* window) {
+    auto at = std::find(modalStack_.begin(), modalStack_.end(), window);
+    if (at == modalStack_.end()) {
+        return;
     }
-    window->OnNewParent();
-    if (window->GetWidth() == 0 && window->GetParent() != nullptr) {
-        window->SetSize(window->GetParent()->GetWidth(), window->GetParent()->GetHeight());
+    TModalWindow* above = at != modalStack_.begin() ? *std::prev(at) : nullptr;
+    TWindow* beneath = window->GetParent();
+    modalStack_.erase(at);
+    if (beneath != nullptr) {
+        beneath->OrphanChild(window);
     }
-    Invalidate();
+    if (above != nullptr) {
+        window->OrphanChild(above);
+        if (beneath != nullptr) {
+            beneath->AdoptChild(above, false);
+        }
+    }
+}
+
+std::vector<TModalWindow*> TWindowManager::TakeKeptOnTop(TModalWindow* modal) {
+    std::vector<TModalWindow*> kept;
+    for (TModalWindow* window : modalStack_) {
+        if (window == modal) {
+            break;
+        }
+        if (window->IsKeptOnTop()) {
+            kept.push_back(window);
+        }
+    }
+    for (TModalWindow* window : kept) {
+        TakeOutOfStack(window);
+    }
+    return kept;
+}
+
+void TWindowManager::PutBackOnTop(const std::vector<TModalWindow*>& kept) {
+    for (auto window = kept.rbegin(); window != kept.rend(); ++window) {
+        PutOnTop(*window);
+    }
+    if (!kept.empty()) {
+        kept.front()->GetClock()->Start();
+        Invalidate();
+    }
+}
+
+void TWindowManager::RaiseKeptOnTop() {
+    bool buried = false;
+    bool other = false;
+    for (TModalWindow* window : modalStack_) {
+        other = other || !window->IsKeptOnTop();
+        if (other && window->IsKeptOnTop()) {
+            buried = true;
+            break;
+        }
+    }
+    if (buried) {
+        SetLastHitWindow(nullptr);
+        PutBackOnTop(TakeKeptOnTop(nullptr));
+    }
 }
 
 void TWindowManager::PopModal() {
@@ -242,29 +307,42 @@ void TWindowManager::PopModal() {
 
 void TWindowManager::PopModalWindow(const TString& name) {
     SetLastHitWindow(nullptr);
-    bool found = false;
+    TModalWindow* named = nullptr;
     for (TWindow* window = GetTopModal(); window != nullptr; window = window->GetParent()) {
         if (MatchesModal(window, name)) {
-            found = true;
+            named = AsModal(window);
             if (window == rootWindow_) {
                 Log(Format("PopModalWindow: '%s' names the root screen, which stays", name));
             }
             break;
         }
     }
-    if (found) {
-        // The root screen stays: scripts close dialogs, never the screen beneath them all.
-        while (!modalStack_.empty() && GetTopModal() != rootWindow_) {
-            TModalWindow* top = GetTopModal();
+    if (named != nullptr) {
+        // Windows kept on top above it stay; what stands between goes, then the window named.
+        const std::vector<TModalWindow*> kept = TakeKeptOnTop(named);
+        PopModalsAbove(named);
+        if (GetTopModal() == named && named != rootWindow_) {
             PopModal();
-            if (MatchesModal(top, name)) {
-                break;
-            }
         }
+        PutBackOnTop(kept);
     }
     if (TModalWindow* top = GetTopModal()) {
         top->GetClock()->Start();
     }
+}
+
+void TWindowManager::PopModalsAbove(TModalWindow* modal) {
+    if (std::find(modalStack_.begin(), modalStack_.end(), modal) == modalStack_.end()) {
+        return;
+    }
+    SetLastHitWindow(nullptr);
+    // A notice kept on top stays up when a window beneath it closes.
+    const std::vector<TModalWindow*> kept = TakeKeptOnTop(modal);
+    // The root screen stays: scripts close dialogs, never the screen beneath them all.
+    while (!modalStack_.empty() && GetTopModal() != modal && GetTopModal() != rootWindow_) {
+        PopModal();
+    }
+    PutBackOnTop(kept);
 }
 
 bool TWindowManager::SetFocus(TWindow* window) {
@@ -441,6 +519,7 @@ int TWindowManager::OnScriptMessage(std::unique_ptr<TMessage> message, TLuaFunct
 bool TWindowManager::Update(float /*elapsedSeconds*/) {
     // Assets the loader handed back die here, on the main thread, at least once a frame.
     FlushLoaderReleases();
+    RaiseKeptOnTop();
     TTaskList* tasks = PlatformTaskList();
     if (tasks == nullptr) {
         return false;
@@ -457,6 +536,7 @@ bool TWindowManager::Update(float /*elapsedSeconds*/) {
 bool TWindowManager::Draw() {
     stopDrawing_ = false;
     lastDrawTime_ = GetAppTime();
+    RaiseKeptOnTop();
     TModalWindow* top = GetTopModal();
     if (top == nullptr) {
         return false;
@@ -535,17 +615,25 @@ void TWindowManager::DrawModalWindows(int mode) {
             break;
         }
     }
+    // The windows kept on top are drawn last: one pushed while this frame draws (a scene's
+    // script asking for a requester) shows beneath them from its first frame.
     TModalWindow* top = modalStack_.front();
-    for (auto window = std::make_reverse_iterator(std::next(start)); window != modalStack_.rend();
-         ++window) {
-        if (!platform->IsDeviceReady()) {
-            break;
-        }
-        if (mode == 0 || *window != top) {
-            (*window)->DrawTree(mode);
-        }
-        if (stopDrawing_) {
-            break;
+    for (const bool kept : {false, true}) {
+        auto first = kept ? modalStack_.end() : std::next(start);
+        for (auto window = std::make_reverse_iterator(first); window != modalStack_.rend();
+             ++window) {
+            if ((*window)->IsKeptOnTop() != kept) {
+                continue;
+            }
+            if (!platform->IsDeviceReady()) {
+                return;
+            }
+            if (mode == 0 || *window != top) {
+                (*window)->DrawTree(mode);
+            }
+            if (stopDrawing_) {
+                return;
+            }
         }
     }
 }
@@ -565,6 +653,7 @@ void TWindowManager::HandleEvent(const TEvent& event) {
     if (modalStack_.empty()) {
         return;
     }
+    RaiseKeptOnTop();
     TModalWindow* top = GetTopModal();
     if (top == nullptr) {
         if (TPlatformServices* platform = TPlatformServices::Get()) {

@@ -74,11 +74,17 @@ public:
     void SetRootWindow(TModalWindow* window);
     TWindow* GetRootWindow() const { return rootWindow_; }
 
+    // A window pushed while windows kept on top are up goes beneath them before the next
+    // frame is drawn or takes input; until then (as the code that pushed it fills it) it is
+    // the top modal window.
     void PushModal(TModalWindow* window);
     void PopModal();
     // Pops modal windows down to and including the one whose name or id text is `name`. The
-    // root screen is never popped this way.
+    // root screen is never popped this way, and windows kept on top above it stay.
     void PopModalWindow(const TString& name);
+    // Pops the modal windows above `modal` but those kept on top; nothing when `modal` is not
+    // in the stack.
+    void PopModalsAbove(TModalWindow* modal);
     TModalWindow* GetTopModal() const;
 
     // Returns whether the focus window changed.
@@ -133,6 +139,19 @@ public:
     void SetTopModalOnly(bool on) { topModalOnly_ = on; }
 
 private:
+    // The window on top of the stack: the one beneath lets go of the mouse and its clock
+    // stops; the new one takes the focus.
+    void PutOnTop(TModalWindow* window);
+    // Takes a window out of the stack without closing it: the one above it stands on the one
+    // beneath.
+    void TakeOutOfStack(TModalWindow* window);
+    // Takes the windows kept on top that stand above `modal` (and are not it) out of the stack,
+    // topmost first; null: all of them.
+    std::vector<TModalWindow*> TakeKeptOnTop(TModalWindow* modal);
+    // Puts windows taken out with TakeKeptOnTop back on top, in their order.
+    void PutBackOnTop(const std::vector<TModalWindow*>& kept);
+    // Raises the windows kept on top over any window pushed after them.
+    void RaiseKeptOnTop();
     void DrawModalWindows(int mode);
     void DrawHitOutline();
     void DeliverMessage(std::unique_ptr<TMessage> message);
@@ -155,7 +174,7 @@ private:
     // The same windows, so that asking whether one is condemned does not walk the list: a
     // script can condemn thousands between two frames.
     std::unordered_set<TWindow*> pendingSet_;
-    TWindowList overlayWindows_;           // owned
+    TWindowList overlayWindows_;  // owned
     bool acceptEarlyClicks_ = false;
     bool blockClicks_ = false;
     bool topModalOnly_ = false;

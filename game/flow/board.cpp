@@ -751,7 +751,19 @@ void board::enter_saved_scene() {
     if (target.IsEmpty() && !levels.scene_list.empty()) {
         target = levels.scene_list.front();
     }
-    if (target.IsEmpty()) {
+    // The player is never left in no scene while one is loaded: the scene entered instead is
+    // one the player was not in, so its entry runs.
+    bool entered_anew = spec_module.current_scene_replaced;
+    if (find_scene(target) == nullptr) {
+        const TString loaded = loaded_scene_to_play();
+        if (loaded.IsNotEmpty()) {
+            game_log(kChannel, "Scene \"%s\" is not loaded: the game goes on in %s", target.CStr(),
+                     loaded.CStr());
+            target = loaded;
+            entered_anew = true;
+        }
+    }
+    if (target.IsEmpty() || find_scene(target) == nullptr) {
         game_log(kChannel, "No first scene to enter");
         return;
     }
@@ -763,7 +775,7 @@ void board::enter_saved_scene() {
     // A restored game goes back into the scene it was saved in, whose entry ran when the player
     // came in. The load's own flag says so: a change the save caught clears the board's flag
     // for the scene that change enters.
-    goto_scene(target, !(pers.resume && pers.has_saved_data));
+    goto_scene(target, entered_anew || !(pers.resume && pers.has_saved_data));
     if (metrics_on) {
         const TString level = level_of(target);
         metrics_set("Area", level);
@@ -775,6 +787,29 @@ void board::enter_saved_scene() {
 
 TString board::level_of(const TString& scene_name) const {
     return string_map_lookup(levels, scene_name);
+}
+
+std::vector<TString> board::level_scenes(const TString& level) const {
+    std::vector<TString> names;
+    std::unique_ptr<KS50::TLuaTable> listed =
+        levels.groups_table && level.IsNotEmpty() ? levels.groups_table->GetTable(level) : nullptr;
+    for (int i = 1; listed; ++i) {
+        const TString name = listed->GetStringAt(i, TString());
+        if (name.IsEmpty()) {
+            break;
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+TString board::loaded_scene_to_play() const {
+    for (const TString& name : scenes_module.scene_names) {
+        if (find_scene(name) != nullptr) {
+            return name;
+        }
+    }
+    return TString();
 }
 
 // --- Services ---------------------------------------------------------------------------------

@@ -260,6 +260,11 @@ public:
     scene* current_scene_get() const { return current_scene; }
     // The level that lists the scene, or the scene's own name.
     KS50::TString level_of(const KS50::TString& scene_name) const;
+    // The scenes the level of that name lists, in order; none when no level has the name.
+    std::vector<KS50::TString> level_scenes(const KS50::TString& level) const;
+    // A loaded scene the player can play when the one asked for is not loaded: the first of
+    // the scenes module's list (the scenes the last load made) that is loaded; empty when none.
+    KS50::TString loaded_scene_to_play() const;
     // The scene names of the level chosen last.
     const std::vector<KS50::TString>& session_scenes() const { return levels.scene_list; }
 

@@ -16,6 +16,7 @@
 #include "game/flow/game_options.h"
 #include "game/flow/game_profiles.h"
 #include "game/flow/game_vars.h"
+#include "game/flow/pers_io_refusals.h"
 #include "game/flow/profiles.h"
 #include "game/flow/score_system.h"
 #include "game/flow/somnar_cursor.h"
@@ -279,7 +280,12 @@ void game_board::draw() {
 
 void game_board::game_over() {
     game_over_flag_ = true;
-    if (auto* players = dynamic_cast<game_profiles*>(&profiles::get())) {
+    // What the disk refuses on the way to the end (the time played) is told with the end's own
+    // commit when that is refused too, in one notice: a disk that fills at the end is one
+    // refusal to the player.
+    const unsigned reported = refused_saves_reported();
+    auto* players = dynamic_cast<game_profiles*>(&profiles::get());
+    if (players != nullptr) {
         players->add_time_played();
     }
     if (game_score_system* score = game_score_system_get(); score != nullptr && score->play_clock) {
@@ -287,6 +293,9 @@ void game_board::game_over() {
     }
     unregister_script();
     board_2d::game_over();
+    if (players != nullptr && players->end_unstored()) {
+        refused_saves_join_since(reported);
+    }
     if (!KS50::settings_flag("prerelease")) {
         return;
     }

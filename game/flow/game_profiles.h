@@ -72,6 +72,8 @@ public:
     // summary's) stores the other writes with its own all the same. A player already finished
     // with nothing to zero and nothing else to write stores nothing.
     void finish_playthrough(const std::function<void()>& also);
+    // Whether an end of the current player's story was refused and waits unstored.
+    bool end_unstored() const { return unstored_ends_.count(current_user_name()) != 0; }
     // The settings flag "prerelease".
     static bool is_pre_release();
     // The play clock's whole seconds join the current player's "time_played", in a commit of

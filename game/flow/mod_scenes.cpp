@@ -1,6 +1,7 @@
 #include "game/flow/mod_scenes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "core/files/file_index.h"
@@ -8,6 +9,11 @@
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
 #include "game/flow/board.h"
+#include "game/flow/mod_items.h"
+#include "game/flow/mod_lv.h"
+#include "game/flow/mod_sounds.h"
+#include "game/flow/mod_spec.h"
+#include "game/flow/mod_state.h"
 #include "game/flow/pers_io.h"
 #include "game/flow/pers_table_mod.h"
 #include "game/flow/saved_chunk.h"
@@ -25,26 +31,37 @@ constexpr const char* kLevelTable = "level";
 constexpr const char* kDiffTable = "diff";
 constexpr const char* kLevelSuffix = "_lv";
 
-// Keeps each name where it first comes: a scene made twice runs its script twice and takes two
-// turns of the load, and the second record only replaces the first. A repeated name is logged
-// once, with its count.
+// Keeps each scene where it first comes, two names that find the same folder (the file lookup
+// ignores the case of ASCII letters) being one scene: a scene made twice runs its script twice
+// and takes two turns of the load, and the second record only replaces the first. A repeated
+// scene is logged once, with its count.
 void drop_repeats(std::vector<TString>& names) {
     std::map<TString, int> seen;
     std::vector<TString> kept;
+    std::vector<TString> folded;
     for (TString& name : names) {
-        if (++seen[name] == 1) {
+        TString key = KS50::NormalizeVirtualName(name);
+        if (++seen[key] == 1) {
             kept.push_back(std::move(name));
+            folded.push_back(std::move(key));
         }
     }
     if (kept.size() != names.size()) {
-        for (const auto& [name, count] : seen) {
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const int count = seen[folded[i]];
             if (count > 1) {
-                game_log(kChannel, "Scene %s is listed %d times: it loads once", name.CStr(),
+                game_log(kChannel, "Scene %s is listed %d times: it loads once", kept[i].CStr(),
                          count);
             }
         }
     }
     names = std::move(kept);
+}
+
+bool ends_with(const TString& text, const char* end) {
+    const int length = static_cast<int>(std::strlen(end));
+    return text.ByteLength() >= length &&
+           std::strcmp(text.CStr() + text.ByteLength() - length, end) == 0;
 }
 
 }  // namespace
@@ -123,49 +140,151 @@ void mod_scenes::bind_tables(var_bind_callback_table& binder, scene* target) {
     binder.node = target != nullptr ? target->diff.get() : nullptr;
 }
 
-bool mod_scenes::scene_known(const TString& scene_name) const {
-    if (!scene_name_safe(scene_name)) {
-        return false;
+bool mod_scenes::key_taken(const TString& scene_name) const {
+    // A scene's state is stored under the set's prefix and its name: the name of another
+    // module's table, or of a level's table, would have the two write over each other (the
+    // inventory's own scene "items" would be saved as the inventory).
+    const TString folded = KS50::NormalizeVirtualName(scene_name);
+    if (ends_with(folded, kLevelSuffix)) {
+        return true;
     }
-    if (owner != nullptr) {
-        const std::vector<TString>& chosen = owner->session_scenes();
-        if (owner->levels.group_of_scene.count(scene_name) != 0 ||
-            std::find(chosen.begin(), chosen.end(), scene_name) != chosen.end()) {
+    for (const char* taken :
+         {mod_spec::kName, mod_lv::kName, mod_sounds::kName, mod_items::kName, mod_state::kName}) {
+        if (folded == taken) {
             return true;
         }
     }
-    return KS50::FileExists(scene_script_path(scene_name));
-}
-
-void mod_scenes::take_saved_names(std::vector<TString> names) {
-    // A damaged or edited save may repeat a scene or name ones the game does not have: each
-    // would be made (an empty scene for a name the game lacks), loaded in frames of its own and
-    // written back by the next save, so every later resume would take as long.
-    drop_repeats(names);
-    std::vector<TString> kept;
-    for (TString& name : names) {
-        if (scene_known(name)) {
-            kept.push_back(std::move(name));
-        } else {
-            game_log(kChannel, "Saved scene \"%s\" dropped: the game has no such scene",
-                     name.CStr());
+    if (manager != nullptr) {
+        for (const pers_mod* module : manager->modules) {
+            const auto* table = dynamic_cast<const pers_table_mod*>(module);
+            if (table != nullptr && folded == KS50::NormalizeVirtualName(table->name)) {
+                return true;
+            }
         }
     }
+    return false;
+}
+
+TString mod_scenes::scene_of_game(const TString& scene_name) const {
+    if (owner == nullptr || !scene_name_safe(scene_name) || key_taken(scene_name)) {
+        return TString();
+    }
+    const std::vector<TString>& chosen = owner->session_scenes();
+    const std::map<TString, TString>& listed = owner->levels.group_of_scene;
+    if (std::find(chosen.begin(), chosen.end(), scene_name) != chosen.end() ||
+        listed.count(scene_name) != 0) {
+        return scene_name;
+    }
+    // Another spelling of a scene's name finds the same folder: it is that scene.
+    const TString folded = KS50::NormalizeVirtualName(scene_name);
+    for (const TString& name : chosen) {
+        if (KS50::NormalizeVirtualName(name) == folded) {
+            return name;
+        }
+    }
+    for (const auto& entry : listed) {
+        if (KS50::NormalizeVirtualName(entry.first) == folded) {
+            return entry.first;
+        }
+    }
+    return TString();
+}
+
+bool mod_scenes::scene_known(const TString& scene_name) const {
+    return scene_name.IsNotEmpty() && scene_of_game(scene_name) == scene_name;
+}
+
+bool mod_scenes::take_saved_names(std::vector<TString> names) {
+    // A damaged or edited save may repeat a scene, spell it otherwise or name scenes the game's
+    // levels do not have: each would be made (an empty scene for a name the game lacks, the
+    // inventory's own scene for "items"), loaded in frames of its own and written back by the
+    // next save, so every later resume would take as long.
+    std::vector<TString> kept;
+    // The same spellings come by the thousand: each is looked up once.
+    std::map<TString, TString> found;
+    for (const TString& name : names) {
+        auto known = found.find(name);
+        if (known == found.end()) {
+            known = found.emplace(name, scene_of_game(name)).first;
+            if (known->second.IsEmpty()) {
+                game_log(kChannel, "Saved scene \"%s\" dropped: the game has no such scene",
+                         name.CStr());
+            }
+        }
+        if (known->second.IsNotEmpty()) {
+            kept.push_back(known->second);
+        }
+    }
+    drop_repeats(kept);
     // A stored list naming no scene (a refused or emptied text) would leave the player in no
     // scene at all: the level's own list stays then.
-    if (!kept.empty()) {
-        scene_names = std::move(kept);
+    if (kept.empty()) {
+        return false;
     }
+    scene_names = std::move(kept);
+    return true;
+}
+
+TString mod_scenes::resume_scene(const TString& saved, bool listed) {
+    if (owner == nullptr) {
+        return TString();
+    }
+    const TString named = saved.IsNotEmpty() ? scene_of_game(saved) : TString();
+    // A save that lists no scene of the game's is of the level of its current scene, when that
+    // is one of the game's.
+    if (!listed && named.IsNotEmpty()) {
+        std::vector<TString> level = game_scenes_of_level(owner->level_of(named));
+        if (!level.empty()) {
+            scene_names = std::move(level);
+        }
+    }
+    if (named.IsNotEmpty() &&
+        std::find(scene_names.begin(), scene_names.end(), named) != scene_names.end()) {
+        return named;
+    }
+    if (scene_names.empty()) {
+        return TString();
+    }
+    // The first scene of the level the scenes belong to, made with them when the list lacks it
+    // (the scene the level starts in may be the one renamed); the first listed when the level
+    // names none the game has.
+    const std::vector<TString> level = game_scenes_of_level(owner->level_of(scene_names.front()));
+    TString start = level.empty() ? scene_names.front() : level.front();
+    if (std::find(scene_names.begin(), scene_names.end(), start) == scene_names.end()) {
+        scene_names.insert(scene_names.begin(), start);
+    }
+    game_log(kChannel,
+             "Saved current scene \"%s\" is none of the scenes loaded: the game resumes in %s",
+             saved.CStr(), start.CStr());
+    return start;
+}
+
+std::vector<TString> mod_scenes::game_scenes_of_level(const TString& level) const {
+    std::vector<TString> names;
+    for (const TString& listed : owner->level_scenes(level)) {
+        const TString name = scene_of_game(listed);
+        if (name.IsNotEmpty()) {
+            names.push_back(name);
+        }
+    }
+    drop_repeats(names);
+    return names;
 }
 
 void mod_scenes::declare_all() {
-    // A name that would leave the scenes folder makes no scene (nor a folder of its sounds).
+    // A name that would leave the scenes folder makes no scene (nor a folder of its sounds), and
+    // one whose state would be stored as another table makes none either.
     for (auto it = scene_names.begin(); it != scene_names.end();) {
-        if (scene_name_safe(*it)) {
-            ++it;
-        } else {
+        if (!scene_name_safe(*it)) {
             game_log(kChannel, "Scene name \"%s\" refused: it names no scene folder", it->CStr());
             it = scene_names.erase(it);
+        } else if (key_taken(*it)) {
+            game_log(kChannel,
+                     "Scene name \"%s\" refused: the saved game keeps other state under it",
+                     it->CStr());
+            it = scene_names.erase(it);
+        } else {
+            ++it;
         }
     }
     drop_repeats(scene_names);

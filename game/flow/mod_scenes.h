@@ -53,13 +53,28 @@ public:
     void bind_tables(var_bind_callback_table& binder, scene* target);
     // The board's scenes folder, the name, "/scene.lua"; empty for a refused name.
     KS50::TString scene_script_path(const KS50::TString& scene_name) const;
-    // Whether the name is a scene the game has: one a level lists, one of the level chosen last,
-    // or one whose folder holds a scene script.
+    // The game's own name of the scene a name finds: a scene of the game's levels or of the
+    // level chosen last, another spelling finding the same folder as the file lookup does
+    // (ASCII letters in either case) taken for it. Empty for any other name, and for a name
+    // whose state would be stored under another table's key ("items", the inventory's).
+    KS50::TString scene_of_game(const KS50::TString& scene_name) const;
+    // Whether the name is a scene of the game's, spelt as the game spells it.
     bool scene_known(const KS50::TString& scene_name) const;
-    // Takes a saved list of the scenes to load: each scene once, where it first comes, and no
-    // name that is no scene of the game's (each dropped one logged). A list left empty leaves
-    // the level's own list in place.
-    void take_saved_names(std::vector<KS50::TString> names);
+    // Whether the key of the scene's state is another table's: a module's, or a level's.
+    bool key_taken(const KS50::TString& scene_name) const;
+    // Takes a saved list of the scenes to load: each scene once, where it first comes, under
+    // the game's name for it, and no name that is no scene of the game's (each dropped one
+    // logged). A list left empty leaves the level's own list in place and answers false.
+    bool take_saved_names(std::vector<KS50::TString> names);
+    // The scene a resume enters for the saved current scene, `listed` telling whether the
+    // saved list gave the scenes to load (without it, a current scene of the game's brings its
+    // level's scenes): that scene when it is among the scenes to load; otherwise (renamed,
+    // unknown, empty, or not listed) the first scene of the level the listed scenes belong to,
+    // put first in the list when it is not there, and a log line. Empty only when there is no
+    // scene to load.
+    KS50::TString resume_scene(const KS50::TString& saved, bool listed);
+    // The level's scenes that are scenes of the game's, each once, in the level's order.
+    std::vector<KS50::TString> game_scenes_of_level(const KS50::TString& level) const;
     // Makes every listed scene, each once.
     void declare_all();
     // Logs the scene and begins restoring its objects from the bound tables.

@@ -67,13 +67,25 @@ int mod_spec::save_step() {
                 scenes->SetStringAt(i + 1, owner->scene_at(i)->name);
             }
         }
-        table->SetString(kCurrentScene, owner->current_scene_name());
+        // A resume of a save with no current scene would have none to enter: when the board
+        // is in none of the scenes saved, the one a resume goes to then is saved.
+        TString current = owner->current_scene_name();
+        if (owner->find_scene(current) == nullptr) {
+            current = owner->loaded_scene_to_play();
+        }
+        if (current.IsEmpty() && owner->scene_count() > 0) {
+            current = owner->scene_at(0)->name;
+        }
+        if (current.IsNotEmpty()) {
+            table->SetString(kCurrentScene, current);
+        }
     }
     manager->save_table(kName, key);
     return 0;
 }
 
 int mod_spec::load() {
+    current_scene_replaced = false;
     if (manager == nullptr || !manager->has_saved_data || !manager->resume ||
         manager->script == nullptr) {
         return 0;
@@ -90,21 +102,25 @@ int mod_spec::load() {
     // ones held now and those the resumed game sets again (a trip's check, a scene change's
     // curtain, a scene's own script). What set the stored ones is not running any more, so
     // nothing would lift them; an edited count would lock every click for good.
-    std::unique_ptr<KS50::TLuaTable> scenes = table->GetTable(kScenes);
-    if (!scenes) {
+    std::vector<TString> names;
+    if (std::unique_ptr<KS50::TLuaTable> scenes = table->GetTable(kScenes)) {
+        for (int i = 1;; ++i) {
+            const TString name = saved_string_at(*scenes, i);
+            if (name.IsEmpty()) {
+                break;
+            }
+            names.push_back(name);
+        }
+    }
+    const TString saved = saved_string(*table, kCurrentScene);
+    if (scenes_module == nullptr) {
+        current_scene = saved;
         return 0;
     }
-    std::vector<TString> names;
-    for (int i = 1;; ++i) {
-        const TString name = saved_string_at(*scenes, i);
-        if (name.IsEmpty()) {
-            break;
-        }
-        names.push_back(name);
-    }
-    if (scenes_module != nullptr) {
-        scenes_module->take_saved_names(std::move(names));
-    }
-    current_scene = saved_string(*table, kCurrentScene);
+    // Whatever the save says, the player resumes in a scene the resume makes, and every other
+    // value of the save is kept.
+    const bool listed = scenes_module->take_saved_names(std::move(names));
+    current_scene = scenes_module->resume_scene(saved, listed);
+    current_scene_replaced = current_scene != scenes_module->scene_of_game(saved);
     return 0;
 }

@@ -24,6 +24,9 @@ public:
     KS50::TString table_key() const;
 
     KS50::TString current_scene;
+    // The last load put the player in another scene than the saved one, which the resume could
+    // not have (renamed, unknown, none): the board runs the entry of the scene it enters.
+    bool current_scene_replaced = false;
     // Set by the state module when it saves a scene change under way: the curtain blocks
     // clicks then, and the restored game must not start blocked.
     bool zero_block_amount = false;

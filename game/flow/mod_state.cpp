@@ -10,6 +10,7 @@
 #include "game/flow/pers_table_mod.h"
 #include "game/flow/somnar_states.h"
 #include "game/model/datatype.h"
+#include "game/model/game_log.h"
 
 using KS50::TString;
 
@@ -20,6 +21,7 @@ constexpr const char* kNextScene = "next_scene";
 constexpr const char* kNextSceneDiscard = "next_scene_discard";
 constexpr const char* kNextSceneUnload = "next_scene_unload";
 constexpr const char* kBreakObject = "break_object";
+constexpr const char* kChannel = "mod_state";
 
 }  // namespace
 
@@ -99,6 +101,13 @@ int mod_state::load() {
             object_map_find(&owner->registry, owner->current_scene_get(), break_object));
         if (shown != nullptr) {
             shown->click(0, 0);
+        }
+        // A break whose object is gone (its scene renamed or not the one resumed in, a damaged
+        // name) or opened nothing would hold the player in the break with nothing to click.
+        if (owner->break_manager.front() == nullptr) {
+            game_log(kChannel, "Saved break of \"%s\" has no object to show: play resumes",
+                     break_object.CStr());
+            saved = board::kStateGame;
         }
     } else if (saved == board::kStateEnd || saved == board::kStateStart) {
         const TString target = saved_string(*table, kNextScene);

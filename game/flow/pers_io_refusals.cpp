@@ -1,7 +1,9 @@
 #include "game/flow/pers_io_refusals.h"
 
 #include <deque>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include "game/model/game_log.h"
 
@@ -50,6 +52,38 @@ void refused_saves_withdraw_since(unsigned reported) {
     while (!saves.empty() && saves.back().number > reported) {
         saves.pop_back();
     }
+}
+
+void refused_saves_join_since(unsigned reported) {
+    std::deque<numbered_refusal>& saves = waiting();
+    auto first = saves.end();
+    while (first != saves.begin() && std::prev(first)->number > reported) {
+        --first;
+    }
+    if (std::distance(first, saves.end()) < 2) {
+        return;
+    }
+    std::vector<refused_save> joined;
+    for (auto save = first; save != saves.end(); ++save) {
+        joined.push_back(std::move(save->save));
+    }
+    const unsigned number = saves.back().number;
+    saves.erase(first, saves.end());
+    game_log("pers", "%d refused saves are told together", int(joined.size()));
+    KS50::TString reason;
+    for (const refused_save& save : joined) {
+        reason = reason.IsEmpty() ? save.reason : reason;
+    }
+    auto retry = [joined = std::move(joined)] {
+        const unsigned before = gReported;
+        for (const refused_save& save : joined) {
+            if (save.retry) {
+                save.retry();
+            }
+        }
+        refused_saves_join_since(before);
+    };
+    saves.push_back({{reason, std::move(retry)}, number});
 }
 
 bool refused_save_waiting() {

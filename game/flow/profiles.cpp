@@ -70,6 +70,10 @@ void profiles::init(int flag, KS50::TScript* script) {
     making_told_.reset();
     if (database_->CreationRefused()) {
         making_refused();
+    } else if (database_->IsReadOnly()) {
+        keep_in_memory("the players' file can only be read");
+    } else if (!database_->IsOpen()) {
+        keep_in_memory("the players' file could not be opened");
     }
     stored_choice_ = database_->GetInt(kCurrentUserKey, kNoUser, TPrefsDB::kGlobals);
     current_user_ = stored_choice_;
@@ -103,9 +107,33 @@ void profiles::init(int flag, KS50::TScript* script) {
 void profiles::making_refused() {
     const TString reason = database_->LastError();
     game_log(kChannel, "The players' file could not be made: %s", reason.CStr());
-    auto told = std::make_shared<int>(0);
+    // The notice's answer lets the refusal go, whichever it is: after a Try again the database
+    // is made, or its refusal waits anew; otherwise the player chose to play on unsaved.
+    std::shared_ptr<int> told(new int(0), [this, alive = std::weak_ptr<int>(alive_)](int* gone) {
+        delete gone;
+        if (!alive.expired() && database_ && !database_->IsOpen() && making_told_.expired()) {
+            keep_in_memory("the making of the players' file was given up");
+        }
+    });
     making_told_ = told;
     refused_save_report(reason, [told] { make_again(); });
+}
+
+void profiles::keep_in_memory(const char* why) {
+    if (!database_->KeepInMemory()) {
+        game_log(kChannel, "Nothing of this run is stored (%s), and no player can be made in it",
+                 why);
+        return;
+    }
+    game_log(kChannel,
+             "Nothing of this run is stored: %s; its players live in memory until the game ends",
+             why);
+    stored_choice_ = database_->GetInt(kCurrentUserKey, kNoUser, TPrefsDB::kGlobals);
+}
+
+bool profiles::run_unsaved() const {
+    return database_ && !making_waits() &&
+           (!database_->IsOpen() || database_->IsReadOnly() || database_->IsInMemory());
 }
 
 void profiles::make_again() {

@@ -53,11 +53,17 @@ public:
     // "curuser" and registers the script's globals (when a script is given). A first start
     // whose making of the database the disk refused (a write of it failed) waits to be told
     // as a refused save is: its Try again makes the database, and a refusal of that waits
-    // anew; given up, the database stays closed and nothing of the run is stored.
+    // anew. A database that can only be read, or that could not be opened at all, and a
+    // refused making given up (the notice's Play on) leave the run unsaved: the players live
+    // in memory until the game ends, so that a player can still be made and play, and nothing
+    // of the run is stored (the log says so once).
     virtual void init(int flag, KS50::TScript* script);
     // Whether the refused making of the database waits to be told or answered: until then the
     // closed database is not yet a run left unsaved.
     bool making_waits() const { return !making_told_.expired(); }
+    // Whether nothing of this run reaches the players' file (see `init`): the player was told
+    // so once, and a write refused elsewhere in the data folder is no news.
+    bool run_unsaved() const;
     // -1 <= index < count: makes the player current, and the choice is stored in the commit of
     // `leave_user` when that commits, else in its own. Refused, the choice still stands in the
     // game and the refusal waits to be told (once, with a refusal of the leaving player's save
@@ -186,9 +192,13 @@ private:
         bool text = true;
     };
 
-    // The refused making of the database, told; its Try again runs `make_again`.
+    // The refused making of the database, told; its Try again runs `make_again`. Once the
+    // notice lets it go without a database made or refused anew (Play on), the run goes on
+    // unsaved.
     void making_refused();
     static void make_again();
+    // The players from here on in memory only, logged with why.
+    void keep_in_memory(const char* why);
     bool has_current_user() const;
     // The values of the current player into the open transaction, committed when asked (a
     // refusal told, with a Try again that writes them again for the player of that name).
@@ -222,6 +232,9 @@ private:
     // Alive while the refused making's Try again waits (in the queue or on show); the
     // notice's answer, whichever it is, lets it go.
     std::weak_ptr<int> making_told_;
+    // Lives as long as these profiles: what outlives them (a notice's closure) looks here
+    // before it speaks to them.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     int current_user_ = kNoUser;
     // The player chosen current (`as_user` leaves it alone), and the one "curuser" stores.
     int chosen_ = kNoUser;

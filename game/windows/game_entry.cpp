@@ -230,14 +230,13 @@ void RegisterGlobals(KS50::TScript& script) {
     KS50::SetGlobalRaw(state, kRefusedGiveUpGlobal);
 }
 
-// A players' file that could not be opened for writing: start-up told the player that nothing
-// will be saved, so each write it refuses later is expected and not told again. A file whose
-// making was refused is not that while its Try again waits: the player has not given it up.
+// A run left unsaved: start-up told the player that nothing will be saved (a players' file
+// that could not be opened for writing), or the player chose Play on at its refused making, so
+// each write the data folder refuses later is expected and not told again. A file whose making
+// was refused is not that while its Try again waits: the player has not given it up.
 bool StorageCanOnlyBeRead() {
     game_profiles* players = game_profiles_get();
-    const KS50::TPrefsDB* database = players != nullptr ? players->database() : nullptr;
-    return database != nullptr && !players->making_waits() &&
-           (!database->IsOpen() || database->IsReadOnly());
+    return players != nullptr && players->run_unsaved();
 }
 
 void RegisterWindowTypes() {
@@ -383,7 +382,7 @@ void refused_save_tell() {
         return;
     }
     if (StorageCanOnlyBeRead()) {
-        game_log("pers", "Not told: the players' file can only be read, as start-up said");
+        game_log("pers", "Not told: nothing of this run is stored, as the player was told");
         refused_saves_clear();
         return;
     }
@@ -495,6 +494,9 @@ void notice_open(const TString& title, const TString& body,
     KS50::SetGlobalRaw(state, "gNotice");
     auto* modal = new KS50::TModalWindow();  // owned by the modal stack
     modal->SetName(kNoticeModal);
+    // Whatever opens after it (a scene's hint, the pause screen) opens beneath: its buttons are
+    // the player's only way on.
+    modal->SetKeptOnTop(true);
     windows->PushModal(modal);
     windows->CreateWindowsFromFile(modal, kNoticeScript);
 }

@@ -392,8 +392,20 @@ void win_game::on_back_to_menu() {
         return;
     }
     closing_ = true;
+    windows_over_close();
     waiting_ = leaving::menu;
     after_board_step();
+}
+
+void win_game::windows_over_close() {
+    // Each of them (a scene's requester, the tutorial hint) pauses the board, and the menu's
+    // save with it, until the player answers it. (A close unpauses the game window itself, and
+    // the program ends with the windows.) Notices stay: they are kept on top.
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    KS50::TModalWindow* own = GetModalParent();
+    if (windows != nullptr && own != nullptr) {
+        windows->PopModalsAbove(own);
+    }
 }
 
 void win_game::after_board_step() {

@@ -79,6 +79,8 @@ private:
     // After each step of the board: a leaving that waits starts once the board's saved game
     // is idle, and a failed save is told.
     void after_board_step();
+    // Closes the windows opened over the game as it goes back to the menu.
+    void windows_over_close();
 
     std::unique_ptr<game_board> board_;
     std::unique_ptr<win_game_globals> globals_;

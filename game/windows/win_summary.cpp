@@ -12,7 +12,9 @@
 #include "game/flow/cursor_manager.h"
 #include "game/flow/game_profiles.h"
 #include "game/flow/music_manager.h"
+#include "game/flow/pers_io_refusals.h"
 #include "game/flow/score_system.h"
+#include "game/model/game_log.h"
 #include "game/model/game_string.h"
 #include "game/windows/win_globals.h"
 
@@ -74,13 +76,27 @@ win_summary::~win_summary() {
 void win_summary::finish() {
     // Once: the close message and the window's end come in the same frame, and a refused end
     // tried again at both would be told twice.
-    if (!finished_) {
-        finished_ = true;
-        game_finish();
+    if (finished_) {
+        return;
+    }
+    finished_ = true;
+    const unsigned before = refused_saves_reported();
+    game_finish();
+    // A refused end was told as the story ended, and Play on at its notice went on unsaved:
+    // this try of the same end on the same disk tells nothing more (the next start on a good
+    // disk ends the story again).
+    const game_profiles* players = game_profiles_get();
+    if (before != reported_at_open_ && refused_saves_reported() != before && players != nullptr &&
+        players->end_unstored()) {
+        game_log("pers",
+                 "The end of the story was refused again as the summary closed: told "
+                 "already, not told again");
+        refused_saves_withdraw_since(before);
     }
 }
 
 void win_summary::after_post_children_init() {
+    reported_at_open_ = refused_saves_reported();
     int score = 0;
     int rank = 0;
     game_score_system* scores = game_score_system_get();

@@ -4,9 +4,10 @@
 // properties, the inventory, the sounds, the hints and the skip button) comes from the input.
 // The board loads the level over a few scenes of its own, plays some frames, saves, and the
 // texts it wrote must read back. Whatever the input: no crash, the board ends up in one of its
-// scenes or none, no scene outside the scenes folder is made nor one the game does not have,
-// and what the game writes again is a text the game can read; the script's stack ends as the
-// run found it.
+// scenes (or none, with no scene loaded or a scene change under way), no scene outside the
+// scenes folder is made nor one the game's levels do not have, a save of scenes names the one
+// to resume in, and what the game writes again is a text the game can read; the script's stack
+// ends as the run found it.
 //
 // An input is text in sections: a line "@@ KEY" starts the stored text under KEY (the board's
 // keys are "game_" and the module's name, the scene's name or the level's name and "_lv"). The
@@ -252,6 +253,11 @@ void CheckScenes(game_board& game) {
     if (current != nullptr && game.find_scene(current->name) != current) {
         Fail("the current scene is none of the board's", current->name.CStr());
     }
+    // A player left in no scene while scenes are loaded sees a black screen for good, unless a
+    // scene change under way is to take them on.
+    if (current == nullptr && game.scene_count() > 0 && !game.flags.scene_change_pending) {
+        Fail("the load left the player in no scene", game.scene_at(0)->name.CStr());
+    }
 }
 
 // The load of the input's saved game, and with the choice's second bit play, a save and the
@@ -270,8 +276,14 @@ void Play(world& w, const ks50_fuzz::Input& input) {
     }
     CheckScenes(*w.game);
     w.stored.clear();
+    const bool scenes_saved = w.game->scene_count() > 0;
     w.game->save_game(nullptr, false);
     w.Finish("save");
+    // A save names the scene to resume in whenever it saves scenes.
+    const std::string outline = w.stored["game_spec"];
+    if (scenes_saved && outline.find("current_scene") == std::string::npos) {
+        Fail("a save of loaded scenes named no current scene", outline);
+    }
     // What the game wrote, the game reads (each text defines the table it was stored as).
     KS50::TScript& script = *w.scripted.script;
     for (const auto& [key, text] : w.stored) {

@@ -316,9 +316,21 @@ TEST(PrefsDBDataTest, AFirstCreationKilledHalfwayIsMadeAgainNotTakenForDamage) {
     }
 }
 
-TEST(PrefsDBDataTest, UnwritableFolderLeavesItClosed) {
+// Closed, it can still go on in memory for the run: players are made there and committed, and
+// nothing appears on the disk.
+TEST(PrefsDBDataTest, UnwritableFolderLeavesItClosedAndItsRunCanGoOnInMemory) {
     TPrefsDBData data("/nonexistent-folder-ks50/prefsdb.dat", true);
     EXPECT_FALSE(data.IsOpen());
+    data.SelectInstall("a");
+    ASSERT_TRUE(data.KeepInMemory());
+    EXPECT_TRUE(data.IsOpen());
+    EXPECT_TRUE(data.IsInMemory());
+    EXPECT_EQ(data.UserCount(), 0);
+    Put(data, 0, "name", "Ann");
+    EXPECT_TRUE(data.Commit());
+    EXPECT_EQ(data.UserCount(), 1);
+    EXPECT_EQ(Get(data, 0, "name"), "Ann");
+    EXPECT_FALSE(std::ifstream("/nonexistent-folder-ks50/prefsdb.dat").good());
 }
 
 // Three players with bulky values, committed; their values tell whose they are.
@@ -408,7 +420,8 @@ TEST(PrefsDBDataTest, PlayersThatCanStillBeReadComeBackFromADamagedFile) {
 }
 
 // A folder (or file) that cannot be written: the players are there to read, nothing is
-// written, commits say no, and the file stays exactly as it was.
+// written, commits say no, and the file stays exactly as it was, also once the run goes on in
+// memory.
 TEST(PrefsDBDataTest, AReadOnlyFileShowsItsPlayersAndChangesNothing) {
     TTempFolder folder;
     const std::string path = folder.File("prefsdb.dat");
@@ -435,6 +448,17 @@ TEST(PrefsDBDataTest, AReadOnlyFileShowsItsPlayersAndChangesNothing) {
         Put(data, 1, "name", "changed");
         if (data.Commit() || Get(data, 1, "name") != "player1" || data.LastError().empty()) {
             _exit(3);
+        }
+        // Gone on in memory, the players read from the file are there to change, and a new
+        // one to add, every commit taken; the file never hears of it.
+        if (!data.KeepInMemory() || !data.IsInMemory() || data.IsReadOnly() ||
+            data.UserCount() != 3 || !HoldsPlayer(data, 2, 2)) {
+            _exit(4);
+        }
+        Put(data, 1, "name", "changed");
+        Put(data, 3, "name", "new");
+        if (!data.Commit() || Get(data, 1, "name") != "changed" || data.UserCount() != 4) {
+            _exit(5);
         }
         _exit(0);
     }

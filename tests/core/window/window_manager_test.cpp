@@ -364,6 +364,60 @@ TEST_F(WindowStack, ADialogTakesTheMouseFromTheWindowsBeneath) {
     EXPECT_EQ(log.front(), "pause:down 10,10");
 }
 
+// A notice is kept on top: a dialog opened after it is the top while its opener fills it, and
+// goes beneath the notice before anything is drawn or takes input; a full-screen opaque one
+// hides what lies beneath but not the notice. Closing a dialog beneath leaves the notice up, in
+// the order of the windows kept on top; the notice's own close uncovers the dialog.
+TEST_F(WindowStack, AWindowKeptOnTopStaysAboveEveryWindowOpenedAfterIt) {
+    TProbeModal* game = Push("game");
+    TProbeModal* notice = Push("notice");
+    notice->SetKeptOnTop(true);
+    TProbeModal* hint = Push("hint");
+    EXPECT_EQ(manager.GetTopModal(), hint);
+    log.clear();
+    manager.Draw();
+    EXPECT_EQ(log, (TCallLog{"root:draw", "game:draw", "hint:draw", "notice:draw"}));
+    EXPECT_EQ(manager.GetTopModal(), notice);
+    EXPECT_EQ(manager.GetFocus(), notice);
+    EXPECT_EQ(notice->GetParent(), hint);
+    EXPECT_EQ(hint->GetParent(), game);
+    EXPECT_TRUE(hint->GetClock()->IsPaused());
+    EXPECT_FALSE(notice->GetClock()->IsPaused());
+    log.clear();
+    manager.HandleEvent(Input(kEventLeftButtonDown, 10, 10));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "notice:down 10,10");
+
+    // A full-screen opaque dialog hides what lies beneath it, but not the notice.
+    auto* cover = new TWindow;
+    cover->SetSize(800, 600);
+    cover->SetFlags(cover->GetFlags() | kWindowOpaque);
+    TProbeModal* opaque = Push("opaque");
+    opaque->AdoptChild(cover, false);
+    log.clear();
+    manager.Draw();
+    EXPECT_EQ(log, (TCallLog{"opaque:draw", "notice:draw"}));
+
+    TProbeModal* second = Push("second");
+    second->SetKeptOnTop(true);
+    manager.PopModalWindow("hint");  // the opaque dialog above it goes too
+    EXPECT_EQ(manager.GetTopModal(), second);
+    EXPECT_EQ(second->GetParent(), notice);
+    EXPECT_EQ(notice->GetParent(), game);
+    manager.PopModalWindow("second");
+    manager.PopModalsAbove(game);
+    EXPECT_EQ(manager.GetTopModal(), notice);
+    EXPECT_FALSE(notice->GetClock()->IsPaused());
+
+    TProbeModal* dialog = Push("dialog");
+    manager.Update();
+    manager.PopModalWindow("notice");
+    EXPECT_EQ(manager.GetTopModal(), dialog);
+    EXPECT_EQ(manager.GetFocus(), dialog);
+    EXPECT_FALSE(dialog->GetClock()->IsPaused());
+    EXPECT_EQ(dialog->GetParent(), game);
+}
+
 TEST_F(WindowStack, OnlyAFullScreenOpaqueDialogHidesWhatLiesBeneath) {
     TProbeModal* a = Push("a");
     TProbeModal* small = Push("small", TRect(10, 10, 100, 100));

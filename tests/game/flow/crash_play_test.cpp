@@ -392,6 +392,7 @@ std::string StoredEnd(const fs::path& scratch) {
 // transaction (the run's last: the exit stores nothing new) from its first write to its commit,
 // and the score table's rewrite beside it (its bytes, then its rename), whichever comes first.
 struct end_writes {
+    int clicked = 0;  // the first write after the landing's window is clicked (the time played)
     int first = 0;
     int commit = 0;
     int table_first = 0;
@@ -403,13 +404,16 @@ end_writes EndWritesOf(const std::vector<std::string>& writes) {
     end_writes end;
     end.last = int(writes.size());
     const std::string commit = "prefsdb.dat-wal commit";
-    int before = 0;  // the commit before the end's transaction
+    int before = 0;   // the commit before the end's transaction (the time played's)
+    int earlier = 0;  // the commit before that one
     for (int n = 1; n <= end.last; ++n) {
         if (writes[size_t(n) - 1] == commit) {
+            earlier = before;
             before = end.commit;
             end.commit = n;
         }
     }
+    end.clicked = earlier + 1;
     for (int n = before + 1; n <= end.last; ++n) {
         const std::string& write = writes[size_t(n) - 1];
         if (write == "file") {
@@ -496,9 +500,10 @@ std::string StoredScores(const fs::path& scratch) {
 // start: when the end was not stored, Play resumes the landing and the story ends again
 // (tests/game/flow/play_end_again.txt), else Play starts a new game. The score table then
 // holds one row, as the clean end leaves it, and nothing of a killed rewrite stays beside it.
-// The same with the disk full from the end's first write on, its notices answered with Play
-// on (tests/game/flow/play_end_refused.txt): the next start on a good disk ends the story
-// again, and scores it once.
+// The same with the disk full from the first write after the landing's window is clicked (the
+// time played), its one notice answered with Play on and the summary's Continue trying the end
+// again untold (tests/game/flow/play_end_refused.txt, which a second notice would stop): the
+// next start on a good disk ends the story again, and scores it once.
 TEST(CrashEnd, AStoryKilledOrRefusedAtItsEndScoresOnce) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
     end_writes end;
@@ -525,7 +530,8 @@ TEST(CrashEnd, AStoryKilledOrRefusedAtItsEndScoresOnce) {
          "tests/game/flow/play_end_road.txt"},
         {"kill:" + std::to_string(end.table_last), "the score table's rename",
          "tests/game/flow/play_end_road.txt"},
-        {"full:" + std::to_string(end.first), "a full disk from the end's first write, Play on",
+        {"full:" + std::to_string(end.clicked),
+         "a full disk from the first write after the landing's click, Play on",
          "tests/game/flow/play_end_refused.txt"},
     };
     for (const point& at : points) {
@@ -543,6 +549,10 @@ TEST(CrashEnd, AStoryKilledOrRefusedAtItsEndScoresOnce) {
                 << ended.output;
         } else {
             ExpectCleanExit(ended);
+            // The time played and the end in one notice; Continue's try of the end untold.
+            const std::string log = ReadAll(ended.log);
+            EXPECT_NE(log.find("2 refused saves are told together"), std::string::npos) << log;
+            EXPECT_NE(log.find("not told again"), std::string::npos) << log;
         }
         const bool stored = StoredEnd(scratch.Path()) == "finished 1, saved game 0";
         options.script =

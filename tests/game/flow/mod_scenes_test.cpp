@@ -473,15 +473,16 @@ TEST_F(ModScenesTest, ASceneNameFromAStoredTextStaysInTheScenesFolder) {
 // A damaged or edited save whose list repeats a scene thousands of times and names hundreds of
 // scenes the game does not have: the resume makes each real scene once, in the frames a clean
 // resume of the same game takes, and the next save lists those scenes alone. A scene no level
-// lists but whose folder holds its script (a level of its own) is one of the game's.
+// lists but the level the game was started with (a list of scenes) is one of the game's.
 TEST_F(ModScenesTest, ASavedListOfRepeatsAndUnknownScenesLoadsEachSceneOnce) {
     // Each run of the hall's script counts itself.
     assets.Write("scenes/hall/scene.lua",
                  "hall_runs = (hall_runs or 0) + 1\n"
                  "level = { { kind = 'dummy', name = 'a' }, { kind = 'dummy', name = 'b' } }\n");
     assets.Write("scenes/den/scene.lua", "level = { { kind = 'dummy', name = 'chair' } }\n");
+    constexpr const char* kStarted = "hall garden den";
     Build();
-    Start("hall garden den");
+    Start(kStarted);
     game->goto_scene("garden");
     Save();
     const std::string clean = Text("game_spec");
@@ -491,7 +492,7 @@ TEST_F(ModScenesTest, ASavedListOfRepeatsAndUnknownScenesLoadsEachSceneOnce) {
     const auto resume = [this](int budget) {
         Build();
         Lua("hall_runs = 0");
-        game->start_session("house", false, true, false);
+        game->start_session(kStarted, false, true, false);
         int frames = 0;
         while (frames < budget && game->pers_status != pers_manager::kLoadDone) {
             game->update();
@@ -525,6 +526,100 @@ TEST_F(ModScenesTest, ASavedListOfRepeatsAndUnknownScenesLoadsEachSceneOnce) {
                   String("game_spec.scenes[3]"),
               "den garden hall");
     EXPECT_EQ(stored.count("game_lost_1"), 0u);
+}
+
+// The file lookup ignores the case of ASCII letters, so every spelling of a scene's name finds
+// its folder: a saved list of 2,000 spellings of the garden loads the garden once, under the
+// level's own name, in the frames and script runs of a clean resume, and its save lists it
+// once. Nor is a scene folder the game's levels do not list a scene of a saved game: the
+// inventory's own ("items", in any spelling), whose state would be saved as the inventory's,
+// and a folder with a scene script that no level names.
+TEST_F(ModScenesTest, SpellingsOfASceneAndFoldersNoLevelListsLoadNoSceneOfTheirOwn) {
+    assets.Write("scenes/garden/scene.lua",
+                 "garden_runs = (garden_runs or 0) + 1\n"
+                 "level = { { kind = 'dummy', name = 'bench' } }\n");
+    assets.Write("scenes/attic/scene.lua", "level = { { kind = 'dummy', name = 'trunk' } }\n");
+    Build();
+    Start("house");
+    Pick("rope");
+    Lua("lv.rooms = 2");
+    game->goto_scene("garden");
+    Object("garden", "bench")->free_text = "sat on";
+    Save(true);
+    const auto resume = [this] {
+        Build();
+        Lua("garden_runs = 0");
+        game->start_session("house", false, true, false);
+        int frames = 0;
+        while (frames < 200 && game->pers_status != pers_manager::kLoadDone) {
+            game->update();
+            ++frames;
+        }
+        game->update();
+        return std::make_pair(frames, static_cast<int>(Number("garden_runs")));
+    };
+    const auto [clean_frames, clean_runs] = resume();
+    ASSERT_EQ(game->pers_status, pers_manager::kIdle);
+
+    // Every spelling of "garden" but the level's own: its 64 spellings, over and over.
+    std::string list;
+    for (int i = 0; i < 2000; ++i) {
+        std::string spelt = "garden";
+        for (size_t letter = 0; letter < spelt.size(); ++letter) {
+            if ((1 + i % 63) & (1 << letter)) {
+                spelt[letter] = static_cast<char>(spelt[letter] - 'a' + 'A');
+            }
+        }
+        list += "'" + spelt + "', ";
+    }
+    stored["game_spec"] = "game_spec = { block_amount = 0, current_scene = 'GARDEN', scenes = { " +
+                          list + "'items', 'Items', 'attic', 'hall' } }\n";
+    stored["game_Garden"] = "diff = { { name = 'bench', free_text = 'a spelling' } }\n";
+    const auto [frames, runs] = resume();
+    EXPECT_EQ(game->pers_status, pers_manager::kIdle);
+    EXPECT_LE(frames, clean_frames) << "a clean resume took " << clean_frames;
+    EXPECT_EQ(runs, clean_runs);
+    EXPECT_EQ(game->scenes_module.scene_names, (std::vector<TString>{"garden", "hall"}));
+    EXPECT_EQ(game->scene_count(), 2);
+    EXPECT_STREQ(game->current_scene_name().CStr(), "garden");
+    EXPECT_STREQ(Object("garden", "bench")->free_text.CStr(), "sat on");
+    EXPECT_TRUE(Logged("mod_scenes: Scene garden is listed 2000 times: it loads once"));
+    for (const char* name : {"items", "Items", "attic"}) {
+        EXPECT_TRUE(Logged(std::string("mod_scenes: Saved scene \"") + name +
+                           "\" dropped: the game has no such scene"))
+            << name;
+    }
+    EXPECT_EQ(Held(), std::vector<std::string>{"rope"});
+    EXPECT_EQ(Number("lv.rooms"), 2);
+
+    // The quit's save keeps the inventory and lists the two scenes once; the next start has
+    // them all.
+    Save(true);
+    Lua(Text("game_spec"));
+    EXPECT_EQ(String("game_spec.scenes[1]") + " " + String("game_spec.scenes[2]") + " " +
+                  String("game_spec.scenes[3]") + " " + String("game_spec.current_scene"),
+              "garden hall nil garden");
+    EXPECT_EQ(Text("game_items").rfind("items = {", 0), 0u) << Text("game_items");
+    resume();
+    EXPECT_EQ(Held(), std::vector<std::string>{"rope"});
+    for (const std::string& line : journal.lines) {
+        EXPECT_EQ(line.find("Saved data game_items not loaded"), std::string::npos) << line;
+    }
+}
+
+// A scene whose state would be stored under another table's key is no scene, wherever its name
+// comes from: the level a game starts with names it too.
+TEST_F(ModScenesTest, ASceneNamedAsAnotherSavedTableIsRefused) {
+    Build();
+    Start("hall items Spec house_lv");
+    EXPECT_EQ(game->scene_count(), 1);
+    EXPECT_NE(game->find_scene("hall"), nullptr);
+    EXPECT_TRUE(Logged(
+        "mod_scenes: Scene name \"items\" refused: the saved game keeps other state under it"));
+    Pick("rope");
+    Save(true);
+    EXPECT_EQ(Text("game_items").rfind("items = {", 0), 0u) << Text("game_items");
+    EXPECT_NE(Text("game_items").find("\"rope\""), std::string::npos) << Text("game_items");
 }
 
 }  // namespace

@@ -75,12 +75,14 @@ TEST_F(ModStateTest, TheSpecKeepsTheGateTheScenesAndTheCurrentSceneAndGivesThemB
     // The stored count is not given back: what blocked then is not running now.
     EXPECT_EQ(game->click_gate().blocks(), 0);
 
-    // A hole ends the list; fields of the wrong type read as their defaults.
+    // A hole ends the list; fields of the wrong type read as their defaults, and with no
+    // current scene the level's first is the one to resume in.
     stored["game_spec"] =
         "game_spec = { block_amount = 'x', scenes = { 'hall', nil, 'garden' }, current_scene = 5 }";
     game->pers.load_now(false, true);
     EXPECT_EQ(game->scenes_module.scene_names, (std::vector<TString>{"hall"}));
-    EXPECT_TRUE(game->spec_module.current_scene.IsEmpty());
+    EXPECT_STREQ(game->spec_module.current_scene.CStr(), "hall");
+    EXPECT_TRUE(game->spec_module.current_scene_replaced);
     EXPECT_EQ(game->click_gate().blocks(), 0);
 }
 
@@ -279,7 +281,8 @@ TEST_F(ModStateTest, AStoredStateTheBoardCannotTakeResumesPlay) {
         {"game_state = { }", board::kStateGame},
         {"game_state = { state = 5 }", board::kStateGame},
         {"game_state = { state = 99 }", board::kStateGame},
-        {"game_state = { state = 4, break_object = 'ghost' }", board::kStateBreak},
+        // A break of an object the scene has not would show nothing, and nothing would end it.
+        {"game_state = { state = 4, break_object = 'ghost' }", board::kStateGame},
     };
     for (const auto& c : cases) {
         stored["game_state"] = c.text;

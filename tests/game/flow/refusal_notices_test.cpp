@@ -205,7 +205,8 @@ TEST_F(FirstStart, ARefusedMakingOfThePlayersFileIsToldOnceAndTryAgainMakesIt) {
 }
 
 // Its Try again refused too, the making is told anew, once; given up, nothing waits and the
-// file is not made: the run goes on unsaved.
+// file is not made: the run goes on unsaved, its players in memory, so that a player made in
+// it plays, and nothing reaches the disk.
 TEST_F(FirstStart, ARefusedMakingRefusedAgainIsToldAgainAndGivenUpStaysUnmade) {
     KS50::SetStorageFault("refuse:1");
     world.open();
@@ -217,10 +218,65 @@ TEST_F(FirstStart, ARefusedMakingRefusedAgainIsToldAgainAndGivenUpStaysUnmade) {
     ASSERT_EQ(told.size(), 1u);
     EXPECT_FALSE(Database()->IsOpen());
     EXPECT_TRUE(world.players->making_waits());
+    EXPECT_FALSE(world.players->run_unsaved());
     told.clear();  // given up
     EXPECT_FALSE(world.players->making_waits());
-    EXPECT_FALSE(Database()->IsOpen());
+    EXPECT_TRUE(world.players->run_unsaved());
+    EXPECT_TRUE(Database()->IsInMemory());
+    EXPECT_TRUE(world.logged("Nothing of this run is stored"));
+    ASSERT_TRUE(world.players->add_user("Ann"));
+    EXPECT_EQ(profiles::current_user_name(), "Ann");
+    profiles::set_user_int("tutorial_on", 0);
+    EXPECT_EQ(profiles::get_user_int("tutorial_on", 1), 0);
+    EXPECT_TRUE(Notices().empty());
     EXPECT_FALSE(fs::exists(world.path("prefsdb.dat")));
+}
+
+// --- Refusals told together ---------------------------------------------------------------------
+
+// The refusals reported since a mark are one notice: its Try again runs their saves in the order
+// they were refused, and those refused again are one notice again. A refusal before the mark, and
+// a single one after it, stay notices of their own.
+TEST(RefusalsTogether, AreOneNoticeWhoseTryAgainRunsEachInOrderAndJoinsThoseRefusedAgain) {
+    std::vector<std::string> ran;
+    bool refuse = true;
+    // A save that, refused, reports itself again, as the stores' own retries do.
+    struct named_save {
+        std::vector<std::string>* ran;
+        const bool* refuse;
+        const char* name;
+        void operator()() const {
+            ran->push_back(name);
+            if (*refuse) {
+                refused_save_report("full", *this);
+            }
+        }
+    };
+    auto save = [&](const char* name) { return named_save{&ran, &refuse, name}; };
+    refused_save_report("earlier", save("earlier"));
+    const unsigned mark = refused_saves_reported();
+    refused_save_report("full", save("time played"));
+    refused_saves_join_since(mark);
+    EXPECT_EQ(refused_saves_reported(), mark + 1);  // one alone stays as it was
+    refused_save_report("", save("end"));
+    refused_saves_join_since(mark);
+
+    const refused_save first = refused_save_take();
+    EXPECT_EQ(first.reason, "earlier");
+    const refused_save joined = refused_save_take();
+    EXPECT_EQ(joined.reason, "full");
+    EXPECT_FALSE(refused_save_waiting());
+    joined.retry();
+    EXPECT_EQ(ran, (std::vector<std::string>{"time played", "end"}));
+    const refused_save again = refused_save_take();
+    EXPECT_FALSE(refused_save_waiting()) << "the saves refused again are two notices";
+
+    refuse = false;
+    ran.clear();
+    again.retry();
+    EXPECT_EQ(ran, (std::vector<std::string>{"time played", "end"}));
+    EXPECT_FALSE(refused_save_waiting());
+    refused_saves_clear();
 }
 
 }  // namespace

@@ -954,19 +954,23 @@ TEST_F(RefusalRoadPlay, EveryRefusedWriteAfterTheRestartIsToldOrCarriedAndTheSto
         RunProgram(home, fs::path(), "", &DrawPlayAndReadTheScene);
         EXPECT_EQ(Seen().scene, "hall");
     }
-    // The end of the story on a full disk: from the end's first write on the disk refuses
-    // every write until the player, told, makes room and answers Try again. One refusal, one
-    // notice; the store and the score table end as the clean run's.
+    // The end of the story on a full disk: from the first write after the landing's window is
+    // clicked (the time played, the last unit stored before the end is scored) the disk
+    // refuses every write until the player, told, makes room and answers Try again. One full
+    // disk, one notice, whose Try again stores the time played and the end; the store and the
+    // score table end as the clean run's.
     {
         SCOPED_TRACE("the end on a full disk");
         const size_t end = FirstUnitAfter(clean.output, kStoryEndLine);
         ASSERT_LT(end, units.size()) << "no write after \"" << kStoryEndLine << "\"";
+        ASSERT_GT(end, 0u);
+        const size_t click = end - 1;
         std::vector<bool> chosen(units.size(), false);
-        chosen[end] = true;
+        chosen[click] = true;
         Plan().reset(units, chosen);
         {
             const std::lock_guard<std::mutex> hold(Plan().lock);
-            Plan().full_from = (long long)end;
+            Plan().full_from = (long long)click;
         }
         const fs::path home = CopyOfFirstStart("full");
         KS50::SetStorageFaultChooser(&RefuseChosenUnits);
@@ -974,8 +978,8 @@ TEST_F(RefusalRoadPlay, EveryRefusedWriteAfterTheRestartIsToldOrCarriedAndTheSto
             RunProgram(home, scripts / "road_2.txt", "", &DrawAnsweringNotices);
         KS50::SetStorageFaultChooser(nullptr);
         EXPECT_EQ(refused.status, 0) << Telling(refused.output);
-        EXPECT_EQ(Plan().refused, std::vector<size_t>{end}) << Named(units, end);
-        EXPECT_EQ(Seen().notices, 1) << Named(units, end) << " began a full disk\n"
+        EXPECT_EQ(Plan().refused, std::vector<size_t>{click}) << Named(units, click);
+        EXPECT_EQ(Seen().notices, 1) << Named(units, click) << " began a full disk\n"
                                      << Telling(refused.output);
         EXPECT_EQ(StoredState(home / data_folder), kept) << Telling(refused.output);
     }

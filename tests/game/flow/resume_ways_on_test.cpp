@@ -3,14 +3,25 @@
 // for the lyre, or at rest, before the swan was found comes back looking for the swan and
 // following the pointer, so the swan can still be found (once the swan was found it keeps what
 // it was left with); and the glyphex, saved unsolved, whose skip (armed by the entry) comes back
-// from the saved game and, once charged, puts the parts in place and opens the way on.
+// from the saved game and, once charged, puts the parts in place and opens the way on. A saved
+// game whose current scene the resume cannot make (renamed by an update of the game's data,
+// none, unknown, or not among the saved scenes) resumes in a scene of its level the player can
+// play, with everything else it saved, and so does the next resume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "game/flow/inventory_manager.h"
 #include "game/flow/pers_manager.h"
+#include "game/flow/scene.h"
+#include "game/flow/state_manager.h"
 #include "game/model/mouse_state.h"
 #include "game/model/object_registry.h"
 #include "game/model/path_helper.h"
@@ -206,6 +217,209 @@ TEST_F(GlyphexResume, AnUnsolvedGlyphexComesBackWithItsSkipWhichOpensTheWayOn) {
     Draw(2);
     EXPECT_TRUE(WayOn());
     EXPECT_FALSE(skip.skipping);
+}
+
+// The saved-game demo's second level: the study, whose lever puts its lamp out, notes it in the
+// level's and the game's tables and drops the key into the inventory, and the shed beside it.
+struct StudyResume : DemoResume {
+    StudyResume()
+        : DemoResume({"scenes/saveB1", "scenes/saveB2"},
+                     {"misc/story/story_settings.lua", "sounds/hum_loop.ogg"}) {}
+
+    // A new game in the study: the lever pulled, then into the shed and, when asked, back, and
+    // the quit's save.
+    void PlayTheStudy(bool back_in_the_study) {
+        stored.clear();
+        Build();
+        Start("save_b", true, false);
+        Draw(2);
+        object* lever = Find("saveB1", "saveB1_lever");
+        ASSERT_NE(lever, nullptr);
+        lever->click(0, 0);
+        Draw(30);
+        ASSERT_EQ(Held(), "key");
+        Lua("move('saveB2')");
+        Reach("saveB2");
+        if (back_in_the_study) {
+            Lua("move('saveB1')");
+            Reach("saveB1");
+        }
+        Save(true);
+    }
+    void Reach(const char* scene_name) {
+        for (int frame = 0; frame < 200 && game->current_scene_name() != scene_name; ++frame) {
+            Draw(1);
+        }
+        ASSERT_STREQ(game->current_scene_name().CStr(), scene_name);
+    }
+    std::string Held() {
+        const entity* item = game->inventory->item_at(0);
+        return item != nullptr ? item->name.CStr() : "";
+    }
+    // A restarted program's Play: the saved game resumed, the level the settings start a new
+    // game in chosen.
+    void Resume() {
+        journal.lines.clear();
+        Build();
+        Start("house", false, true);
+        Draw(2);
+    }
+    // The player plays in the scene: it is shown, its objects take the pointer, the state is
+    // "game", and the saved game's other values are there (the level's and the game's tables,
+    // the inventory, and the study's lamp when the study is the one saved).
+    void ExpectPlaying(const char* scene_name, bool study_as_saved) {
+        const scene* shown = game->current_scene_get();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_STREQ(shown->name.CStr(), scene_name);
+        EXPECT_STREQ(game->current_scene_name().CStr(), scene_name);
+        EXPECT_EQ(game->states.top_state(), game->states.state_at(board::kStateGame));
+        EXPECT_TRUE(game->flags.game_active);
+        EXPECT_EQ(game->pers_status, pers_manager::kIdle);
+        ASSERT_FALSE(shown->objects.empty());
+        EXPECT_EQ(game->registry.context, shown);
+        EXPECT_EQ(Number("lv.lever_pulled and 1 or 0"), 1);
+        EXPECT_EQ(Number("lv_g.levers"), 1);
+        EXPECT_EQ(Held(), "key");
+        if (study_as_saved) {
+            EXPECT_FALSE(Active("saveB1", "saveB1_lamp"));
+        }
+    }
+    // What the last save stored as the scene the player is in.
+    std::string SavedCurrent() {
+        Lua(Text("game_spec"));
+        return String("game_spec.current_scene");
+    }
+    int Count(const std::string& line) const {
+        return static_cast<int>(std::count(journal.lines.begin(), journal.lines.end(), line));
+    }
+    // The game's data as an update leaves it with the scene folder renamed: the folder, the
+    // level that lists it, and the scripts that lead to it or show its pictures.
+    void Rename(const std::string& from, const std::string& to) {
+        namespace fs = std::filesystem;
+        fs::rename(assets.File("scenes/" + from), assets.File("scenes/" + to));
+        const std::vector<std::string> files = {"scenes/groups.lua", "scenes/saveB1/scene.lua",
+                                                "scenes/saveB2/scene.lua",
+                                                "scenes/" + to + "/scene.lua"};
+        for (const std::string& file : files) {
+            if (!fs::exists(assets.File(file))) {
+                continue;
+            }
+            std::ifstream in(assets.File(file), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            std::string changed = text.str();
+            for (const std::string& word : {"\"" + from + "\"", "scenes/" + from + "/"}) {
+                const std::string with =
+                    word.front() == '"' ? "\"" + to + "\"" : "scenes/" + to + "/";
+                for (size_t at = changed.find(word); at != std::string::npos;
+                     at = changed.find(word, at + with.size())) {
+                    changed.replace(at, word.size(), with);
+                }
+            }
+            in.close();
+            assets.Write(file, changed);
+        }
+    }
+};
+
+// An update of the game's data renamed the scene the game was saved in: the shed (the level's
+// second scene) or the study (its first). The resume goes to the level's first scene as the
+// game now names it, runs its entry, keeps everything else saved, and the quit saves it as the
+// current scene, so the next resume comes back there as a resume does.
+TEST_F(StudyResume, AGameSavedInARenamedSceneResumesInItsLevelsFirstSceneTwice) {
+    const struct {
+        const char* what;
+        bool saved_in_the_study;
+        const char* from;
+        const char* to;
+        const char* resumed_in;
+        // Whether the resumed scene is the study that was saved (not a renamed one, new).
+        bool study_as_saved;
+    } cases[] = {
+        {"the shed renamed", false, "saveB2", "potting_shed", "saveB1", true},
+        {"the study renamed", true, "saveB1", "study", "study", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayTheStudy(c.saved_in_the_study);
+        Rename(c.from, c.to);
+        Resume();
+        ExpectPlaying(c.resumed_in, c.study_as_saved);
+        const std::string replaced = std::string("mod_scenes: Saved current scene \"") +
+                                     (c.saved_in_the_study ? "saveB1" : "saveB2") +
+                                     "\" is none of the scenes loaded: the game resumes in " +
+                                     c.resumed_in;
+        EXPECT_EQ(Count(replaced), 1);
+        EXPECT_EQ(
+            Count(std::string("board: Going to scene ") + c.resumed_in + " (executing on_enter)"),
+            1);
+        EXPECT_EQ(Count(std::string("board: Cannot go to scene ") + c.from + ": it is not loaded"),
+                  0);
+        Save(true);
+        EXPECT_EQ(SavedCurrent(), c.resumed_in);
+
+        Resume();
+        ExpectPlaying(c.resumed_in, c.study_as_saved);
+        EXPECT_EQ(Count(replaced), 0);
+        EXPECT_EQ(Count(std::string("board: Going to scene ") + c.resumed_in), 1);
+        Save(true);
+        EXPECT_EQ(SavedCurrent(), c.resumed_in);
+        Rename(c.to, c.from);
+    }
+}
+
+// A saved outline whose current scene is none (missing, empty, a damaged value), unknown, or
+// not among the saved scenes resumes in the level's first scene; a saved list that names no
+// scene brings the level of a current scene the game has. Each resumes so twice in a row.
+TEST_F(StudyResume, AGameSavedWithNoSceneToEnterResumesInOneOfItsLevelTwice) {
+    PlayTheStudy(false);
+    const std::map<std::string, std::string> played = stored;
+    ASSERT_EQ(SavedCurrent(), "saveB2");
+    const struct {
+        const char* what;
+        const char* outline;
+        const char* resumed_in;
+        // The flow state saved with it; none: the one played.
+        const char* state;
+    } cases[] = {
+        {"no current scene", "scenes = { 'saveB1', 'saveB2' }", "saveB1", nullptr},
+        {"an empty current scene", "scenes = { 'saveB1', 'saveB2' }, current_scene = ''", "saveB1",
+         nullptr},
+        {"a damaged current scene", "scenes = { 'saveB1', 'saveB2' }, current_scene = 42", "saveB1",
+         nullptr},
+        {"an unknown current scene",
+         "scenes = { 'saveB1', 'saveB2' }, current_scene = 'attic_stairs'", "saveB1", nullptr},
+        {"a list without the current scene", "scenes = { 'saveB1' }, current_scene = 'saveB2'",
+         "saveB1", nullptr},
+        {"an empty list", "scenes = { }, current_scene = 'saveB2'", "saveB2", nullptr},
+        {"a damaged list", "scenes = 'saveB1', current_scene = 'saveB2'", "saveB2", nullptr},
+        // A page open that the scene resumed in has not, or an object that opens none: no page
+        // to read, and play goes on.
+        {"a break whose object is in another scene",
+         "scenes = { 'saveB1', 'saveB2' }, current_scene = 'saveB2'", "saveB2",
+         "game_state = { state = 4, break_object = 'saveB1_letter' }"},
+        {"a break of an object that opens no page",
+         "scenes = { 'saveB1', 'saveB2' }, current_scene = 'saveB1'", "saveB1",
+         "game_state = { state = 4, break_object = 'saveB1_lamp' }"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stored = played;
+        stored["game_spec"] = std::string("game_spec = { block_amount = 0, ") + c.outline + " }\n";
+        if (c.state != nullptr) {
+            stored["game_state"] = c.state;
+        }
+        Resume();
+        ExpectPlaying(c.resumed_in, true);
+        Save(true);
+        EXPECT_EQ(SavedCurrent(), c.resumed_in);
+        Resume();
+        ExpectPlaying(c.resumed_in, true);
+        for (const std::string& line : journal.lines) {
+            EXPECT_EQ(line.find("is none of the scenes loaded"), std::string::npos) << line;
+        }
+        EXPECT_EQ(Count(std::string("board: Going to scene ") + c.resumed_in), 1);
+    }
 }
 
 }  // namespace

@@ -628,8 +628,6 @@ TEST_F(StorageNotice, ARefusedSaveOfTheOptionsIsToldAndStoredWhenTriedAgain) {
 // run ends once the game screen is up, or (the game never coming) after the frames allowed.
 struct first_start {
     const char* press = "button1";
-    // Whether Play is pressed once no notice waits (otherwise the run ends there).
-    bool play = true;
     // Writes of the players' file to refuse from the press of OK on (0: none).
     int refuse_at_ok = 0;
     int notices = 0;
@@ -708,9 +706,7 @@ void DrawFirstStart() {
     if (menu == nullptr || run.frames < 4 || refused_save_waiting()) {
         return;
     }
-    if (!run.play) {
-        Quit();
-    } else if (!run.played) {
+    if (!run.played) {
         run.played = Press(menu, "main_menu_play");
     }
 }
@@ -754,22 +750,23 @@ struct FirstStartRefused : StorageNotice {
 
 // The disk refuses a write while the first start makes the players' file. One notice tells it;
 // its Try again makes the file, and the player then named is stored with the game started.
-// Given up, the run goes on unsaved: nothing more is told, and no players' file is made.
+// Given up (Play on), the run goes on unsaved: Play and a name start the game all the same,
+// the player made for this run only; nothing more is told, and no players' file is made.
 TEST_F(FirstStartRefused, TheMakingOfThePlayersFileIsToldOnceAndTryAgainMakesIt) {
     for (const char* press : {"button1", "button2"}) {
         SCOPED_TRACE(press);
         const bool try_again = press == std::string("button1");
         first_start run;
         run.press = press;
-        run.play = try_again;
         Run(run, 1, press);
         const first_start& seen = FirstStart();
         EXPECT_EQ(seen.notices, 1);
         EXPECT_EQ(seen.first.title, "Progress not saved");
         EXPECT_EQ(seen.first.buttons, (std::vector<std::string>{"Try again", "Play on"}));
+        EXPECT_TRUE(seen.game) << "the game never started; the name requester said \""
+                               << seen.requester_said << "\"";
         ASSERT_FALSE(seen.folder.empty());
         if (try_again) {
-            EXPECT_TRUE(seen.game) << "the game never started";
             EXPECT_EQ(StoredPlayers(seen.folder), "Ann / Ann");
         } else {
             EXPECT_FALSE(fs::exists(fs::path(seen.folder) / "prefsdb.dat"));
