@@ -52,6 +52,10 @@ int Panic(lua_State* state) {
 
 }  // namespace
 
+TScriptLimits::TScriptLimits() : TScriptLimits(SettingTimeLimit()) {
+    timeFromSetting_ = true;
+}
+
 TScriptLimits::TScriptLimits(double seconds, std::size_t memoryLimit)
     : memoryLimit_(memoryLimit), timeLimit_(seconds > 0 ? seconds : kDefaultTimeLimit) {}
 
@@ -122,6 +126,9 @@ bool TScriptLimits::IsOverTime() {
         running_ = true;
         stopped_ = false;
         frame_ = frame;
+        if (timeFromSetting_) {
+            timeLimit_ = SettingTimeLimit();
+        }
         cpuStart_ = ThreadSeconds();
         nextCpuLook_ = WallSeconds() + timeLimit_;
         return false;

@@ -54,8 +54,10 @@ public:
     // percent of a script's time.
     static constexpr int kHookStep = 4096;
 
-    explicit TScriptLimits(double seconds = SettingTimeLimit(),
-                           std::size_t memoryLimit = kMemoryLimit);
+    // The time limit of the setting, read as each run starts: the command line's options are
+    // applied after the game's first script state is made, and a run never lasts long.
+    TScriptLimits();
+    explicit TScriptLimits(double seconds, std::size_t memoryLimit = kMemoryLimit);
     TScriptLimits(const TScriptLimits&) = delete;
     TScriptLimits& operator=(const TScriptLimits&) = delete;
 
@@ -109,6 +111,7 @@ private:
     std::size_t peak_ = 0;
     std::size_t memoryLimit_;
     double timeLimit_;
+    bool timeFromSetting_ = false;
     bool running_ = false;
     bool stopped_ = false;
     bool refused_ = false;    // a block was refused since the last run began

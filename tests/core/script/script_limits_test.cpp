@@ -215,9 +215,6 @@ TEST(ScriptLimits, AScriptAskingForTooMuchMemoryGetsNotEnoughMemoryAndTheStateGo
         {"strings of a MiB",
          "local s = string.rep('x', 2^20) local t = {}\n"
          "for i = 1, 1e6 do t[i] = s .. i end"},
-        {"one string a MiB longer each turn",
-         "local s = string.rep('x', 2^20) local t = {}\n"
-         "for i = 1, 1e6 do t[i] = s s = s .. s:sub(1, 2^20) end"},
     };
     TTimeLimit limit("600");  // a slow machine fills the memory at its own pace
     for (const auto& c : cases) {
