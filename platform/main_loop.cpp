@@ -5,6 +5,7 @@
 #include "core/debug/dx_error.h"
 #include "core/debug/log.h"
 #include "core/render/renderer_impl.h"
+#include "core/script/script_limits.h"
 #include "core/settings/settings.h"
 #include "core/sound/sound_manager.h"
 #include "core/settings/settings_flag.h"
@@ -171,6 +172,8 @@ void MarkShutdown() {
 }
 
 void OnFrameMove(double /*time*/, float elapsed, void* context) {
+    // Scripts have given the frame back: each starts a new run of its time limit.
+    MarkScriptFrame();
     TPlatformData* record = Record(context);
     record->PumpEvents();
     if (record->updateCallback)

@@ -3,10 +3,18 @@
 #include <lua.hpp>
 
 #include "core/script/script.h"
+#include "core/script/script_limits.h"
 
 namespace KS50 {
 
 namespace {
+
+// Whether the run of `state`'s script has been stopped for its time: the error that stopped it
+// then passes through every protected call, so that no loop around one can run on.
+bool IsStopped(lua_State* state) {
+    const TScriptLimits* limits = TScriptLimits::Of(state);
+    return limits != nullptr && limits->IsStopped();
+}
 
 enum TCoroutineStatus { kRunning, kSuspended, kNormal, kDead };
 const char* const kStatusNames[] = {"running", "suspended", "normal", "dead"};
@@ -55,6 +63,9 @@ int ResumeCoroutine(lua_State* state, lua_State* coroutine, int argumentCount) {
     if (result != 0 && result != LUA_YIELD) {
         if (TScript::IsEnding(state)) {
             TScript::RaiseEnding(state);
+        }
+        if (IsStopped(state)) {
+            TScriptLimits::RaiseStopped(state);
         }
         lua_xmove(coroutine, state, 1);
         return -1;
@@ -118,13 +129,16 @@ int Yield(lua_State* state) {
 }
 
 // Lua 5.1's pcall and xpcall, except that the ending error of a coroutine whose script is
-// deleted passes through them. The called function's results may fill the room a native
-// function has, so the status is given room of its own. Results past the most a native
-// function may hold (a Lua function can return that many) leave none: the call then answers
-// as a failure, since pcall must not raise itself.
+// deleted, and the error of a run stopped for its time, pass through them. The called function's
+// results may fill the room a native function has, so the status is given room of its own. Results
+// past the most a native function may hold (a Lua function can return that many) leave none: the
+// call then answers as a failure, since pcall must not raise itself.
 int ProtectedCallResults(lua_State* state, int status) {
     if (status != 0 && TScript::IsEnding(state)) {
         return TScript::RaiseEnding(state);
+    }
+    if (status != 0 && IsStopped(state)) {
+        return TScriptLimits::RaiseStopped(state);
     }
     if (!lua_checkstack(state, 1)) {
         lua_settop(state, 0);
@@ -142,10 +156,11 @@ int ProtectedCall(lua_State* state) {
     return ProtectedCallResults(state, lua_pcall(state, lua_gettop(state) - 1, LUA_MULTRET, 0));
 }
 
-// The handler of xpcall, with the script's own handler as upvalue. The ending error passes
-// unchanged: the script's handler runs no code then.
+// The handler of xpcall, with the script's own handler as upvalue. The ending error and the
+// stop pass unchanged: the script's handler runs no code then. (A handler of an error raised
+// by a hook runs where Lua lets no hook run, so a handler that looped could not be stopped.)
 int CallHandler(lua_State* state) {
-    if (TScript::IsEnding(state)) {
+    if (TScript::IsEnding(state) || IsStopped(state)) {
         return 1;
     }
     lua_pushvalue(state, lua_upvalueindex(1));

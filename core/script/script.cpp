@@ -15,6 +15,7 @@
 #include "core/script/lua_object_wrapper.h"
 #include "core/script/lua_table.h"
 #include "core/script/script_code.h"
+#include "core/script/script_limits.h"
 #include "core/settings/settings_flag.h"
 #include "core/text/format.h"
 #include "port/fiber/fiber.h"
@@ -98,13 +99,20 @@ bool IsAbandonedWait(lua_State* state, int index) {
 
 // Set on every thread of a coroutine being ended: each Lua instruction raises the ending
 // error again, so no loop around a protected call can keep the coroutine alive. A thread
-// that outlives the ending (it cannot run any more Lua code, but a script could keep it) has
-// the hook taken off at its next instruction.
+// that outlives the ending (it cannot run any more Lua code, but a script could keep it) gets
+// its state's own hook back at its next instruction.
 void EndingHook(lua_State* state, lua_Debug* /*record*/) {
     if (TScript::IsEnding(state)) {
         TScript::RaiseEnding(state);
     }
-    lua_sethook(state, nullptr, 0, 0);
+    TScriptLimits::RestoreHook(state);
+}
+
+// Lua hands a lack of memory to no handler: "_ALERT" never sees it, so it is logged here.
+void LogMemoryError(lua_State* state, int status) {
+    if (status == LUA_ERRMEM) {
+        Log(Format("Lua error: %s", lua_get_tstring(state, -1)));
+    }
 }
 
 // Call-stack lines added to an error message: enough to find the caller of a failing
@@ -256,7 +264,8 @@ void DisableJit(lua_State* state) {
 TScript::TScript(lua_State* state) : state_(state), owner_(this), ownsState_(state == nullptr) {
     Stop();  // not run by a task list until something schedules it
     if (ownsState_) {
-        state_ = luaL_newstate();
+        limits_ = std::make_unique<TScriptLimits>();
+        state_ = TScriptLimits::NewState(limits_.get());
         // Before any other userdata, so that the check at the close comes last.
         CountLiveHandles(state_);
         lua_pushlightuserdata(state_, this);
@@ -295,6 +304,15 @@ lua_State* TScript::SetRunningState(lua_State* state) {
     lua_State* previous = running_;
     running_ = state;
     return previous;
+}
+
+void TScript::BeginRunWhenIdle() {
+    TScriptLimits* limits = limits_.get();
+    lua_Debug record;
+    if (limits == nullptr || lua_getstack(RunningState(), 0, &record) != 0) {
+        return;  // Lua code is active: this call is part of its run
+    }
+    limits->BeginRun(state_);
 }
 
 void TScript::AddWrapper(std::unique_ptr<TLuaObjectWrapper> wrapper) {
@@ -460,6 +478,7 @@ void TLuaThread::RunOnFiber() {
     GetGlobalRaw(state, "_ALERT");
     lua_insert(state, function);
     fiberStatus_ = lua_pcall(state, passedValues_, 0, function);
+    LogMemoryError(state, fiberStatus_);
     lua_settop(state, function - 1);  // the handler, and the error value on failure
 }
 
@@ -471,6 +490,7 @@ int TLuaThread::ResumeOwn(int argumentCount) {
         return LUA_ERRRUN;  // nothing to resume; a running fiber cannot be resumed from inside
     }
     TScript& owner = Owner();
+    owner.BeginRunWhenIdle();
     TCallScope scope(&owner.callDepth_);
     passedValues_ = argumentCount;
     lua_State* resumer =
@@ -580,6 +600,7 @@ int TScript::ResumeOwn(int argumentCount) {
         return 0;  // a main thread is never resumed: nothing of ours is suspended on it
     }
     TScript& owner = Owner();
+    owner.BeginRunWhenIdle();
     int status;
     {
         TCallScope scope(&owner.callDepth_);
@@ -607,6 +628,7 @@ int CallWithAlert(lua_State* state, int argumentCount, int resultCount) {
     GetGlobalRaw(state, "_ALERT");
     lua_insert(state, functionIndex);
     const int status = lua_pcall(state, argumentCount, resultCount, functionIndex);
+    LogMemoryError(state, status);
     lua_remove(state, functionIndex);
     return status;
 }
@@ -635,6 +657,7 @@ int TScript::CallFunction(int argumentCount, int resultCount, bool* resultsLeft)
         lua_pushthread(caller);
         callerHeld = std::make_unique<TLuaObjectWrapper>(caller);  // pops the thread
     }
+    Owner().BeginRunWhenIdle();
     int status;
     {
         TCallScope scope(&Owner().callDepth_);

@@ -32,6 +32,7 @@ namespace KS50 {
 class TLuaFunction;
 class TLuaObjectWrapper;
 class TLuaTable;
+class TScriptLimits;
 
 class TScript : public TAnimTask {
 public:
@@ -204,7 +205,11 @@ private:
 
     // The script that made the state: this one, or the one whose coroutine this is.
     TScript& Owner() const { return *owner_; }
+    // Asked of the owner as native code enters Lua: with no Lua code active, a new run starts
+    // for the state's time limit.
+    void BeginRunWhenIdle();
 
+    std::unique_ptr<TScriptLimits> limits_;  // of a state this script made; outlives it
     lua_State* state_;
     TScript* owner_;
     bool ownsState_;

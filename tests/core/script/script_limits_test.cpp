@@ -1,0 +1,292 @@
+// The bounds of a script state: a script that runs for too long without giving the frame back
+// is stopped with an error naming its script and line, however it tries to catch the error,
+// and one that asks for too much memory gets "not enough memory"; either way the state goes on.
+// A script that waits (a coroutine, a fiber blocked in native code) or a frame that passes
+// starts a new run.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+#include <time.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "core/script/script.h"
+#include "core/script/script_limits.h"
+#include "core/settings/settings.h"
+#include "tests/core/script/log_capture.h"
+#include "tests/core/script/scratch_assets.h"
+
+namespace KS50 {
+namespace {
+
+// The time limit of the scripts made while it lives, as the setting gives it.
+class TTimeLimit {
+public:
+    explicit TTimeLimit(const char* seconds) : saved_(TSettings::Get("scripttimelimit", "")) {
+        TSettings::Set("scripttimelimit", seconds);
+    }
+    ~TTimeLimit() { TSettings::Set("scripttimelimit", saved_); }
+    TTimeLimit(const TTimeLimit&) = delete;
+    TTimeLimit& operator=(const TTimeLimit&) = delete;
+
+private:
+    TString saved_;
+};
+
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Calls its argument back through the script, from native code inside Lua.
+int CallBack(lua_State* state) {
+    lua_pushvalue(state, 1);
+    TScript::FromState(state)->RunFunction(0, 0);
+    return 0;
+}
+
+// Waits in native code: on a fiber the coroutine's whole machine stack is kept.
+int Wait(lua_State* state) {
+    return TScript::Yield(state, 0);
+}
+
+int Cpu(lua_State* state) {
+    lua_pushnumber(state, ThreadSeconds());
+    return 1;
+}
+
+int Frame(lua_State* /*state*/) {
+    MarkScriptFrame();
+    return 0;
+}
+
+std::unique_ptr<TScript> MakeScript() {
+    auto script = std::make_unique<TScript>();
+    lua_State* state = script->GetState();
+    lua_register(state, "callback", &CallBack);
+    lua_register(state, "wait", &Wait);
+    lua_register(state, "cpu", &Cpu);
+    return script;
+}
+
+constexpr const char* kStopped = "the script ran for 0.2 s without giving the frame back";
+
+TEST(ScriptLimits, ALoopThatNeverEndsIsStoppedWithItsScriptAndLineHoweverItCatches) {
+    const struct {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"a plain loop", "x = 0\nwhile true do x = x + 1 end"},
+        {"a loop around pcall",
+         "local f = function() while true do end end\nwhile true do pcall(f) end"},
+        {"a loop around xpcall with a handler that loops too",
+         "local loop = function() while true do end end\n"
+         "while true do xpcall(loop, loop) end"},
+        {"a loop resuming coroutines that loop",
+         "local f = function() while true do end end\n"
+         "while true do coroutine.resume(coroutine.create(f)) end"},
+        {"a wrapped coroutine", "local f = coroutine.wrap(function() while true do end end)\nf()"},
+        {"a loop calling back through native code",
+         "local f = function() for i = 1, 100 do end end\nwhile true do callback(f) end"},
+        {"a loop inside the native call back", "x = 0\ncallback(function() while true do end end)"},
+    };
+    TTimeLimit limit("0.2");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TLogCapture log;
+        std::unique_ptr<TScript> script = MakeScript();
+        script->DoLuaString(c.text);
+        const std::string text = log.Text();
+        EXPECT_TRUE(std::regex_search(text, std::regex(R"(\]:[12]: )" + std::string(kStopped))))
+            << text;
+        // The state goes on: the next call is a new run.
+        script->DoLuaString("after = 1 for i = 1, 10000 do end");
+        EXPECT_EQ(script->GetGlobalNumber("after"), 1.0) << log.Text();
+    }
+}
+
+TEST(ScriptLimits, TheStopNamesTheFileAndLineOfAScriptFileAndOfAContinuation) {
+    TTimeLimit limit("0.2");
+    test::TScratchAssets assets;
+    assets.Write("scenes/endless.lua", "-- a scene\nlocal n = 0\n\nwhile true do n = n + 1 end\n");
+    test::TLogCapture log;
+    std::unique_ptr<TScript> script = MakeScript();
+    EXPECT_FALSE(script->DoFile("scenes/endless.lua"));
+    EXPECT_NE(log.Text().find("scenes/endless.lua:4: " + std::string(kStopped)), std::string::npos)
+        << log.Text();
+    // A continuation runs as a coroutine (on a fiber unless `nojit`); stopped in its first
+    // step, it is over and the script has nothing left to step.
+    script->DoLuaString("function start()\nreturn function()\nwait()\nwhile true do end end end");
+    lua_getglobal(script->GetState(), "start");
+    ASSERT_EQ(script->RunFunction(0, 1), 0);
+    ASSERT_TRUE(script->IsYielded());
+    script->Animate();
+    EXPECT_FALSE(script->IsYielded());
+    EXPECT_EQ(script->GetActiveChild(), nullptr);
+    EXPECT_TRUE(std::regex_search(log.Text(), std::regex(R"(\]:4: )" + std::string(kStopped))))
+        << log.Text();
+}
+
+// Each step of a coroutine that waits is a run of its own, however long all of them take
+// together: waiting in Lua (`coroutine.yield`), or in native code on the coroutine's fiber.
+TEST(ScriptLimits, ACoroutineThatWaitsHasGivenTheFrameBack) {
+    TTimeLimit limit("0.2");
+    for (const char* wait : {"coroutine.yield()", "wait()"}) {
+        SCOPED_TRACE(wait);
+        test::TLogCapture log;
+        std::unique_ptr<TScript> script = MakeScript();
+        script->DoLuaString(("function start() return function() steps = 0 while not done do "
+                             "for i = 1, 20000 do end steps = steps + 1 " +
+                             std::string(wait) + " end finished = 1 end end")
+                                .c_str());
+        lua_getglobal(script->GetState(), "start");
+        ASSERT_EQ(script->RunFunction(0, 1), 0);
+        // Steps until the coroutine has had three times the limit in all; a hang bound on the
+        // count of steps besides.
+        const double began = ThreadSeconds();
+        for (int step = 0; step < 100000 && ThreadSeconds() - began < 0.6; ++step) {
+            ASSERT_TRUE(script->IsYielded()) << log.Text();
+            script->Animate();
+        }
+        script->DoLuaString("done = true");
+        script->Animate();
+        EXPECT_EQ(script->GetGlobalNumber("finished"), 1.0) << log.Text();
+        EXPECT_GT(script->GetGlobalNumber("steps"), 1.0);
+        EXPECT_EQ(log.Text().find("without giving the frame back"), std::string::npos)
+            << log.Text();
+    }
+}
+
+// A state run by native code of its own (no script around it): a frame that passes starts a
+// new run, as when a native call lets the main loop draw.
+TEST(ScriptLimits, AFrameStartsANewRun) {
+    const char* const kLoop =
+        "local start = cpu() while cpu() - start < 0.6 do if frames then frame() end end "
+        "return 'done'";
+    for (const bool frames : {true, false}) {
+        SCOPED_TRACE(frames ? "a frame each turn" : "no frame");
+        TScriptLimits limits(0.2);
+        lua_State* state = TScriptLimits::NewState(&limits);
+        ASSERT_NE(state, nullptr);
+        lua_register(state, "cpu", &Cpu);
+        lua_register(state, "frame", &Frame);
+        lua_pushboolean(state, frames ? 1 : 0);
+        lua_setglobal(state, "frames");
+        ASSERT_EQ(luaL_loadstring(state, kLoop), 0);
+        const int status = lua_pcall(state, 0, 1, 0);
+        const std::string result = lua_tostring(state, -1);
+        if (frames) {
+            EXPECT_EQ(status, 0) << result;
+            EXPECT_EQ(result, "done");
+        } else {
+            EXPECT_EQ(status, LUA_ERRRUN);
+            EXPECT_NE(result.find(kStopped), std::string::npos) << result;
+        }
+        lua_close(state);
+    }
+}
+
+TEST(ScriptLimits, TheSettingGivesTheTimeLimitAndNonsenseGivesTheDefault) {
+    const struct {
+        const char* setting;
+        double seconds;
+    } cases[] = {{"600", 600},
+                 {"0.5", 0.5},
+                 {"", TScriptLimits::kDefaultTimeLimit},
+                 {"0", TScriptLimits::kDefaultTimeLimit},
+                 {"-3", TScriptLimits::kDefaultTimeLimit},
+                 {"soon", TScriptLimits::kDefaultTimeLimit}};
+    for (const auto& c : cases) {
+        TTimeLimit limit(c.setting);
+        EXPECT_EQ(TScriptLimits::SettingTimeLimit(), c.seconds) << c.setting;
+    }
+}
+
+// At the state's real limit: a script asking for more than it may hold in large blocks gets "not
+// enough memory", the log says so, the memory comes back and the state goes on.
+TEST(ScriptLimits, AScriptAskingForTooMuchMemoryGetsNotEnoughMemoryAndTheStateGoesOn) {
+    const struct {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"strings of a MiB",
+         "local s = string.rep('x', 2^20) local t = {}\n"
+         "for i = 1, 1e6 do t[i] = s .. i end"},
+    };
+    TTimeLimit limit("600");  // a slow machine fills the memory at its own pace
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TLogCapture log;
+        std::unique_ptr<TScript> script = MakeScript();
+        const TScriptLimits* limits = TScriptLimits::Of(script->GetState());
+        ASSERT_NE(limits, nullptr);
+        script->DoLuaString(c.text);
+        EXPECT_NE(log.Text().find("not enough memory"), std::string::npos) << log.Text();
+        EXPECT_LE(limits->GetPeak(), TScriptLimits::kMemoryLimit + TScriptLimits::kReserve);
+        script->DoLuaString("after = 1");
+        EXPECT_EQ(script->GetGlobalNumber("after"), 1.0) << log.Text();
+        EXPECT_LT(limits->GetUsed(), TScriptLimits::kMemoryLimit / 4);
+    }
+}
+
+// A state of a small limit run by native code of its own.
+class SmallState : public ::testing::Test {
+protected:
+    static constexpr std::size_t kLimit = std::size_t(2) << 20;
+
+    SmallState() : limits(600, kLimit), state(TScriptLimits::NewState(&limits)) {
+        luaL_openlibs(state);
+    }
+    ~SmallState() override { lua_close(state); }
+
+    // Runs `text` protected; its error message, or empty.
+    std::string Run(const char* text) {
+        if (luaL_loadstring(state, text) != 0) {
+            return lua_tostring(state, -1);
+        }
+        std::string error;
+        if (lua_pcall(state, 0, 0, 0) != 0) {
+            error = lua_isstring(state, -1) ? lua_tostring(state, -1) : "?";
+            lua_pop(state, 1);
+        }
+        return error;
+    }
+
+    TScriptLimits limits;
+    lua_State* state;
+};
+
+// Small blocks may pass the limit, into the room kept for the framework's own pushes, but the
+// hook stops the script there: what it made is still held, and native code can still push.
+TEST_F(SmallState, SmallBlocksPastTheLimitStopTheScriptAndLeaveRoomForNativeCode) {
+    const std::string error = Run("chain = nil\nwhile true do chain = {chain} end");
+    EXPECT_NE(error.find(":2: not enough memory"), std::string::npos) << error;
+    EXPECT_GT(limits.GetUsed(), kLimit);
+    EXPECT_LT(limits.GetPeak(), kLimit + TScriptLimits::kReserve);
+    // Unprotected pushes while the state holds more than its limit: a refusal here would end
+    // the program.
+    for (int i = 0; i < 10000; ++i) {
+        lua_pushfstring(state, "name %d", i);
+        lua_setfield(state, LUA_REGISTRYINDEX, "scratch");
+    }
+    EXPECT_EQ(Run("chain = nil collectgarbage() x = 1"), "");
+    EXPECT_LT(limits.GetUsed(), kLimit);
+}
+
+TEST_F(SmallState, LargeBlocksAndADoublingTableAreRefusedAtTheLimitAndGarbageDoesNotCount) {
+    EXPECT_NE(Run("local t = {} for i = 1, 1e6 do t[i] = string.rep('x', 2^16) .. i end")
+                  .find("not enough memory"),
+              std::string::npos);
+    EXPECT_LE(limits.GetPeak(), kLimit + TScriptLimits::kLargeBlock);
+    EXPECT_NE(Run("local t = {} for i = 1, 2^30 do t[i] = i end").find("not enough memory"),
+              std::string::npos);
+    EXPECT_LE(limits.GetPeak(), kLimit + TScriptLimits::kLargeBlock);
+    // Many times the limit made and dropped again.
+    EXPECT_EQ(Run("for i = 1, 2000 do local t = {} for j = 1, 1000 do t[j] = j end end"), "");
+}
+
+}  // namespace
+}  // namespace KS50
