@@ -58,6 +58,16 @@ public:
         KS50::TWindow* child = from != nullptr ? from->FindChild(name, -1) : nullptr;
         return child != nullptr && child->IsKindOf(T::ClassId()) ? static_cast<T*>(child) : nullptr;
     }
+    // find_child_as for a descendant this window keeps a pointer to: it becomes this window's
+    // part, which no script destroys apart from this window.
+    template <class T>
+    T* hold_child_as(const KS50::TString& name) {
+        T* child = find_child_as<T>(name);
+        if (child != nullptr) {
+            child->SetPartOf(this, KS50::TPart::kHeld);
+        }
+        return child;
+    }
 
 private:
     void flag_child(const KS50::TString& name, std::uint32_t flag, bool on);

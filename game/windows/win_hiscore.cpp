@@ -108,10 +108,10 @@ void THiscore::after_post_children_init() {
     StartAnimation(kPollMs, 1);
     for (int i = 0; i < kRows; ++i) {
         const int row = i + 1;
-        names_[i] = find_child_as<KS50::TText>(KS50::Format("name%d", row));
-        scores_[i] = find_child_as<KS50::TText>(KS50::Format("score%d", row));
-        ranks_[i] = find_child_as<KS50::TText>(KS50::Format("%d", row));
-        badges_[i] = find_child_as<KS50::TImage>(KS50::Format("p1_%d", row));
+        names_[i] = hold_child_as<KS50::TText>(KS50::Format("name%d", row));
+        scores_[i] = hold_child_as<KS50::TText>(KS50::Format("score%d", row));
+        ranks_[i] = hold_child_as<KS50::TText>(KS50::Format("%d", row));
+        badges_[i] = hold_child_as<KS50::TImage>(KS50::Format("p1_%d", row));
         if (!names_[i] || !scores_[i] || !ranks_[i] || !badges_[i]) {
             game_log(kChannel, "High-score row %d lacks a window (name, score, rank or badge)",
                      row);

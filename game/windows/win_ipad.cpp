@@ -96,7 +96,7 @@ void win_ipad::after_post_children_init() {
 
     buttons_.clear();
     for (const char* name : kButtons) {
-        if (KS50::TWindow* button = find_child_as<KS50::TWindow>(name)) {
+        if (KS50::TWindow* button = hold_child_as<KS50::TWindow>(name)) {
             buttons_.push_back(button);
         } else {
             missing_log(name);
@@ -104,7 +104,7 @@ void win_ipad::after_post_children_init() {
     }
     apps_.clear();
     for (const char* name : kApps) {
-        if (win_ipad_app* app = find_child_as<win_ipad_app>(name)) {
+        if (win_ipad_app* app = hold_child_as<win_ipad_app>(name)) {
             apps_.push_back(app);
         } else {
             missing_log(name);

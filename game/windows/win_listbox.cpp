@@ -41,7 +41,7 @@ win_listbox::~win_listbox() {
 }
 
 KS50::TButton* win_listbox::row_button(int row) {
-    return find_child_as<KS50::TButton>(KS50::Format(kRowFormat, row));
+    return hold_child_as<KS50::TButton>(KS50::Format(kRowFormat, row));
 }
 
 void win_listbox::after_post_children_init() {
@@ -124,8 +124,8 @@ void cb_button_cb::Execute(KS50::TButton* /*button*/) {
 
 void win_combobox::after_post_children_init() {
     win_listbox::after_post_children_init();
-    opener_ = find_child_as<KS50::TButton>(kOpener);
-    list_ = FindChild(kList, -1);
+    opener_ = hold_child_as<KS50::TButton>(kOpener);
+    list_ = hold_child_as<KS50::TWindow>(kList);
     if (opener_ == nullptr || list_ == nullptr) {
         game_log(kChannel, "The combo box %s has no %s", GetName().CStr(),
                  opener_ == nullptr ? kOpener : kList);

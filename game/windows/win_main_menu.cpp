@@ -263,6 +263,8 @@ bool win_main_menu::OnTaskAnimate() {
         back_video_ = new win_theora_plus;
         back_video_->KeepLastFrame(true);
         back_video_->SetName(kBackVideo);
+        // The menu keeps it: a script's name never reaches it.
+        back_video_->SetPartOf(this, KS50::TPart::kOwn);
         AdoptChild(back_video_, true);
         back_video_->SetPosition(0, 0);
         int width = 0;

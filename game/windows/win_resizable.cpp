@@ -145,6 +145,9 @@ void resizable_image_lua::parts_bind(KS50::TWindow* owner, const KS50::TString& 
         KS50::TWindow* part =
             owner != nullptr ? owner->FindChild(prefix + KS50::TString(kSuffixes[p]), -1) : nullptr;
         parts_[p] = part;
+        if (part != nullptr) {
+            part->SetPartOf(owner, KS50::TPart::kHeld);
+        }
         rects_[p] = part != nullptr ? part->GetRect() : KS50::TRect();
         KS50::TImage* image = part != nullptr ? KS50::CastToImage(part) : nullptr;
         textures_[p] = image != nullptr ? image->GetTexture() : nullptr;

@@ -151,7 +151,7 @@ win_users::~win_users() {
 }
 
 void win_users::after_post_children_init() {
-    list_ = find_child_as<win_listbox>(kList);
+    list_ = hold_child_as<win_listbox>(kList);
     if (list_ != nullptr) {
         list_->source_set(&names_);
     }

@@ -10,8 +10,8 @@
 // world: a window manager over a screen with its window script, the game's board, sound
 // commands and a few entities registered on that script, and a scratch folder with a few
 // dialog files. A text that returns a function starts it as the script's coroutine, which the
-// world then steps a few frames with the clock moving, messages arriving and garbage collected,
-// before the world is torn down.
+// world then steps a few frames with the clock moving, the mouse moving and clicking over the
+// windows, messages arriving and garbage collected, before the world is torn down.
 //
 // The generator picks functions by index from the globals found at start-up (whatever is
 // registered is fuzzed, with no list here to forget one), argument kinds from bytes (nil,
@@ -31,11 +31,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/input/event.h"
 #include "core/settings/settings.h"
 #include "core/time/app_time.h"
 #include "core/window/message.h"
@@ -241,10 +243,22 @@ public:
         game_frame_time_set(0);
     }
 
+    // Each frame the mouse moves to the next of a few points near the screen's top-left
+    // corner, where descriptions put their windows, pressing on some frames and letting go on
+    // others: input meets whatever the script made, changed or took away, drags across frames.
     void Step(int frames) {
+        static constexpr int kPoints[][2] = {{10, 10}, {100, 12}, {12, 60}, {150, 150}, {5, 400}};
         for (int i = 0; i < frames; ++i) {
             gNow += 150;
             dialogs.manager.Update();
+            const int* at = kPoints[frame_ % std::size(kPoints)];
+            Mouse(kEventMouseMove, at);
+            if (frame_ % 4 == 1) {
+                Mouse(kEventLeftButtonDown, at);
+            } else if (frame_ % 4 == 3) {
+                Mouse(kEventLeftButtonUp, at);
+            }
+            ++frame_;
         }
     }
 
@@ -262,10 +276,19 @@ public:
     TWindowScript* script = nullptr;
 
 private:
+    void Mouse(int kind, const int* at) {
+        TEvent event;
+        event.kind = kind;
+        event.x = at[0];
+        event.y = at[1];
+        dialogs.manager.HandleEvent(event);
+    }
     void Add(entity& e, const char* name) {
         e.name = name;
         game.registry.add(nullptr, &e);
     }
+
+    size_t frame_ = 0;
 };
 
 // --- What the generator draws from ----------------------------------------------------------
