@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/flow/pers_io_refusals.h"
 #include "game/flow/profiles.h"
 #include "game/model/game_log.h"
 
@@ -138,7 +139,13 @@ bool pers_io_prefs::end_save(const TString& saved_game_key) {
     staged_.clear();
     staged_order_.clear();
     if (!commit_on_end) {
-        return true;  // the commit of the save under way stores or refuses these with its own
+        // The commit of the save under way stores or refuses these with its own. A clearing
+        // that waited rides it: from here on the database holds this set's texts, never a game
+        // given up. Still waiting, the set would read as empty to the next load of this player
+        // (a choice of the same player), which would clear the texts just stored. Refused, that
+        // commit's Try again puts this whole set again, and the set is one text written whole.
+        clear_waiting_ = false;
+        return true;
     }
     return commit_or_roll_back("The save");
 }
@@ -146,10 +153,37 @@ bool pers_io_prefs::end_save(const TString& saved_game_key) {
 void pers_io_prefs::clear() {
     put_clear();
     if (!commit_or_roll_back("The cleared set")) {
-        // The game read from here on is a new one: it must not find the old texts, and the
-        // set's next commit stores the clearing before anything of its own.
-        clear_waiting_ = true;
-        has_saved_data_ = false;
+        clear_refused();
+    }
+}
+
+void pers_io_prefs::clear_refused() {
+    // The game read from here on is a new one: it must not find the old texts, and the set's
+    // next commit stores the clearing before anything of its own.
+    clear_waiting_ = true;
+    has_saved_data_ = false;
+    // Told as every refused save is. Its Try again stores the clearing for the player it was
+    // refused for, unless a commit of the set has stored it since: clearing again then would
+    // throw away what the game stored after it.
+    const TString player = profiles::current_user_name();
+    refused_save_report(last_error_, [alive = std::weak_ptr<pers_io_prefs*>(self_), player] {
+        const std::shared_ptr<pers_io_prefs*> io = alive.lock();
+        if (!io || !(*io)->clear_waiting_) {
+            game_log(kChannel, "The cleared set was stored since: nothing to store again");
+            return;
+        }
+        if (!profiles::as_user(profiles::user_index(player), [&io] { (*io)->store_clearing(); })) {
+            game_log(kChannel, "The cleared set of %s not stored: no such player any more",
+                     player.CStr());
+        }
+    });
+}
+
+void pers_io_prefs::store_clearing() {
+    // The clearing, and the texts held since, in one commit.
+    put_texts(held_, held_order_);
+    if (!commit_or_roll_back("The cleared set")) {
+        clear_refused();
     }
 }
 

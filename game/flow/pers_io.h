@@ -11,6 +11,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,10 @@ public:
     virtual bool end_save(const KS50::TString& /*saved_game_key*/) { return true; }
     // Why the last save was refused, in the storage's words (empty when it gave none).
     virtual KS50::TString last_error() const { return KS50::TString(); }
-    // Forgets every stored text of the set, in a commit of its own. Refused, the set reads as
-    // empty all the same, and its clearing joins the set's next commit (a save, a written
-    // text): a game given up never comes back with a later save.
+    // Forgets every stored text of the set, in a commit of its own. Refused, it is told (its Try
+    // again stores the clearing), the set reads as empty all the same, and its clearing joins
+    // the set's next commit (a save, a written text): a game given up never comes back with a
+    // later save.
     virtual void clear() {}
     // The clearing alone, into the database's open transaction, for the commit of a caller that
     // stores more with it (the end of the story).
@@ -60,6 +62,8 @@ public:
     static constexpr const char* kSavedDataKey = "saved_data";
 
     pers_io_prefs() = default;
+    pers_io_prefs(const pers_io_prefs&) = delete;
+    pers_io_prefs& operator=(const pers_io_prefs&) = delete;
 
     void set_user(const KS50::TString& set_name) override;
     bool has_saved_data() override;
@@ -87,6 +91,10 @@ private:
     // Commits; refused, rolls back and keeps the storage's reason. Once stored, nothing is
     // held any more.
     bool commit_or_roll_back(const char* what);
+    // A clearing refused: the set reads as empty until a commit stores it, and it is told.
+    void clear_refused();
+    // A notice's Try again of the clearing.
+    void store_clearing();
 
     KS50::TString key_prefix_;
     bool has_saved_data_ = false;
@@ -102,4 +110,6 @@ private:
     // of the set clears them before its own texts.
     bool clear_waiting_ = false;
     KS50::TString last_error_;
+    // What a told refusal's Try again finds this back-end by: gone with it.
+    std::shared_ptr<pers_io_prefs*> self_ = std::make_shared<pers_io_prefs*>(this);
 };

@@ -1,7 +1,8 @@
 // Refusals of the disk outside the game's own saves, each told once with a Try again that
 // stores what was refused: the volume file's rewrite (refused at its content or at its rename,
 // or again before the player answered), and the making of the players' file at a first start,
-// refused at any write of it (given up, the run stays unsaved).
+// refused at any write of it (given up, the run stays unsaved); a new player's cleared game
+// variables, whose refusal is told and whose next commit stores what the game changed since.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "core/files/storage_faults.h"
 #include "core/prefs/prefs_db.h"
 #include "game/flow/game_options.h"
+#include "game/flow/game_vars.h"
 #include "game/flow/pers_io_refusals.h"
 #include "game/flow/profiles.h"
 #include "tests/game/flow/profile_world.h"
@@ -277,6 +279,73 @@ TEST(RefusalsTogether, AreOneNoticeWhoseTryAgainRunsEachInOrderAndJoinsThoseRefu
     EXPECT_EQ(ran, (std::vector<std::string>{"time played", "end"}));
     EXPECT_FALSE(refused_save_waiting());
     refused_saves_clear();
+}
+
+// --- A new player's cleared game variables --------------------------------------------------
+
+// The game variables followed through the players, as the game wires them.
+struct ClearedVariables : RefusalNotices {
+    ClearedVariables() {
+        vars.init(world.script.get());
+        world.players->set_vars_hook(&vars);
+    }
+    ~ClearedVariables() override {
+        world.players->set_vars_hook(nullptr);
+        vars.shutdown();
+    }
+    // The places the next start finds stored for the current player.
+    std::vector<std::string> StoredPlaces() {
+        game_vars reader;
+        reader.init(world.script.get());
+        reader.select_user();
+        std::vector<std::string> places;
+        for (const KS50::TString& place : reader.active_places) {
+            places.emplace_back(place.CStr());
+        }
+        reader.shutdown();
+        return places;
+    }
+
+    game_vars vars;
+};
+
+// A new player's variables are cleared in a commit of their own, after the player's. Refused,
+// it is told once, whichever way the notice is answered (Try again at once, Try again after the
+// game stored the variables, Play on); the variables stored next hold what the game changed
+// since, and choosing the same player again finds them, as does the next start.
+TEST_F(ClearedVariables, ARefusedClearingIsToldOnceAndTheNextCommitStoresWhatTheGameChanged) {
+    enum class answer { try_again_at_once, try_again_later, play_on };
+    for (const answer way : {answer::try_again_at_once, answer::try_again_later, answer::play_on}) {
+        SCOPED_TRACE(int(way));
+        // The player's commit goes through; the one after it, the clearing, is refused.
+        int commits = 0;
+        KS50::SetStorageFaultChooser([&commits](long long, const char* what) {
+            const std::string write = what != nullptr ? what : "";
+            return write.find("-wal commit") != std::string::npos && ++commits == 2;
+        });
+        ASSERT_TRUE(world.players->add_user(("Ann" + std::to_string(int(way))).c_str()));
+        KS50::SetStorageFaultChooser(nullptr);
+        ASSERT_EQ(commits, 2);
+        EXPECT_TRUE(world.logged("The cleared set could not be stored"));
+        std::vector<refused_save> told = Notices();
+        ASSERT_EQ(told.size(), 1u);
+        if (way == answer::try_again_at_once) {
+            told[0].retry();
+        }
+        vars.visit_place("porch");
+        vars.save();
+        if (way == answer::try_again_later) {
+            told[0].retry();  // the variables were stored since: clearing them now would lose them
+        }
+        EXPECT_TRUE(Notices().empty());
+        ASSERT_TRUE(profiles::get().select_user(profiles::current_user()));
+        EXPECT_EQ(vars.active_places, std::vector<KS50::TString>{"porch"});
+        EXPECT_EQ(StoredPlaces(), std::vector<std::string>{"porch"});
+        world.reopen();
+        world.players->set_vars_hook(&vars);
+        EXPECT_EQ(StoredPlaces(), std::vector<std::string>{"porch"});
+        world.lines.clear();
+    }
 }
 
 }  // namespace

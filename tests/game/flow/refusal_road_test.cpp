@@ -7,9 +7,9 @@
 // step and after a restart: a refusal that is neither told nor carried by a later commit
 // shows as a value the restart does not find.
 //
-// Then the program itself, in this process on its shipped assets: the demo's road after its
-// restart, to the end of the story, with the disk refusing one of its writes (a finished story
-// must never come back as a game to resume); a session left unsaved at Main menu, whose hints
+// Then the program itself, in this process on its shipped assets: both starts of the demo's
+// road, to the end of the story, with the disk refusing its writes (a finished story must never
+// come back as a game to resume); a session left unsaved at Main menu, whose hints
 // and skips must go with it; and a close whose time played must be stored with the game or
 // told.
 #include <fcntl.h>
@@ -319,33 +319,34 @@ TEST(RefusalRoad, EveryRefusedWriteIsToldOrCarriedAndTheRestartFindsWhatTheGameS
 
 }  // namespace
 
-// --- The demo's road after its restart, played by the program ----------------------------------
+// --- The demo's road, both starts, played by the program -----------------------------------------
 //
 // The whole demo's road (tools/play_road.txt) played by the program in this process, over its
-// shipped assets: the first start once, up to Save and quit in the atelier; then the second
-// start, Play resuming the atelier, through every level to the end of the story, the summary,
-// the credits and the main menu, and Quit, over a copy of the folder the first start left,
-// with the disk refusing writes of it as they come. The player answers every notice with Try
-// again as soon as it shows. The store then holds what a clean run leaves (the story finished,
-// its saved game cleared), and a restart on a good disk starts a new game in the hall. A
-// refusal neither told nor carried by a later commit shows as a store that differs.
+// shipped assets: the first start, from a fresh folder up to Save and quit in the atelier; then
+// the second start, Play resuming the atelier, through every level to the end of the story, the
+// summary, the credits and the main menu, and Quit, over a copy of the folder the first start
+// left; each start with the disk refusing writes of it as they come, and the player answering
+// each notice as soon as it shows. A second start's run is followed by a restart on a good
+// disk, whose Play starts a new game in the hall.
 //
 // A run per refused write would take the road dozens of times, and a refusal shifts the
 // writes that follow it, so the units of writes (a database transaction, a file rewritten
 // whole) are taken from a clean run and known again by what they are, not by when they come:
 // a transaction by its number of frames, a file as a file, each counted among the units of its
 // kind let through before it. A refused unit is not counted: its retry is the same unit again.
-// Two runs each refuse the first try of every other unit of the clean run's list, the first run
-// the first, third, fifth..., the second the others; a retry is let through. Every unit of the
-// list must then have been refused in one of them, and each refusal must have been told: a
-// notice answered after it, the notices taken by the refusals in their order, and no notice
-// more than the refusals told (a refusal told twice would pass for a later one's notice, and
-// hide that one going untold). Only a refusal after the last frame, as the program ends and
-// nobody is left to tell, may go untold: what it would have stored must be carried by the
-// commits before it, the store the run leaves still the clean run's, its score table too.
+// Two runs of each start each refuse the first try of every other unit of the clean run's list,
+// the first run the first, third, fifth..., the second the others; a retry is let through. The
+// player answers every notice with Try again as soon as it shows. Every unit of the list must
+// then have been refused in one of them, and each refusal must have been told (a notice
+// answered after it, the notices taken by the refusals in their order, and no notice more than
+// the refusals told, since a refusal told twice would pass for a later one's notice and hide
+// that one going untold), or carried whole by a later commit (a level's table refused as the level
+// is left joins the save that follows; a refusal as the program ends, with nobody left to tell,
+// is carried by the commits before it): the store its run leaves is the clean run's. Each run's
+// store must end as the clean run's anyway, its score table and game variables too.
 //
-// A third run fills the disk at the end of the story, from its first write until the player,
-// told, makes room: one refusal, which one notice tells.
+// A further run fills the disk at the end of the story, from its first write until the
+// player, told, makes room: one refusal, which one notice tells.
 namespace {
 
 namespace fs = std::filesystem;
@@ -449,26 +450,12 @@ struct refusal_plan {
     std::vector<size_t> refused;
     std::deque<size_t> untold;
     std::vector<size_t> told;
-    // The frames drawn, and the chosen units refused after the last of them.
-    long long frames = 0;
-    std::map<size_t, long long> refused_after_frame;
     // The notices answered when no refusal waited to be told: a refusal told more than once.
     int notices_of_none = 0;
     // A full disk: from the clean run's unit `full_from` on (none: -1) every write is refused,
     // as one refusal, until a notice is answered; the player has made room by then.
     long long full_from = -1;
     bool full = false;
-
-    std::vector<size_t> refused_at_the_end() {
-        const std::lock_guard<std::mutex> hold(lock);
-        std::vector<size_t> at_the_end;
-        for (const auto& [i, frame] : refused_after_frame) {
-            if (frame == frames) {
-                at_the_end.push_back(i);
-            }
-        }
-        return at_the_end;
-    }
 
     void reset(std::vector<write_unit> clean, std::vector<bool> refuse) {
         const std::lock_guard<std::mutex> hold(lock);
@@ -479,8 +466,6 @@ struct refusal_plan {
         refused.clear();
         untold.clear();
         told.clear();
-        frames = 0;
-        refused_after_frame.clear();
         notices_of_none = 0;
         full_from = -1;
         full = false;
@@ -511,7 +496,6 @@ bool RefuseChosenUnits(long long, const char* what) {
         std::find(plan.refused.begin(), plan.refused.end(), i) == plan.refused.end()) {
         plan.refused.push_back(i);
         plan.untold.push_back(i);
-        plan.refused_after_frame[i] = plan.frames;
         plan.reader.refused();
         plan.full = plan.full_from == (long long)i;
         return true;
@@ -563,10 +547,6 @@ void AnswerTheNotice() {
 }
 
 void DrawAnsweringNotices() {
-    {
-        const std::lock_guard<std::mutex> hold(Plan().lock);
-        ++Plan().frames;
-    }
     AnswerTheNotice();
     game_draw();
     AnswerTheNotice();
@@ -830,6 +810,13 @@ std::string StoredState(const fs::path& data_folder) {
               "puzzle_skips", "time_played", "vars_saved_data"}) {
             state << ", " << key << " " << database.GetInt(key, -1, current);
         }
+        // The game variables as stored: the places visited, the glyphex parts.
+        std::string vars(
+            size_t(std::max(database.GetBinary("vars_globals", nullptr, 0, current), 0)), '\0');
+        if (!vars.empty()) {
+            database.GetBinary("vars_globals", &vars[0], int(vars.size()), current);
+        }
+        state << ", vars " << vars.c_str();
     }
     // The score table's rows and medals: a finished story gives one row, however its end went.
     KS50::THiscoreLocalData scores;
@@ -884,7 +871,60 @@ struct ProgramRuns : wiring_test::FrameworkRun {
 
 struct RefusalRoadPlay : ProgramRuns {};
 
-TEST_F(RefusalRoadPlay, EveryRefusedWriteAfterTheRestartIsToldOrCarriedAndTheStoryEndsStored) {
+// Every unit of a start's clean run refused in one of two runs, the first try of each, each
+// refusal answered with Try again: the first run refuses the units 1, 3, 5..., the second the
+// others. Each refusal must be told once (a notice answered after it, the notices taken by the
+// refusals in their order, no notice more than the refusals told), or, refused as the program
+// ends with nobody left to tell, carried by the commits before it: the store its run leaves is
+// the clean run's. With every refusal tried again, each run's store must be the clean run's.
+class start_sweep {
+public:
+    start_sweep(std::vector<write_unit> units, std::string kept)
+        : units_(std::move(units)), kept_(std::move(kept)), refused_(units_.size(), 0) {}
+
+    // One run refusing the units whose index has the parity `odd`; `run` starts the program
+    // over a folder of its own and answers the store it leaves.
+    void run(int odd, const std::function<std::string()>& run) {
+        std::vector<bool> chosen(units_.size());
+        for (size_t i = 0; i < units_.size(); ++i) {
+            chosen[i] = int(i % 2) == odd;
+        }
+        Plan().reset(units_, chosen);
+        KS50::SetStorageFaultChooser(&RefuseChosenUnits);
+        const std::string stored = run();
+        KS50::SetStorageFaultChooser(nullptr);
+        const std::vector<size_t> told = Plan().told;
+        for (const size_t i : Plan().refused) {
+            ++refused_[i];
+            // Untold, it must have been carried whole by a later commit (a level's table refused
+            // as the level was left joins the save that follows), or refused as the program
+            // ended, the commits before it carrying what it would have stored.
+            if (std::find(told.begin(), told.end(), i) == told.end()) {
+                EXPECT_EQ(stored, kept_) << Named(units_, i) << " was neither told nor carried";
+            }
+        }
+        // As many notices as refusals told: one more is a refusal told twice, which would tell
+        // a later refusal's notice in its place.
+        EXPECT_EQ(Seen().notices, int(told.size()))
+            << Plan().notices_of_none << " notices came with no refusal waiting to be told";
+        EXPECT_GT(Seen().notices, 0);
+        EXPECT_EQ(stored, kept_);
+    }
+
+    // Each unit was refused in one of the runs.
+    void check() const {
+        for (size_t i = 0; i < units_.size(); ++i) {
+            EXPECT_GE(refused_[i], 1) << Named(units_, i) << " was refused in neither run";
+        }
+    }
+
+private:
+    std::vector<write_unit> units_;
+    std::string kept_;
+    std::vector<int> refused_;
+};
+
+TEST_F(RefusalRoadPlay, EveryRefusedWriteOfBothStartsIsToldOnceOrCarriedAndTheStoryEndsStored) {
     const auto [first, second] = play_test::SplitAtRestart(play_test::ReadAll(
         fs::path(KS50_TEST_DATA).parent_path().parent_path() / "tools/play_road.txt"));
     ASSERT_FALSE(second.empty()) << "the road's script has no restart";
@@ -893,12 +933,35 @@ TEST_F(RefusalRoadPlay, EveryRefusedWriteAfterTheRestartIsToldOrCarriedAndTheSto
     std::ofstream(scripts / "road_1.txt") << first;
     std::ofstream(scripts / "road_2.txt") << second;
 
+    // The clean first start, counted: what it stores and the writes to refuse.
     first_start = fs::path(scratch.Path()) / "first";
     const road_run made =
-        RunProgram(first_start, scripts / "road_1.txt", "", &DrawAnsweringNotices);
+        RunProgram(first_start, scripts / "road_1.txt", "count", &DrawAnsweringNotices);
     ASSERT_EQ(made.status, 0) << Telling(made.output);
     ASSERT_EQ(Seen().notices, 0) << Telling(made.output);
     const fs::path data_folder = fs::relative(Seen().data_folder, first_start);
+    const std::string first_kept = StoredState(first_start / data_folder);
+    EXPECT_NE(first_kept.find("game_pers_saved_game 1"), std::string::npos) << first_kept;
+    const std::vector<write_unit> first_units = UnitsOf(made.output);
+    ASSERT_GT(first_units.size(), 5u) << made.output;
+
+    // The first start, each of its units refused in one of two runs, each from a fresh folder.
+    {
+        SCOPED_TRACE("the first start");
+        start_sweep sweep(first_units, first_kept);
+        for (const int odd : {0, 1}) {
+            SCOPED_TRACE(odd == 0 ? "refusing units 1, 3, 5..." : "refusing units 2, 4, 6...");
+            sweep.run(odd, [&] {
+                const fs::path home = fs::path(scratch.Path()) / ("first_" + std::to_string(odd));
+                const road_run refused =
+                    RunProgram(home, scripts / "road_1.txt", "", &DrawAnsweringNotices);
+                EXPECT_EQ(refused.status, 0) << "the road did not reach its end\n"
+                                             << Telling(refused.output);
+                return StoredState(home / data_folder);
+            });
+        }
+        sweep.check();
+    }
 
     // The clean second start: what the store holds at the end, and the writes to refuse.
     const fs::path clean_home = CopyOfFirstStart("clean");
@@ -912,47 +975,25 @@ TEST_F(RefusalRoadPlay, EveryRefusedWriteAfterTheRestartIsToldOrCarriedAndTheSto
     const std::vector<write_unit> units = UnitsOf(clean.output);
     ASSERT_GT(units.size(), 5u) << clean.output;
 
-    // The run each unit was refused in (-1: none), whether a notice told it, and whether it was
-    // refused as the program ended.
-    std::vector<int> refused_in(units.size(), -1);
-    std::vector<bool> told(units.size(), false);
-    std::vector<bool> at_the_end(units.size(), false);
-    std::vector<bool> run_kept_the_store(2, false);
-    for (const int run : {0, 1}) {
-        SCOPED_TRACE(run == 0 ? "refusing units 1, 3, 5..." : "refusing units 2, 4, 6...");
-        std::vector<bool> chosen(units.size());
-        for (size_t i = 0; i < units.size(); ++i) {
-            chosen[i] = int(i % 2) == run;
+    // The second start over copies of the clean first start's folder; after each run, started
+    // again on a good disk, Play starts a new game in the hall.
+    {
+        SCOPED_TRACE("the second start");
+        start_sweep sweep(units, kept);
+        for (const int odd : {0, 1}) {
+            SCOPED_TRACE(odd == 0 ? "refusing units 1, 3, 5..." : "refusing units 2, 4, 6...");
+            const fs::path home = CopyOfFirstStart(odd == 0 ? "odd" : "even");
+            sweep.run(odd, [&] {
+                const road_run refused =
+                    RunProgram(home, scripts / "road_2.txt", "", &DrawAnsweringNotices);
+                EXPECT_EQ(refused.status, 0) << "the road did not reach its end\n"
+                                             << Telling(refused.output);
+                return StoredState(home / data_folder);
+            });
+            RunProgram(home, fs::path(), "", &DrawPlayAndReadTheScene);
+            EXPECT_EQ(Seen().scene, "hall");
         }
-        Plan().reset(units, chosen);
-        const fs::path home = CopyOfFirstStart(run == 0 ? "odd" : "even");
-        KS50::SetStorageFaultChooser(&RefuseChosenUnits);
-        const road_run refused =
-            RunProgram(home, scripts / "road_2.txt", "", &DrawAnsweringNotices);
-        KS50::SetStorageFaultChooser(nullptr);
-        for (const size_t i : Plan().refused) {
-            refused_in[i] = run;
-        }
-        for (const size_t i : Plan().told) {
-            told[i] = true;
-        }
-        for (const size_t i : Plan().refused_at_the_end()) {
-            at_the_end[i] = true;
-        }
-        EXPECT_EQ(refused.status, 0) << "the road did not reach its end\n"
-                                     << Telling(refused.output);
-        EXPECT_GT(Seen().notices, 0);
-        // As many notices as refusals told: one more is a refusal told twice, which would tell
-        // a later refusal's notice in its place.
-        EXPECT_EQ(Seen().notices, int(Plan().told.size()))
-            << Plan().notices_of_none << " notices came with no refusal waiting to be told\n"
-            << Telling(refused.output);
-        const std::string stored = StoredState(home / data_folder);
-        run_kept_the_store[run] = stored == kept;
-        EXPECT_EQ(stored, kept) << Telling(refused.output);
-        // Started again on a good disk, Play starts a new game in the hall.
-        RunProgram(home, fs::path(), "", &DrawPlayAndReadTheScene);
-        EXPECT_EQ(Seen().scene, "hall");
+        sweep.check();
     }
     // The end of the story on a full disk: from the first write after the landing's window is
     // clicked (the time played, the last unit stored before the end is scored) the disk
@@ -982,20 +1023,6 @@ TEST_F(RefusalRoadPlay, EveryRefusedWriteAfterTheRestartIsToldOrCarriedAndTheSto
         EXPECT_EQ(Seen().notices, 1) << Named(units, click) << " began a full disk\n"
                                      << Telling(refused.output);
         EXPECT_EQ(StoredState(home / data_folder), kept) << Telling(refused.output);
-    }
-    for (size_t i = 0; i < units.size(); ++i) {
-        if (refused_in[i] < 0) {
-            ADD_FAILURE() << Named(units, i) << " was refused in neither run";
-            continue;
-        }
-        if (!at_the_end[i]) {
-            EXPECT_TRUE(told[i]) << Named(units, i)
-                                 << " was refused while the game ran, and no notice told it";
-        } else if (!told[i]) {
-            EXPECT_TRUE(run_kept_the_store[refused_in[i]])
-                << Named(units, i) << " was refused as the program ended, untold, and the store "
-                << "its run left is not the clean run's: nothing carried it";
-        }
     }
 }
 
