@@ -304,6 +304,11 @@ void board::setup(const TString& save_set, const TString& level_table_name) {
                                   : std::make_unique<board_tooltip>();
     game_window = links.game_window_find();
     pause_button = game_window != nullptr ? game_window->FindChild(kPauseButton, -1) : nullptr;
+    if (pause_button != nullptr) {
+        // The board keeps the button for the whole game: a scene script's DestroyWindow of it
+        // would leave the board pausing a window gone.
+        pause_button->SetPartOf(game_window, KS50::TPart::kHeld);
+    }
     register_script();
     flags.do_not_disturb = script->GetGlobalNumber("do_not_disturb") == 1;
     splash.skip_animations =

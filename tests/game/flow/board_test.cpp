@@ -323,6 +323,13 @@ TEST_F(BoardWorld, PausesNestAndOnlyTheOutermostPairActs) {
     EXPECT_EQ(game->pause_count, 1);
 }
 
+// The board pauses through the button all game long: a script may not destroy it apart from
+// the game window (DestroyWindow refuses a part its control holds).
+TEST_F(BoardWorld, ThePauseButtonGoesOnlyWithTheGameWindow) {
+    Build();
+    EXPECT_EQ(links.pause_button->OuterPartOwner(), &links.window);
+}
+
 TEST_F(BoardWorld, ResumeAndABreakBringBackTheRememberedPointer) {
     Build();
     cursor_manager& cursor = cursor_manager::get();
