@@ -137,7 +137,7 @@ void profiles::first_player_given_up(const TString& name) {
     if (!database_ || database_->IsInMemory() || has_current_user() || is_name_in_use(name)) {
         return;
     }
-    keep_in_memory("the first player could not be stored");
+    keep_in_memory("the refused first player was given up");
     if (database_->IsInMemory()) {
         add_user(name);
     }
