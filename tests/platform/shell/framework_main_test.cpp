@@ -271,15 +271,33 @@ int StartInAChild(const std::string& errors) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The first copy stopped (or frozen in a long frame) reads no request and, once its backlog is
-// full, takes no connection: every later start still ends, says so, and fails.
-TEST(SingleInstance, EveryStartAfterAStoppedCopyEndsSayingItDidNotAnswer) {
+// A program's own runtime folder, where its copies meet: the lock and its socket.
+struct handover_world {
+    handover_world() {
+        ready = mkdir(runtime.c_str(), 0700) == 0;
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        KS50::TSettings::Set("exepath", program.c_str());
+    }
+    ~handover_world() {
+        unsetenv("XDG_RUNTIME_DIR");
+        KS50::TSettings::Clear();
+    }
+    handover_world(const handover_world&) = delete;
+    handover_world& operator=(const handover_world&) = delete;
+
     port_test::TempFolder folder;
     const std::string program = folder / "game";
     const std::string runtime = folder / "runtime";
-    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    KS50::TSettings::Set("exepath", program.c_str());
+    bool ready = false;
+};
+
+// The first copy stopped (or frozen in a long frame) reads no request and, once its backlog is
+// full, takes no connection: every later start still ends, says so, and fails.
+TEST(SingleInstance, EveryStartAfterAStoppedCopyEndsSayingItDidNotAnswer) {
+    const handover_world world;
+    ASSERT_TRUE(world.ready);
+    const port_test::TempFolder& folder = world.folder;
+    const std::string& program = world.program;
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t first = fork();
@@ -319,20 +337,16 @@ TEST(SingleInstance, EveryStartAfterAStoppedCopyEndsSayingItDidNotAnswer) {
     }
     kill(first, SIGKILL);
     waitpid(first, nullptr, 0);
-    unsetenv("XDG_RUNTIME_DIR");
-    KS50::TSettings::Clear();
 }
 
 // A start whose wait for the answer is cut short by a signal again and again (a terminal's
 // resize, a profiler's timer) keeps one deadline for the whole handover: it still ends, saying
 // it got no answer, as beside a copy that never reads the request.
 TEST(SingleInstance, AStartUnderASignalEvery100MillisecondsStillEnds) {
-    port_test::TempFolder folder;
-    const std::string program = folder / "game";
-    const std::string runtime = folder / "runtime";
-    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    KS50::TSettings::Set("exepath", program.c_str());
+    const handover_world world;
+    ASSERT_TRUE(world.ready);
+    const port_test::TempFolder& folder = world.folder;
+    const std::string& program = world.program;
     // Its socket takes the connection into the backlog, and nobody ever reads the request.
     port::InstanceLock::Outcome outcome;
     auto first = port::InstanceLock::Acquire(program, &outcome);
@@ -378,8 +392,6 @@ TEST(SingleInstance, AStartUnderASignalEvery100MillisecondsStillEnds) {
               std::string::npos)
         << text;
     first.reset();
-    unsetenv("XDG_RUNTIME_DIR");
-    KS50::TSettings::Clear();
 }
 
 }  // namespace
