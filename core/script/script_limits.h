@@ -26,10 +26,11 @@ class TScriptLimits {
 public:
     // What a state's scripts may hold. The demo's scripts never hold more than a MiB (its whole
     // road, every level played, peaks under 0.6 MiB): the limit leaves room for a game a
-    // hundred times larger, and for a few of the longest strings the string library makes
-    // (16 MiB), and lies far below a machine's memory (the game was made for a 2 GiB address
-    // space).
-    static constexpr std::size_t kMemoryLimit = std::size_t(128) << 20;
+    // hundred times larger, and for several of the longest strings the string library makes
+    // (16 MiB) with what making one takes (Lua builds a long result in pieces it joins, three
+    // times the result at the worst), and lies far below a machine's memory (the game was made
+    // for a 2 GiB address space).
+    static constexpr std::size_t kMemoryLimit = std::size_t(256) << 20;
     // Room beyond the limit for small blocks. The framework pushes names, numbers and small
     // tables onto a state outside any protected call, where a refusal would end the program;
     // a script cannot stay in this room, as the hook stops it there within a few thousand

@@ -232,6 +232,23 @@ TEST(ScriptLimits, AScriptAskingForTooMuchMemoryGetsNotEnoughMemoryAndTheStateGo
     }
 }
 
+// Garbage is never what a script is refused for: the longest strings the library makes, made
+// one after another and each let go, come to many times the limit, and the collector left to
+// its own pace would let them pile up past it.
+TEST(ScriptLimits, LongStringsMadeOneAfterAnotherAreNeverRefusedForTheirGarbage) {
+    TTimeLimit limit("600");
+    test::TLogCapture log;
+    std::unique_ptr<TScript> script = MakeScript();
+    script->DoLuaString(
+        "kept = string.rep('k', 2^24) made = 0\n"
+        "for i = 1, 48 do\n"
+        "  local s = string.format('%s%d', string.rep('x', 2^24 - 8), i)\n"
+        "  made = made + #s\n"
+        "end");
+    EXPECT_EQ(log.Text().find("not enough memory"), std::string::npos) << log.Text();
+    EXPECT_EQ(script->GetGlobalNumber("made"), 48.0 * (16777216 - 8) + 9 + 2 * 39);
+}
+
 // A state of a small limit run by native code of its own.
 class SmallState : public ::testing::Test {
 protected:
