@@ -107,16 +107,40 @@ void profiles::init(int flag, KS50::TScript* script) {
 void profiles::making_refused() {
     const TString reason = database_->LastError();
     game_log(kChannel, "The players' file could not be made: %s", reason.CStr());
-    // The notice's answer lets the refusal go, whichever it is: after a Try again the database
-    // is made, or its refusal waits anew; otherwise the player chose to play on unsaved.
-    std::shared_ptr<int> told(new int(0), [this, alive = std::weak_ptr<int>(alive_)](int* gone) {
-        delete gone;
-        if (!alive.expired() && database_ && !database_->IsOpen() && making_told_.expired()) {
+    // After a Try again the database is made, or its refusal waits anew; otherwise the player
+    // chose to play on unsaved.
+    std::shared_ptr<int> told = answer_token(making_told_, [this] {
+        if (database_ && !database_->IsOpen()) {
             keep_in_memory("the making of the players' file was given up");
         }
     });
-    making_told_ = told;
     refused_save_report(reason, [told] { make_again(); });
+}
+
+std::shared_ptr<int> profiles::answer_token(std::weak_ptr<int>& newest,
+                                            std::function<void()> given_up) {
+    std::shared_ptr<int> token(new int(0), [this, &newest, alive = std::weak_ptr<int>(alive_),
+                                            given_up = std::move(given_up)](int* gone) {
+        delete gone;
+        // A refusal of its Try again holds a newer token: the answer to that one decides.
+        if (!alive.expired() && newest.expired()) {
+            given_up();
+        }
+    });
+    newest = token;
+    return token;
+}
+
+void profiles::first_player_given_up(const TString& name) {
+    // Stored meanwhile (Try again), or somebody to play: the player goes on as the notice
+    // left it.
+    if (!database_ || database_->IsInMemory() || has_current_user() || is_name_in_use(name)) {
+        return;
+    }
+    keep_in_memory("the first player could not be stored");
+    if (database_->IsInMemory()) {
+        add_user(name);
+    }
 }
 
 void profiles::keep_in_memory(const char* why) {
@@ -209,7 +233,14 @@ bool profiles::add_user(const TString& name) {
         // player again too.
         chosen_ = before;
         refused_saves_withdraw_since(told);
-        refuse(KS50::Printf("The new player \"%s\"", name.CStr()), [name] {
+        // Without a player to fall back on nobody could play: the notice's Play on makes this
+        // one for the run, in memory.
+        std::shared_ptr<int> answered;
+        if (!has_current_user()) {
+            answered =
+                answer_token(first_player_told_, [this, name] { first_player_given_up(name); });
+        }
+        refuse(KS50::Printf("The new player \"%s\"", name.CStr()), [name, answered] {
             if (!is_name_in_use(name)) {
                 get().add_user(name);
             }

@@ -73,7 +73,9 @@ public:
     // The new player gets the next index, its name and its first values, and becomes current,
     // all in one commit with the leaving player's save. Refused, nothing of it is kept: the
     // players and the current player stay as they were, the refusal waits to be told, and its
-    // Try again adds the player again. False then.
+    // Try again adds the player again. False then. With nobody current to fall back on (the
+    // first player), the notice given up (Play on) leaves the run unsaved (see `init`) and
+    // makes the player there, current.
     virtual bool add_user(const KS50::TString& name);
     // Nothing at all for an index that names no player. Otherwise the player goes and the
     // previous player (or the last, when the first went) becomes current, the delete and the
@@ -197,6 +199,14 @@ private:
     // unsaved.
     void making_refused();
     static void make_again();
+    // A token for a refusal's Try again, which `newest` then follows: let go (the notice
+    // answered, whichever way) while these profiles live and no newer token took its place
+    // (the Try again refused anew), it runs `given_up`, which looks whether the Try again
+    // did its work.
+    std::shared_ptr<int> answer_token(std::weak_ptr<int>& newest, std::function<void()> given_up);
+    // The refused first player's notice let go: unless the player is stored, the run goes on
+    // unsaved with that player.
+    void first_player_given_up(const KS50::TString& name);
     // The players from here on in memory only, logged with why.
     void keep_in_memory(const char* why);
     bool has_current_user() const;
@@ -232,6 +242,8 @@ private:
     // Alive while the refused making's Try again waits (in the queue or on show); the
     // notice's answer, whichever it is, lets it go.
     std::weak_ptr<int> making_told_;
+    // Alive while the refused first player's Try again waits.
+    std::weak_ptr<int> first_player_told_;
     // Lives as long as these profiles: what outlives them (a notice's closure) looks here
     // before it speaks to them.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

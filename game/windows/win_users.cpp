@@ -104,7 +104,8 @@ void named_player_maker::follow_try_again() {
         profiles::tidy_name(field->GetText()) != awaited) {
         return;
     }
-    game_log(kChannel, "\"%s\" was stored by Try again: the name requester goes on",
+    // Stored by Try again, or made for this run only by Play on.
+    game_log(kChannel, "\"%s\" was made after its refusal: the name requester goes on",
              awaited.CStr());
     awaited = TString();
     confirm->RunCommand();

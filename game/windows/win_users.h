@@ -61,7 +61,8 @@ public:
     // the name the requester still holds is taken as made).
     KS50::TString add(const KS50::TString& name, bool& added);
 
-    // Once a frame: after a Try again that stored the player the disk refused, the name
+    // Once a frame: after a Try again that stored the player the disk refused (or the Play on
+    // that made the first player for an unsaved run), the name
     // requester still asking for that player ("name_req_window", its field still holding the
     // name) is confirmed as its OK would be: it closes, and what follows OK follows (Play's game
     // starts). While the player is still not stored, it stays and says so.

@@ -777,19 +777,34 @@ TEST_F(FirstStartRefused, TheMakingOfThePlayersFileIsToldOnceAndTryAgainMakesIt)
 // The new player's commit refused once, and twice (its first Try again refused too): each
 // refusal is one notice, the name requester stays saying so while the player is not stored,
 // and closes after the Try again that stores it, the game starting as OK would have started
-// it.
+// it. The disk staying full, Play on makes that first player for this run only (nobody else
+// could play): the requester closes and the game starts all the same, nothing more is told,
+// and the players' file stays without players.
 TEST_F(FirstStartRefused, TheNameRequesterClosesOnceTryAgainStoresThePlayer) {
-    for (const int refusals : {1, 2}) {
-        SCOPED_TRACE(std::to_string(refusals) + " refusals");
+    struct refused_case {
+        const char* press;
+        int refusals;
+        int notices;
+        const char* stored;
+    };
+    const refused_case cases[] = {
+        {"button1", 1, 1, "Ann / Ann"},
+        {"button1", 2, 2, "Ann / Ann"},
+        {"button2", 1000000, 1, "/ "},
+    };
+    for (const refused_case& c : cases) {
+        const std::string name = std::string(c.press) + "_" + std::to_string(c.refusals);
+        SCOPED_TRACE(name);
         first_start run;
-        run.refuse_at_ok = refusals;
-        Run(run, 0, "refused_" + std::to_string(refusals));
+        run.press = c.press;
+        run.refuse_at_ok = c.refusals;
+        Run(run, 0, name);
         const first_start& seen = FirstStart();
-        EXPECT_EQ(seen.notices, refusals);
+        EXPECT_EQ(seen.notices, c.notices);
         EXPECT_EQ(seen.first.buttons, (std::vector<std::string>{"Try again", "Play on"}));
         EXPECT_EQ(seen.requester_said, "Progress not saved");
-        EXPECT_TRUE(seen.game) << "the name requester stayed after the player was stored";
-        EXPECT_EQ(StoredPlayers(seen.folder), "Ann / Ann");
+        EXPECT_TRUE(seen.game) << "the name requester stayed after the notice was answered";
+        EXPECT_EQ(StoredPlayers(seen.folder), c.stored);
     }
 }
 
