@@ -231,12 +231,16 @@ void TWindowManager::TakeOutOfStack(TModalWindow* window) {
 }
 
 std::vector<TModalWindow*> TWindowManager::TakeKeptOnTop(TModalWindow* modal) {
+    return TakeAbove(modal, true);
+}
+
+std::vector<TModalWindow*> TWindowManager::TakeAbove(TModalWindow* modal, bool only_kept) {
     std::vector<TModalWindow*> kept;
     for (TModalWindow* window : modalStack_) {
         if (window == modal) {
             break;
         }
-        if (window->IsKeptOnTop()) {
+        if (!only_kept || window->IsKeptOnTop()) {
             kept.push_back(window);
         }
     }
@@ -317,7 +321,14 @@ void TWindowManager::PopModalWindow(const TString& name) {
             break;
         }
     }
-    if (named != nullptr) {
+    if (named != nullptr && named->IsKeptOnTop() && named != rootWindow_) {
+        // A window kept on top closes alone: what its own buttons opened on their way (the
+        // credits at the end of a game given up unsaved) has not gone beneath it yet, and
+        // stays.
+        const std::vector<TModalWindow*> above = TakeAbove(named);
+        PopModal();
+        PutBackOnTop(above);
+    } else if (named != nullptr) {
         // Windows kept on top above it stay; what stands between goes, then the window named.
         const std::vector<TModalWindow*> kept = TakeKeptOnTop(named);
         PopModalsAbove(named);

@@ -148,7 +148,10 @@ private:
     // Takes the windows kept on top that stand above `modal` (and are not it) out of the stack,
     // topmost first; null: all of them.
     std::vector<TModalWindow*> TakeKeptOnTop(TModalWindow* modal);
-    // Puts windows taken out with TakeKeptOnTop back on top, in their order.
+    // Takes the windows above `modal` (`only_kept`: those kept on top) out of the stack,
+    // topmost first.
+    std::vector<TModalWindow*> TakeAbove(TModalWindow* modal, bool only_kept = false);
+    // Puts windows taken out with TakeKeptOnTop or TakeAbove back on top, in their order.
     void PutBackOnTop(const std::vector<TModalWindow*>& kept);
     // Raises the windows kept on top over any window pushed after them.
     void RaiseKeptOnTop();

@@ -418,6 +418,26 @@ TEST_F(WindowStack, AWindowKeptOnTopStaysAboveEveryWindowOpenedAfterIt) {
     EXPECT_EQ(dialog->GetParent(), game);
 }
 
+// A notice's button opens the windows it leads to (the credits and their summary at the end of
+// a game given up unsaved), then the notice closes itself in the same update: they stay, in
+// their order, the last one on top.
+TEST_F(WindowStack, ANoticeClosingItselfLeavesTheWindowsItsButtonOpened) {
+    TProbeModal* game = Push("game");
+    TProbeModal* notice = Push("notice");
+    notice->SetKeptOnTop(true);
+    manager.Update();
+    TProbeModal* credits = Push("credits");
+    TProbeModal* summary = Push("summary");
+    manager.PopModalWindow("notice");
+    EXPECT_EQ(manager.GetTopModal(), summary);
+    EXPECT_EQ(manager.GetFocus(), summary);
+    EXPECT_EQ(summary->GetParent(), credits);
+    EXPECT_EQ(credits->GetParent(), game);
+    EXPECT_FALSE(summary->GetClock()->IsPaused());
+    manager.Update();
+    EXPECT_EQ(manager.GetTopModal(), summary);
+}
+
 TEST_F(WindowStack, OnlyAFullScreenOpaqueDialogHidesWhatLiesBeneath) {
     TProbeModal* a = Push("a");
     TProbeModal* small = Push("small", TRect(10, 10, 100, 100));

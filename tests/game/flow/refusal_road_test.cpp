@@ -28,6 +28,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -327,23 +328,27 @@ TEST(RefusalRoad, EveryRefusedWriteIsToldOrCarriedAndTheRestartFindsWhatTheGameS
 // summary, the credits and the main menu, and Quit, over a copy of the folder the first start
 // left; each start with the disk refusing writes of it as they come, and the player answering
 // each notice as soon as it shows. A second start's run is followed by a restart on a good
-// disk, whose Play starts a new game in the hall.
+// disk, whose Play starts a game: a new one in the hall when every refusal was tried again.
 //
 // A run per refused write would take the road dozens of times, and a refusal shifts the
 // writes that follow it, so the units of writes (a database transaction, a file rewritten
-// whole) are taken from a clean run and known again by what they are, not by when they come:
-// a transaction by its number of frames, a file as a file, each counted among the units of its
-// kind let through before it. A refused unit is not counted: its retry is the same unit again.
-// Two runs of each start each refuse the first try of every other unit of the clean run's list,
-// the first run the first, third, fifth..., the second the others; a retry is let through. The
-// player answers every notice with Try again as soon as it shows. Every unit of the list must
-// then have been refused in one of them, and each refusal must have been told (a notice
-// answered after it, the notices taken by the refusals in their order, and no notice more than
-// the refusals told, since a refusal told twice would pass for a later one's notice and hide
-// that one going untold), or carried whole by a later commit (a level's table refused as the level
-// is left joins the save that follows; a refusal as the program ends, with nobody left to tell,
-// is carried by the commits before it): the store its run leaves is the clean run's. Each run's
-// store must end as the clean run's anyway, its score table and game variables too.
+// whole) are taken from a clean run and known again by what they are and where, not by when
+// they come: a transaction whatever its frames (a commit given up at its notice leaves them to
+// the next), a file as a file, after the game's line before it, counted among the units of its
+// kind after that line. A refused unit is counted; the retry a notice's Try again makes of it,
+// wherever it comes, is not: it is the same unit again, and is let through. Each start is run
+// until every unit of the clean run's list has been refused in one run answered Try again and
+// in one answered Play on: each run refuses the first try of every other unit not refused yet
+// (the first run the first, third, fifth..., the second the others). The player answers every
+// notice as soon as it shows. Each refusal must have been told (a notice answered after it,
+// each notice taken by the oldest refusal of the kind its reason names, and no notice more
+// than the refusals told, since a refusal told twice would pass for a later one's notice and
+// hide that one going untold), or carried whole by a later commit (a level's table refused as
+// the level is left joins the save that follows; a refusal as the program ends, with nobody
+// left to tell, is carried by the commits before it): what it would have stored ends as in the
+// clean run. Each run answered Try again must end with the clean run's store, its score table
+// and game variables too. A run answered Play on may stop at a picture the progress given up
+// no longer draws, never at a window that does not come.
 //
 // A further run fills the disk at the end of the story, from its first write until the
 // player, told, makes room: one refusal, which one notice tells.
@@ -370,7 +375,7 @@ struct run_seen {
     int answered = -1;
     int notices = 0;
     std::vector<std::string> buttons;
-    // The button each notice is answered with: the first is Try again.
+    // The button each notice is answered with: the first is Try again, the second Play on.
     const char* press = "button1";
     // Play pressed; the scene the game then ran; the game left (a close or Main menu asked for).
     bool played = false;
@@ -422,12 +427,22 @@ private:
     int frames_ = 0;
 };
 
-// A unit of the clean run: its kind, its place among the units of its kind, the game's line
-// before it.
+// The kind a unit is known by: a transaction whatever its frames (a commit given up at its
+// notice leaves its frames to the next one, which then has more), or a file.
+std::string KindKnown(const std::string& kind) {
+    const std::string transaction = "a transaction";
+    return kind.compare(0, transaction.size(), transaction) == 0 ? transaction : kind;
+}
+
+// A unit of the clean run: its kind (a transaction with its frames), the game's line before
+// it, and its place among the units of its known kind after that line, counted over the run.
+// A refusing run knows its units again the same way, its game lines that the clean run never
+// had (a refusal's, a notice's) left out: a unit given up at its notice shifts only the units
+// after the same line.
 struct write_unit {
     std::string kind;
-    int of_kind = 0;
     std::string after;
+    int after_line = 0;
 };
 
 std::string Named(const std::vector<write_unit>& units, size_t i) {
@@ -442,9 +457,18 @@ struct refusal_plan {
     std::vector<write_unit> units;
     std::vector<bool> chosen;
     unit_reader reader;
-    // The units of each kind let through so far: the next unit of a kind is the clean run's
-    // unit of that kind at this place.
-    std::map<std::string, int> let_through;
+    // The clean run's game lines; the run's last game line among them.
+    std::set<std::string> clean_lines;
+    std::string line;
+    // The units of each known kind let through or refused after each line so far: the next
+    // one is the clean run's unit of that kind at this place after this line.
+    std::map<std::pair<std::string, std::string>, int> let_through;
+    // The known kinds of the refusals whose notice was answered with Try again, their retry
+    // still to come: the next unit of the kind is that retry, wherever it comes.
+    std::deque<std::string> retries;
+    // The run went on unsaved, in memory (Play on at the making of the players' file or at the
+    // first player): its writes are none of the store's.
+    bool unsaved = false;
     // The chosen units refused (indices in `units`); those no notice has answered yet, oldest
     // first; those a notice answered.
     std::vector<size_t> refused;
@@ -457,12 +481,17 @@ struct refusal_plan {
     long long full_from = -1;
     bool full = false;
 
-    void reset(std::vector<write_unit> clean, std::vector<bool> refuse) {
+    void reset(std::vector<write_unit> clean, std::vector<bool> refuse,
+               std::set<std::string> lines) {
         const std::lock_guard<std::mutex> hold(lock);
         units = std::move(clean);
         chosen = std::move(refuse);
         reader = unit_reader();
+        clean_lines = std::move(lines);
+        line.clear();
         let_through.clear();
+        retries.clear();
+        unsaved = false;
         refused.clear();
         untold.clear();
         told.clear();
@@ -477,19 +506,32 @@ refusal_plan& Plan() {
     return plan;
 }
 
+// The game's line as a run goes on unsaved.
+constexpr const char* kUnsavedLine = "profiles: Nothing of this run is stored";
+
 bool RefuseChosenUnits(long long, const char* what) {
     refusal_plan& plan = Plan();
     const std::lock_guard<std::mutex> hold(plan.lock);
     if (plan.full) {
         return true;  // the disk is full: the refusal it began with goes on
     }
+    if (plan.unsaved) {
+        return false;
+    }
     const std::string kind = plan.reader.read(what);
     if (kind.empty()) {
         return false;
     }
-    const int of_kind = plan.let_through[kind];
+    const std::pair<std::string, std::string> place(KindKnown(kind), plan.line);
+    const auto retry = std::find(plan.retries.begin(), plan.retries.end(), place.first);
+    if (retry != plan.retries.end()) {
+        plan.retries.erase(retry);
+        return false;
+    }
+    const int after_line = plan.let_through[place]++;
     const auto unit = std::find_if(plan.units.begin(), plan.units.end(), [&](const write_unit& u) {
-        return u.kind == kind && u.of_kind == of_kind;
+        return KindKnown(u.kind) == place.first && u.after == place.second &&
+               u.after_line == after_line;
     });
     const size_t i = size_t(unit - plan.units.begin());
     if (unit != plan.units.end() && plan.chosen[i] &&
@@ -500,13 +542,15 @@ bool RefuseChosenUnits(long long, const char* what) {
         plan.full = plan.full_from == (long long)i;
         return true;
     }
-    ++plan.let_through[kind];
     return false;
 }
 
-// A notice answered tells the oldest refusal not told yet; one with none waiting tells a
-// refusal told already. The player makes room on a full disk before answering.
-void NoticeAnswered() {
+// A notice answered tells the oldest refusal not told yet of the kind its reason names (the
+// database's for a transaction, a file's own for a file: a refusal carried without a notice
+// must not take the notice of a later one of the other kind); one with none waiting tells a
+// refusal told already. Answered `retried` (Try again), the refusal's retry comes. The player
+// makes room on a full disk before answering.
+void NoticeAnswered(const std::string& body, bool retried) {
     refusal_plan& plan = Plan();
     const std::lock_guard<std::mutex> hold(plan.lock);
     plan.full = false;
@@ -514,12 +558,23 @@ void NoticeAnswered() {
         ++plan.notices_of_none;
         return;
     }
-    plan.told.push_back(plan.untold.front());
-    plan.untold.pop_front();
+    const bool transaction = body.find("database") != std::string::npos;
+    auto told = std::find_if(plan.untold.begin(), plan.untold.end(), [&](size_t i) {
+        return (KindKnown(plan.units[i].kind) == "a transaction") == transaction;
+    });
+    if (told == plan.untold.end()) {
+        told = plan.untold.begin();
+    }
+    plan.told.push_back(*told);
+    if (retried) {
+        plan.retries.push_back(KindKnown(plan.units[*told].kind));
+    }
+    plan.untold.erase(told);
 }
 
-std::string LabelOf(KS50::TWindow* button) {
-    KS50::TWindow* child = button != nullptr ? button->FindChild("label", -1) : nullptr;
+// A button's label, or (`button` false) a text control's own text.
+std::string LabelOf(KS50::TWindow* button, bool is_button = true) {
+    KS50::TWindow* child = button != nullptr && is_button ? button->FindChild("label", -1) : button;
     auto* text = dynamic_cast<KS50::TText*>(child);
     return text != nullptr ? text->GetText().CStr() : std::string();
 }
@@ -542,7 +597,8 @@ void AnswerTheNotice() {
     if (!Seen().fault_when_left.empty()) {
         KS50::SetStorageFault("full:1000000000");
     }
-    NoticeAnswered();
+    NoticeAnswered(LabelOf(notice->FindChild(kNoticeBody, -1), false),
+                   std::string(Seen().press) == "button1");
     Press(notice, Seen().press);
 }
 
@@ -646,6 +702,12 @@ bool InitFindingTheFolder(const char* command_line) {
 // one record of both, in order.
 void GameLineToError(const KS50::TString& line, int) {
     std::fprintf(stderr, "game: %s\n", line.CStr());
+    refusal_plan& plan = Plan();
+    const std::lock_guard<std::mutex> hold(plan.lock);
+    if (plan.clean_lines.count(line.CStr()) != 0) {
+        plan.line = line.CStr();
+    }
+    plan.unsaved = plan.unsaved || std::string(line.CStr()).rfind(kUnsavedLine, 0) == 0;
 }
 
 struct road_run {
@@ -780,12 +842,12 @@ size_t FirstUnitAfter(const std::string& output, const std::string& line) {
 // The units of a counting run's record, in order, each with the game's line before it.
 std::vector<write_unit> UnitsOf(const std::string& output) {
     std::vector<write_unit> units;
-    std::map<std::string, int> of_kind;
+    std::map<std::pair<std::string, std::string>, int> after_line;
     unit_reader reader;
     ForEachWrite(output, [&](long long, const std::string& what, const std::string& after) {
         const std::string kind = reader.read(what);
         if (!kind.empty()) {
-            units.push_back({kind, of_kind[kind]++, after});
+            units.push_back({kind, after, after_line[{KindKnown(kind), after}]++});
         }
     });
     return units;
@@ -869,38 +931,119 @@ struct ProgramRuns : wiring_test::FrameworkRun {
     fs::path first_start;
 };
 
-struct RefusalRoadPlay : ProgramRuns {};
+// Whether a run reached the road's end. Played on, the progress the player gave up can leave
+// the road's pictures behind (a scene resumed as it was last stored): the script then stops at
+// a picture it expected, and that is the player's choice. A window it waits for in vain is a
+// way on missing, and never passes.
+bool ReachedTheEnd(const road_run& run, const char* button) {
+    if (run.status == 0) {
+        return true;
+    }
+    const bool played_on = std::string(button) == "button2";
+    return played_on && run.status == port::InputScript::kFailureExitCode &&
+           run.output.find(": the pixel at ") != std::string::npos;
+}
 
-// Every unit of a start's clean run refused in one of two runs, the first try of each, each
-// refusal answered with Try again: the first run refuses the units 1, 3, 5..., the second the
-// others. Each refusal must be told once (a notice answered after it, the notices taken by the
-// refusals in their order, no notice more than the refusals told), or, refused as the program
-// ends with nobody left to tell, carried by the commits before it: the store its run leaves is
-// the clean run's. With every refusal tried again, each run's store must be the clean run's.
+// The game lines of a run's record.
+std::set<std::string> GameLines(const std::string& output) {
+    std::set<std::string> lines;
+    std::istringstream text(output);
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("game: ", 0) == 0) {
+            lines.insert(line.substr(6));
+        }
+    }
+    return lines;
+}
+
+// The part of a stored state a unit of the kind holds: the database's for a transaction, the
+// score table's for a file.
+std::string PartOf(const std::string& state, const std::string& kind) {
+    const size_t table = state.find(", score rows ");
+    return KindKnown(kind) == "a transaction" ? state.substr(0, table) : state.substr(table);
+}
+
+// The runs of a start answered one way, until every unit of its clean run has been refused in
+// one of them, the first try of each: each run refuses every other unit not refused yet, the
+// first run the units 1, 3, 5..., the second the others, and further runs those a run played
+// on unsaved never reached (Play on at the making of the players' file or at the first player
+// keeps the rest of the run in memory). The player answers every notice as soon as it shows,
+// all with Try again or all with Play on. Each refusal must be told once (a notice answered
+// after it, each notice taken by the oldest refusal of the kind its reason names, no notice
+// more than the refusals told), or carried whole by a later commit: the part of the store it
+// would have written ends as the clean run's (the database for a transaction, the score table
+// for a file; a refusal as the program ends, with nobody left to tell, is carried by the
+// commits before it). With every refusal tried again, each run's store must be the clean
+// run's; played on, a refusal's progress may be lost as the player chose, but only told.
 class start_sweep {
 public:
-    start_sweep(std::vector<write_unit> units, std::string kept)
-        : units_(std::move(units)), kept_(std::move(kept)), refused_(units_.size(), 0) {}
+    // The runs answered Try again (`button` "button1") or Play on ("button2").
+    start_sweep(std::vector<write_unit> units, std::string kept, std::set<std::string> lines,
+                const char* button)
+        : units_(std::move(units)),
+          kept_(std::move(kept)),
+          lines_(std::move(lines)),
+          button_(button),
+          refused_(units_.size(), 0) {}
 
-    // One run refusing the units whose index has the parity `odd`; `run` starts the program
-    // over a folder of its own and answers the store it leaves.
-    void run(int odd, const std::function<std::string()>& run) {
-        std::vector<bool> chosen(units_.size());
-        for (size_t i = 0; i < units_.size(); ++i) {
-            chosen[i] = int(i % 2) == odd;
+    // The runs, each by `run`: it starts the program over a folder of its own (the run's
+    // number tells it apart), with the run's first values, and answers the store it leaves.
+    void run_all(const std::function<std::string(run_seen, int)>& run) {
+        constexpr int kRuns = 6;
+        for (int round = 0; round < kRuns; ++round) {
+            std::vector<bool> chosen(units_.size());
+            bool any = false;
+            for (size_t i = 0; i < units_.size(); ++i) {
+                chosen[i] = refused_[i] == 0 && int(i % 2) == round % 2;
+                any = any || chosen[i];
+            }
+            if (!any) {
+                if (std::count(refused_.begin(), refused_.end(), 0) == 0) {
+                    break;
+                }
+                continue;
+            }
+            SCOPED_TRACE("run " + std::to_string(round + 1) + ", refusing units " +
+                         Listed(chosen));
+            run_one(chosen, [&](run_seen start) { return run(start, round); });
         }
-        Plan().reset(units_, chosen);
+        for (size_t i = 0; i < units_.size(); ++i) {
+            EXPECT_GE(refused_[i], 1) << Named(units_, i) << " was refused in no run";
+        }
+    }
+
+private:
+    bool play_on() const { return std::string(button_) == "button2"; }
+
+    static std::string Listed(const std::vector<bool>& chosen) {
+        std::string list;
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            if (chosen[i]) {
+                list += (list.empty() ? "" : ", ") + std::to_string(i + 1);
+            }
+        }
+        return list;
+    }
+
+    void run_one(const std::vector<bool>& chosen,
+                 const std::function<std::string(run_seen)>& run) {
+        Plan().reset(units_, chosen, lines_);
         KS50::SetStorageFaultChooser(&RefuseChosenUnits);
-        const std::string stored = run();
+        run_seen start;
+        start.press = button_;
+        const std::string stored = run(start);
         KS50::SetStorageFaultChooser(nullptr);
         const std::vector<size_t> told = Plan().told;
+        const bool unsaved = Plan().unsaved;
         for (const size_t i : Plan().refused) {
             ++refused_[i];
             // Untold, it must have been carried whole by a later commit (a level's table refused
             // as the level was left joins the save that follows), or refused as the program
-            // ended, the commits before it carrying what it would have stored.
-            if (std::find(told.begin(), told.end(), i) == told.end()) {
-                EXPECT_EQ(stored, kept_) << Named(units_, i) << " was neither told nor carried";
+            // ended, the commits before it carrying what it would have stored; unless the
+            // player chose to play the whole run unsaved at a later notice.
+            if (std::find(told.begin(), told.end(), i) == told.end() && !unsaved) {
+                EXPECT_EQ(PartOf(stored, units_[i].kind), PartOf(kept_, units_[i].kind))
+                    << Named(units_, i) << " was neither told nor carried";
             }
         }
         // As many notices as refusals told: one more is a refusal told twice, which would tell
@@ -908,122 +1051,152 @@ public:
         EXPECT_EQ(Seen().notices, int(told.size()))
             << Plan().notices_of_none << " notices came with no refusal waiting to be told";
         EXPECT_GT(Seen().notices, 0);
-        EXPECT_EQ(stored, kept_);
-    }
-
-    // Each unit was refused in one of the runs.
-    void check() const {
-        for (size_t i = 0; i < units_.size(); ++i) {
-            EXPECT_GE(refused_[i], 1) << Named(units_, i) << " was refused in neither run";
+        if (!play_on()) {
+            EXPECT_EQ(stored, kept_);
         }
     }
 
-private:
     std::vector<write_unit> units_;
     std::string kept_;
+    std::set<std::string> lines_;
+    const char* button_;
     std::vector<int> refused_;
 };
 
-TEST_F(RefusalRoadPlay, EveryRefusedWriteOfBothStartsIsToldOnceOrCarriedAndTheStoryEndsStored) {
-    const auto [first, second] = play_test::SplitAtRestart(play_test::ReadAll(
-        fs::path(KS50_TEST_DATA).parent_path().parent_path() / "tools/play_road.txt"));
-    ASSERT_FALSE(second.empty()) << "the road's script has no restart";
-    const fs::path scripts = fs::path(scratch.Path()) / "scripts";
-    fs::create_directories(scripts);
-    std::ofstream(scripts / "road_1.txt") << first;
-    std::ofstream(scripts / "road_2.txt") << second;
+// Both starts of the demo's road: the clean first start, counted, which every run of the second
+// start begins from, and the clean second start when a test asks for it.
+struct RefusalRoadPlay : ProgramRuns {
+    void SetUp() override {
+        ProgramRuns::SetUp();
+        const auto [first, second] = play_test::SplitAtRestart(play_test::ReadAll(
+            fs::path(KS50_TEST_DATA).parent_path().parent_path() / "tools/play_road.txt"));
+        ASSERT_FALSE(second.empty()) << "the road's script has no restart";
+        scripts = fs::path(scratch.Path()) / "scripts";
+        fs::create_directories(scripts);
+        std::ofstream(scripts / "road_1.txt") << first;
+        std::ofstream(scripts / "road_2.txt") << second;
 
-    // The clean first start, counted: what it stores and the writes to refuse.
-    first_start = fs::path(scratch.Path()) / "first";
-    const road_run made =
-        RunProgram(first_start, scripts / "road_1.txt", "count", &DrawAnsweringNotices);
-    ASSERT_EQ(made.status, 0) << Telling(made.output);
-    ASSERT_EQ(Seen().notices, 0) << Telling(made.output);
-    const fs::path data_folder = fs::relative(Seen().data_folder, first_start);
-    const std::string first_kept = StoredState(first_start / data_folder);
-    EXPECT_NE(first_kept.find("game_pers_saved_game 1"), std::string::npos) << first_kept;
-    const std::vector<write_unit> first_units = UnitsOf(made.output);
-    ASSERT_GT(first_units.size(), 5u) << made.output;
-
-    // The first start, each of its units refused in one of two runs, each from a fresh folder.
-    {
-        SCOPED_TRACE("the first start");
-        start_sweep sweep(first_units, first_kept);
-        for (const int odd : {0, 1}) {
-            SCOPED_TRACE(odd == 0 ? "refusing units 1, 3, 5..." : "refusing units 2, 4, 6...");
-            sweep.run(odd, [&] {
-                const fs::path home = fs::path(scratch.Path()) / ("first_" + std::to_string(odd));
-                const road_run refused =
-                    RunProgram(home, scripts / "road_1.txt", "", &DrawAnsweringNotices);
-                EXPECT_EQ(refused.status, 0) << "the road did not reach its end\n"
-                                             << Telling(refused.output);
-                return StoredState(home / data_folder);
-            });
-        }
-        sweep.check();
+        // The clean first start, counted: what it stores and the writes to refuse.
+        first_start = fs::path(scratch.Path()) / "first";
+        made = RunProgram(first_start, scripts / "road_1.txt", "count", &DrawAnsweringNotices);
+        ASSERT_EQ(made.status, 0) << Telling(made.output);
+        ASSERT_EQ(Seen().notices, 0) << Telling(made.output);
+        data_folder = fs::relative(Seen().data_folder, first_start);
+        first_kept = StoredState(first_start / data_folder);
+        EXPECT_NE(first_kept.find("game_pers_saved_game 1"), std::string::npos) << first_kept;
+        first_units = UnitsOf(made.output);
+        ASSERT_GT(first_units.size(), 5u) << made.output;
     }
 
     // The clean second start: what the store holds at the end, and the writes to refuse.
-    const fs::path clean_home = CopyOfFirstStart("clean");
-    const road_run clean =
-        RunProgram(clean_home, scripts / "road_2.txt", "count", &DrawAnsweringNotices);
-    ASSERT_EQ(clean.status, 0) << Telling(clean.output);
-    EXPECT_EQ(Seen().notices, 0);
-    const std::string kept = StoredState(clean_home / data_folder);
-    EXPECT_NE(kept.find("game_saved_data 0, game_pers_saved_game 0, finished 1"), std::string::npos)
-        << kept;
-    const std::vector<write_unit> units = UnitsOf(clean.output);
-    ASSERT_GT(units.size(), 5u) << clean.output;
-
-    // The second start over copies of the clean first start's folder; after each run, started
-    // again on a good disk, Play starts a new game in the hall.
-    {
-        SCOPED_TRACE("the second start");
-        start_sweep sweep(units, kept);
-        for (const int odd : {0, 1}) {
-            SCOPED_TRACE(odd == 0 ? "refusing units 1, 3, 5..." : "refusing units 2, 4, 6...");
-            const fs::path home = CopyOfFirstStart(odd == 0 ? "odd" : "even");
-            sweep.run(odd, [&] {
-                const road_run refused =
-                    RunProgram(home, scripts / "road_2.txt", "", &DrawAnsweringNotices);
-                EXPECT_EQ(refused.status, 0) << "the road did not reach its end\n"
-                                             << Telling(refused.output);
-                return StoredState(home / data_folder);
-            });
-            RunProgram(home, fs::path(), "", &DrawPlayAndReadTheScene);
-            EXPECT_EQ(Seen().scene, "hall");
-        }
-        sweep.check();
+    void CleanSecondStart() {
+        const fs::path home = CopyOfFirstStart("clean");
+        clean = RunProgram(home, scripts / "road_2.txt", "count", &DrawAnsweringNotices);
+        ASSERT_EQ(clean.status, 0) << Telling(clean.output);
+        EXPECT_EQ(Seen().notices, 0);
+        kept = StoredState(home / data_folder);
+        EXPECT_NE(kept.find("game_saved_data 0, game_pers_saved_game 0, finished 1"),
+                  std::string::npos)
+            << kept;
+        units = UnitsOf(clean.output);
+        ASSERT_GT(units.size(), 5u) << clean.output;
     }
+
+    // The first start's runs answered with `button`, each from a fresh folder.
+    void SweepFirstStart(const char* button) {
+        start_sweep sweep(first_units, first_kept, GameLines(made.output), button);
+        sweep.run_all([&](run_seen start, int n) {
+            const fs::path home =
+                fs::path(scratch.Path()) / ("first_" + std::string(button) + std::to_string(n));
+            const road_run refused =
+                RunProgram(home, scripts / "road_1.txt", "", &DrawAnsweringNotices, start);
+            EXPECT_TRUE(ReachedTheEnd(refused, button)) << "the road did not reach its end\n"
+                                                       << Telling(refused.output);
+            return StoredState(home / data_folder);
+        });
+    }
+
+    // The second start's runs answered with `button`, each over a copy of the clean first
+    // start's folder; after each, started again on a good disk, Play starts a game the player
+    // can play: a new one in the hall when every refusal was tried again.
+    void SweepSecondStart(const char* button) {
+        start_sweep sweep(units, kept, GameLines(clean.output), button);
+        sweep.run_all([&](run_seen start, int n) {
+            const fs::path home = CopyOfFirstStart(button + std::to_string(n));
+            const road_run refused =
+                RunProgram(home, scripts / "road_2.txt", "", &DrawAnsweringNotices, start);
+            EXPECT_TRUE(ReachedTheEnd(refused, button)) << "the road did not reach its end\n"
+                                                       << Telling(refused.output);
+            const std::string stored = StoredState(home / data_folder);
+            // The sweep reads what the run saw; the restart sees its own.
+            const run_seen seen = Seen();
+            RunProgram(home, fs::path(), "", &DrawPlayAndReadTheScene);
+            if (std::string(button) == "button1") {
+                EXPECT_EQ(Seen().scene, "hall");
+            } else {
+                EXPECT_FALSE(Seen().scene.empty()) << "the next start played no scene";
+            }
+            Seen() = seen;
+            return stored;
+        });
+    }
+
+    fs::path scripts;
+    fs::path data_folder;
+    road_run made;
+    std::string first_kept;
+    std::vector<write_unit> first_units;
+    road_run clean;
+    std::string kept;
+    std::vector<write_unit> units;
+};
+
+TEST_F(RefusalRoadPlay, EveryRefusalOfTheFirstStartIsToldOnceOrCarriedAnsweredEitherWay) {
+    {
+        SCOPED_TRACE("answered Try again");
+        SweepFirstStart("button1");
+    }
+    SCOPED_TRACE("answered Play on");
+    SweepFirstStart("button2");
+}
+
+TEST_F(RefusalRoadPlay, EveryRefusalOfTheSecondStartTriedAgainIsToldOrCarriedAndTheStoryEndsStored) {
+    ASSERT_NO_FATAL_FAILURE(CleanSecondStart());
+    SweepSecondStart("button1");
+
     // The end of the story on a full disk: from the first write after the landing's window is
     // clicked (the time played, the last unit stored before the end is scored) the disk
     // refuses every write until the player, told, makes room and answers Try again. One full
     // disk, one notice, whose Try again stores the time played and the end; the store and the
     // score table end as the clean run's.
+    SCOPED_TRACE("the end on a full disk");
+    const size_t end = FirstUnitAfter(clean.output, kStoryEndLine);
+    ASSERT_LT(end, units.size()) << "no write after \"" << kStoryEndLine << "\"";
+    ASSERT_GT(end, 0u);
+    const size_t click = end - 1;
+    std::vector<bool> chosen(units.size(), false);
+    chosen[click] = true;
+    Plan().reset(units, chosen, GameLines(clean.output));
     {
-        SCOPED_TRACE("the end on a full disk");
-        const size_t end = FirstUnitAfter(clean.output, kStoryEndLine);
-        ASSERT_LT(end, units.size()) << "no write after \"" << kStoryEndLine << "\"";
-        ASSERT_GT(end, 0u);
-        const size_t click = end - 1;
-        std::vector<bool> chosen(units.size(), false);
-        chosen[click] = true;
-        Plan().reset(units, chosen);
-        {
-            const std::lock_guard<std::mutex> hold(Plan().lock);
-            Plan().full_from = (long long)click;
-        }
-        const fs::path home = CopyOfFirstStart("full");
-        KS50::SetStorageFaultChooser(&RefuseChosenUnits);
-        const road_run refused =
-            RunProgram(home, scripts / "road_2.txt", "", &DrawAnsweringNotices);
-        KS50::SetStorageFaultChooser(nullptr);
-        EXPECT_EQ(refused.status, 0) << Telling(refused.output);
-        EXPECT_EQ(Plan().refused, std::vector<size_t>{click}) << Named(units, click);
-        EXPECT_EQ(Seen().notices, 1) << Named(units, click) << " began a full disk\n"
-                                     << Telling(refused.output);
-        EXPECT_EQ(StoredState(home / data_folder), kept) << Telling(refused.output);
+        const std::lock_guard<std::mutex> hold(Plan().lock);
+        Plan().full_from = (long long)click;
     }
+    const fs::path home = CopyOfFirstStart("full");
+    KS50::SetStorageFaultChooser(&RefuseChosenUnits);
+    const road_run refused = RunProgram(home, scripts / "road_2.txt", "", &DrawAnsweringNotices);
+    KS50::SetStorageFaultChooser(nullptr);
+    EXPECT_EQ(refused.status, 0) << Telling(refused.output);
+    EXPECT_EQ(Plan().refused, std::vector<size_t>{click}) << Named(units, click);
+    EXPECT_EQ(Seen().notices, 1) << Named(units, click) << " began a full disk\n"
+                                 << Telling(refused.output);
+    EXPECT_EQ(StoredState(home / data_folder), kept) << Telling(refused.output);
+}
+
+// Played on, the end of the story among the rest: the summary and the credits still follow a
+// game given up unsaved at its end.
+TEST_F(RefusalRoadPlay, EveryRefusalOfTheSecondStartPlayedOnIsToldOnceAndTheNextStartPlays) {
+    ASSERT_NO_FATAL_FAILURE(CleanSecondStart());
+    SweepSecondStart("button2");
 }
 
 // A new player's first values, made in a run of their own: the folder the runs below start
