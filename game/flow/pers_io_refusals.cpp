@@ -1,5 +1,6 @@
 #include "game/flow/pers_io_refusals.h"
 
+#include <algorithm>
 #include <deque>
 #include <iterator>
 #include <utility>
@@ -54,25 +55,23 @@ void refused_saves_withdraw_since(unsigned reported) {
     }
 }
 
-void refused_saves_join_since(unsigned reported) {
-    std::deque<numbered_refusal>& saves = waiting();
-    auto first = saves.end();
-    while (first != saves.begin() && std::prev(first)->number > reported) {
-        --first;
-    }
-    if (std::distance(first, saves.end()) < 2) {
-        return;
-    }
-    std::vector<refused_save> joined;
-    for (auto save = first; save != saves.end(); ++save) {
-        joined.push_back(std::move(save->save));
-    }
-    const unsigned number = saves.back().number;
-    saves.erase(first, saves.end());
+namespace {
+
+// One refusal telling `joined`: its Try again runs their saves in the order they were refused
+// (those refused again are joined again), and giving it up gives them all up.
+refused_save joined_refusal(std::vector<refused_save> joined) {
     game_log("pers", "%d refused saves are told together", int(joined.size()));
+    // Each reason once, in the order met: a full disk names itself apart in the database and
+    // in a file ("database or disk is full", "No space left on device").
     KS50::TString reason;
+    std::vector<KS50::TString> named;
     for (const refused_save& save : joined) {
-        reason = reason.IsEmpty() ? save.reason : reason;
+        if (save.reason.IsEmpty() ||
+            std::find(named.begin(), named.end(), save.reason) != named.end()) {
+            continue;
+        }
+        named.push_back(save.reason);
+        reason = reason.IsEmpty() ? save.reason : reason + "; " + save.reason;
     }
     auto retry = [joined = std::move(joined)] {
         const unsigned before = gReported;
@@ -83,7 +82,32 @@ void refused_saves_join_since(unsigned reported) {
         }
         refused_saves_join_since(before);
     };
-    saves.push_back({{reason, std::move(retry)}, number});
+    return {reason, std::move(retry)};
+}
+
+// Joins the waiting refusals from `first` to the end into one, numbered as the last.
+void join_from(std::deque<numbered_refusal>::iterator first) {
+    std::deque<numbered_refusal>& saves = waiting();
+    std::vector<refused_save> joined;
+    for (auto save = first; save != saves.end(); ++save) {
+        joined.push_back(std::move(save->save));
+    }
+    const unsigned number = saves.back().number;
+    saves.erase(first, saves.end());
+    saves.push_back({joined_refusal(std::move(joined)), number});
+}
+
+}  // namespace
+
+void refused_saves_join_since(unsigned reported) {
+    std::deque<numbered_refusal>& saves = waiting();
+    auto first = saves.end();
+    while (first != saves.begin() && std::prev(first)->number > reported) {
+        --first;
+    }
+    if (std::distance(first, saves.end()) >= 2) {
+        join_from(first);
+    }
 }
 
 bool refused_save_waiting() {

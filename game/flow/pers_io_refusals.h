@@ -27,9 +27,9 @@ unsigned refused_saves_retried();
 // Withdraws the refusals still waiting that were reported after `reported` (an answer of
 // `refused_saves_reported`): a caller whose own Try again repeats their saves tells one.
 void refused_saves_withdraw_since(unsigned reported);
-// Joins the refusals still waiting that were reported after `reported` into one, told once:
-// its Try again runs their saves in the order they were refused (those refused again are
-// joined again), and giving it up gives them all up.
+// Joins the refusals still waiting that were reported after `reported` (0: all of them) into
+// one, told once, with each of their reasons: its Try again runs their saves in the order they
+// were refused (those refused again are joined again), and giving it up gives them all up.
 void refused_saves_join_since(unsigned reported);
 // The oldest waiting save, which waits no more; an empty one when none waits.
 refused_save refused_save_take();

@@ -394,6 +394,9 @@ void refused_save_tell() {
     if (board != nullptr && (board->pers.busy() || board->pers.save_failed())) {
         return;
     }
+    // The refusals of one moment are one notice: a full disk refusing a file and the database
+    // in one step is one refusal to the player.
+    refused_saves_join_since(0);
     ShownRefusal() = refused_save_take();
     const TString& reason = ShownRefusal().reason;
     notice_open(game_string("save_failed_title"),

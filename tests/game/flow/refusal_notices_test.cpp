@@ -318,6 +318,23 @@ TEST(RefusalsTogether, AreOneNoticeWhoseTryAgainRunsEachInOrderAndJoinsThoseRefu
     refused_saves_clear();
 }
 
+// All the refusals waiting are one notice naming each reason once (a full disk refusing the
+// volume file and the cleared set of one step names itself apart in each).
+TEST(RefusalsTogether, WaitingTogetherAreOneNoticeNamingEachReasonOnce) {
+    std::vector<std::string> ran;
+    auto save = [&ran](const char* name) { return [&ran, name] { ran.push_back(name); }; };
+    refused_save_report("No space left on device", save("volume"));
+    refused_save_report("database or disk is full", save("cleared set"));
+    refused_save_report("", save("options"));
+    refused_save_report("No space left on device", save("scores"));
+    refused_saves_join_since(0);
+    const refused_save joined = refused_save_take();
+    EXPECT_FALSE(refused_save_waiting());
+    EXPECT_EQ(joined.reason, "No space left on device; database or disk is full");
+    joined.retry();
+    EXPECT_EQ(ran, (std::vector<std::string>{"volume", "cleared set", "options", "scores"}));
+}
+
 // --- A new player's cleared game variables --------------------------------------------------
 
 // The game variables followed through the players, as the game wires them.

@@ -341,8 +341,8 @@ TEST(RefusalRoad, EveryRefusedWriteIsToldOrCarriedAndTheRestartFindsWhatTheGameS
 // in one answered Play on: each run refuses the first try of every other unit not refused yet
 // (the first run the first, third, fifth..., the second the others). The player answers every
 // notice as soon as it shows. Each refusal must have been told (a notice answered after it,
-// each notice taken by the oldest refusal of the kind its reason names, and no notice more
-// than the refusals told, since a refusal told twice would pass for a later one's notice and
+// each notice taken by the oldest refusal of the kind its reason names, and those the game
+// joined into it with it, and no notice more than the refusals told, since a refusal told twice would pass for a later one's notice and
 // hide that one going untold), or carried whole by a later commit (a level's table refused as
 // the level is left joins the save that follows; a refusal as the program ends, with nobody
 // left to tell, is carried by the commits before it): what it would have stored ends as in the
@@ -476,6 +476,9 @@ struct refusal_plan {
     std::vector<size_t> told;
     // The notices answered when no refusal waited to be told: a refusal told more than once.
     int notices_of_none = 0;
+    // The refusals the next notice tells beside its own: the game joins the refusals of one
+    // moment into one notice, and says how many.
+    int joined = 0;
     // A full disk: from the clean run's unit `full_from` on (none: -1) every write is refused,
     // as one refusal, until a notice is answered; the player has made room by then.
     long long full_from = -1;
@@ -496,6 +499,7 @@ struct refusal_plan {
         untold.clear();
         told.clear();
         notices_of_none = 0;
+        joined = 0;
         full_from = -1;
         full = false;
     }
@@ -565,11 +569,19 @@ void NoticeAnswered(const std::string& body, bool retried) {
     if (told == plan.untold.end()) {
         told = plan.untold.begin();
     }
-    plan.told.push_back(*told);
-    if (retried) {
-        plan.retries.push_back(KindKnown(plan.units[*told].kind));
+    // The refusals joined into this notice are told with it, the oldest first.
+    for (int more = plan.joined; !plan.untold.empty(); --more) {
+        plan.told.push_back(*told);
+        if (retried) {
+            plan.retries.push_back(KindKnown(plan.units[*told].kind));
+        }
+        plan.untold.erase(told);
+        if (more == 0) {
+            break;
+        }
+        told = plan.untold.begin();
     }
-    plan.untold.erase(told);
+    plan.joined = 0;
 }
 
 // A button's label, or (`button` false) a text control's own text.
@@ -708,6 +720,11 @@ void GameLineToError(const KS50::TString& line, int) {
         plan.line = line.CStr();
     }
     plan.unsaved = plan.unsaved || std::string(line.CStr()).rfind(kUnsavedLine, 0) == 0;
+    // Each join makes one refusal of several.
+    int joined = 0;
+    if (std::sscanf(line.CStr(), "pers: %d refused saves are told together", &joined) == 1) {
+        plan.joined += joined - 1;
+    }
 }
 
 struct road_run {
@@ -969,8 +986,8 @@ std::string PartOf(const std::string& state, const std::string& kind) {
 // on unsaved never reached (Play on at the making of the players' file or at the first player
 // keeps the rest of the run in memory). The player answers every notice as soon as it shows,
 // all with Try again or all with Play on. Each refusal must be told once (a notice answered
-// after it, each notice taken by the oldest refusal of the kind its reason names, no notice
-// more than the refusals told), or carried whole by a later commit: the part of the store it
+// after it, each notice taken by the oldest refusal of the kind its reason names and those
+// joined into it, no notice more than the refusals told), or carried whole by a later commit: the part of the store it
 // would have written ends as the clean run's (the database for a transaction, the score table
 // for a file; a refusal as the program ends, with nobody left to tell, is carried by the
 // commits before it). With every refusal tried again, each run's store must be the clean
@@ -1046,10 +1063,10 @@ private:
                     << Named(units_, i) << " was neither told nor carried";
             }
         }
-        // As many notices as refusals told: one more is a refusal told twice, which would tell
-        // a later refusal's notice in its place.
-        EXPECT_EQ(Seen().notices, int(told.size()))
-            << Plan().notices_of_none << " notices came with no refusal waiting to be told";
+        // No notice with no refusal waiting: that would be a refusal told twice, which would
+        // tell a later refusal's notice in its place.
+        EXPECT_EQ(Plan().notices_of_none, 0)
+            << "notices came with no refusal waiting to be told, of " << Seen().notices;
         EXPECT_GT(Seen().notices, 0);
         if (!play_on()) {
             EXPECT_EQ(stored, kept_);
