@@ -85,18 +85,6 @@ refused_save joined_refusal(std::vector<refused_save> joined) {
     return {reason, std::move(retry)};
 }
 
-// Joins the waiting refusals from `first` to the end into one, numbered as the last.
-void join_from(std::deque<numbered_refusal>::iterator first) {
-    std::deque<numbered_refusal>& saves = waiting();
-    std::vector<refused_save> joined;
-    for (auto save = first; save != saves.end(); ++save) {
-        joined.push_back(std::move(save->save));
-    }
-    const unsigned number = saves.back().number;
-    saves.erase(first, saves.end());
-    saves.push_back({joined_refusal(std::move(joined)), number});
-}
-
 }  // namespace
 
 void refused_saves_join_since(unsigned reported) {
@@ -105,9 +93,16 @@ void refused_saves_join_since(unsigned reported) {
     while (first != saves.begin() && std::prev(first)->number > reported) {
         --first;
     }
-    if (std::distance(first, saves.end()) >= 2) {
-        join_from(first);
+    if (std::distance(first, saves.end()) < 2) {
+        return;
     }
+    std::vector<refused_save> joined;
+    for (auto save = first; save != saves.end(); ++save) {
+        joined.push_back(std::move(save->save));
+    }
+    const unsigned number = saves.back().number;
+    saves.erase(first, saves.end());
+    saves.push_back({joined_refusal(std::move(joined)), number});
 }
 
 bool refused_save_waiting() {
