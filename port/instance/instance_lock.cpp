@@ -358,14 +358,11 @@ void InstanceLock::Answer(int connection) {
         ReadLine(connection, Deadline(kExchangeMilliseconds)) != kRaiseRequest) {
         return;
     }
-    {
-        // Not handed on while the copy starts: nothing would take it before the main loop runs,
-        // and the start that asked would take the silence for a frozen copy.
-        std::lock_guard<std::mutex> hold(raiseMutex_);
-        if (!mainLoopStarted_) {
-            SendLine(connection, kStartingAnswer);
-            return;
-        }
+    // Not handed on while the copy starts: nothing would take it before the main loop runs, and
+    // the start that asked would take the silence for a frozen copy.
+    if (!mainLoopStarted_.load()) {
+        SendLine(connection, kStartingAnswer);
+        return;
     }
     bool shown = false;
     if (WaitForTheMainLoop(&shown)) {
@@ -393,8 +390,7 @@ bool InstanceLock::WaitForTheMainLoop(bool* windowShown) {
 }
 
 void InstanceLock::MainLoopStarted() {
-    std::lock_guard<std::mutex> hold(raiseMutex_);
-    mainLoopStarted_ = true;
+    mainLoopStarted_.store(true);
 }
 
 void InstanceLock::RaiseTaken(bool windowShown) {

@@ -14,6 +14,7 @@
 // again until the copy's main loop answers or its own bound for a starting copy runs out.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -127,7 +128,8 @@ private:
     unsigned long raisesTaken_ = 0;  // counts RaiseTaken
     bool lastShown_ = false;
     bool stopping_ = false;
-    bool mainLoopStarted_ = false;
+    // Set by the main loop at each frame, read by the listener.
+    std::atomic<bool> mainLoopStarted_{false};
 };
 
 // The base name shared by a program's lock and socket: "ks50-" and 16 hexadecimal digits of a
