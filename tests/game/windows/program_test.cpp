@@ -498,7 +498,7 @@ int PlantFolder(const char* path) {
 // the volume file's place was never told, and the volume never saved. Each is set aside before
 // anything opens it, told on standard error and in the log with its own cause, and the start
 // plays its frames and ends; a player made before the start is still there after it. Planted
-// before a start with a player and before a first start; the starts run side by side.
+// before a start with a player and before a first start.
 TEST(Program, SomethingOtherThanAFileBesideTheDataFilesIsSetAsideAndToldAndNoPlayerIsLost) {
     const std::string opened = ", and the players' file was opened without it";
     const struct {
@@ -520,52 +520,51 @@ TEST(Program, SomethingOtherThanAFileBesideTheDataFilesIsSetAsideAndToldAndNoPla
         bool player = false;
         fs::path planted;
     };
-    constexpr int kStartsPerCase = 2;
-    constexpr int kCases = int(sizeof(cases) / sizeof(cases[0]));
-    std::vector<start> starts(kCases * kStartsPerCase);
-    for (int i = 0; i < int(starts.size()); ++i) {
-        start& one = starts[i];
-        const auto& c = cases[i / kStartsPerCase];
-        one.player = i % kStartsPerCase == 0;
-        const fs::path folder = one.run.data / "Fenwright/Quennary";
-        fs::create_directories(folder);
-        // The player made as the players' window makes one, before the odd file is planted.
-        if (one.player) {
-            ASSERT_TRUE(play_test::MakePlayer(one.run.root, "Tester"));
+    for (const auto& c : cases) {
+        // The start with a player and the first start side by side: two programs at a time.
+        start starts[2];
+        for (start& one : starts) {
+            one.player = &one == &starts[0];
+            const fs::path folder = one.run.data / "Fenwright/Quennary";
+            fs::create_directories(folder);
+            // The player made as the players' window makes one, before the odd file is planted.
+            if (one.player) {
+                ASSERT_TRUE(play_test::MakePlayer(one.run.root, "Tester"));
+            }
+            one.planted = folder / c.file;
+            ASSERT_EQ(c.plant(one.planted.c_str()), 0) << one.planted;
+            // The demo's own data, a few frames.
+            ASSERT_TRUE(one.run.Start(
+                {"--multiple", "options=quitafterframe=30"}, kStartVariables,
+                {"XDG_DATA_HOME=" + one.run.data.string(), "ASAN_OPTIONS=detect_leaks=1",
+                 "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", one.run.NoSessionBus()}));
         }
-        one.planted = folder / c.file;
-        ASSERT_EQ(c.plant(one.planted.c_str()), 0) << one.planted;
-        // The demo's own data, a few frames.
-        ASSERT_TRUE(one.run.Start(
-            {"--multiple", "options=quitafterframe=30"}, kStartVariables,
-            {"XDG_DATA_HOME=" + one.run.data.string(), "ASAN_OPTIONS=detect_leaks=1",
-             "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", one.run.NoSessionBus()}));
-    }
-    for (int i = 0; i < int(starts.size()); ++i) {
-        start& one = starts[i];
-        const auto& c = cases[i / kStartsPerCase];
-        SCOPED_TRACE(std::string(c.file) + (one.player ? " with a player" : " at a first start"));
-        const run_end end = Finish(one.run, std::chrono::steady_clock::now());
-        ASSERT_TRUE(end.ended) << "the start waited\n" << end.errors;
-        ASSERT_TRUE(WIFEXITED(end.status)) << end.status << "\n" << end.errors;
-        EXPECT_EQ(WEXITSTATUS(end.status), 0) << end.errors;
-        EXPECT_EQ(end.errors.find("Sanitizer"), std::string::npos) << end.errors;
-        const std::string line = one.planted.string() + " " + c.was +
-                                 ", not a file: it was set aside as " + one.planted.string() +
-                                 ".damaged" + c.after;
-        EXPECT_NE(end.errors.find("quennary: " + line + "\n"), std::string::npos) << line << "\n"
-                                                                                  << end.errors;
-        EXPECT_NE(Logs(one.run.data).find(line), std::string::npos) << line;
-        EXPECT_EQ(fs::symlink_status(one.planted.string() + ".damaged").type(), c.kept);
-        if (fs::symlink_status(one.planted).type() != fs::file_type::regular &&
-            fs::exists(fs::symlink_status(one.planted))) {
-            ADD_FAILURE() << "still no file at " << one.planted;
-            continue;  // the players' file cannot be read here without waiting on it
-        }
-        if (one.player) {
-            EXPECT_TRUE(play_test::WithPlayers(one.run.root, [](profiles&) {
-                return profiles::num_users() == 1 && profiles::current_user_name() == "Tester";
-            })) << "the player made before the start is gone";
+        for (start& one : starts) {
+            SCOPED_TRACE(std::string(c.file) +
+                         (one.player ? " with a player" : " at a first start"));
+            const run_end end = Finish(one.run, std::chrono::steady_clock::now());
+            ASSERT_TRUE(end.ended) << "the start waited\n" << end.errors;
+            ASSERT_TRUE(WIFEXITED(end.status)) << end.status << "\n" << end.errors;
+            EXPECT_EQ(WEXITSTATUS(end.status), 0) << end.errors;
+            EXPECT_EQ(end.errors.find("Sanitizer"), std::string::npos) << end.errors;
+            const std::string line = one.planted.string() + " " + c.was +
+                                     ", not a file: it was set aside as " + one.planted.string() +
+                                     ".damaged" + c.after;
+            EXPECT_NE(end.errors.find("quennary: " + line + "\n"), std::string::npos)
+                << line << "\n"
+                << end.errors;
+            EXPECT_NE(Logs(one.run.data).find(line), std::string::npos) << line;
+            EXPECT_EQ(fs::symlink_status(one.planted.string() + ".damaged").type(), c.kept);
+            if (fs::symlink_status(one.planted).type() != fs::file_type::regular &&
+                fs::exists(fs::symlink_status(one.planted))) {
+                ADD_FAILURE() << "still no file at " << one.planted;
+                continue;  // the players' file cannot be read here without waiting on it
+            }
+            if (one.player) {
+                EXPECT_TRUE(play_test::WithPlayers(one.run.root, [](profiles&) {
+                    return profiles::num_users() == 1 && profiles::current_user_name() == "Tester";
+                })) << "the player made before the start is gone";
+            }
         }
     }
 }
@@ -602,22 +601,7 @@ TEST(Program, ScriptsRunWithoutADesktopEndsByItselfAndSaysWhatItRan) {
     };
     constexpr const char* kFrame = "frame ";
     std::vector<std::unique_ptr<program_run>> runs;
-    for (const auto& c : cases) {
-        runs.push_back(std::make_unique<program_run>());
-        program_run& run = *runs.back();
-        std::ofstream(run.root / "assets/misc/begin.lua", std::ios::trunc)
-            << "return function()\n  local n = 0\n  while true do\n    n = n + 1\n    _ALERT('"
-            << kFrame << "' .. n)\n    coroutine.yield()\n  end\nend\n";
-        // The scratch tree first: the arguments of the case stay the last words.
-        std::vector<std::string> arguments = {"-wd=" + run.root.string()};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        ASSERT_TRUE(run.StartProgram(
-            script, arguments, kStartVariables,
-            {"XDG_DATA_HOME=" + run.data.string(), "ASAN_OPTIONS=detect_leaks=1",
-             "XDG_RUNTIME_DIR=" + PrivateRuntimeFolder(run).string(),
-             "KS50_RUN_PROGRAM=" KS50_TEST_BINARY_DIR "/quennary", run.NoSessionBus()}));
-    }
-    for (size_t i = 0; i < runs.size(); ++i) {
+    const auto check = [&](size_t i) {
         const auto& c = cases[i];
         const program_run& run = *runs[i];
         std::string words;
@@ -639,7 +623,27 @@ TEST(Program, ScriptsRunWithoutADesktopEndsByItselfAndSaysWhatItRan) {
         }
         EXPECT_GE(last, c.frames - 1) << log;
         EXPECT_LE(last, c.frames + 1) << log;
+    };
+    // Two runs at a time: each is checked once the next has started.
+    for (const auto& c : cases) {
+        runs.push_back(std::make_unique<program_run>());
+        program_run& run = *runs.back();
+        std::ofstream(run.root / "assets/misc/begin.lua", std::ios::trunc)
+            << "return function()\n  local n = 0\n  while true do\n    n = n + 1\n    _ALERT('"
+            << kFrame << "' .. n)\n    coroutine.yield()\n  end\nend\n";
+        // The scratch tree first: the arguments of the case stay the last words.
+        std::vector<std::string> arguments = {"-wd=" + run.root.string()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        ASSERT_TRUE(run.StartProgram(
+            script, arguments, kStartVariables,
+            {"XDG_DATA_HOME=" + run.data.string(), "ASAN_OPTIONS=detect_leaks=1",
+             "XDG_RUNTIME_DIR=" + PrivateRuntimeFolder(run).string(),
+             "KS50_RUN_PROGRAM=" KS50_TEST_BINARY_DIR "/quennary", run.NoSessionBus()}));
+        if (runs.size() > 1) {
+            check(runs.size() - 2);
+        }
     }
+    check(runs.size() - 1);
 }
 
 }  // namespace
