@@ -12,6 +12,7 @@
 #include "platform/device_host.h"
 #include "platform/platform_data.h"
 #include "port/gfx/device.h"
+#include "port/instance/instance_lock.h"
 
 namespace KS50 {
 
@@ -176,6 +177,10 @@ void OnFrameMove(double /*time*/, float elapsed, void* context) {
     MarkScriptFrame();
     TPlatformData* record = Record(context);
     record->PumpEvents();
+    // From the first frame on, a later start's request is taken here; until then the listener
+    // tells it this copy is still starting.
+    if (record->instanceLock)
+        record->instanceLock->MainLoopStarted();
     if (record->updateCallback)
         record->updateCallback(elapsed);
     if (TSoundManager* sound = TSoundManager::Get())

@@ -34,7 +34,7 @@ constexpr const char* kDefaultInternalName = "KelpstoneGame";
 // Where system libraries live; on Windows the system folder answered the same questions.
 constexpr const char* kSystemFolder = "/usr/lib";
 // The exit code of a start that handed over to a running copy whose window did not come
-// forward: it did not answer, or it has no window to show.
+// forward: it did not answer, it has no window to show, or it was still starting.
 constexpr int kNothingShownExitCode = 1;
 
 TPlatformData* g_attached = nullptr;
@@ -69,6 +69,11 @@ TString HandoverLine(int runningId, port::InstanceLock::Handover handover) {
         case port::InstanceLock::Handover::kUnseen:
             line = "another copy of this program runs without a window" + process +
                    " (end it to play)";
+            break;
+        case port::InstanceLock::Handover::kStarting:
+            line = "another copy of this program is still starting" + process +
+                   " (its window comes once it has started; if it never comes, that copy is "
+                   "frozen: end it)";
             break;
         case port::InstanceLock::Handover::kNoAnswer:
             line = "another copy of this program is already running" + process +

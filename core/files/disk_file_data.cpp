@@ -1,11 +1,13 @@
 #include "core/files/disk_file_data.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 
 #include "core/debug/log.h"
 
@@ -157,6 +159,32 @@ const char* NotAFileKind(const TString& path) {
     if (S_ISDIR(info.st_mode))
         return "a folder";
     return "a device";
+}
+
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that rename: a second link, then the old name goes. A folder
+    // cannot be linked: it stays.
+    if (link(from.c_str(), to.c_str()) != 0)
+        return false;
+    unlink(from.c_str());
+    return true;
+}
+
+std::string SetAside(const std::string& path) {
+    // More than any folder of the game's data would gather.
+    constexpr int kMostKept = 1000;
+    for (int copy = 1; copy <= kMostKept; ++copy) {
+        const std::string kept = path + ".damaged" + (copy == 1 ? "" : std::to_string(copy));
+        if (RenameWithoutReplacing(path, kept))
+            return kept;
+        if (errno != EEXIST)
+            break;
+    }
+    return std::string();
 }
 
 void TellStorageProblem(const TString& line) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "core/files/file_data.h"
 #include "core/text/string.h"
@@ -36,6 +37,14 @@ private:
 // socket", "a folder" or "a device"; null for a file (or a link to one) and for nothing at all.
 // Stored data is read only from a file: the file layer opens nothing else.
 const char* NotAFileKind(const TString& path);
+
+// A rename that never replaces what is at `to`: false with errno EEXIST when it would.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to);
+
+// Moves what stands at `path` (a damaged file, or something other than a file) out of the way,
+// never removing it: to the first free "<path>.damaged", "<path>.damaged2"... The name it was
+// kept under, or empty when it could not be moved.
+std::string SetAside(const std::string& path);
 
 // A problem with the stored data that the one who started the program should read: one line on
 // standard error, named after the program, and the same line in the log.

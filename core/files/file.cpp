@@ -89,6 +89,11 @@ std::string OpenableFolder(const std::string& folder) {
     return folder.empty() ? "." : folder;
 }
 
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // The rename of a file is kept by its folder's entry: without this a power cut may bring the
 // old name back.
 void SyncFolderOf(const std::string& path) {
@@ -203,13 +208,21 @@ bool FileRewrite(const TString& name, const void* bytes, int length, int* error)
         if (!HoldsAlready(target, static_cast<const char*>(bytes), size_t(length))) {
             MakeFoldersFor(target);
             const char* kind = NotAFileKind(resolved.path);
+            // A folder cannot be renamed over, and the file would be refused for good: it is
+            // set aside, never removed, with whatever it holds.
+            std::string keptAs;
+            if (kind != nullptr && IsFolder(target)) {
+                keptAs = SetAside(target);
+            }
             failed = ReplaceWhole(target, static_cast<const char*>(bytes), size_t(length));
             // A pipe, socket or device in the file's place is replaced, and nothing waits on
             // it; whoever put it there learns where it went.
             if (failed == 0 && kind != nullptr)
-                TellStorageProblem((target + " was " + kind + ", not a file: the file was " +
-                                    "written in its place")
-                                       .c_str());
+                TellStorageProblem(
+                    (target + " was " + kind + ", not a file: " +
+                     (keptAs.empty() ? "" : "it was set aside as " + keptAs + " and ") +
+                     "the file was written in its place")
+                        .c_str());
         }
         if (failed == 0 && NormalizeVirtualName(name).CStr()[0] != ':') {
             AddResolvedName(name, resolved);

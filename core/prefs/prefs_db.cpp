@@ -33,6 +33,11 @@ const char kRecoveredMessage[] = "Players read back from the damaged database: %
 const char kNotAFileMessage[] =
     "%s is %s, not a file: it was set aside as %s and a new players' file was started";
 const char kNotAFileStaysMessage[] = "%s is %s, not a file: nothing the players do can be saved";
+const char kCompanionSetAsideMessage[] =
+    "%s is %s, not a file: it was set aside as %s, and the players' file was opened without it";
+const char kCompanionStaysMessage[] =
+    "%s is %s, not a file, and could not be set aside: the players' file beside it was not "
+    "opened, and nothing the players do can be saved";
 const char kReadOnlyMessage[] =
     "ERROR: the preferences database can only be read: nothing will be saved (%s)";
 
@@ -102,6 +107,13 @@ TPrefsDB::TPrefsDB(bool autoCommit)
 void TPrefsDB::Open() {
     const std::string path = Bytes(ResolvePath(kDatabaseName, false));
     data_ = std::make_unique<TPrefsDBData>(path, autoCommit_);
+    // Nobody else learns why: SQLite's own files beside the players' file were no files.
+    for (const TPrefsDBData::TSetAside& odd : data_->CompanionsSetAside()) {
+        TellStorageProblem(odd.keptAs.empty()
+                               ? Printf(kCompanionStaysMessage, odd.path.c_str(), odd.kind)
+                               : Printf(kCompanionSetAsideMessage, odd.path.c_str(), odd.kind,
+                                        odd.keptAs.c_str()));
+    }
     if (data_->FoundDamaged()) {
         // The player's progress seems gone: the log says why and where the old file is.
         Log(Printf(kDamagedMessage, path.c_str()));

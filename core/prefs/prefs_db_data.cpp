@@ -118,22 +118,6 @@ long long FileSize(const std::string& path) {
     return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
-// A rename that never replaces what is at the target; false with errno EEXIST when it would.
-bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return false;
-    }
-    // A file system without that rename: a second link, then the old name goes.
-    if (link(from.c_str(), to.c_str()) != 0) {
-        return false;
-    }
-    unlink(from.c_str());
-    return true;
-}
-
 // An error from reading the file that means it cannot be our database: damaged pages, or no
 // database at all (random bytes, a text file). A file that is locked, unreadable or on a full
 // disk is none of these: it is left alone.
@@ -281,6 +265,9 @@ void TPrefsDBData::TStatementDeleter::operator()(sqlite3_stmt* statement) const 
 TPrefsDBData::TPrefsDBData(const std::string& path, bool autoCommit)
     : autoCommit_(autoCommit), path_(path) {
     if (path.empty()) {
+        return;
+    }
+    if (!SetOddCompanionsAside()) {
         return;
     }
     notAFile_ = NotAFileKind(path.c_str());
@@ -469,6 +456,20 @@ bool TPrefsDBData::KeepInMemory() {
     install_ = -1;
     SelectInstall(installId_);
     return true;
+}
+
+bool TPrefsDBData::SetOddCompanionsAside() {
+    bool moved = true;
+    for (const char* suffix : {kJournalSuffix, kWalSuffix, kShmSuffix}) {
+        const std::string companion = path_ + suffix;
+        const char* kind = NotAFileKind(companion.c_str());
+        if (kind != nullptr) {
+            std::string keptAs = SetAside(companion);
+            moved = moved && !keptAs.empty();
+            companionsSetAside_.push_back({companion, kind, std::move(keptAs)});
+        }
+    }
+    return moved;
 }
 
 bool TPrefsDBData::KeepDamagedFileAside() {
@@ -666,6 +667,7 @@ void TPrefsDBData::RecoverFrom(const std::string& keptPath) {
         std::remove(scratch.c_str());
         std::remove((scratch + kWalSuffix).c_str());
         std::remove((scratch + kShmSuffix).c_str());
+        std::remove((scratch + kJournalSuffix).c_str());
     };
     removeScratch();
     if (!CopyWholeFile(keptPath, scratch) ||

@@ -57,6 +57,17 @@ public:
     const std::string& DamagedFileKeptAs() const { return keptAs_; }
     // What stood in the file's place when it was no file ("a named pipe"...); null otherwise.
     const char* NotAFile() const { return notAFile_; }
+    // Something other than a file where SQLite keeps the file's companions (the journal, the
+    // write-ahead log and its index) would hold SQLite's open of the file, or fail it, as the
+    // file's own place would: each is set aside before the file is opened, and the file with
+    // its players is kept. `keptAs` is empty for one that could not be moved: the file is then
+    // not opened at all.
+    struct TSetAside {
+        std::string path;
+        const char* kind;
+        std::string keptAs;
+    };
+    const std::vector<TSetAside>& CompanionsSetAside() const { return companionsSetAside_; }
     // After a damaged file: the players copied from it into the fresh file, and those whose
     // values could not be read whole (left out), over every installation.
     int RecoveredUsers() const { return recoveredUsers_; }
@@ -121,6 +132,8 @@ private:
     // the storage refused is removed, and the answer is kRefused.
     EOpening Unopened(bool existed, EOpening verdict);
     bool OpenReadOnly();
+    // False when a companion that is no file could not be moved.
+    bool SetOddCompanionsAside();
     bool KeepDamagedFileAside();
     void RecoverFrom(const std::string& keptPath);
     void NoteError(const char* what);
@@ -136,6 +149,7 @@ private:
     std::string path_;
     bool damaged_ = false;
     const char* notAFile_ = nullptr;
+    std::vector<TSetAside> companionsSetAside_;
     bool readOnly_ = false;
     bool creationRefused_ = false;
     bool inMemory_ = false;

@@ -10,12 +10,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "port/host/local_socket.h"
 
@@ -29,6 +31,7 @@ constexpr char kRaiseRequest[] = "raise";
 // came.
 constexpr char kRaisedAnswer[] = "ok";
 constexpr char kUnseenAnswer[] = "unseen";
+constexpr char kStartingAnswer[] = "starting";
 constexpr int kExchangeMilliseconds = InstanceLock::kExchangeMilliseconds;
 
 std::uint64_t Fnv1a(const std::string& text) {
@@ -252,24 +255,42 @@ std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& programPa
 
 InstanceLock::Handover InstanceLock::AskRunningToRaise(const std::string& programPath,
                                                        const std::string& runtimeFolder,
-                                                       int answerMilliseconds) {
+                                                       int answerMilliseconds,
+                                                       int startingMilliseconds) {
     const std::string folder = runtimeFolder.empty() ? RuntimeFolder() : runtimeFolder;
     if (!IsPrivateFolder(folder)) {
         return Handover::kNoAnswer;
     }
-    const int fd = ConnectLocal(BasePath(folder, programPath) + ".sock", kExchangeMilliseconds);
-    if (fd < 0) {
-        return Handover::kNoAnswer;
+    const std::string socketPath = BasePath(folder, programPath) + ".sock";
+    const Deadline starting(startingMilliseconds);
+    for (;;) {
+        const int fd = ConnectLocal(socketPath, kExchangeMilliseconds);
+        if (fd < 0) {
+            return Handover::kNoAnswer;
+        }
+        std::string answer;
+        if (PeerIsSameUser(fd) && SendLine(fd, kRaiseRequest)) {
+            answer = ReadLine(fd, Deadline(answerMilliseconds));
+        }
+        close(fd);
+        if (answer == kRaisedAnswer) {
+            return Handover::kRaised;
+        }
+        if (answer == kUnseenAnswer) {
+            return Handover::kUnseen;
+        }
+        if (answer != kStartingAnswer) {
+            return Handover::kNoAnswer;
+        }
+        // Each request is answered at once while the copy starts: asked again after a pause,
+        // it answers from its main loop once that runs.
+        if (starting.Passed()) {
+            return Handover::kStarting;
+        }
+        const int left = starting.Left();
+        std::this_thread::sleep_for(std::chrono::milliseconds(
+            left < 0 ? kStartingPauseMilliseconds : std::min(kStartingPauseMilliseconds, left)));
     }
-    std::string answer;
-    if (PeerIsSameUser(fd) && SendLine(fd, kRaiseRequest)) {
-        answer = ReadLine(fd, Deadline(answerMilliseconds));
-    }
-    close(fd);
-    if (answer == kRaisedAnswer) {
-        return Handover::kRaised;
-    }
-    return answer == kUnseenAnswer ? Handover::kUnseen : Handover::kNoAnswer;
 }
 
 int InstanceLock::RunningProcessId(const std::string& programPath,
@@ -337,6 +358,12 @@ void InstanceLock::Answer(int connection) {
         ReadLine(connection, Deadline(kExchangeMilliseconds)) != kRaiseRequest) {
         return;
     }
+    // Not handed on while the copy starts: nothing would take it before the main loop runs, and
+    // the start that asked would take the silence for a frozen copy.
+    if (!mainLoopStarted_.load()) {
+        SendLine(connection, kStartingAnswer);
+        return;
+    }
     bool shown = false;
     if (WaitForTheMainLoop(&shown)) {
         SendLine(connection, shown ? kRaisedAnswer : kUnseenAnswer);
@@ -360,6 +387,10 @@ bool InstanceLock::WaitForTheMainLoop(bool* windowShown) {
                          [&] { return raisesTaken_ != takenBefore || stopping_; });
     *windowShown = lastShown_;
     return raisesTaken_ != takenBefore;
+}
+
+void InstanceLock::MainLoopStarted() {
+    mainLoopStarted_.store(true);
 }
 
 void InstanceLock::RaiseTaken(bool windowShown) {

@@ -9,9 +9,12 @@
 //
 // The request is answered by the running copy's main loop, not by the thread that listens: a
 // copy whose main loop is frozen (a script that never returns, a frame that never ends) gives no
-// answer, and the later start says so instead of telling of a window that never came.
+// answer, and the later start says so instead of telling of a window that never came. A copy
+// still starting (its main loop not yet running) says so at once, and the later start asks
+// again until the copy's main loop answers or its own bound for a starting copy runs out.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -48,20 +51,28 @@ public:
     // How long a later start waits for the answer once it sent its request: the main loop's
     // time and some for the answer's way back.
     static constexpr int kAnswerMilliseconds = kTakeMilliseconds + 500;
+    // How long a later start keeps asking a copy that is still starting: a start loads its
+    // first scripts and makes its window before its main loop runs, seconds on a loaded machine.
+    static constexpr int kStartingMilliseconds = 10000;
+    // The pause between two requests to a starting copy.
+    static constexpr int kStartingPauseMilliseconds = 200;
 
     enum class Handover {
         kRaised,    // the running copy's main loop brought its window forward on the desktop
         kUnseen,    // its main loop took the request, but it has no window anybody can see
         kNoAnswer,  // nothing answered: a copy stopped, frozen, or gone
+        kStarting,  // the copy was still starting when startingMilliseconds ran out
     };
 
     // Asks the running start to come forward. The connect and the request are each bounded by
     // kExchangeMilliseconds, the answer by answerMilliseconds, however often signals come: a
     // running start that is stopped takes no connection once its backlog is full, and one whose
-    // main loop is frozen answers nothing.
+    // main loop is frozen answers nothing. A copy that answers that it is still starting is
+    // asked again, every kStartingPauseMilliseconds, until startingMilliseconds have passed.
     static Handover AskRunningToRaise(const std::string& programPath,
                                       const std::string& runtimeFolder = "",
-                                      int answerMilliseconds = kAnswerMilliseconds);
+                                      int answerMilliseconds = kAnswerMilliseconds,
+                                      int startingMilliseconds = kStartingMilliseconds);
 
     // The process id the lock file names when that process is alive and this user may signal
     // it; 0 when the record is missing, garbled, or left by a start that has ended (its
@@ -81,6 +92,10 @@ public:
     // for the main loop, later ones are not handed on again. False when the listener could not
     // start; the lock still holds.
     bool StartListening(std::function<void()> onRaise);
+
+    // The main loop runs: requests are handed on to it from here on. Until then each is
+    // answered at once that this copy is still starting. Safe from any thread.
+    void MainLoopStarted();
 
     // The main loop took a raise request: `windowShown` tells whether a window came forward
     // where somebody can see it. Safe from any thread.
@@ -113,6 +128,8 @@ private:
     unsigned long raisesTaken_ = 0;  // counts RaiseTaken
     bool lastShown_ = false;
     bool stopping_ = false;
+    // Set by the main loop at each frame, read by the listener.
+    std::atomic<bool> mainLoopStarted_{false};
 };
 
 // The base name shared by a program's lock and socket: "ks50-" and 16 hexadecimal digits of a

@@ -6,18 +6,30 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace port {
 
 namespace {
 
-// Nice offsets: one step on Windows' scale is a clear but not drastic share of the CPU.
-constexpr int kAboveNormalNice = -5;
-constexpr int kBelowNormalNice = 5;
+// Nice offsets from the process's own nice: one step on Windows' scale is a clear but not
+// drastic share of the CPU. A game started with `nice -n 10` keeps its below-normal threads
+// below its main thread, at 15, not at an absolute 5 above it.
+constexpr int kAboveNormalOffset = -5;
+constexpr int kBelowNormalOffset = 5;
 
-bool SetCurrentThreadNice(int nice) {
-    // On Linux a nice value set for a thread id applies to that thread alone.
-    id_t thread = static_cast<id_t>(syscall(SYS_gettid));
-    return setpriority(PRIO_PROCESS, thread, nice) == 0;
+bool OffsetCurrentThreadNice(int offset) {
+    // The process's nice is its main thread's (the thread whose id is the process id): a
+    // thread made by a below-normal thread would otherwise add its offset twice.
+    errno = 0;
+    const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    if (base == -1 && errno != 0) {
+        return false;
+    }
+    // On Linux a nice value set for a thread id applies to that thread alone; the kernel
+    // holds it within -20 .. 19.
+    const id_t thread = static_cast<id_t>(syscall(SYS_gettid));
+    return setpriority(PRIO_PROCESS, thread, base + offset) == 0;
 }
 
 }  // namespace
@@ -25,9 +37,9 @@ bool SetCurrentThreadNice(int nice) {
 bool SetCurrentThreadPriority(int priority) {
     switch (priority) {
         case kThreadPriorityAboveNormal:
-            return SetCurrentThreadNice(kAboveNormalNice);
+            return OffsetCurrentThreadNice(kAboveNormalOffset);
         case kThreadPriorityBelowNormal:
-            return SetCurrentThreadNice(kBelowNormalNice);
+            return OffsetCurrentThreadNice(kBelowNormalOffset);
         case kThreadPriorityIdle: {
             sched_param parameters{};
             parameters.sched_priority = 0;

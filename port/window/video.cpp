@@ -26,6 +26,24 @@ bool IsDesktopDriver(const char* driver) {
     return false;
 }
 
+// Why the driver SDL runs on, asked for as `asked`, cannot draw the game: one without OpenGL
+// (dummy) starts, and its window is refused only later, with nothing said of what to set. The
+// drivers known to draw are not tried; any other loads its OpenGL library once to see.
+std::string WithoutOpenGl(const std::string& asked) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (IsDesktopDriver(driver) || (driver != nullptr && std::strcmp(driver, "offscreen") == 0)) {
+        return std::string();
+    }
+    if (SDL_GL_LoadLibrary(nullptr) == 0) {
+        SDL_GL_UnloadLibrary();
+        return std::string();
+    }
+    return "the video driver SDL_VIDEODRIVER asks for (" + asked +
+           ") cannot draw the game: " + SDL_GetError() +
+           " (set SDL_VIDEODRIVER=offscreen to run without a window, or leave it unset and set "
+           "DISPLAY or WAYLAND_DISPLAY to the desktop)";
+}
+
 }  // namespace
 
 VideoSystem::VideoSystem() {
@@ -54,7 +72,7 @@ std::string UnreachableDesktop(const VideoSystem& video) {
     const std::string asked = Variable("SDL_VIDEODRIVER");
     if (!asked.empty()) {
         if (video.IsReady()) {
-            return std::string();
+            return WithoutOpenGl(asked);
         }
         // Over ssh with SDL_VIDEODRIVER=x11 and no display, say: the driver cannot start.
         std::string reason =

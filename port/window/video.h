@@ -27,7 +27,8 @@ private:
 };
 
 // Why the desktop the environment names (DISPLAY, WAYLAND_DISPLAY) is not the one `video`
-// runs on, naming it, or why the driver SDL_VIDEODRIVER asks for could not start; empty when
+// runs on, naming it, or why the driver SDL_VIDEODRIVER asks for could not start or cannot
+// draw (it has no OpenGL: dummy); empty when
 // the video runs where it was meant to, or when nothing is named. Left to choose, SDL falls
 // back to its offscreen driver without a word when the desktop does not answer, and the
 // program would run where nobody can see it.

@@ -2,8 +2,9 @@
 // runs "misc/begin.lua", and a close request (the SIGTERM the desktop layer turns into one)
 // ends it with exit code 0. A start with no desktop, or whose desktop does not answer, ends at
 // once, with a message, before the single-instance lock. Every start shows its window or ends
-// saying why: beside a running copy that is frozen or has no window, with something other than
-// a file in a data file's place, and through scripts/run on a machine without a desktop.
+// saying why: beside a running copy that is frozen, still starting or has no window, with
+// something other than a file in a data file's place or beside the players' file, and through
+// scripts/run on a machine without a desktop.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +15,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <cstring>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "game/flow/profiles.h"
+#include "tests/game/support/play_harness.h"
 #include "tests/hang_bound.h"
 #include "tests/port/support/temp_folder.h"
 #include "tests/port/window/virtual_x.h"
@@ -204,7 +211,8 @@ TEST(Program, RunsBeginAndEndsWithCodeZeroOnAClose) {
 // no desktop at all (a text console, ssh, an autostart entry without one): the start says so
 // and ends, instead of running unseen on the offscreen driver, and it never took the
 // single-instance lock, which would have made every later start only hand over to it. So does a
-// start that asks for a desktop's driver where there is none (SDL_VIDEODRIVER=x11 over ssh).
+// start that asks for a desktop's driver where there is none (SDL_VIDEODRIVER=x11 over ssh), or
+// for one that cannot draw the game (SDL_VIDEODRIVER=dummy, which has no OpenGL).
 TEST(Program, AStartWithNoDesktopToShowItsWindowOnEndsWithAMessage) {
     const std::string display = UnservedDisplay();
     ASSERT_FALSE(display.empty()) << "every display from :97 to :199 is served";
@@ -224,6 +232,11 @@ TEST(Program, AStartWithNoDesktopToShowItsWindowOnEndsWithAMessage) {
          "quennary: the video driver SDL_VIDEODRIVER asks for (x11) cannot start: x11 not "
          "available (set DISPLAY or WAYLAND_DISPLAY to the desktop, or SDL_VIDEODRIVER=offscreen "
          "to run without a window)"},
+        {"a driver that starts but cannot draw", "", "dummy",
+         "quennary: the video driver SDL_VIDEODRIVER asks for (dummy) cannot draw the game: No "
+         "dynamic OpenGL support in current SDL video driver (dummy) (set "
+         "SDL_VIDEODRIVER=offscreen to run without a window, or leave it unset and set DISPLAY "
+         "or WAYLAND_DISPLAY to the desktop)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -341,11 +354,13 @@ run_end StartBeside(const program_run& first, std::vector<std::string> environme
     return Finish(start, began);
 }
 
-// A copy of the demo whose first script never returns holds its main loop for good (a bound on
-// a script's time, where the game has one, is set far beyond the test). Its listener still
-// takes requests, but only the main loop answers them: each later start ends, says the copy did
-// not answer, and fails, where it used to say the window came forward and end with 0.
-TEST(Program, StartsBesideACopyFrozenInItsFirstScriptEndSayingItDidNotAnswer) {
+// A copy of the demo whose first script never returns never gets to its main loop (a bound on a
+// script's time, where the game has one, is set far beyond the test). Its listener still takes
+// requests, and answers that the copy is still starting: each later start, several at once,
+// asks again until its bound for a starting copy runs out, then ends, says the copy is still
+// starting (and frozen if its window never comes), and fails, where it used to say the window
+// came forward and end with 0.
+TEST(Program, StartsBesideACopyFrozenInItsFirstScriptEndSayingItIsStillStarting) {
     port_test::virtual_x server;
     ASSERT_FALSE(server.display.empty()) << "no X server: Xvfb did not start";
     program_run frozen;
@@ -366,16 +381,22 @@ TEST(Program, StartsBesideACopyFrozenInItsFirstScriptEndSayingItDidNotAnswer) {
         FAIL() << why;
     }
     const std::string told =
-        "quennary: another copy of this program is already running as "
-        "process " +
+        "quennary: another copy of this program is still starting as process " +
         std::to_string(frozen.child) +
-        ", but it did not answer the request to bring its window forward; "
-        "this start ends";
-    for (int start = 1; start <= 3; ++start) {
-        SCOPED_TRACE("start " + std::to_string(start));
-        const run_end later = StartBeside(frozen, desktop);
+        " (its window comes once it has started; if it never comes, that copy is frozen: end "
+        "it); this start ends";
+    constexpr int kStarts = 3;
+    program_run starts[kStarts];
+    const auto began = std::chrono::steady_clock::now();
+    for (program_run& start : starts) {
+        ASSERT_TRUE(start.Start({"-wd=" + frozen.root.string()}, kStartVariables, desktop,
+                                std::chrono::seconds(30)));
+    }
+    for (int start = 0; start < kStarts; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 1));
+        const run_end later = Finish(starts[start], began);
         ASSERT_TRUE(later.ended) << "the start did not end";
-        std::printf("start %d beside the frozen copy ended in %.1f s\n", start, later.seconds);
+        std::printf("start %d beside the frozen copy ended in %.1f s\n", start + 1, later.seconds);
         EXPECT_TRUE(WIFEXITED(later.status)) << later.status << "\n" << later.errors;
         EXPECT_EQ(WEXITSTATUS(later.status), 1) << later.errors;
         EXPECT_NE(later.errors.find(told), std::string::npos) << later.errors;
@@ -461,38 +482,168 @@ TEST(Program, ANamedPipeInADataFilesPlaceIsToldAndNeverWaitedOn) {
     EXPECT_TRUE(fs::is_regular_file(folder / "flashvolume.xml"));
 }
 
+// What stands in the place a case plants something other than a file in.
+using planter = int (*)(const char* path);
+int PlantPipe(const char* path) {
+    return mkfifo(path, 0600);
+}
+int PlantFolder(const char* path) {
+    return mkdir(path, 0700) == 0 && mkdir((std::string(path) + "/kept").c_str(), 0700) == 0 ? 0
+                                                                                             : -1;
+}
+
+// SQLite's own files beside the players' file (the journal, the write-ahead log and its index)
+// are opened by SQLite as the players' file is: a named pipe there held the start in its open
+// for good, window shown and lock held, or failed it with the wrong cause told. And a folder in
+// the volume file's place was never told, and the volume never saved. Each is set aside before
+// anything opens it, told on standard error and in the log with its own cause, and the start
+// plays its frames and ends; a player made before the start is still there after it. Planted
+// before a start with a player and before a first start.
+TEST(Program, SomethingOtherThanAFileBesideTheDataFilesIsSetAsideAndToldAndNoPlayerIsLost) {
+    const std::string opened = ", and the players' file was opened without it";
+    const struct {
+        const char* file;
+        planter plant;
+        fs::file_type kept;
+        const char* was;    // what the line says stood there
+        std::string after;  // what the line says after where it went
+    } cases[] = {
+        {"prefsdb.dat-journal", PlantPipe, fs::file_type::fifo, "is a named pipe", opened},
+        {"prefsdb.dat-wal", PlantPipe, fs::file_type::fifo, "is a named pipe", opened},
+        {"prefsdb.dat-wal", PlantFolder, fs::file_type::directory, "is a folder", opened},
+        {"prefsdb.dat-shm", PlantPipe, fs::file_type::fifo, "is a named pipe", opened},
+        {"flashvolume.xml", PlantFolder, fs::file_type::directory, "was a folder",
+         " and the file was written in its place"},
+    };
+    struct start {
+        program_run run;
+        bool player = false;
+        fs::path planted;
+    };
+    for (const auto& c : cases) {
+        // The start with a player and the first start side by side: two programs at a time.
+        start starts[2];
+        for (start& one : starts) {
+            one.player = &one == &starts[0];
+            const fs::path folder = one.run.data / "Fenwright/Quennary";
+            fs::create_directories(folder);
+            // The player made as the players' window makes one, before the odd file is planted.
+            if (one.player) {
+                ASSERT_TRUE(play_test::MakePlayer(one.run.root, "Tester"));
+            }
+            one.planted = folder / c.file;
+            ASSERT_EQ(c.plant(one.planted.c_str()), 0) << one.planted;
+            // The demo's own data, a few frames.
+            ASSERT_TRUE(one.run.Start(
+                {"--multiple", "options=quitafterframe=30"}, kStartVariables,
+                {"XDG_DATA_HOME=" + one.run.data.string(), "ASAN_OPTIONS=detect_leaks=1",
+                 "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", one.run.NoSessionBus()}));
+        }
+        for (start& one : starts) {
+            SCOPED_TRACE(std::string(c.file) +
+                         (one.player ? " with a player" : " at a first start"));
+            const run_end end = Finish(one.run, std::chrono::steady_clock::now());
+            ASSERT_TRUE(end.ended) << "the start waited\n" << end.errors;
+            ASSERT_TRUE(WIFEXITED(end.status)) << end.status << "\n" << end.errors;
+            EXPECT_EQ(WEXITSTATUS(end.status), 0) << end.errors;
+            EXPECT_EQ(end.errors.find("Sanitizer"), std::string::npos) << end.errors;
+            const std::string line = one.planted.string() + " " + c.was +
+                                     ", not a file: it was set aside as " + one.planted.string() +
+                                     ".damaged" + c.after;
+            EXPECT_NE(end.errors.find("quennary: " + line + "\n"), std::string::npos)
+                << line << "\n"
+                << end.errors;
+            EXPECT_NE(Logs(one.run.data).find(line), std::string::npos) << line;
+            EXPECT_EQ(fs::symlink_status(one.planted.string() + ".damaged").type(), c.kept);
+            if (fs::symlink_status(one.planted).type() != fs::file_type::regular &&
+                fs::exists(fs::symlink_status(one.planted))) {
+                ADD_FAILURE() << "still no file at " << one.planted;
+                continue;  // the players' file cannot be read here without waiting on it
+            }
+            if (one.player) {
+                EXPECT_TRUE(play_test::WithPlayers(one.run.root, [](profiles&) {
+                    return profiles::num_users() == 1 && profiles::current_user_name() == "Tester";
+                })) << "the player made before the start is gone";
+            }
+        }
+    }
+}
+
 // Over ssh, scripts/run asks for the offscreen driver: a run nobody sees and nobody can close
 // is bounded whatever the arguments, and says so, or it would run until killed and turn every
-// later start on the desktop away. A bound the arguments give is kept.
+// later start on the desktop away. A bound the arguments give is kept; one that bounds nothing
+// (0, or a pair the program would read as part of another) is not taken for one. The frames
+// the run played are counted by a begin.lua whose continuation logs each. The test's own
+// program is started as built (KS50_RUN_PROGRAM): neither scripts/deps nor a build runs.
 TEST(Program, ScriptsRunWithoutADesktopEndsByItselfAndSaysWhatItRan) {
     const std::string script =
         (fs::path(KS50_TEST_DATA).parent_path().parent_path() / "scripts/run").string();
     const std::string said =
         "scripts/run: no desktop (neither DISPLAY nor WAYLAND_DISPLAY is set): the game runs "
         "without a window (SDL_VIDEODRIVER=offscreen)";
+    const std::string added = said + " and ends after 180 frames (options=quitafterframe=180";
     const struct {
-        std::string argument;
+        std::vector<std::string> arguments;
+        int frames;
         std::string told;
     } cases[] = {
-        {"options=first_scene=atelier",
-         said + " and ends after 180 frames (options=quitafterframe=180)"},
-        {"options=quitafterframe=5", said + " and ends after 5 frames, as quitafterframe asks"},
+        {{"options=first_scene=atelier"}, 180, added + ")"},
+        {{"options=quitafterframe=5"},
+         5,
+         said + " and ends after 5 frames, as quitafterframe asks"},
+        {{"options="}, 180, added + ")"},
+        {{"options=first_scene=atelier&"}, 180, added + ")"},
+        {{"options=cheatmode"}, 180, added + ")"},
+        {{"options=quitafterframe=30&quitafterframe=0"},
+         180,
+         added + ", in place of quitafterframe=0, which sets no bound)"},
+        {{}, 180, added + ")"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.argument);
-        program_run run;
-        // The build this test belongs to, not a Release build of its own.
-        ASSERT_TRUE(run.StartProgram(
-            script, {c.argument}, kStartVariables,
-            {"XDG_DATA_HOME=" + run.data.string(), "ASAN_OPTIONS=detect_leaks=1",
-             "XDG_RUNTIME_DIR=" + PrivateRuntimeFolder(run).string(),
-             "KS50_RUN_BUILD=" KS50_TEST_BINARY_DIR, "KS50_JOBS=1", run.NoSessionBus()}));
+    constexpr const char* kFrame = "frame ";
+    std::vector<std::unique_ptr<program_run>> runs;
+    const auto check = [&](size_t i) {
+        const auto& c = cases[i];
+        const program_run& run = *runs[i];
+        std::string words;
+        for (const std::string& word : c.arguments) {
+            words += " " + word;
+        }
+        SCOPED_TRACE("scripts/run" + words);
         const run_end end = Finish(run, std::chrono::steady_clock::now());
         ASSERT_TRUE(end.ended) << "the run did not end by itself\n" << end.errors;
         ASSERT_TRUE(WIFEXITED(end.status)) << end.status << "\n" << end.errors;
         EXPECT_EQ(WEXITSTATUS(end.status), 0) << end.errors;
         EXPECT_NE(end.errors.find(c.told + "\n"), std::string::npos) << end.errors;
+        // The last frame the continuation saw: the bound, give or take the frame the quit
+        // takes to arrive.
+        const std::string log = Logs(run.data);
+        int last = 0;
+        for (size_t at = log.find(kFrame); at != std::string::npos; at = log.find(kFrame, at + 1)) {
+            last = std::max(last, std::atoi(log.c_str() + at + std::strlen(kFrame)));
+        }
+        EXPECT_GE(last, c.frames - 1) << log;
+        EXPECT_LE(last, c.frames + 1) << log;
+    };
+    // Two runs at a time: each is checked once the next has started.
+    for (const auto& c : cases) {
+        runs.push_back(std::make_unique<program_run>());
+        program_run& run = *runs.back();
+        std::ofstream(run.root / "assets/misc/begin.lua", std::ios::trunc)
+            << "return function()\n  local n = 0\n  while true do\n    n = n + 1\n    _ALERT('"
+            << kFrame << "' .. n)\n    coroutine.yield()\n  end\nend\n";
+        // The scratch tree first: the arguments of the case stay the last words.
+        std::vector<std::string> arguments = {"-wd=" + run.root.string()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        ASSERT_TRUE(run.StartProgram(
+            script, arguments, kStartVariables,
+            {"XDG_DATA_HOME=" + run.data.string(), "ASAN_OPTIONS=detect_leaks=1",
+             "XDG_RUNTIME_DIR=" + PrivateRuntimeFolder(run).string(),
+             "KS50_RUN_PROGRAM=" KS50_TEST_BINARY_DIR "/quennary", run.NoSessionBus()}));
+        if (runs.size() > 1) {
+            check(runs.size() - 2);
+        }
     }
+    check(runs.size() - 1);
 }
 
 }  // namespace

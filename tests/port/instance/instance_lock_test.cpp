@@ -16,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "port/host/local_socket.h"
 #include "port/instance/program_file.h"
@@ -68,7 +69,8 @@ using Handover = InstanceLock::Handover;
 // The program gives a running start two seconds to answer; a loaded machine may run the
 // listener later than that, and the answer, not its speed, is what these tests check.
 Handover AskAndWait(const std::string& program, const std::string& folder) {
-    return InstanceLock::AskRunningToRaise(program, folder, ks50_testing::kHangMilliseconds);
+    return InstanceLock::AskRunningToRaise(program, folder, ks50_testing::kHangMilliseconds,
+                                           ks50_testing::kHangMilliseconds);
 }
 
 TEST(InstanceLock, SecondStartFindsTheFirstAndAsksItToRaise) {
@@ -79,6 +81,7 @@ TEST(InstanceLock, SecondStartFindsTheFirstAndAsksItToRaise) {
     EXPECT_EQ(outcome, InstanceLock::Outcome::kAcquired);
     RaiseCounter raises;
     ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
+    first->MainLoopStarted();
 
     std::unique_ptr<InstanceLock> second = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
     EXPECT_EQ(second, nullptr);
@@ -103,6 +106,7 @@ TEST(InstanceLock, OnlyTheMainLoopAnswersAndItSaysWhetherAWindowCameForward) {
     ASSERT_NE(first, nullptr);
     RaiseCounter raises;
     ASSERT_TRUE(first->StartListening(raises.Callback(*first, RaiseCounter::Loop::kFrozen)));
+    first->MainLoopStarted();
     // The program's own bounds: the listener gives up on the frozen loop before the start does.
     EXPECT_EQ(InstanceLock::AskRunningToRaise(kProgram, folder.Path()), Handover::kNoAnswer);
     EXPECT_EQ(InstanceLock::AskRunningToRaise(kProgram, folder.Path()), Handover::kNoAnswer);
@@ -113,8 +117,34 @@ TEST(InstanceLock, OnlyTheMainLoopAnswersAndItSaysWhetherAWindowCameForward) {
     ASSERT_NE(first, nullptr);
     RaiseCounter unseen;
     ASSERT_TRUE(first->StartListening(unseen.Callback(*first, RaiseCounter::Loop::kHasNoWindow)));
+    first->MainLoopStarted();
     EXPECT_EQ(AskAndWait(kProgram, folder.Path()), Handover::kUnseen);
     EXPECT_EQ(unseen.Count(), 1);
+}
+
+// A copy still starting (loading its first scripts, making its window) has no main loop to
+// answer yet: it says so at once and hands nothing on, and a later start asks again until the
+// main loop runs and brings the window forward, or its bound for a starting copy runs out.
+TEST(InstanceLock, AStartBesideACopyStillStartingWaitsForItsMainLoop) {
+    port_test::TempFolder folder;
+    InstanceLock::Outcome outcome;
+    auto first = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
+    ASSERT_NE(first, nullptr);
+    RaiseCounter raises;
+    ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
+    EXPECT_EQ(InstanceLock::AskRunningToRaise(kProgram, folder.Path(),
+                                              ks50_testing::kHangMilliseconds, 300),
+              Handover::kStarting);
+    EXPECT_EQ(raises.Count(), 0) << "a request was handed on before the main loop ran";
+
+    Handover seen = Handover::kNoAnswer;
+    std::thread later([&] { seen = AskAndWait(kProgram, folder.Path()); });
+    // Asked at least once more while starting, as a rule; either way the answer is the loop's.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    first->MainLoopStarted();
+    later.join();
+    EXPECT_EQ(seen, Handover::kRaised);
+    EXPECT_EQ(raises.Count(), 1);
 }
 
 TEST(InstanceLock, AnotherProcessIsTurnedAwayAndRaisesTheFirst) {
@@ -124,6 +154,7 @@ TEST(InstanceLock, AnotherProcessIsTurnedAwayAndRaisesTheFirst) {
     ASSERT_NE(first, nullptr);
     RaiseCounter raises;
     ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
+    first->MainLoopStarted();
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -227,6 +258,7 @@ TEST(InstanceLock, ALeftoverSocketOfADeadStartIsReplaced) {
     ASSERT_NE(next, nullptr);
     RaiseCounter raises;
     ASSERT_TRUE(next->StartListening(raises.Callback(*next)));
+    next->MainLoopStarted();
     EXPECT_EQ(AskAndWait(kProgram, folder.Path()), Handover::kRaised);
     EXPECT_TRUE(raises.WaitFor(1));
 }
@@ -280,6 +312,7 @@ TEST(InstanceLock, AGarbledRequestRaisesNothing) {
     ASSERT_NE(first, nullptr);
     RaiseCounter raises;
     ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
+    first->MainLoopStarted();
     const int fd = ConnectLocal(first->SocketPath(), ks50_testing::kHangMilliseconds);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(WriteAll(fd, "rise!\n", 6, 1000));
