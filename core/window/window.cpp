@@ -270,6 +270,12 @@ TWindow* TWindow::FindFrom(const TString& name, int depth, bool skipOwnParts) {
         return nullptr;
     }
     for (TWindow* child : *children_) {
+        // A notice kept on top stands on the window beneath it as a child, yet no script
+        // searching from outside it means its windows: only its own buttons close it.
+        const TModalWindow* modal = skipOwnParts ? AsModal(child) : nullptr;
+        if (modal != nullptr && modal->IsKeptOnTop()) {
+            continue;
+        }
         if (TWindow* found = child->FindFrom(name, depth - 1, skipOwnParts)) {
             return found;
         }

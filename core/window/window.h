@@ -165,7 +165,8 @@ public:
     // No window answers to the empty name: an unnamed window is not one a caller could mean.
     TWindow* FindChild(const TString& name, int depth);
     // The window a script means by the name, at any depth below this one: as FindChild, less
-    // the controls' own parts and what lies below them.
+    // the controls' own parts, the modal windows kept on top above it, and what lies below
+    // them.
     TWindow* FindNamed(const TString& name);
     // Marks the window as a part of `control`, an ancestor that keeps a pointer to it. A
     // script never destroys a part apart from its control (TWindowScript::DestroyWindow).

@@ -60,9 +60,15 @@ bool Contains(const TRect& rect, const TPoint& point) {
            point.y < rect.bottom;
 }
 
+// A window kept on top answers to its id text alone, which its opener hands its own buttons: a
+// scene's script closing a window of its own by a name they share must not close a notice the
+// player has not answered.
 bool MatchesModal(TWindow* window, const TString& name) {
     TModalWindow* modal = AsModal(window);
-    return window->GetName() == name || (modal != nullptr && modal->GetIdString() == name);
+    if (modal != nullptr && modal->GetIdString() == name) {
+        return true;
+    }
+    return window->GetName() == name && (modal == nullptr || !modal->IsKeptOnTop());
 }
 
 // Drops from a snapshot walk, after position `next`, the windows that left the mouse list.
@@ -180,7 +186,10 @@ TModalWindow* TWindowManager::GetTopModal() const {
 void TWindowManager::PushModal(TModalWindow* window) {
     SetLastHitWindow(nullptr);
     PutOnTop(window);
-    if (windowScript_ != nullptr) {
+    // Scripts never build into a window kept on top: its opener fills it through
+    // CreateWindowsFromFile, and a scene's script running while it is up goes on building in
+    // its own window beneath.
+    if (windowScript_ != nullptr && !window->IsKeptOnTop()) {
         windowScript_->ResetParents(window);
     }
     window->OnNewParent();
@@ -254,10 +263,31 @@ void TWindowManager::PutBackOnTop(const std::vector<TModalWindow*>& kept) {
     for (auto window = kept.rbegin(); window != kept.rend(); ++window) {
         PutOnTop(*window);
     }
-    if (!kept.empty()) {
-        kept.front()->GetClock()->Start();
-        Invalidate();
+    if (kept.empty()) {
+        return;
     }
+    kept.front()->GetClock()->Start();
+    Invalidate();
+    // Windows put back over the one scripts build in (the summary a notice's button opened,
+    // once the notice closed alone) take the scripts' building over; a description under way
+    // in the window that stays the scripts' own keeps its place.
+    TModalWindow* own = GetScriptModal();
+    if (windowScript_ == nullptr || own == nullptr) {
+        return;
+    }
+    TWindow* parent = windowScript_->GetParentWindow();
+    if (parent == nullptr || parent->GetOwnModal() != own) {
+        windowScript_->ResetParents(own);
+    }
+}
+
+TModalWindow* TWindowManager::GetScriptModal() const {
+    for (TModalWindow* window : modalStack_) {
+        if (!window->IsKeptOnTop()) {
+            return window;
+        }
+    }
+    return GetTopModal();
 }
 
 void TWindowManager::RaiseKeptOnTop() {
@@ -292,8 +322,10 @@ void TWindowManager::PopModal() {
     }
     if (TModalWindow* next = GetTopModal()) {
         if (windowScript_ != nullptr) {
-            windowScript_->ResetParents(next);
+            windowScript_->ResetParents(GetScriptModal());
         }
+        // Uncovered, it runs again: its timed windows were stopped only while one lay over it.
+        next->GetClock()->Start();
         SetFocus(next);
     } else {
         if (windowScript_ != nullptr) {

@@ -79,13 +79,17 @@ public:
     // the top modal window.
     void PushModal(TModalWindow* window);
     void PopModal();
-    // Pops modal windows down to and including the one whose name or id text is `name`. The
-    // root screen is never popped this way, and windows kept on top above it stay.
+    // Pops modal windows down to and including the one whose name or id text is `name` (a
+    // window kept on top: its id text). The root screen is never popped this way, and windows
+    // kept on top above it stay.
     void PopModalWindow(const TString& name);
     // Pops the modal windows above `modal` but those kept on top; nothing when `modal` is not
     // in the stack.
     void PopModalsAbove(TModalWindow* modal);
     TModalWindow* GetTopModal() const;
+    // The window scripts build in and act on: the topmost modal window not kept on top (the
+    // top one when all are).
+    TModalWindow* GetScriptModal() const;
 
     // Returns whether the focus window changed.
     bool SetFocus(TWindow* window);

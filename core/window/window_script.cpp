@@ -77,9 +77,18 @@ TWindowScript* Self(lua_State* state) {
     return lua_bind::BoundObject<TWindowScript>(state);
 }
 
+// The modal window the API acts on: the top one, less a notice kept on top, which only its own
+// description reaches while it builds in it (a scene's script setting "button1" or clearing
+// the top window must not touch the notice the player has to answer).
 TModalWindow* TopModal() {
     TWindowManager* manager = TWindowManager::Get();
-    return manager != nullptr ? manager->GetTopModal() : nullptr;
+    TModalWindow* top = manager != nullptr ? manager->GetTopModal() : nullptr;
+    if (top == nullptr || !top->IsKeptOnTop()) {
+        return top;
+    }
+    TWindowScript* script = manager->GetScript();
+    TWindow* parent = script != nullptr ? script->GetParentWindow() : nullptr;
+    return parent != nullptr && parent->GetOwnModal() == top ? top : manager->GetScriptModal();
 }
 
 TWindow* FindInTopModal(const TString& name) {
@@ -284,6 +293,10 @@ void ClearModalChildren() {
     top->ClearTasks();
     std::vector<TWindow*> children(top->GetChildren().begin(), top->GetChildren().end());
     for (TWindow* child : children) {
+        // A notice kept on top stands on it as a child: it is no content of this window.
+        if (child->IsKindOf(TModalWindow::ClassId())) {
+            continue;
+        }
         top->OrphanChild(child);
         manager->SafeDestroyWindow(child);
     }

@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include "core/files/file_index.h"
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
 #include "core/script/script.h"
@@ -529,6 +530,7 @@ void board::goto_scene(const TString& scene_name, bool run_on_enter) {
         return;
     }
     on_goto_scene(scene_name, !run_on_enter);
+    first_level_sought_ = false;
     game_log(kChannel, "Going to scene %s%s", scene_name.CStr(),
              run_on_enter ? " (executing on_enter)" : "");
     if (music_enabled) {
@@ -694,20 +696,17 @@ void board::after_save() {
 }
 
 bool board::scene_target_valid(const TString& target, bool resume) const {
+    return scene_target_named(target, resume) &&
+           (target.IsEmpty() || scene_target_playable(target));
+}
+
+bool board::scene_target_named(const TString& target, bool resume) const {
     if (find_scene(target) != nullptr ||
         (levels.groups_table && levels.groups_table->GetTable(target))) {
         return true;
     }
     bool any = false;
-    int position = 0;
-    while (position >= 0) {
-        const TString word = next_word(target, position);
-        if (position >= 0) {
-            ++position;
-        }
-        if (word.IsEmpty()) {
-            continue;
-        }
+    for (const TString& word : target_words(target)) {
         if (!scene_name_safe(word) ||
             (find_scene(word) == nullptr && levels.group_of_scene.count(word) == 0)) {
             return false;
@@ -718,9 +717,53 @@ bool board::scene_target_valid(const TString& target, bool resume) const {
     return any || resume;
 }
 
+bool board::scene_target_playable(const TString& target) const {
+    if (find_scene(target) != nullptr) {
+        return scene_playable(target);
+    }
+    const std::vector<TString> names = levels.groups_table && levels.groups_table->GetTable(target)
+                                           ? level_scenes(target)
+                                           : target_words(target);
+    return std::any_of(names.begin(), names.end(),
+                       [this](const TString& name) { return scene_playable(name); });
+}
+
+bool board::scene_playable(const TString& name) const {
+    // A loaded scene has shown whether its script runs; another one must have its script at
+    // least (a folder an update removed while the levels still name it has none).
+    if (const scene* loaded = find_scene(name)) {
+        return !loaded->loaded_empty;
+    }
+    const TString path = scenes_module.scene_script_path(name);
+    return path.IsNotEmpty() && KS50::FileExists(path);
+}
+
+std::vector<TString> board::target_words(const TString& target) {
+    std::vector<TString> words;
+    int position = 0;
+    while (position >= 0) {
+        const TString word = next_word(target, position);
+        if (position >= 0) {
+            ++position;
+        }
+        if (word.IsNotEmpty()) {
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
 void board::request_scene_change(const TString& target, bool unload, bool discard, bool resume) {
-    if (!scene_target_valid(target, resume)) {
+    if (!scene_target_named(target, resume)) {
         game_log(kChannel, "Scene change to \"%s\" refused: no such scene or level", target.CStr());
+        return;
+    }
+    // The player stays where they are rather than stand in a scene with nothing to play.
+    if (target.IsNotEmpty() && !scene_target_playable(target)) {
+        game_log(kChannel,
+                 "Scene change to \"%s\" refused: its script did not run or is missing, and "
+                 "the player stays",
+                 target.CStr());
         return;
     }
     flags.next_scene = target;
@@ -759,16 +802,22 @@ void board::enter_saved_scene() {
     // The player is never left in no scene while one is loaded: the scene entered instead is
     // one the player was not in, so its entry runs.
     bool entered_anew = spec_module.current_scene_replaced;
-    if (find_scene(target) == nullptr) {
+    const scene* found = find_scene(target);
+    if (found == nullptr || found->loaded_empty) {
         const TString loaded = loaded_scene_to_play();
         if (loaded.IsNotEmpty()) {
-            game_log(kChannel, "Scene \"%s\" is not loaded: the game goes on in %s", target.CStr(),
-                     loaded.CStr());
+            game_log(kChannel,
+                     found == nullptr ? "Scene \"%s\" is not loaded: the game goes on in %s"
+                                      : "Scene \"%s\" loaded empty: the game goes on in %s",
+                     target.CStr(), loaded.CStr());
             target = loaded;
             entered_anew = true;
+        } else if (scene_count() > 0 && !flags.scene_change_pending && play_first_level(target)) {
+            return;
         }
     }
-    if (target.IsEmpty() || find_scene(target) == nullptr) {
+    found = find_scene(target);
+    if (target.IsEmpty() || found == nullptr || found->loaded_empty) {
         game_log(kChannel, "No first scene to enter");
         return;
     }
@@ -810,11 +859,26 @@ std::vector<TString> board::level_scenes(const TString& level) const {
 
 TString board::loaded_scene_to_play() const {
     for (const TString& name : scenes_module.scene_names) {
-        if (find_scene(name) != nullptr) {
+        const scene* loaded = find_scene(name);
+        if (loaded != nullptr && !loaded->loaded_empty) {
             return name;
         }
     }
     return TString();
+}
+
+bool board::play_first_level(const TString& target) {
+    // Once only until a scene is played: the first level itself may have none to play.
+    if (first_level.IsEmpty() || first_level_sought_ || level_of(target) == first_level) {
+        return false;
+    }
+    first_level_sought_ = true;
+    game_log(kChannel, "No scene loaded can be played: the game goes on in its first level %s",
+             first_level.CStr());
+    // The level's stored progress stays: the save on the way out writes none of the empty
+    // scenes, and the tables go with the change of level as at any door.
+    request_scene_change(first_level, true, false, false);
+    return true;
 }
 
 // --- Services ---------------------------------------------------------------------------------

@@ -231,10 +231,15 @@ public:
     // --- Scenes -------------------------------------------------------------------------------
     // A target that is neither a loaded scene, nor a level, nor a list of scene names the
     // levels know (each a plain name that stays inside the scenes folder) is logged and
-    // refused: the player stays. An empty target is taken only to resume the saved game.
+    // refused: the player stays. So is one with no scene to play: a loaded scene whose script
+    // did not run, a level or list none of whose scenes has its script. An empty target is
+    // taken only to resume the saved game.
     void request_scene_change(const KS50::TString& target, bool unload, bool discard,
                               bool resume) override;
+    // Whether a change to the target would be taken (a name it knows, a scene to play).
     bool scene_target_valid(const KS50::TString& target, bool resume) const;
+    // A loaded scene whose script ran, or a scene not loaded whose script is there.
+    bool scene_playable(const KS50::TString& name) const;
     bool start_session(const KS50::TString& level, bool restart, bool resume, bool sync);
     void enter_saved_scene();
     void restore_current_scene(const KS50::TString& name);
@@ -262,8 +267,9 @@ public:
     KS50::TString level_of(const KS50::TString& scene_name) const;
     // The scenes the level of that name lists, in order; none when no level has the name.
     std::vector<KS50::TString> level_scenes(const KS50::TString& level) const;
-    // A loaded scene the player can play when the one asked for is not loaded: the first of
-    // the scenes module's list (the scenes the last load made) that is loaded; empty when none.
+    // A loaded scene the player can play when the one asked for is not loaded (or loaded
+    // empty): the first of the scenes module's list (the scenes the last load made) that is
+    // loaded and whose script ran; empty when none.
     KS50::TString loaded_scene_to_play() const;
     // The scene names of the level chosen last.
     const std::vector<KS50::TString>& session_scenes() const { return levels.scene_list; }
@@ -348,6 +354,9 @@ public:
 
     // --- Members ------------------------------------------------------------------------------
     KS50::TString set_name;  // the persistence save set
+    // The level a new game starts in (the game window sets it): where the game goes on when
+    // none of the scenes a load made can be played.
+    KS50::TString first_level;
     entity_kind_map object_kinds;
     int generic_reject_count = 0;
     int pers_status = pers_manager::kIdle;
@@ -423,6 +432,13 @@ protected:
     KS50::TScript* script_ = nullptr;
 
 private:
+    bool scene_target_named(const KS50::TString& target, bool resume) const;
+    bool scene_target_playable(const KS50::TString& target) const;
+    // The names of a list of scene names, in order.
+    static std::vector<KS50::TString> target_words(const KS50::TString& target);
+    // No scene loaded can be played (`target` was asked for): the change to the first level,
+    // once, unless that is the level that loaded; false when there is none to make.
+    bool play_first_level(const KS50::TString& target);
     void register_states();
     void count_reject_texts();
     void place_on_window(const char* window_name, ent_2d& target);
@@ -447,6 +463,8 @@ private:
     bool debug_menus_made_ = false;
     // A scene was gone to and has not been drawn since: its first frame is marked.
     bool scene_first_draw_pending_ = false;
+    // The first level was gone to for want of a scene to play, and no scene has been since.
+    bool first_level_sought_ = false;
 };
 
 // The board with scene objects on a 2-D screen: the object kinds and its board messages, the

@@ -103,7 +103,7 @@ TString mod_scenes::scene_script_path(const TString& scene_name) const {
     return TString(board::kSceneFolderBase) + scene_name + "/" + kScriptFile;
 }
 
-void mod_scenes::load_scene_script(const TString& scene_name) {
+bool mod_scenes::load_scene_script(const TString& scene_name) {
     run(TString(kDiffTable) + " = nil");
     run(TString(kLevelTable) + " = nil");
     const TString path = scene_script_path(scene_name);
@@ -116,6 +116,7 @@ void mod_scenes::load_scene_script(const TString& scene_name) {
             game_log(kChannel, "Got diff'd %s from user data.", scene_name.CStr());
         }
     }
+    bool ran = false;
     if (path.IsEmpty()) {
         game_log(kChannel, "Scene name \"%s\" refused: it names no scene folder",
                  scene_name.CStr());
@@ -123,10 +124,12 @@ void mod_scenes::load_scene_script(const TString& scene_name) {
         game_log(kChannel, "Scene script %s did not run; the scene loads empty", path.CStr());
     } else {
         game_log(kChannel, "Loading script %s from game.", scene_name.CStr());
+        ran = true;
     }
     if (script != nullptr && !script->GetGlobalTable(kLevelTable)) {
         run(TString(kLevelTable) + " = {}");
     }
+    return ran;
 }
 
 void mod_scenes::bind_tables(var_bind_callback_table& binder, scene* target) {
@@ -238,6 +241,24 @@ TString mod_scenes::resume_scene(const TString& saved, bool listed) {
             scene_names = std::move(level);
         }
     }
+    // Nor is a list of another level's scenes alone (an edited or damaged save) where the player
+    // was: the level of the saved current scene is made in its place.
+    if (listed && named.IsNotEmpty() &&
+        std::find(scene_names.begin(), scene_names.end(), named) == scene_names.end()) {
+        const TString level = owner->level_of(named);
+        const bool of_level = std::any_of(
+            scene_names.begin(), scene_names.end(),
+            [this, &level](const TString& name) { return owner->level_of(name) == level; });
+        std::vector<TString> scenes =
+            of_level ? std::vector<TString>() : game_scenes_of_level(level);
+        if (!scenes.empty()) {
+            game_log(kChannel,
+                     "Saved scenes are none of the level %s of the saved current scene \"%s\": "
+                     "the game resumes in that level",
+                     level.CStr(), saved.CStr());
+            scene_names = std::move(scenes);
+        }
+    }
     if (named.IsNotEmpty() &&
         std::find(scene_names.begin(), scene_names.end(), named) != scene_names.end()) {
         return named;
@@ -289,8 +310,9 @@ void mod_scenes::declare_all() {
     }
     drop_repeats(scene_names);
     for (const TString& scene_name : scene_names) {
-        load_scene_script(scene_name);
+        const bool ran = load_scene_script(scene_name);
         scene* made = owner->create_scene(scene_name);
+        made->loaded_empty = !ran;
         bind_tables(binding, made);
         made->create_objects(binding);
         ++manager->total_count;
@@ -357,10 +379,13 @@ int mod_scenes::load() {
         case load_phase::read: {
             const TString& scene_name = scene_names[next_name];
             switch_level(scene_name);
-            load_scene_script(scene_name);
+            const bool ran = load_scene_script(scene_name);
             // The tables are held from here, so the steps that follow restore from these even
             // if a script replaces the globals in between.
             scene* target = owner->find_scene(scene_name);
+            if (target != nullptr && !ran) {
+                target->loaded_empty = true;
+            }
             bind_tables(binding, target);
             if (target != nullptr) {
                 load_scene_state(target);
@@ -405,8 +430,16 @@ int mod_scenes::save_step() {
     }
     scene* saved = owner->scene_at(scene_index);
     saved->finish_effects();
-    game_log(kChannel, "Saving %s to user data.", saved->name.CStr());
-    if (saved->diff) {
+    // A scene whose script did not run holds none of the player's changes: written, its empty
+    // table would replace the stored ones, which the scene takes back once its script runs
+    // again.
+    if (saved->loaded_empty) {
+        game_log(kChannel, "Scene %s loaded empty: its stored changes stay as they are",
+                 saved->name.CStr());
+    } else {
+        game_log(kChannel, "Saving %s to user data.", saved->name.CStr());
+    }
+    if (saved->diff && !saved->loaded_empty) {
         const std::string text = saved_text(*saved->diff);
         manager->write_blob(manager->key_prefix + saved->name, text.data(),
                             static_cast<int>(text.size()));

@@ -48,8 +48,8 @@ public:
     // Switches the Lua level table to the scene's level when the level changes.
     void switch_level(const KS50::TString& scene_name);
     // Runs the scene's script, which sets the global "level" ("level = {}" when it fails or the
-    // name is refused).
-    void load_scene_script(const KS50::TString& scene_name);
+    // name is refused); false when it did not run.
+    bool load_scene_script(const KS50::TString& scene_name);
     void bind_tables(var_bind_callback_table& binder, scene* target);
     // The board's scenes folder, the name, "/scene.lua"; empty for a refused name.
     KS50::TString scene_script_path(const KS50::TString& scene_name) const;
@@ -67,11 +67,11 @@ public:
     // logged). A list left empty leaves the level's own list in place and answers false.
     bool take_saved_names(std::vector<KS50::TString> names);
     // The scene a resume enters for the saved current scene, `listed` telling whether the
-    // saved list gave the scenes to load (without it, a current scene of the game's brings its
-    // level's scenes): that scene when it is among the scenes to load; otherwise (renamed,
-    // unknown, empty, or not listed) the first scene of the level the listed scenes belong to,
-    // put first in the list when it is not there, and a log line. Empty only when there is no
-    // scene to load.
+    // saved list gave the scenes to load (without it, or when it names no scene of the current
+    // scene's level, a current scene of the game's brings its level's scenes): that scene when
+    // it is among the scenes to load; otherwise (renamed, unknown, empty, or not listed) the
+    // first scene of the level the listed scenes belong to, put first in the list when it is
+    // not there, and a log line. Empty only when there is no scene to load.
     KS50::TString resume_scene(const KS50::TString& saved, bool listed);
     // The level's scenes that are scenes of the game's, each once, in the level's order.
     std::vector<KS50::TString> game_scenes_of_level(const KS50::TString& level) const;

@@ -80,6 +80,9 @@ public:
     std::unique_ptr<KS50::TLuaFunction> on_exit;
     std::unique_ptr<KS50::TLuaFunction> on_print;
     KS50::TString name;
+    // Its script did not run (its folder gone with an update, a script that fails): the scene
+    // has nothing to play, so nobody is put in it, and its stored changes stay as they were.
+    bool loaded_empty = false;
     board* owner = nullptr;
     std::unique_ptr<dt_table> diff;
     dragging gesture;

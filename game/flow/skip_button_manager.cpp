@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include <vector>
+
 #include "core/script/lua_bind.h"
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
@@ -48,22 +50,35 @@ bool level_function(lua_State* state, const board* game) {
     return false;
 }
 
-// The count of modal windows open, the game's screen among them.
-int modal_depth() {
+// The modal windows open, the topmost first, the game's screen among them; a notice kept on top
+// is none of them: it is the player's to answer, never the action's to close.
+std::vector<KS50::TModalWindow*> own_modals() {
     KS50::TWindowManager* windows = KS50::TWindowManager::Get();
-    int depth = 0;
+    std::vector<KS50::TModalWindow*> open;
     for (KS50::TWindow* window = windows != nullptr ? windows->GetTopModal() : nullptr;
          window != nullptr; window = window->GetParent()) {
-        ++depth;
+        auto* modal = window->IsKindOf(KS50::TModalWindow::ClassId())
+                          ? static_cast<KS50::TModalWindow*>(window)
+                          : nullptr;
+        if (modal != nullptr && !modal->IsKeptOnTop()) {
+            open.push_back(modal);
+        }
     }
-    return depth;
+    return open;
 }
 
-// Closes the modal windows opened above the first `depth`.
-void close_windows_above(int depth) {
+// Closes the modal windows opened above the first `depth`, by their ids: the windows kept on
+// top stay.
+void close_windows_above(size_t depth) {
     KS50::TWindowManager* windows = KS50::TWindowManager::Get();
-    for (int open = modal_depth(); windows != nullptr && open > depth; --open) {
-        windows->PopModal();
+    for (std::vector<KS50::TModalWindow*> open = own_modals();
+         windows != nullptr && open.size() > depth;) {
+        windows->PopModalWindow(open.front()->GetIdString());
+        const std::vector<KS50::TModalWindow*> left = own_modals();
+        if (left.size() >= open.size()) {
+            break;
+        }
+        open = left;
     }
 }
 
@@ -203,7 +218,7 @@ bool skip_button_manager::use() {
     if (owner_board != nullptr && owner_board->flags.script_callbacks) {
         // An action that raised halfway leaves no window it opened: an empty modal window
         // would take every click of the game.
-        const int depth = modal_depth();
+        const size_t depth = own_modals().size();
         owner_board->set_current_object(nullptr);
         if (running->Call(0) != 0) {
             close_windows_above(depth);

@@ -472,10 +472,13 @@ void notice_open(const TString& title, const TString& body,
     if (script == nullptr) {
         return;
     }
-    // The texts travel as values; "#" shows them as they are, not as string-table labels.
+    auto* modal = new KS50::TModalWindow();  // owned by the modal stack once pushed
+    modal->SetName(kNoticeModal);
+    // The texts travel as values; "#" shows them as they are, not as string-table labels. Its
+    // buttons close it by its id: a window kept on top answers to nothing else.
     lua_State* state = script->GetState();
     lua_newtable(state);
-    KS50::lua_push_tstring(state, TString(kNoticeModal));
+    KS50::lua_push_tstring(state, modal->GetIdString());
     lua_setfield(state, -2, "modal");
     KS50::lua_push_tstring(state, TString("#") + title);
     lua_setfield(state, -2, "title");
@@ -495,8 +498,6 @@ void notice_open(const TString& title, const TString& body,
     }
     lua_setfield(state, -2, "buttons");
     KS50::SetGlobalRaw(state, "gNotice");
-    auto* modal = new KS50::TModalWindow();  // owned by the modal stack
-    modal->SetName(kNoticeModal);
     // Whatever opens after it (a scene's hint, the pause screen) opens beneath: its buttons are
     // the player's only way on.
     modal->SetKeptOnTop(true);

@@ -260,6 +260,7 @@ void win_game::after_post_children_init() {
     board_->metrics_on = true;
     board_->ui_layer = &container_get();
     board_->setup("game", "lv");
+    board_->first_level = first_scene();
 
     KS50::TScript* script = GameScript();
     const bool restart =

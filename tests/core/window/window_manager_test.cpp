@@ -404,14 +404,14 @@ TEST_F(WindowStack, AWindowKeptOnTopStaysAboveEveryWindowOpenedAfterIt) {
     EXPECT_EQ(manager.GetTopModal(), second);
     EXPECT_EQ(second->GetParent(), notice);
     EXPECT_EQ(notice->GetParent(), game);
-    manager.PopModalWindow("second");
+    manager.PopModalWindow(second->GetIdString());
     manager.PopModalsAbove(game);
     EXPECT_EQ(manager.GetTopModal(), notice);
     EXPECT_FALSE(notice->GetClock()->IsPaused());
 
     TProbeModal* dialog = Push("dialog");
     manager.Update();
-    manager.PopModalWindow("notice");
+    manager.PopModalWindow(notice->GetIdString());
     EXPECT_EQ(manager.GetTopModal(), dialog);
     EXPECT_EQ(manager.GetFocus(), dialog);
     EXPECT_FALSE(dialog->GetClock()->IsPaused());
@@ -428,7 +428,7 @@ TEST_F(WindowStack, ANoticeClosingItselfLeavesTheWindowsItsButtonOpened) {
     manager.Update();
     TProbeModal* credits = Push("credits");
     TProbeModal* summary = Push("summary");
-    manager.PopModalWindow("notice");
+    manager.PopModalWindow(notice->GetIdString());
     EXPECT_EQ(manager.GetTopModal(), summary);
     EXPECT_EQ(manager.GetFocus(), summary);
     EXPECT_EQ(summary->GetParent(), credits);

@@ -601,7 +601,8 @@ TEST_F(BoardWorld, EachSceneShownMarksItsFirstFrameDrawnOnce) {
     game_frame_time_set(0.1f);
     script->DoLuaString("move('cave')");
     const auto arrived = [this] {
-        return game->current_scene_name() == "cave" && game->states.top_state()->name == "game";
+        return game->current_scene_name() == "cave" &&
+               game->states.top_state() == game->states.state_at(board::kStateGame);
     };
     for (int frame = 0; frame < 30 && !arrived(); ++frame) {
         game->update();
@@ -613,6 +614,9 @@ TEST_F(BoardWorld, EachSceneShownMarksItsFirstFrameDrawnOnce) {
 
 TEST_F(BoardWorld, AJumpSavesDropsTheLevelsScenesAndLoadsTheNextLevel) {
     assets.Write("scenes/groups.lua", "levels = { caves = { 'cave', 'pit' } }\n");
+    for (const char* name : {"cave", "pit"}) {
+        assets.Write(std::string("scenes/") + name + "/scene.lua", "level = {}\n");
+    }
     Build();
     Scene("hall");
     game->goto_scene("hall");
@@ -624,7 +628,8 @@ TEST_F(BoardWorld, AJumpSavesDropsTheLevelsScenesAndLoadsTheNextLevel) {
         game->update();
         game->pre_draw();
     }
-    // The new level's scenes load (empty: they have no scripts here) and the first is entered.
+    // The new level's scenes load (no objects: their scripts declare none) and the first is
+    // entered.
     EXPECT_TRUE(Logged("board: Deleting scene hall."));
     EXPECT_TRUE(Logged("board: Going to scene cave (executing on_enter)"));
     EXPECT_EQ(game->find_scene("hall"), nullptr);

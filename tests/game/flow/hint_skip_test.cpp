@@ -4,6 +4,7 @@
 // disarmed on the board, and its state saved and restored over the real database, where a
 // stored action name stays a name.
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -135,7 +136,17 @@ constexpr const char* kSkipSceneScript = "scenes/hall/scene.lua";
 constexpr const char* kSkipSceneText =
     "function skip_me() skipped = (skipped or 0) + 1 end"
     " function skip_breaks() PushModal('half') error('broke') end"
-    " function skip_opens() PushModal('kept') end";
+    " function skip_opens() PushModal('kept') end"
+    " function skip_refused() PushModal('half') OpenNotice() error('broke') end";
+
+// What a refused save does on its way: a notice kept on top opens.
+int OpenNotice(lua_State*) {
+    auto* notice = new KS50::TModalWindow;
+    notice->SetName("notice");
+    notice->SetKeptOnTop(true);
+    KS50::TWindowManager::Get()->PushModal(notice);
+    return 0;
+}
 
 // The game's board over a scratch folder with a task file and the buttons' tables.
 struct buttons_board {
@@ -386,6 +397,18 @@ TEST_F(ButtonsOnTheBoard, ASkipThatRaisesLeavesNoWindowItOpened) {
     ASSERT_NE(windows->GetTopModal(), top);
     EXPECT_STREQ(windows->GetTopModal()->GetName().CStr(), "kept");
     windows->PopModal();
+    // One whose refused save opened a notice before it raised: the notice is the player's to
+    // answer, and stays over the game.
+    lua_register(script->GetState(), "OpenNotice", &OpenNotice);
+    skip.arm("skip_refused", 0);
+    run(skip, 0.1f, 1);
+    skip.press();
+    KS50::TModalWindow* notice = windows->GetTopModal();
+    ASSERT_NE(notice, top);
+    EXPECT_STREQ(notice->GetName().CStr(), "notice");
+    EXPECT_EQ(notice->GetParent(), top);
+    windows->PopModalWindow(notice->GetIdString());
+    EXPECT_EQ(windows->GetTopModal(), top);
 }
 
 // The skip's module over the real database and serialiser, on a board with one scene whose

@@ -329,6 +329,7 @@ TEST_F(MusicTest, TheBoardCarriesTheCommandsAndTheScenesToTheMusic) {
     EXPECT_EQ(attic->interrupt, attic->song(2));
 
     // Leaving for a scene of another level stops the music as the curtain comes down.
+    files.Write("scenes/cellar/scene.lua", "level = {}\n");
     game.levels.group_of_scene["cellar"] = "cellar";
     game.request_scene_change("cellar", true, false, false);
     game.update();

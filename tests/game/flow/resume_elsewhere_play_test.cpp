@@ -8,6 +8,11 @@
 // next Play comes back to the study. Then the saved current scene is one the game never had and
 // the list spells the study 2,000 ways: Play goes into the study once more, having made each
 // scene once, as many as a clean resume.
+//
+// Then the game's data as an update leaves it with the study's folder gone, its level still
+// naming it: each of two resumes goes into the shed, where the player can play, with the key;
+// the shed's door back to the study leaves the player in the shed, and the study's stored
+// changes stay as the player left them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,6 +36,7 @@ constexpr rgb kStudy{60, 120, 110};
 constexpr rgb kLamp{250, 240, 110};
 constexpr rgb kRed{210, 50, 50};
 constexpr rgb kKey{220, 190, 60};
+constexpr rgb kShed{160, 150, 110};
 
 // The stored texts of the current player: read, and written as the game would have.
 std::string StoredText(const fs::path& scratch, const std::string& key) {
@@ -87,14 +93,19 @@ void ExpectStudyAsTheLevelStartsIt(const play_run& run, const char* what) {
     }
 }
 
-TEST(ResumeElsewherePlay, AGameSavedInASceneTheGameNoLongerHasResumesInItsLevelTwice) {
+// The first run: a new game played into the study and closed there, which saves.
+void PlayIntoTheStudy(const fs::path& scratch) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
-    port_test::TempFolder scratch;
-    ASSERT_TRUE(MakePlayer(scratch.Path(), "Tester"));
+    ASSERT_TRUE(MakePlayer(scratch, "Tester"));
     play_options first;
     first.script = "tools/play_resume_elsewhere_1.txt";
     first.first_scene = "save_a";
-    ExpectCleanExit(Play(scratch.Path(), first));
+    ExpectCleanExit(Play(scratch, first));
+}
+
+TEST(ResumeElsewherePlay, AGameSavedInASceneTheGameNoLongerHasResumesInItsLevelTwice) {
+    port_test::TempFolder scratch;
+    PlayIntoTheStudy(scratch.Path());
     if (HasFatalFailure()) {
         return;
     }
@@ -170,6 +181,65 @@ TEST(ResumeElsewherePlay, AGameSavedInASceneTheGameNoLongerHasResumesInItsLevelT
         "[ resumes ] Play to the study drawn: renamed %.2f s, again %.2f s, 2,000 "
         "spellings %.2f s (whole runs %.1f s, %.1f s, %.1f s)\n",
         once_time, twice_time, spelt_time, once.seconds, twice.seconds, spelt.seconds);
+}
+
+// The game's data as the program plays it, copied without the scene folder.
+bool CopyAssetsWithout(const fs::path& to, const std::string& scene) {
+    std::error_code error;
+    const fs::path from = fs::canonical(KS50_TEST_BINARY_DIR "/assets", error);
+    if (error) {
+        return false;
+    }
+    fs::create_directories(to, error);
+    fs::copy(from, to, fs::copy_options::recursive, error);
+    return !error && fs::remove_all(to / "scenes" / scene, error) > 0 && !error;
+}
+
+TEST(ResumeElsewherePlay, AGameSavedInASceneWhoseFolderIsGoneResumesWhereThePlayerCanPlayTwice) {
+    port_test::TempFolder scratch;
+    PlayIntoTheStudy(scratch.Path());
+    if (HasFatalFailure()) {
+        return;
+    }
+    const std::string study = StoredText(scratch.Path(), "game_saveB1");
+    ASSERT_FALSE(study.empty());
+    ASSERT_NE(StoredText(scratch.Path(), "game_spec").find("[\"current_scene\"]=\"saveB1\""),
+              std::string::npos);
+
+    const fs::path updated = fs::path(scratch.Path()) / "updated";
+    ASSERT_TRUE(CopyAssetsWithout(updated / "assets", "saveB1"));
+    play_options resume;
+    resume.script = "tests/game/flow/play_resume_gone.txt";
+    resume.working_folder = updated;
+    for (const char* which : {"the first resume", "the second resume"}) {
+        SCOPED_TRACE(which);
+        const play_run run = Play(scratch.Path(), resume);
+        ExpectCleanExit(run);
+        const std::string log = ReadAll(run.log);
+        for (const char* name : {"resumed.png", "after_door.png"}) {
+            const picture shot(run.folder / name);
+            ASSERT_TRUE(shot.read()) << name;
+            EXPECT_TRUE(near(shot.at(100, 100), kShed, 8))
+                << name << ": " << text(shot.at(100, 100));
+            EXPECT_TRUE(near(shot.at(106, 718), kKey, 8))
+                << name << ": " << text(shot.at(106, 718));
+        }
+        EXPECT_TRUE(HasLine(log,
+                            "mod_scenes: Scene script scenes/saveB1/scene.lua did not run; the "
+                            "scene loads empty"))
+            << log;
+        EXPECT_EQ(HasLine(log, "board: Scene \"saveB1\" loaded empty: the game goes on in saveB2"),
+                  which == std::string("the first resume"))
+            << log;
+        EXPECT_TRUE(HasLine(log,
+                            "board: Scene change to \"saveB1\" refused: its script did not run or "
+                            "is missing, and the player stays"))
+            << log;
+        EXPECT_EQ(log.find("board: Going to scene saveB1"), std::string::npos) << log;
+        EXPECT_NE(StoredText(scratch.Path(), "game_spec").find("[\"current_scene\"]=\"saveB2\""),
+                  std::string::npos);
+        EXPECT_EQ(StoredText(scratch.Path(), "game_saveB1"), study);
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/file_index.h"
 #include "game/flow/inventory_manager.h"
 #include "game/flow/pers_manager.h"
 #include "game/flow/scene.h"
@@ -223,7 +224,7 @@ TEST_F(GlyphexResume, AnUnsolvedGlyphexComesBackWithItsSkipWhichOpensTheWayOn) {
 // level's and the game's tables and drops the key into the inventory, and the shed beside it.
 struct StudyResume : DemoResume {
     StudyResume()
-        : DemoResume({"scenes/saveB1", "scenes/saveB2"},
+        : DemoResume({"scenes/saveA1", "scenes/saveA2", "scenes/saveB1", "scenes/saveB2"},
                      {"misc/story/story_settings.lua", "sounds/hum_loop.ogg"}) {}
 
     // A new game in the study: the lever pulled, then into the shed and, when asked, back, and
@@ -258,10 +259,11 @@ struct StudyResume : DemoResume {
     }
     // A restarted program's Play: the saved game resumed, the level the settings start a new
     // game in chosen.
-    void Resume() {
+    void Resume(const char* first_level = "house") {
         journal.lines.clear();
         Build();
-        Start("house", false, true);
+        game->first_level = first_level;
+        Start(first_level, false, true);
         Draw(2);
     }
     // The player plays in the scene: it is shown, its objects take the pointer, the state is
@@ -393,6 +395,8 @@ TEST_F(StudyResume, AGameSavedWithNoSceneToEnterResumesInOneOfItsLevelTwice) {
          "saveB1", nullptr},
         {"an empty list", "scenes = { }, current_scene = 'saveB2'", "saveB2", nullptr},
         {"a damaged list", "scenes = 'saveB1', current_scene = 'saveB2'", "saveB2", nullptr},
+        {"a list of another level's scene alone", "scenes = { 'cellar' }, current_scene = 'saveB2'",
+         "saveB2", nullptr},
         // A page open that the scene resumed in has not, or an object that opens none: no page
         // to read, and play goes on.
         {"a break whose object is in another scene",
@@ -420,6 +424,91 @@ TEST_F(StudyResume, AGameSavedWithNoSceneToEnterResumesInOneOfItsLevelTwice) {
         }
         EXPECT_EQ(Count(std::string("board: Going to scene ") + c.resumed_in), 1);
     }
+}
+
+// An update of the game's data removed a scene's folder while its level still names it: its
+// script no longer runs. The resume never stands in that scene: it goes on in a scene of the
+// level whose script ran, or, the whole level gone, in the game's first level; a door to the
+// scene gone leaves the player where they are. The scene gone keeps its stored changes, which
+// come back with its folder.
+TEST_F(StudyResume, AGameSavedInASceneWhoseFolderIsGoneResumesWhereThePlayerCanPlay) {
+    namespace fs = std::filesystem;
+    // Moved out of the scenes, and the data indexed again as a start of the program does.
+    const auto move = [this](const std::string& from, const std::string& to) {
+        fs::rename(assets.File(from), assets.File(to));
+        KS50::ClearFileIndex();
+        KS50::IndexFolder(assets.Path().c_str(), "");
+    };
+    const auto remove = [&move](const char* scene_name) {
+        move(std::string("scenes/") + scene_name, std::string("gone/") + scene_name);
+    };
+    const auto restore = [&move](const char* scene_name) {
+        move(std::string("gone/") + scene_name, std::string("scenes/") + scene_name);
+    };
+    fs::create_directories(assets.File("gone"));
+    const std::string door_refused =
+        "board: Scene change to \"saveB1\" refused: its script did not run or is missing, and "
+        "the player stays";
+
+    PlayTheStudy(true);
+    const std::string study = Text("game_saveB1");
+    ASSERT_FALSE(study.empty());
+    remove("saveB1");
+    for (int resume = 0; resume < 2; ++resume) {
+        SCOPED_TRACE(resume == 0 ? "the first resume" : "the second");
+        Resume();
+        ExpectPlaying("saveB2", false);
+        EXPECT_EQ(Count("board: Scene \"saveB1\" loaded empty: the game goes on in saveB2"),
+                  resume == 0 ? 1 : 0);
+        // The shed's door back into the study.
+        Lua("move('saveB1')");
+        Draw(20);
+        EXPECT_EQ(Count(door_refused), 1);
+        ExpectPlaying("saveB2", false);
+        Save(true);
+        EXPECT_EQ(SavedCurrent(), "saveB2");
+        EXPECT_EQ(Text("game_saveB1"), study);
+        EXPECT_TRUE(journal.logged(
+            "mod_scenes: Scene saveB1 loaded empty: its stored changes stay as they are"));
+    }
+    // The folder back, the study is as the player left it.
+    restore("saveB1");
+    Resume();
+    Lua("move('saveB1')");
+    Reach("saveB1");
+    Draw(10);
+    ExpectPlaying("saveB1", true);
+
+    // The whole level gone: the game goes on in its first level, with the progress kept, and
+    // its gate into the level gone leaves the player on the porch.
+    remove("saveB1");
+    remove("saveB2");
+    const std::string level_table = Text("game_save_b_lv");
+    Resume("save_a");
+    Reach("saveA1");
+    Draw(10);
+    EXPECT_EQ(Count("board: No scene loaded can be played: the game goes on in its first level "
+                    "save_a"),
+              1);
+    EXPECT_FALSE(game->current_scene_get()->objects.empty());
+    EXPECT_EQ(game->states.top_state(), game->states.state_at(board::kStateGame));
+    EXPECT_EQ(Held(), "key");
+    EXPECT_EQ(Number("lv_g.levers"), 1);
+    Lua("jump('save_b')");
+    Draw(20);
+    EXPECT_EQ(Count("board: Scene change to \"save_b\" refused: its script did not run or is "
+                    "missing, and the player stays"),
+              1);
+    EXPECT_STREQ(game->current_scene_name().CStr(), "saveA1");
+    Save(true);
+    EXPECT_EQ(SavedCurrent(), "saveA1");
+    EXPECT_EQ(Text("game_saveB1"), study);
+    EXPECT_EQ(Text("game_save_b_lv"), level_table);
+    Resume("save_a");
+    EXPECT_STREQ(game->current_scene_name().CStr(), "saveA1");
+    EXPECT_EQ(Count("board: Going to scene saveA1"), 1);
+    restore("saveB1");
+    restore("saveB2");
 }
 
 }  // namespace

@@ -422,7 +422,7 @@ TEST_F(SceneWorld, DebugRunsGiveEachSceneAColumnOfItsObjects) {
     EXPECT_EQ(links.removed.back(), "hall");
 }
 
-TEST_F(SceneWorld, AFailingSceneScriptLoadsTheSceneEmpty) {
+TEST_F(SceneWorld, ASceneWhoseScriptFailsLoadsEmptyAndNobodyIsPutInIt) {
     assets.Write("scenes/pit/scene.lua", "level = { oops\n");
     Build();
     game->start_session("pit", false, false, false);
@@ -435,7 +435,9 @@ TEST_F(SceneWorld, AFailingSceneScriptLoadsTheSceneEmpty) {
     EXPECT_TRUE(
         Logged("mod_scenes: Scene script scenes/pit/scene.lua did not run; the scene "
                "loads empty"));
-    EXPECT_STREQ(game->current_scene_name().CStr(), "pit");
+    // Nobody is put in it: with no other scene and no other level, the player is in none.
+    EXPECT_TRUE(Logged("board: No first scene to enter"));
+    EXPECT_TRUE(game->current_scene_name().IsEmpty());
 }
 
 }  // namespace

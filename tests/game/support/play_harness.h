@@ -75,6 +75,9 @@ struct play_options {
     // The file the run's marks go to (KS50_MARKS: the script's and the program's own, in
     // port/input/input_script.h); empty: none are written.
     fs::path marks;
+    // The working folder the program is started in ("-wd="), whose "assets" it plays; empty:
+    // the test's own.
+    fs::path working_folder;
 };
 
 struct play_run {

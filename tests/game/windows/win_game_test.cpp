@@ -84,6 +84,7 @@ struct GameWindow : ::testing::Test {
 
 TEST_F(GameWindow, SetsTheBoardUpOverItsWindowsAndStartsTheSession) {
     KS50::TSettings::Set("first_scene", "demo_room");
+    assets.Write("scenes/demo_room/scene.lua", "level = {}\n");
     win_game* window = Open();
     ASSERT_NE(window, nullptr);
     game_board* game = window->board_get();
@@ -100,10 +101,11 @@ TEST_F(GameWindow, SetsTheBoardUpOverItsWindowsAndStartsTheSession) {
     EXPECT_EQ(window->container_get().drag_get().targets().size(), 2u);
     EXPECT_EQ(game->session_scenes(), std::vector<TString>{"demo_room"});
     EXPECT_EQ(profiles::get_user_int("playthrough_on", 0), 1);
+    // Where the game goes on when no scene a load made can be played.
+    EXPECT_STREQ(game->first_level.CStr(), "demo_room");
 
-    // The (empty) load ends within a few frames and tries the first scene; the next frame
-    // enters "menu".
-    game->create_scene("demo_room");
+    // The load ends within a few frames and enters the first scene; the next frame enters
+    // "menu".
     for (int frame = 0; frame < 10 && game->current_scene_name() != "demo_room"; ++frame) {
         window->Draw();
     }
