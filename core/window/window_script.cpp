@@ -337,6 +337,20 @@ void SetGlobal(lua_State* state, const char* name, Function function) {
     lua_setfield(state, LUA_GLOBALSINDEX, name);
 }
 
+// Runs a command handed to the message loop (its one argument) as a call of its own into the
+// script, with "_ALERT" as the handler: a failing command is logged, one stopped for its time
+// ends here, and the loop that called it goes on. Answers the command's result, nil when it
+// failed.
+int RunCommand(lua_State* state) {
+    lua_settop(state, 1);
+    GetGlobalRaw(state, "_ALERT");
+    lua_insert(state, 1);
+    if (lua_pcall(state, 0, 1, 1) != 0) {
+        lua_pushnil(state);
+    }
+    return 1;
+}
+
 void SetRawGlobal(lua_State* state, const char* name, lua_CFunction function, TLuaBindable* self) {
     if (self != nullptr) {
         PushBoundFunction(state, self, function);
@@ -398,6 +412,7 @@ void TWindowScript::RegisterLuaApi() {
     SetGlobal(state, "SetPosition", &SetPosition);
     SetGlobal(state, "PlaySound", &PlaySound);
     SetRawGlobal(state, "SetCommand", &TWindowScript::SetCommand, this);
+    SetRawGlobal(state, "_RunCommand", &RunCommand, nullptr);
     SetRawGlobal(state, "StripKeyFromLabel", &TWindowScript::StripKeyFromLabel, nullptr);
     member("SetWindowName", &TWindowScript::SetWindowName);
     SetGlobal(state, "FillRect", &FillRect);

@@ -345,15 +345,10 @@ end
 gCommandQueue = {}
 gMessageQueue = {}
 
--- Queued commands and injected functions run protected: a failing button action is logged
--- and the message loop goes on.
-local function RunCommand(fn)
-    local ok, result = xpcall(fn, _ALERT)
-    if ok then
-        return result
-    end
-    return nil
-end
+-- Queued commands and injected functions each run as a call of their own from native code: a
+-- failing button action is logged, one stopped for its time ends there, and the message loop
+-- goes on. Kept here, as a script may write over the global.
+local RunCommand = _RunCommand
 
 function WaitForMessage(timeout, skipQueue)
     if not skipQueue and #gMessageQueue > 0 then
