@@ -128,6 +128,8 @@ int Yield(lua_State* state) {
     return lua_yield(state, lua_gettop(state));
 }
 
+}  // namespace
+
 // Lua 5.1's pcall and xpcall, part of the run they are made in, except that the ending error of
 // a coroutine whose script is deleted, and the error of a run stopped for its time, pass
 // through them. The called function's
@@ -151,6 +153,8 @@ int ProtectedCallResults(lua_State* state, int status) {
     lua_insert(state, 1);
     return lua_gettop(state);
 }
+
+namespace {
 
 int ProtectedCall(lua_State* state) {
     luaL_checkany(state, 1);

@@ -125,6 +125,11 @@ int Alert(lua_State* state) {
     if (IsAbandonedWait(state, 1)) {
         return 0;  // a script being deleted, not a fault
     }
+    const TScriptLimits* limits = TScriptLimits::Of(state);
+    if (limits != nullptr && lua_type(state, 1) == LUA_TSTRING &&
+        limits->IsLoggedStop(lua_tostring(state, 1))) {
+        return 0;  // a stop raised again by the code around its run, told as its run ended
+    }
     TString text = Format("Lua error: %s", lua_get_tstring(state, 1));
     lua_Debug record;
     int lines = 0;

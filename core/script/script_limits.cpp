@@ -1,5 +1,7 @@
 #include "core/script/script_limits.h"
 
+#include "core/script/script_faults.h"
+
 #include <lua.hpp>
 #include <pthread.h>
 #include <time.h>
@@ -9,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -29,6 +32,19 @@ namespace KS50 {
 namespace {
 
 std::atomic<unsigned> gFrame{0};
+
+// The growths left before the one the fault switch refuses; 0: none is.
+std::atomic<unsigned long> gRefusalCountdown{0};
+
+bool RefusedByTheSwitch() {
+    unsigned long left = gRefusalCountdown.load(std::memory_order_relaxed);
+    while (left > 0) {
+        if (gRefusalCountdown.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+            return left == 1;
+        }
+    }
+    return false;
+}
 
 // Set by a script's own protected call for the API's next one on this thread.
 thread_local bool gScriptCall = false;
@@ -213,7 +229,10 @@ void* TScriptLimits::Allocate(void* user, void* block, std::size_t oldSize, std:
         const bool atLimit =
             limits->depth_ > 0 || (growth >= kLargeBlock && !IsStringTable(block, newSize));
         const std::size_t bound = atLimit ? limits->memoryLimit_ : limits->memoryLimit_ + kReserve;
-        if (limits->used_ > bound || growth > bound - limits->used_) {
+        // The switch refuses inside a run only: outside, the framework's pushes count on the
+        // room kept for them.
+        if (limits->used_ > bound || growth > bound - limits->used_ ||
+            (limits->depth_ > 0 && RefusedByTheSwitch())) {
             limits->collectWanted_ = true;  // the next run begins with what is left
             return nullptr;
         }
@@ -407,6 +426,7 @@ int TScriptLimits::FindOverTime() {
 }
 
 void TScriptLimits::Stop(lua_State* state, int index) {
+    ++stopCount_;
     runs_[index].stopped = true;
     stoppedRun_ = index;
     // The place of the Lua code that ran: a native function called from it (a long library
@@ -461,8 +481,16 @@ int TScriptLimits::RaiseStopped(lua_State* state) {
     return lua_errorbare(state);
 }
 
+bool TScriptLimits::IsLoggedStop(const char* message) const {
+    return message != nullptr && stopMessage_[0] != '\0' && std::strcmp(message, stopMessage_) == 0;
+}
+
 int TScriptLimits::RaiseBare(lua_State* state) {
     return lua_errorbare(state);
+}
+
+void RefuseScriptGrowthAt(unsigned long nth) {
+    gRefusalCountdown.store(nth, std::memory_order_relaxed);
 }
 
 void MarkScriptFrame() {

@@ -131,6 +131,14 @@ public:
     bool LastRunStopped() const {
         return lastRunStopped_;
     }
+    // How many runs were stopped so far: a call that saw it change had a stop inside it, where
+    // it ran or where the message loop it was handed to ran it.
+    unsigned GetStopCount() const {
+        return stopCount_;
+    }
+    // Whether `message` is the stop logged last, which code around the stopped run may raise
+    // again as an error of its own (the window library's clean-up does).
+    bool IsLoggedStop(const char* message) const;
     // Raises the stop on `state` again, with no handler run for it.
     static int RaiseStopped(lua_State* state);
     // Raises the value on top of `state` with no handler run for it: for errors no script may
@@ -177,6 +185,7 @@ private:
     bool timeFromSetting_ = false;
     bool collectWanted_ = false;
     bool lastRunStopped_ = false;
+    unsigned stopCount_ = 0;
 
     TRun runs_[kMaxRuns];
     int depth_ = 0;        // open runs

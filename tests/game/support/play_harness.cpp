@@ -186,8 +186,15 @@ play_run Play(const fs::path& scratch, const play_options& options) {
     for (const std::string& setting : chosen) {
         settings += (settings.empty() ? "options=" : "&") + setting;
     }
-    char* argv[] = {const_cast<char*>(program.c_str()), multiple.data(),
-                    settings.empty() ? nullptr : settings.data(), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), multiple.data()};
+    std::string working = "-wd=" + options.working_folder.string();
+    if (!options.working_folder.empty()) {
+        argv.push_back(working.data());
+    }
+    if (!settings.empty()) {
+        argv.push_back(settings.data());
+    }
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
@@ -199,7 +206,7 @@ play_run Play(const fs::path& scratch, const play_options& options) {
     run.log = game_log;
     pid_t child = 0;
     const auto began = std::chrono::steady_clock::now();
-    const int spawned = posix_spawn(&child, program.c_str(), &files, nullptr, argv, env.data());
+    const int spawned = posix_spawn(&child, program.c_str(), &files, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&files);
     if (spawned != 0) {
         run.output = "the program did not start";
