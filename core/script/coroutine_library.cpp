@@ -128,8 +128,11 @@ int Yield(lua_State* state) {
     return lua_yield(state, lua_gettop(state));
 }
 
-// Lua 5.1's pcall and xpcall, except that the ending error of a coroutine whose script is
-// deleted, and the error of a run stopped for its time, pass through them. The called function's
+}  // namespace
+
+// Lua 5.1's pcall and xpcall, part of the run they are made in, except that the ending error of
+// a coroutine whose script is deleted, and the error of a run stopped for its time, pass
+// through them. The called function's
 // results may fill the room a native function has, so the status is given room of its own. Results
 // past the most a native function may hold (a Lua function can return that many) leave none: the
 // call then answers as a failure, since pcall must not raise itself.
@@ -151,14 +154,17 @@ int ProtectedCallResults(lua_State* state, int status) {
     return lua_gettop(state);
 }
 
+namespace {
+
 int ProtectedCall(lua_State* state) {
     luaL_checkany(state, 1);
+    TScriptLimits::MarkScriptCall();
     return ProtectedCallResults(state, lua_pcall(state, lua_gettop(state) - 1, LUA_MULTRET, 0));
 }
 
 // The handler of xpcall, with the script's own handler as upvalue. The ending error and the
-// stop pass unchanged: the script's handler runs no code then. (A handler of an error raised
-// by a hook runs where Lua lets no hook run, so a handler that looped could not be stopped.)
+// stop are raised with no handler run for them; should one come here all the same, it passes
+// unchanged and the script's handler runs no code.
 int CallHandler(lua_State* state) {
     if (TScript::IsEnding(state) || IsStopped(state)) {
         return 1;
@@ -174,6 +180,7 @@ int ProtectedCallWithHandler(lua_State* state) {
     lua_settop(state, 2);
     lua_pushcclosure(state, &CallHandler, 1);
     lua_insert(state, 1);  // the handler goes below the function
+    TScriptLimits::MarkScriptCall();
     const int status = lua_pcall(state, 0, LUA_MULTRET, 1);
     lua_remove(state, 1);
     return ProtectedCallResults(state, status);

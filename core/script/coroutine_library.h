@@ -13,4 +13,9 @@ namespace KS50 {
 
 void InstallCoroutineFunctions(lua_State* state);
 
+// What pcall answers after its protected call ended with `status`, the call's results (or its
+// error) alone on the stack: the status before them; the ending error and a stop of the run
+// around it raised again. For native functions that answer as pcall does.
+int ProtectedCallResults(lua_State* state, int status);
+
 }  // namespace KS50

@@ -8,6 +8,7 @@
 
 #include "core/files/file.h"
 #include "core/files/file_index.h"
+#include "core/script/script_limits.h"
 
 namespace KS50 {
 
@@ -148,6 +149,8 @@ const char* ReadPiece(lua_State* state, void* data, size_t* size) {
         return nullptr;
     }
     lua_pushvalue(state, 1);
+    // The script's own call, part of its run: time spent reading counts for the script.
+    TScriptLimits::MarkScriptCall();
     if (lua_pcall(state, 0, 1, 0) != 0) {
         lua_replace(state, 3);
         reader->raised = true;
@@ -186,7 +189,10 @@ int Load(lua_State* state) {
     const int status = lua_load(state, &ReadPiece, &reader, name);
     if (reader.raised) {
         lua_pushvalue(state, 3);
-        return lua_error(state);
+        // A stop goes on as it came, with no handler run for it.
+        const TScriptLimits* limits = TScriptLimits::Of(state);
+        return limits != nullptr && limits->IsStopped() ? TScriptLimits::RaiseBare(state)
+                                                        : lua_error(state);
     }
     if (reader.refused != nullptr) {
         lua_pushnil(state);

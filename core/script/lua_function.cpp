@@ -2,7 +2,9 @@
 
 #include <lua.hpp>
 
+#include "core/debug/log.h"
 #include "core/script/script.h"
+#include "core/script/script_limits.h"
 
 namespace KS50 {
 
@@ -11,6 +13,22 @@ TLuaFunction::TLuaFunction(lua_State* state) : TLuaObjectWrapper(state) {}
 TLuaFunction::~TLuaFunction() = default;
 
 int TLuaFunction::Call(int resultCount) {
+    if (dropped_) {
+        return -1;
+    }
+    // The call may be handed to the script's message loop, which runs it at once: a stop in
+    // either place shows in the count.
+    const TScriptLimits* limits = TScriptLimits::Of(GetState());
+    const unsigned stops = limits != nullptr ? limits->GetStopCount() : 0;
+    const int status = CallOnce(resultCount);
+    if (limits != nullptr && limits->GetStopCount() != stops) {
+        dropped_ = true;
+        Log("A script function stopped for its time is not called again");
+    }
+    return status;
+}
+
+int TLuaFunction::CallOnce(int resultCount) {
     lua_State* state = GetState();
     Push();
     const bool isFunction = lua_isfunction(state, -1);

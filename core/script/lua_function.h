@@ -15,8 +15,14 @@ public:
     // Calls the function with no arguments; `resultCount` results stay on the stack of the
     // script's GetState. 0 on success, else the Lua error status, with "_ALERT" told and
     // nothing left on the stack; -1 when the value is no function (nothing is pushed or
-    // called).
+    // called). A call stopped for its time drops the function: it is not called again (-1),
+    // so a callback of every frame that never ends does not take every frame's time.
     int Call(int resultCount);
+
+private:
+    int CallOnce(int resultCount);
+
+    bool dropped_ = false;
 };
 
 }  // namespace KS50

@@ -125,6 +125,11 @@ int Alert(lua_State* state) {
     if (IsAbandonedWait(state, 1)) {
         return 0;  // a script being deleted, not a fault
     }
+    const TScriptLimits* limits = TScriptLimits::Of(state);
+    if (limits != nullptr && lua_type(state, 1) == LUA_TSTRING &&
+        limits->IsLoggedStop(lua_tostring(state, 1))) {
+        return 0;  // a stop raised again by the code around its run, told as its run ended
+    }
     TString text = Format("Lua error: %s", lua_get_tstring(state, 1));
     lua_Debug record;
     int lines = 0;
@@ -303,17 +308,41 @@ TScript* TScript::FromState(lua_State* state) {
 lua_State* TScript::SetRunningState(lua_State* state) {
     lua_State* previous = running_;
     running_ = state;
+    if (limits_) {
+        limits_->SetRunningThread(RunningState());
+    }
     return previous;
 }
 
-void TScript::BeginRunWhenIdle() {
-    TScriptLimits* limits = limits_.get();
-    lua_Debug record;
-    if (limits == nullptr || lua_getstack(RunningState(), 0, &record) != 0) {
-        return;  // Lua code is active: this call is part of its run
+namespace {
+
+// A run of the state's limits for a call the API does not make (a resume); ends with the
+// scope. Holds no resource: a raise past it would only leave the run to the one around it.
+class TRunScope {
+public:
+    explicit TRunScope(lua_State* thread)
+        : limits_(TScriptLimits::Of(thread)), token_(limits_ ? limits_->BeginRun(thread) : 0) {}
+    ~TRunScope() {
+        if (limits_ != nullptr) {
+            limits_->EndRun(token_);
+        }
     }
-    limits->BeginRun(state_);
-}
+    TRunScope(const TRunScope&) = delete;
+    TRunScope& operator=(const TRunScope&) = delete;
+
+    int Token() const { return token_; }
+    // Whether the run was stopped (after it ended, through the limits).
+    static bool Stopped(lua_State* thread) {
+        const TScriptLimits* limits = TScriptLimits::Of(thread);
+        return limits != nullptr && limits->LastRunStopped();
+    }
+
+private:
+    TScriptLimits* limits_;
+    int token_;
+};
+
+}  // namespace
 
 void TScript::AddWrapper(std::unique_ptr<TLuaObjectWrapper> wrapper) {
     Owner().wrappers_.push_back(std::move(wrapper));
@@ -406,7 +435,7 @@ bool TScript::IsEnding(lua_State* state) {
 int TScript::RaiseEnding(lua_State* state) {
     lua_sethook(state, &EndingHook, LUA_MASKCOUNT, 1);
     lua_pushstring(state, kAbandonedWait);
-    return lua_error(state);
+    return TScriptLimits::RaiseBare(state);
 }
 
 void TScript::EndCoroutine() {
@@ -490,7 +519,8 @@ int TLuaThread::ResumeOwn(int argumentCount) {
         return LUA_ERRRUN;  // nothing to resume; a running fiber cannot be resumed from inside
     }
     TScript& owner = Owner();
-    owner.BeginRunWhenIdle();
+    TRunScope run(GetMainState());
+    resumeToken_ = run.Token();
     TCallScope scope(&owner.callDepth_);
     passedValues_ = argumentCount;
     lua_State* resumer =
@@ -514,7 +544,15 @@ int TLuaThread::YieldFiber(lua_State* state, int valueCount) {
         lua_xmove(state, own, valueCount);
     }
     waitingState_ = state;
+    // The runs begun on this fiber wait with it; the next resume is a run of its own.
+    TScriptLimits* limits = TScriptLimits::Of(own);
+    if (limits != nullptr) {
+        limits->SuspendRuns(resumeToken_, &waitingRuns_);
+    }
     port::Fiber::Yield();
+    if (limits != nullptr) {
+        limits->ResumeRuns(&waitingRuns_);
+    }
     waitingState_ = nullptr;
     if (abandoned_) {
         lua_sethook(GetMainState(), &EndingHook, LUA_MASKCOUNT, 1);
@@ -600,16 +638,18 @@ int TScript::ResumeOwn(int argumentCount) {
         return 0;  // a main thread is never resumed: nothing of ours is suspended on it
     }
     TScript& owner = Owner();
-    owner.BeginRunWhenIdle();
     int status;
     {
+        TRunScope run(state_);
         TCallScope scope(&owner.callDepth_);
         lua_State* resumer = owner.SetRunningState(state_);
         status = lua_resume(state_, argumentCount);
         owner.SetRunningState(resumer);
     }
     if (status != 0 && status != LUA_YIELD) {
-        Log(Format("Lua error: %s", lua_get_tstring(state_, -1)));
+        if (!TRunScope::Stopped(state_)) {  // a stop is logged as its run ends
+            Log(Format("Lua error: %s", lua_get_tstring(state_, -1)));
+        }
         lua_pop(state_, 1);
     }
     return status;
@@ -633,6 +673,33 @@ int CallWithAlert(lua_State* state, int argumentCount, int resultCount) {
     return status;
 }
 
+// Keeps a thread from the collector while it lives. The thread may be a waiting coroutine's,
+// whose own protected call lies on a stack that is not running: the anchor is made in a
+// protected call of its own on that thread, so a refusal of memory raises only there.
+class TThreadAnchor {
+public:
+    TThreadAnchor(lua_State* main, lua_State* thread) : main_(main) {
+        if (thread != nullptr && lua_cpcall(thread, &Anchor, &reference_) != 0) {
+            lua_pop(thread, 1);
+            reference_ = LUA_NOREF;
+        }
+    }
+    ~TThreadAnchor() { luaL_unref(main_, LUA_REGISTRYINDEX, reference_); }
+    TThreadAnchor(const TThreadAnchor&) = delete;
+    TThreadAnchor& operator=(const TThreadAnchor&) = delete;
+
+private:
+    static int Anchor(lua_State* thread) {
+        int* reference = static_cast<int*>(lua_touserdata(thread, 1));
+        lua_pushthread(thread);
+        *reference = luaL_ref(thread, LUA_REGISTRYINDEX);
+        return 0;
+    }
+
+    lua_State* main_;
+    int reference_ = LUA_NOREF;
+};
+
 // RunDeferred's answer when the running script took the call over.
 constexpr int kTakenOver = -1;
 
@@ -652,12 +719,7 @@ int TScript::CallFunction(int argumentCount, int resultCount, bool* resultsLeft)
     // The call can end the coroutine it was made from (a command handed to its wait lets the
     // wait return), whose script then lets go of the thread: held here, the thread is not
     // collected while the results still come back on it.
-    std::unique_ptr<TLuaObjectWrapper> callerHeld;
-    if (caller != state_ && lua_checkstack(caller, 2)) {
-        lua_pushthread(caller);
-        callerHeld = std::make_unique<TLuaObjectWrapper>(caller);  // pops the thread
-    }
-    Owner().BeginRunWhenIdle();
+    TThreadAnchor callerHeld(Owner().GetMainState(), caller != state_ ? caller : nullptr);
     int status;
     {
         TCallScope scope(&Owner().callDepth_);
@@ -744,6 +806,30 @@ bool TScript::StartContinuation(lua_State* from) {
     return true;
 }
 
+namespace {
+
+// Hands a message to the script's "_ALERT".
+int AlertMessage(lua_State* state) {
+    const char* message = static_cast<const char*>(lua_touserdata(state, 1));
+    GetGlobalRaw(state, "_ALERT");
+    lua_pushstring(state, message);
+    lua_call(state, 1, 0);
+    return 0;
+}
+
+// Hands a message to the script's "LuaErrorMessage", when it has one.
+int OfferErrorMessage(lua_State* state) {
+    const char* message = static_cast<const char*>(lua_touserdata(state, 1));
+    GetGlobalRaw(state, "LuaErrorMessage");
+    if (!lua_isnil(state, -1)) {
+        lua_pushstring(state, message);
+        lua_call(state, 1, 0);
+    }
+    return 0;
+}
+
+}  // namespace
+
 void TScript::DoLuaString(const TString& text, int length, int resultCount) {
     lua_State* state = GetState();
     // A length past the text's end would have the parser read whatever memory follows it.
@@ -764,18 +850,15 @@ void TScript::DoLuaString(const TString& text, int length, int resultCount) {
         stage = "running";
     }
     const int type = lua_type(state, -1);
-    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+    if ((type == LUA_TSTRING || type == LUA_TNUMBER) && !TRunScope::Stopped(state)) {
         const TString message =
             Format("Lua Error: %s\n\twhen %s", lua_get_tstring(state, -1), stage);
         Log(Format("DoLuaString %s %s", message, text));
-        // Offered on the thread that runs now: the state above may be a waiting coroutine.
+        // Offered on the thread that runs now (the state above may be a waiting coroutine), in
+        // a protected call of that thread's own, as the message is pushed there.
         lua_State* running = Owner().RunningState();
         const int top = lua_gettop(running);
-        GetGlobalRaw(running, "LuaErrorMessage");
-        if (!lua_isnil(running, -1)) {
-            lua_push_tstring(running, message);
-            lua_pcall(running, 1, 0, 0);
-        }
+        lua_cpcall(running, &OfferErrorMessage, const_cast<char*>(message.CStr()));
         lua_settop(running, top);
     }
 }
@@ -791,13 +874,10 @@ bool TScript::DoFile(const TString& name) {
     const bool loaded = code && luaL_loadbuffer(state, code->GetCode().data(),
                                                 code->GetCode().size(), name.CStr()) == 0;
     if (!loaded) {
-        GetGlobalRaw(state, "_ALERT");
-        if (!code) {
-            lua_push_tstring(state, error);
-        } else {
-            lua_insert(state, -2);  // the loader's message goes to the handler
-        }
-        lua_pcall(state, 1, 0, 0);
+        // The loader's message goes to the handler, in a protected call of its own: the state
+        // above may be a waiting coroutine.
+        const char* message = code ? lua_tostring(state, -1) : error.CStr();
+        lua_cpcall(state, &AlertMessage, const_cast<char*>(message != nullptr ? message : "?"));
         lua_settop(state, top);
         return false;
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/math/vector.h"
+#include "core/script/script_limits.h"
 #include "core/text/string.h"
 #include "core/thread/anim_task.h"
 
@@ -32,7 +33,6 @@ namespace KS50 {
 class TLuaFunction;
 class TLuaObjectWrapper;
 class TLuaTable;
-class TScriptLimits;
 
 class TScript : public TAnimTask {
 public:
@@ -205,10 +205,6 @@ private:
 
     // The script that made the state: this one, or the one whose coroutine this is.
     TScript& Owner() const { return *owner_; }
-    // Asked of the owner as native code enters Lua: with no Lua code active, a new run starts
-    // for the state's time limit.
-    void BeginRunWhenIdle();
-
     std::unique_ptr<TScriptLimits> limits_;  // of a state this script made; outlives it
     lua_State* state_;
     TScript* owner_;
@@ -254,11 +250,13 @@ private:
     lua_State* parent_;
     std::unique_ptr<TLuaObjectWrapper> anchor_;  // keeps the coroutine from the collector
     std::unique_ptr<port::Fiber> fiber_;
-    int passedValues_ = 0;                // arguments of the first resume, values of the others
-    int fiberStatus_ = 0;                 // the status of the finished lua_pcall
-    lua_State* waitingState_ = nullptr;   // the thread that made the wait
-    lua_State* runningInside_ = nullptr;  // the thread that ran when the fiber switched out
-    bool abandoned_ = false;              // deleted while waiting: every wait raises
+    int passedValues_ = 0;                    // arguments of the first resume, values of the others
+    int fiberStatus_ = 0;                     // the status of the finished lua_pcall
+    lua_State* waitingState_ = nullptr;       // the thread that made the wait
+    lua_State* runningInside_ = nullptr;      // the thread that ran when the fiber switched out
+    bool abandoned_ = false;                  // deleted while waiting: every wait raises
+    int resumeToken_ = 0;                     // the limits' run of the resume that runs the fiber
+    TScriptLimits::TRunSegment waitingRuns_;  // the runs begun on the fiber, while it waits
 };
 
 // The global `name` of `state`, pushed, and the value on top set as that global (popped).

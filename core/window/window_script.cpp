@@ -9,6 +9,7 @@
 
 #include "core/assets/asset_loader.h"
 #include "core/debug/log.h"
+#include "core/script/coroutine_library.h"
 #include "core/render/renderer.h"
 #include "core/script/builtin_chunks.h"
 #include "core/script/lua_bind.h"
@@ -350,6 +351,22 @@ void SetGlobal(lua_State* state, const char* name, Function function) {
     lua_setfield(state, LUA_GLOBALSINDEX, name);
 }
 
+// Calls its second argument with the arguments after it as a call of its own into the script,
+// with its first (nil, or a function) as the handler: an error, or a stop for its time, ends
+// there, and the window library's code that called it goes on to put its windows right. Answers
+// true and the call's results, or false and the error.
+int RunProtected(lua_State* state) {
+    luaL_checkany(state, 2);
+    const int handler = lua_isnil(state, 1) ? 0 : 1;
+    const int status = lua_pcall(state, lua_gettop(state) - 2, LUA_MULTRET, handler);
+    if (status == LUA_ERRMEM && handler != 0) {
+        // Lua hands a lack of memory to no handler: told here, for the handler's sake.
+        Log(Format("Lua error: %s", lua_tostring(state, -1)));
+    }
+    lua_remove(state, 1);  // the handler
+    return ProtectedCallResults(state, status);
+}
+
 void SetRawGlobal(lua_State* state, const char* name, lua_CFunction function, TLuaBindable* self) {
     if (self != nullptr) {
         PushBoundFunction(state, self, function);
@@ -411,6 +428,7 @@ void TWindowScript::RegisterLuaApi() {
     SetGlobal(state, "SetPosition", &SetPosition);
     SetGlobal(state, "PlaySound", &PlaySound);
     SetRawGlobal(state, "SetCommand", &TWindowScript::SetCommand, this);
+    SetRawGlobal(state, "_RunProtected", &RunProtected, nullptr);
     SetRawGlobal(state, "StripKeyFromLabel", &TWindowScript::StripKeyFromLabel, nullptr);
     member("SetWindowName", &TWindowScript::SetWindowName);
     SetGlobal(state, "FillRect", &FillRect);
@@ -594,6 +612,17 @@ int TWindowScript::Resume(int argumentCount) {
     lua_remove(own, handler);
     lua_xmove(own, GetState(), 1);
     return Resume(1);
+}
+
+bool TWindowScript::IsWaitingForMessage() const {
+    if (scriptState_ != kWaiting || !IsYielded() || GetWaitPoint() != handleWaitPoint_) {
+        return false;
+    }
+    // HandleGetMessage's caller, on the waiting thread, is the library's WaitForMessage.
+    lua_Debug record;
+    lua_State* waiting = handleWaitPoint_.state;
+    return lua_getstack(waiting, 1, &record) != 0 && lua_getinfo(waiting, "S", &record) != 0 &&
+           IsFrameworkChunk(record.source);
 }
 
 bool TWindowScript::InjectFunction() {

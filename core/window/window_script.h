@@ -84,6 +84,9 @@ public:
     void SetMovieHostFactory(TMovieHostFactory factory) { movieFactory_ = std::move(factory); }
 
     int GetScriptState() const { return scriptState_; }
+    // Whether the script's coroutine waits for a message in the window library's own message
+    // loop, where a command handed to it runs at once.
+    bool IsWaitingForMessage() const;
 
 private:
     void RegisterLuaApi();

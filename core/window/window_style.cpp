@@ -28,10 +28,41 @@ private:
     int top_;
 };
 
-// table, key -> table[key], run protected because metatables take part.
+// table, key (a light userdata holding the text) -> table[key], run protected because
+// metatables take part; the key's string is made inside too, where a refusal of memory raises.
 int IndexOf(lua_State* state) {
+    lua_pushstring(state, static_cast<const char*>(lua_touserdata(state, 2)));
     lua_gettable(state, 1);
     return 1;
+}
+
+// Registry key of the state's IndexOf closure: the address of this byte.
+const char kIndexOfKey = 0;
+
+int MakeIndexOf(lua_State* state) {
+    lua_pushlightuserdata(state, const_cast<char*>(&kIndexOfKey));
+    lua_pushcfunction(state, &IndexOf);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+// Pushes the state's IndexOf, made once in a protected call of its own: a look-up makes no
+// block outside a protected call, so a refusal never raises past the native code reading a
+// style (and the texts it holds).
+bool PushIndexOf(lua_State* state) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        lua_pushlightuserdata(state, const_cast<char*>(&kIndexOfKey));
+        lua_rawget(state, LUA_REGISTRYINDEX);
+        if (lua_isfunction(state, -1)) {
+            return true;
+        }
+        lua_pop(state, 1);
+        if (attempt == 0 && lua_cpcall(state, &MakeIndexOf, nullptr) != 0) {
+            lua_pop(state, 1);
+            return false;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -63,15 +94,13 @@ TWindowStyle::~TWindowStyle() {
 }
 
 bool TWindowStyle::Index(const char* key) const {
-    if (!lua_getmetatable(state_, -1)) {
-        lua_getfield(state_, -1, key);  // raw in effect: no metatable, nothing can raise
-        lua_remove(state_, -2);
-        return true;
+    // Protected even for a table without a metatable: making the key's string may be refused.
+    if (!PushIndexOf(state_)) {
+        lua_pop(state_, 1);
+        return false;
     }
-    lua_pop(state_, 1);
-    lua_pushcfunction(state_, &IndexOf);
     lua_insert(state_, -2);
-    lua_pushstring(state_, key);
+    lua_pushlightuserdata(state_, const_cast<char*>(key));
     if (lua_pcall(state_, 2, 1, 0) != 0) {
         Log(Format("Window style: looking up %s raised %s", Describe(key),
                    lua_isstring(state_, -1) ? lua_tostring(state_, -1) : "an error"));
@@ -116,22 +145,23 @@ bool TWindowStyle::Find(const char* key, bool withDefaults) const {
     } else if (!Index(kParentKey)) {
         return false;
     }
-    // Tables seen so far, to stop at a chain that comes back on itself.
-    lua_newtable(state_);
+    // Tables seen so far, to stop at a chain that comes back on itself; kept here rather than
+    // in a Lua table, which a look-up would have to make where nothing catches a refusal.
+    const void* seenTables[kMaxStyleDepth] = {};
+    lua_pushnil(state_);  // keeps the stack's shape of a seen-table below the current one
     lua_insert(state_, -2);
     for (int depth = 0; lua_istable(state_, -1); ++depth) {
-        lua_pushvalue(state_, -1);
-        lua_rawget(state_, -3);
-        const bool seen = !lua_isnil(state_, -1);
-        lua_pop(state_, 1);
+        const void* table = lua_topointer(state_, -1);
+        bool seen = false;
+        for (int i = 0; i < depth && i < kMaxStyleDepth; ++i) {
+            seen = seen || seenTables[i] == table;
+        }
         if (seen || depth >= kMaxStyleDepth) {
             Log(Format("Window style: the parent chain for %s %s", Describe(key),
                        seen ? "comes back on itself" : "is too long"));
             break;
         }
-        lua_pushvalue(state_, -1);
-        lua_pushboolean(state_, 1);
-        lua_rawset(state_, -4);
+        seenTables[depth] = table;
         lua_pushvalue(state_, -1);
         if (!Index(key)) {
             break;

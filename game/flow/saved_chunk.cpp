@@ -3,12 +3,10 @@
 #include <lua.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
-#include <cstdint>
-#include <cstdlib>
 
 #include "core/script/script.h"
+#include "core/script/script_limits.h"
 #include "game/model/game_log.h"
 
 using KS50::TString;
@@ -16,57 +14,8 @@ using KS50::TString;
 namespace {
 
 constexpr const char* kChannel = "pers";
-// Instructions between two looks at the limits.
-constexpr int kHookStep = 100;
 // Stack slots a copy needs on either state per level of nesting, with room to spare.
 constexpr int kSlotsPerLevel = 4;
-
-std::chrono::steady_clock::time_point steady_now() {
-    return std::chrono::steady_clock::now();
-}
-
-saved_chunk_clock gClock = &steady_now;
-
-// The sandbox's allocator: counts what the state holds and refuses to pass the cap. It also
-// carries the run's count of instructions and its start, for the hook.
-struct capped_memory {
-    std::size_t used = 0;
-    std::size_t cap = kSavedChunkMemoryCap;
-    long long instructions = 0;
-    std::chrono::steady_clock::time_point start = gClock();
-};
-
-void* capped_alloc(void* user, void* block, std::size_t old_size, std::size_t new_size) {
-    auto* memory = static_cast<capped_memory*>(user);
-    if (new_size == 0) {
-        std::free(block);
-        memory->used -= old_size;
-        return nullptr;
-    }
-    if (new_size > old_size && memory->used + (new_size - old_size) > memory->cap) {
-        return nullptr;
-    }
-    void* grown = std::realloc(block, new_size);
-    if (grown != nullptr) {
-        memory->used = memory->used - old_size + new_size;
-    }
-    return grown;
-}
-
-// Called every kHookStep instructions. A few instructions can still take long (comparing two
-// strings of many MiB), hence the clock beside the count.
-void run_limits(lua_State* state, lua_Debug*) {
-    void* user = nullptr;
-    lua_getallocf(state, &user);
-    auto* run = static_cast<capped_memory*>(user);
-    run->instructions += kHookStep;
-    if (run->instructions >= kSavedChunkInstructionLimit) {
-        luaL_error(state, "instruction limit reached");
-    }
-    if (gClock() - run->start > kSavedChunkTimeLimit) {
-        luaL_error(state, "time limit reached");
-    }
-}
 
 // The copy runs inside lua_cpcall on the game's state (errors there are memory errors and
 // unwind to it); the sandbox is only read, and its stack was grown beforehand.
@@ -183,19 +132,15 @@ bool refuse(const TString& key, const char* why) {
 
 }  // namespace
 
-saved_chunk_clock saved_chunk_clock_set(saved_chunk_clock clock) {
-    const saved_chunk_clock previous = gClock;
-    gClock = clock != nullptr ? clock : &steady_now;
-    return previous;
-}
-
 bool load_saved_chunk(KS50::TScript& script, const TString& key, const TString& text,
                       const TString& table_name) {
     if (text.ByteLength() > 0 && text.CStr()[0] == LUA_SIGNATURE[0]) {
         return refuse(key, "precompiled code is not accepted");
     }
-    capped_memory memory;
-    lua_State* sandbox = lua_newstate(&capped_alloc, &memory);
+    // The bounds of the game's own scripts, tighter: a saved text is stopped and refused as a
+    // script is.
+    KS50::TScriptLimits limits(kSavedChunkTimeLimit, kSavedChunkMemoryCap);
+    lua_State* sandbox = KS50::TScriptLimits::NewState(&limits);
     if (sandbox == nullptr) {
         return refuse(key, "no memory for its state");
     }
@@ -207,12 +152,9 @@ bool load_saved_chunk(KS50::TScript& script, const TString& key, const TString& 
         lua_pushvalue(sandbox, -1);
         lua_insert(sandbox, 1);  // the environment stays at 1 once the chunk has run
         lua_setfenv(sandbox, -2);
-        memory.start = gClock();
-        lua_sethook(sandbox, &run_limits, LUA_MASKCOUNT, kHookStep);
+        // A run of the limits: its time and every block it asks for are bounded. What is read
+        // after it runs outside any run, in the room kept for native code.
         const int status = lua_pcall(sandbox, 0, 0, 0);
-        lua_sethook(sandbox, nullptr, 0, 0);
-        // Reading the result must never fail for the cap: only what the text made counts.
-        memory.cap = SIZE_MAX;
         if (status != 0) {
             refuse(key, lua_isstring(sandbox, -1) ? lua_tostring(sandbox, -1) : "failed");
         } else {

@@ -21,10 +21,13 @@
 // metamethods, the command queue, the script's coroutine, and calls made while
 // that coroutine waits).
 //
-// A run is capped in instructions, calls and memory so that a hostile loop ends; the cap is
-// lifted for the teardown, where a script that never ends shows as a time-out. The caps count
-// work, not time, so an input takes the same path on a slow machine as on a fast one and a run
-// of fixed inputs finds the same faults on each.
+// The script runs under the game's own limits (core/script/script_limits.h), its time limit a
+// fraction of a second: a hostile loop is stopped by the count hook or the watchdog as in the
+// game, and the fuzzer's time-out (a few seconds, scripts/fuzz) makes any way round the limits
+// a finding. Besides the state's memory limit, a generated input chooses one block that is
+// refused (core/script/script_faults.h). After each input a new call into the script must
+// still run, and a command handed to the script's message loop, when it waits in one, must
+// run there: a stop that outlived its run, or one that ended the loop, shows as a crash.
 #include <lua.hpp>
 
 #include <algorithm>
@@ -38,6 +41,8 @@
 #include <vector>
 
 #include "core/input/event.h"
+#include "core/script/lua_function.h"
+#include "core/script/script_faults.h"
 #include "core/settings/settings.h"
 #include "core/time/app_time.h"
 #include "core/window/message.h"
@@ -63,74 +68,20 @@ using namespace KS50;
 
 namespace {
 
-// --- Caps -----------------------------------------------------------------------------------
+// --- Limits -----------------------------------------------------------------------------------
 
-constexpr int kInstructionCap = 400000;
-constexpr int kHookStep = 100;
-// A call, native ones included, counts as this many instructions: natives do far more work
-// than an instruction, and a loop of them must end as soon as a loop of arithmetic does.
-constexpr int kCallCost = 50;
-constexpr long long kMemoryCap = 256ll << 20;
-// Growing a large block counts against a budget of its own, spent over the whole run: copying
-// and rehashing large blocks takes time in proportion. It also ends the loops the instruction
-// cap cannot see: a hook that raises leaves Lua's hooks off until the error is handled, so the
-// script's error handler runs uncounted, and a loop there ends only when its memory does.
-// Small blocks stay within the plain cap, so native code that makes a message or grows a
-// stack outside any protected call still finds memory after a loop spent the budget.
-constexpr size_t kLargeBlock = 64 << 10;
-constexpr long long kLargeBudget = 16ll << 20;
-
-struct TCaps {
-    bool on = false;
-    int steps = 0;
-    long long used = 0;
-    long long large = 0;
-};
-TCaps gCaps;
-
-// Whether the function on the stack's given level is Lua code.
-bool IsLuaLevel(lua_State* state, int level) {
-    lua_Debug frame;
-    if (lua_getstack(state, level, &frame) == 0 || lua_getinfo(state, "S", &frame) == 0) {
-        return false;
-    }
-    return frame.what != nullptr && frame.what[0] != 'C';
-}
-
-void CountSteps(lua_State* state, lua_Debug* event) {
-    if (!gCaps.on) {
-        return;
-    }
-    gCaps.steps += event->event == LUA_HOOKCOUNT ? kHookStep : kCallCost;
-    // A capped run is stopped at each instruction and at each call made from Lua code: a loop
-    // that catches the error in a protected call still ends at its own next call. Calls made
-    // from native code go on, as nothing there may expect an error.
-    if (gCaps.steps > kInstructionCap && (event->event == LUA_HOOKCOUNT || IsLuaLevel(state, 1))) {
-        luaL_error(state, "fuzz: run capped");
-    }
-}
-
-void* Allocate(void*, void* block, size_t oldSize, size_t newSize) {
-    if (newSize == 0) {
-        gCaps.used -= static_cast<long long>(oldSize);
-        std::free(block);
-        return nullptr;
-    }
-    const long long grown = static_cast<long long>(newSize) - static_cast<long long>(oldSize);
-    const bool large = newSize >= kLargeBlock && grown > 0;
-    if (gCaps.on && grown > 0 &&
-        (gCaps.used + grown > kMemoryCap || (large && gCaps.large + grown > kLargeBudget))) {
-        return nullptr;  // Lua raises a memory error
-    }
-    void* moved = std::realloc(block, newSize);
-    if (moved != nullptr) {
-        gCaps.used += grown;
-        gCaps.large += large ? grown : 0;
-    }
-    return moved;
-}
+// The time limit of a run, in seconds of processor time: each call into the script, with the
+// calls nested in it, ends within four times this.
+constexpr const char* kTimeLimit = "0.05";
 
 int gNow = 1000;
+
+// Whether the command the check hands to the message loop ran.
+bool gCommandRan = false;
+int MarkCommandRun(lua_State*) {
+    gCommandRan = true;
+    return 0;
+}
 int FakeNow() {
     return gNow;
 }
@@ -221,9 +172,6 @@ class TWorld {
 public:
     TWorld() {
         script = dialogs.script;
-        lua_State* state = script->GetMainState();
-        lua_setallocf(state, &Allocate, nullptr);
-        lua_sethook(state, &CountSteps, LUA_MASKCOUNT | LUA_MASKCALL, kHookStep);
         messages.register_messages(*manager);
         register_entity_kind_parents(*manager);
         register_object_kind_parents(*manager);
@@ -694,6 +642,35 @@ void RunCapped(TWorld& world, const TPiece& piece) {
     }
 }
 
+// A call into the script after the input is a run of its own, which no stop of the input's
+// reaches; and a command handed to the message loop the script waits in runs there. Either
+// failing is a finding: the process ends at once.
+void CheckTheScriptGoesOn(TWorld& world) {
+    lua_State* state = world.script->GetMainState();
+    const int top = lua_gettop(state);
+    if (luaL_loadstring(state, "return 1") == 0) {
+        const int status = lua_pcall(state, 0, 1, 0);
+        // A state the input left full may refuse even this; any other failure is a stop that
+        // outlived its run.
+        if (status != 0 && status != LUA_ERRMEM) {
+            std::fprintf(stderr, "a call after the input failed: %s\n", lua_tostring(state, -1));
+            std::abort();
+        }
+    }
+    lua_settop(state, top);
+    if (!world.script->IsWaitingForMessage()) {
+        return;
+    }
+    lua_pushcfunction(state, &MarkCommandRun);
+    TLuaFunction command(state);
+    gCommandRan = false;
+    world.dialogs.manager.OnScriptMessage(nullptr, &command);
+    if (!gCommandRan && world.script->IsWaitingForMessage()) {
+        std::fprintf(stderr, "a command handed to the message loop did not run\n");
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -739,12 +716,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     gNow = 1000;
+    // A generated input chooses a block to refuse among the first thousands.
+    const unsigned long refused =
+        size > 2 && data[0] != '-' ? 1 + (data[1] << 4 | data[2] % 16) : 0;
+    TSettings::Set("scripttimelimit", kTimeLimit);
     {
         TWorld world;
-        gCaps.used = lua_gc(world.script->GetMainState(), LUA_GCCOUNT, 0) * 1024ll;
-        gCaps.large = 0;
-        gCaps.steps = 0;
-        gCaps.on = true;
+        RefuseScriptGrowthAt(refused);
         for (const TPiece& piece : pieces) {
             RunCapped(world, piece);
         }
@@ -753,7 +731,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         world.dialogs.manager.OnScriptMessage(
             std::make_unique<TMessage>(TMessage::kModalClosed, "menu", nullptr), nullptr);
         world.Step(2);
-        gCaps.on = false;
+        RefuseScriptGrowthAt(0);
+        CheckTheScriptGoesOn(world);
     }
     return 0;
 }

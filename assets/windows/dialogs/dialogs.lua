@@ -19,8 +19,14 @@ function DialogButton(name, x, y, label, more)
     return Button(t)
 end
 
--- A dialog file opened over everything in a modal window of that name.
+-- A dialog file opened over everything in a modal window of that name. A file that fails (or is
+-- stopped for its time) closes its window again, so that no empty window is left over the
+-- game to hold its input.
 function OpenDialog(name, file)
     PushModal(name)
-    ReadFile(file)
+    local ok, err = pcall(ReadFile, file)
+    if not ok then
+        PopModal(name)
+        error(err, 0)
+    end
 end

@@ -65,6 +65,11 @@ kEncryptionKey = "encryptionkey"
 kHiscoreLocalOnly = "hiscorelocal"
 kHiscoreAnonymous = "hiscoreanon"
 
+-- Calls f(...) as a call of its own from native code, with the handler given (or none): an
+-- error or a stop for its time ends there, and what called it goes on. Answers as pcall does.
+-- Kept here, as a script may write over the global.
+local RunProtected = _RunProtected
+
 idtable = {}
 gParent = {}
 gCurrentDefaultStyle = {}
@@ -103,7 +108,7 @@ function DoWindow(t)
     t.beginGroup = gBeginGroup
     gBeginGroup = 0
     local depth = GenericCreate(t)
-    local ok, failure = pcall(MakeDialog, t)
+    local ok, failure = RunProtected(nil, MakeDialog, t)
     PopWindow(depth)
     if not ok then
         error(failure, 0)
@@ -238,8 +243,18 @@ end
 function CustomCreator(x)
 end
 
+-- The results of a call RunProtected made, or its error raised again.
+local function Results(ok, ...)
+    if not ok then
+        error((...), 0)
+    end
+    return ...
+end
+
+-- A file runs as a call of its own: one stopped for its time ends there, and the stop goes on
+-- as an ordinary error, which the code that opened the file can catch to put its windows right.
 function ReadFile(file)
-    return dofile(file)
+    return Results(RunProtected(nil, dofile, file))
 end
 
 -- Modal windows.
@@ -345,10 +360,10 @@ end
 gCommandQueue = {}
 gMessageQueue = {}
 
--- Queued commands and injected functions run protected: a failing button action is logged
--- and the message loop goes on.
+-- Queued commands and injected functions each run as a call of their own: a failing button
+-- action is logged, one stopped for its time ends there, and the message loop goes on.
 local function RunCommand(fn)
-    local ok, result = xpcall(fn, _ALERT)
+    local ok, result = RunProtected(_ALERT, fn)
     if ok then
         return result
     end

@@ -341,10 +341,13 @@ local function told(value)
   return #text <= 80 and text or text:sub(1, 80) .. "... (" .. #text .. " bytes)"
 end
 
+-- Each case is a call of its own from native code where the host offers one (`run_alone`,
+-- answering as pcall does), so that each has the whole time limit of a script's run.
+local run = run_alone or pcall
 local failures = {}
 for _, case in ipairs(cases) do
   local name, call = case[1], case[2]
-  local ok, result = pcall(call)
+  local ok, result = run(call)
   if case.raises then
     if ok then
       failures[#failures + 1] = name .. ": gave " .. told(result) .. ", not an error"

@@ -17,9 +17,20 @@ namespace {
 // from string.gsub, string.format and table.concat, gmatch loops whose steps each run long,
 // walks of table.insert, table.remove, table.sort and table.foreachi over tables of holes,
 // sorts of orders made against quicksort, more results than pcall has room for, and ordinary
-// uses on long texts and large tables) run in a script as a scene's script runs: each is
+// uses on long texts and large tables) run in a script as a scene's script runs, each called
+// from native code as a run of its own: each is
 // refused with an error its pcall catches or answered soundly, and the script goes on. The test
 // optimised_lua_ranges runs the same calls on a Lua compiled as the Release program's.
+// Calls its argument from native code, a run of the script's limits of its own; answers as
+// pcall does, with the first result.
+int RunAlone(lua_State* state) {
+    lua_settop(state, 1);
+    const int status = lua_pcall(state, 0, 1, 0);
+    lua_pushboolean(state, status == 0);
+    lua_insert(state, -2);
+    return 2;
+}
+
 TEST(ScriptHostileRanges, EveryCallIsRefusedOrAnsweredAndTheScriptGoesOn) {
     std::ifstream file(KS50_HOSTILE_RANGES);
     std::stringstream text;
@@ -28,6 +39,8 @@ TEST(ScriptHostileRanges, EveryCallIsRefusedOrAnsweredAndTheScriptGoesOn) {
 
     TScript script;
     lua_State* state = script.GetState();
+    // Each case runs on its own: all of them together take about the time limit of one run.
+    lua_register(state, "run_alone", &RunAlone);
     script.DoLuaString(text.str().c_str(), -1, 1);
     ASSERT_EQ(lua_gettop(state), 1);
     ASSERT_EQ(lua_type(state, -1), LUA_TSTRING) << "the chunk failed";

@@ -74,11 +74,14 @@ std::unique_ptr<TScript> MakeScript() {
 
 constexpr const char* kStopped = "the script ran for 0.2 s without giving the frame back";
 
+// A script of a table of cases, and what it shows.
+struct TScriptCase {
+    const char* what;
+    const char* text;
+};
+
 TEST(ScriptLimits, ALoopThatNeverEndsIsStoppedWithItsScriptAndLineHoweverItCatches) {
-    const struct {
-        const char* what;
-        const char* text;
-    } cases[] = {
+    const TScriptCase cases[] = {
         {"a plain loop", "x = 0\nwhile true do x = x + 1 end"},
         {"a loop around pcall",
          "local f = function() while true do end end\nwhile true do pcall(f) end"},
@@ -208,10 +211,7 @@ TEST(ScriptLimits, TheSettingGivesTheTimeLimitAndNonsenseGivesTheDefault) {
 // At the state's real limit: a script asking for more than it may hold in large blocks gets "not
 // enough memory", the log says so, the memory comes back and the state goes on.
 TEST(ScriptLimits, AScriptAskingForTooMuchMemoryGetsNotEnoughMemoryAndTheStateGoesOn) {
-    const struct {
-        const char* what;
-        const char* text;
-    } cases[] = {
+    const TScriptCase cases[] = {
         {"strings of a MiB",
          "local s = string.rep('x', 2^20) local t = {}\n"
          "for i = 1, 1e6 do t[i] = s .. i end"},
@@ -225,7 +225,7 @@ TEST(ScriptLimits, AScriptAskingForTooMuchMemoryGetsNotEnoughMemoryAndTheStateGo
         ASSERT_NE(limits, nullptr);
         script->DoLuaString(c.text);
         EXPECT_NE(log.Text().find("not enough memory"), std::string::npos) << log.Text();
-        EXPECT_LE(limits->GetPeak(), TScriptLimits::kMemoryLimit + TScriptLimits::kReserve);
+        EXPECT_LE(limits->GetPeak(), TScriptLimits::kMemoryLimit);
         script->DoLuaString("after = 1");
         EXPECT_EQ(script->GetGlobalNumber("after"), 1.0) << log.Text();
         EXPECT_LT(limits->GetUsed(), TScriptLimits::kMemoryLimit / 4);
@@ -247,6 +247,73 @@ TEST(ScriptLimits, LongStringsMadeOneAfterAnotherAreNeverRefusedForTheirGarbage)
         "end");
     EXPECT_EQ(log.Text().find("not enough memory"), std::string::npos) << log.Text();
     EXPECT_EQ(script->GetGlobalNumber("made"), 48.0 * (16777216 - 8) + 9 + 2 * 39);
+}
+
+// Each call native code makes into the script is a run of its own: a call stopped inside
+// another (a command run by the message loop) ends there, logged once with the looping line,
+// and the run around it goes on to its end.
+TEST(ScriptLimits, AStoppedCallEndsWhereNativeCodeMadeItAndTheCallerGoesOn) {
+    TTimeLimit limit("0.2");
+    test::TLogCapture log;
+    std::unique_ptr<TScript> script = MakeScript();
+    script->DoLuaString(
+        "local ok = pcall(callback, function()\n  while true do end\nend)\n"
+        "after = 1\n"
+        "for i = 1, 3 do pcall(callback, function() end) end\n"
+        "after = 2");
+    EXPECT_EQ(script->GetGlobalNumber("after"), 2.0) << log.Text();
+    const std::string text = log.Text();
+    const std::regex stop(R"(\]:2: )" + std::string(kStopped));
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(text.begin(), text.end(), stop), std::sregex_iterator()),
+        1)
+        << text;
+    EXPECT_EQ(text.find(":1: " + std::string(kStopped)), std::string::npos) << text;
+}
+
+// Time that runs no Lua instruction is seen too: a native loop calling a native function (the
+// reader of `load`), and a loop of few instructions around long library calls.
+TEST(ScriptLimits, TimeSpentOutsideLuaInstructionsIsStopped) {
+    const TScriptCase cases[] = {
+        {"load with a native reader", "x = 1\npcall(load, collectgarbage)"},
+        {"long matches in a short loop",
+         "local s = string.rep('a', 2^20)\nwhile true do pcall(string.find, s, '.-b') end"},
+    };
+    TTimeLimit limit("0.2");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TLogCapture log;
+        std::unique_ptr<TScript> script = MakeScript();
+        const double began = ThreadSeconds();
+        script->DoLuaString(c.text);
+        EXPECT_NE(log.Text().find(":2: " + std::string(kStopped)), std::string::npos) << log.Text();
+        // Far below what the loops would run for: the processor time of the whole call.
+        EXPECT_LT(ThreadSeconds() - began, 60.0);
+        script->DoLuaString("after = 1");
+        EXPECT_EQ(script->GetGlobalNumber("after"), 1.0) << log.Text();
+    }
+}
+
+// No script code runs as the handler of a stop or of a refused block: a handler that loops
+// would otherwise run where nothing stops it. The script's own errors still reach "_ALERT".
+TEST(ScriptLimits, NoScriptHandlerRunsForAStopOrARefusal) {
+    const TScriptCase cases[] = {
+        {"_ALERT that loops", "_ALERT = function() while true do end end\nwhile true do end"},
+        {"_ALERT that loops at an ordinary error",
+         "_ALERT = function() while true do end end\nerror('plain')"},
+        {"xpcall's handler that loops after a refusal",
+         "xpcall(function() local t = {} while true do t[#t + 1] = string.rep('x', 2^20) .. #t "
+         "end end, function() while true do end end)\nafter = 1"},
+    };
+    TTimeLimit limit("0.2");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TLogCapture log;
+        std::unique_ptr<TScript> script = MakeScript();
+        script->DoLuaString(c.text);
+        script->DoLuaString("done = 1");
+        EXPECT_EQ(script->GetGlobalNumber("done"), 1.0) << log.Text();
+    }
 }
 
 // A state of a small limit run by native code of its own.
@@ -276,13 +343,14 @@ protected:
     lua_State* state;
 };
 
-// Small blocks may pass the limit, into the room kept for the framework's own pushes, but the
-// hook stops the script there: what it made is still held, and native code can still push.
-TEST_F(SmallState, SmallBlocksPastTheLimitStopTheScriptAndLeaveRoomForNativeCode) {
+// Inside a run every block is refused at the limit, so the room kept for the framework's own
+// pushes stays whole however the script fills the state; native code outside a run can still
+// push while the state holds all the script may.
+TEST_F(SmallState, AScriptNeverReachesTheRoomKeptForNativeCode) {
     const std::string error = Run("chain = nil\nwhile true do chain = {chain} end");
-    EXPECT_NE(error.find(":2: not enough memory"), std::string::npos) << error;
-    EXPECT_GT(limits.GetUsed(), kLimit);
-    EXPECT_LT(limits.GetPeak(), kLimit + TScriptLimits::kReserve);
+    EXPECT_NE(error.find("not enough memory"), std::string::npos) << error;
+    EXPECT_GT(limits.GetUsed(), kLimit - kLimit / 8);
+    EXPECT_LE(limits.GetPeak(), kLimit);
     // Unprotected pushes while the state holds more than its limit: a refusal here would end
     // the program.
     for (int i = 0; i < 10000; ++i) {
@@ -297,10 +365,10 @@ TEST_F(SmallState, LargeBlocksAndADoublingTableAreRefusedAtTheLimitAndGarbageDoe
     EXPECT_NE(Run("local t = {} for i = 1, 1e6 do t[i] = string.rep('x', 2^16) .. i end")
                   .find("not enough memory"),
               std::string::npos);
-    EXPECT_LE(limits.GetPeak(), kLimit + TScriptLimits::kLargeBlock);
+    EXPECT_LE(limits.GetPeak(), kLimit);
     EXPECT_NE(Run("local t = {} for i = 1, 2^30 do t[i] = i end").find("not enough memory"),
               std::string::npos);
-    EXPECT_LE(limits.GetPeak(), kLimit + TScriptLimits::kLargeBlock);
+    EXPECT_LE(limits.GetPeak(), kLimit);
     // Many times the limit made and dropped again.
     EXPECT_EQ(Run("for i = 1, 2000 do local t = {} for j = 1, 1000 do t[j] = j end end"), "");
 }

@@ -2,7 +2,6 @@
 // and the separate state that reads stored texts back into the game's script.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "core/script/script.h"
@@ -26,24 +25,11 @@ function deep_equal(a, b)
 end
 )";
 
-// The sandbox's clock in these tests: it moves only by the step the test sets, on each look,
-// so that no load of the machine decides which limit ends a run.
-std::chrono::steady_clock::time_point gNow;
-std::chrono::milliseconds gStep{0};
-
-std::chrono::steady_clock::time_point StepClock() {
-    gNow += gStep;
-    return gNow;
-}
-
 struct SavedTextTest : ::testing::Test {
     SavedTextTest() {
-        gStep = std::chrono::milliseconds(0);
-        previous_clock = saved_chunk_clock_set(&StepClock);
         EXPECT_TRUE(script().DoFile("misc/utils.lua"));
         script().DoLuaString(kDeepEqual);
     }
-    ~SavedTextTest() override { saved_chunk_clock_set(previous_clock); }
     KS50::TScript& script() { return *world.script; }
     // save_table as the persistence manager calls it; the text, or "<none>" when it left none.
     std::string serialise(const char* table) {
@@ -68,7 +54,6 @@ struct SavedTextTest : ::testing::Test {
                                 table);
     }
 
-    saved_chunk_clock previous_clock = nullptr;
     test_flow::profile_world world;
 };
 
@@ -142,18 +127,12 @@ TEST_F(SavedTextTest, OnlyTheNamedTableOfPlainValuesReachesTheGame) {
 TEST_F(SavedTextTest, HostileTextsAreRefusedAndLeaveTheGameAlone) {
     script().DoLuaString("bytecode = string.dump(loadstring('t = {1}'))");
     const TString bytecode = script().GetGlobalString("bytecode");
-    using std::chrono::milliseconds;
     const struct {
         std::string text;
         const char* logged;
-        milliseconds clock_step = milliseconds(0);  // how far the clock moves at each look
     } rows[] = {
         {"os.exit() t = {}", "attempt to index global 'os'"},
-        {"while true do end t = {}", "instruction limit reached"},
-        // Well within the instruction and memory caps, but a tenth of a second passes between
-        // two looks at the clock: the time limit ends it.
-        {"local n = 0 for i = 1, 1e6 do n = n + 1 end t = {}", "time limit reached",
-         milliseconds(100)},
+        {"while true do end t = {}", "saved data:1: the script ran for 1 s without giving"},
         {"t = {string.rep('x', 2^30)}", "attempt to index global 'string'"},
         // Four times longer each turn: the cap is met within the first hundred instructions.
         {"local s = 'x' for i = 1, 40 do s = s .. s .. s .. s end t = {s}", "not enough memory"},
@@ -166,7 +145,6 @@ TEST_F(SavedTextTest, HostileTextsAreRefusedAndLeaveTheGameAlone) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text.substr(0, 40));
-        gStep = row.clock_step;
         world.lines.clear();
         script().DoLuaString("t = 'before'");
         EXPECT_FALSE(load(row.text));

@@ -72,12 +72,12 @@ struct play_options {
     // An X display (":5") the program's window opens on through SDL's X11 driver; empty: the
     // offscreen driver, which needs no server.
     std::string display;
+    // The folder the program reads its data from (`-wd`), with the game's data in its
+    // "assets" folder; empty: the program's own folder, with the demo's assets.
+    fs::path working_folder;
     // The file the run's marks go to (KS50_MARKS: the script's and the program's own, in
     // port/input/input_script.h); empty: none are written.
     fs::path marks;
-    // The working folder the program is started in ("-wd="), whose "assets" it plays; empty:
-    // the test's own.
-    fs::path working_folder;
 };
 
 struct play_run {
