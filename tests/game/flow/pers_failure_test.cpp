@@ -373,7 +373,7 @@ TEST_F(VarsFailureTest, ARefusedSaveOfTheLeavingPlayersVariablesWaitsAndIsTriedA
 // Every write of a player's own values refused, and the player deleted before the notice's Try
 // again: what was refused waits in that player's own record and goes with it, and nothing of it
 // reaches the player current by then, whatever the answers.
-TEST_F(VarsFailureTest, ARefusalTriedAgainAfterItsPlayerWentWritesIntoNobody) {
+TEST_F(VarsFailureTest, ARefusalWhosePlayerWentBeforeItsAnswerReachesNobodyElse) {
     struct refused_write {
         const char* what;
         std::function<void(VarsFailureTest&)> write;
@@ -427,6 +427,31 @@ TEST_F(VarsFailureTest, ARefusalTriedAgainAfterItsPlayerWentWritesIntoNobody) {
         }
         EXPECT_EQ(bobs(), before);
     }
+}
+
+// On a full disk, only a step that changes something is refused and told: choosing the player
+// who is current (as the players' window does as it opens, and its list), with variables and
+// values as stored, writes nothing; a value written as it reads writes nothing either. Choosing
+// another player is one notice; choosing again the one chosen then, nothing new.
+TEST_F(VarsFailureTest, AStepThatChangesNothingOnAFullDiskIsNeverRefused) {
+    world.players->add_user("Ann");
+    vars.visit_place("mill");
+    ASSERT_TRUE(world.players->select_user(0));
+    ASSERT_TRUE(world.players->select_user(1));
+    refused_saves_clear();
+    KS50::SetStorageFault("full:1");
+    for (int step = 0; step < 2; ++step) {
+        ASSERT_TRUE(world.players->select_user(1));
+    }
+    profiles::set_user_int("tutorial_on", profiles::get_user_int("tutorial_on", 1));
+    EXPECT_FALSE(refused_save_waiting()) << "a step that changed nothing was refused";
+    ASSERT_TRUE(world.players->select_user(0));
+    EXPECT_TRUE(refused_save_waiting());
+    refused_saves_clear();
+    ASSERT_TRUE(world.players->select_user(0));
+    EXPECT_FALSE(refused_save_waiting()) << "the same choice was told twice";
+    KS50::SetStorageFault("full:1000000000");
+    EXPECT_EQ(profiles::current_user_name(), "Bob");
 }
 
 TEST_F(VarsFailureTest, RefusedOptionsAreReportedAndStoredWhenTriedAgain) {
