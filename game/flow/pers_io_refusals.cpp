@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "game/flow/pers_manager.h"
 #include "game/model/game_log.h"
 
 namespace {
@@ -53,16 +52,6 @@ void refused_saves_carry() {
 
 void refused_save_report(const KS50::TString& reason, std::function<void()> retry,
                          std::function<void()> give_up, bool play_on_unsaved) {
-    if (pers_manager::any_playing_on_unsaved()) {
-        // One moment of the player's is one notice: the player answered this moment's refused
-        // game save with Play on, and what the disk refuses on the same way is played on too.
-        game_log("pers", "A save was refused (%s): played on untold, as the game's save was",
-                 reason.IsEmpty() ? "no reason given" : reason.CStr());
-        if (give_up) {
-            give_up();
-        }
-        return;
-    }
     game_log("pers", "A save was refused: %s",
              reason.IsEmpty() ? "no reason given" : reason.CStr());
     // Counted as it runs, whoever runs it: a window showing stored data looks again after one.

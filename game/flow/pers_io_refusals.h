@@ -22,8 +22,7 @@ struct refused_save {
     bool play_on_unsaved = false;
 };
 
-// Joins the waiting saves (in order); while the player plays on at a refused game save's
-// notice (pers_manager::any_playing_on_unsaved), it is played on at once, untold.
+// Joins the waiting saves (in order).
 void refused_save_report(const KS50::TString& reason, std::function<void()> retry,
                          std::function<void()> give_up = nullptr, bool play_on_unsaved = false);
 // A write of a file of its own (the volumes, the score table) the disk refused: given up, it is

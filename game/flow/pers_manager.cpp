@@ -55,17 +55,9 @@ pers_mod::~pers_mod() {
     }
 }
 
-namespace {
-
-// How many managers go on with an operation whose save the player gave up.
-int gPlayingOnUnsaved = 0;
-
-}  // namespace
-
 pers_manager::pers_manager() = default;
 
 pers_manager::~pers_manager() {
-    PlayOnUnsaved(false);
     for (pers_mod* module : modules) {
         module->unload();
         module->manager = nullptr;
@@ -173,7 +165,7 @@ void pers_manager::start_save(pers_task* given, bool marker) {
 }
 
 void pers_manager::BeginSave(pers_task* given, bool marker) {
-    PlayOnUnsaved(false);
+    playing_on_unsaved_ = false;
     write_marker = marker;
     // The marker is made only for a save that really runs: a disabled manager's would stay
     // behind for ever.
@@ -310,7 +302,7 @@ void pers_manager::abandon_save() {
     task = failed_task_;
     failed_task_ = nullptr;
     game_log(kChannel, "The save of %s was given up", key_prefix.CStr());
-    PlayOnUnsaved(true);
+    playing_on_unsaved_ = true;
     RunTask();
     StartPendingSave();
 }
@@ -362,7 +354,7 @@ int pers_manager::step() {
         switch (load_step()) {
             case 0:
                 // The level change whose save was given up has ended with its load.
-                PlayOnUnsaved(false);
+                playing_on_unsaved_ = false;
                 RunTask();
                 StartPendingSave();
                 return kLoadDone;
@@ -408,8 +400,6 @@ bool pers_manager::save_now(bool marker) {
             // stands.
             failed_task_ = nullptr;
             abandon_save();
-            // Nobody played on: what the disk refuses next is told.
-            PlayOnUnsaved(false);
             return false;
         }
     }
@@ -531,15 +521,4 @@ void pers_manager::put_cleared(const TString& set_name) {
     io.set_user(set_name);
     io.put_clear();
     profiles::set_user_int(set_name + "_" + kSavedGameKey, 0, false);
-}
-
-void pers_manager::PlayOnUnsaved(bool on) {
-    if (on != playing_on_unsaved_) {
-        gPlayingOnUnsaved += on ? 1 : -1;
-        playing_on_unsaved_ = on;
-    }
-}
-
-bool pers_manager::any_playing_on_unsaved() {
-    return gPlayingOnUnsaved > 0;
 }

@@ -151,9 +151,6 @@ public:
     static void set_companion(pers_manager* companion, std::function<void()> join);
     // Whether a load or a save runs, or a save waits to start.
     bool busy() const { return loading || saving || pending_; }
-    // Whether any manager goes on with an operation whose refused save the player gave up (Play
-    // on), up to its end: that one answer covers what the disk refuses on the way.
-    static bool any_playing_on_unsaved();
     // Every file of the current player and this set (plain copies among them).
     void delete_set_files();
     // Forgets every stored text of the set (a new game): refused, the set reads as empty and
@@ -197,7 +194,6 @@ private:
     bool FinishSave();
     void RefuseWrite();
     void BeginSave(pers_task* given, bool marker);
-    void PlayOnUnsaved(bool on);
     void StartPendingSave();
 
     // Whether the modules have been prepared for the running save.
