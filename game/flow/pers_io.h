@@ -40,14 +40,13 @@ public:
     virtual KS50::TString last_error() const { return KS50::TString(); }
     // Forgets every stored text of the set, in a commit of its own. Refused, it is told (its Try
     // again stores the clearing), the set reads as empty all the same, and its clearing joins
-    // the set's next commit (a save, a written text): a game given up never comes back with a
-    // later save.
+    // the next commit, whatever it stores: a game given up never comes back with a later save.
     virtual void clear() {}
     // The clearing alone, into the database's open transaction, for the commit of a caller that
     // stores more with it (the end of the story).
     virtual void put_clear() {}
     // Whether the last write outside a save was refused by the disk: its text is held, read
-    // back as written, and tries again with the next write or joins the next save.
+    // back as written, and rides the next commit (the next write's, a save's, any other).
     virtual bool write_refused() const { return false; }
     // Stores the held texts now; false when the disk refuses them again.
     virtual bool store_held() { return true; }

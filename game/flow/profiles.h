@@ -144,8 +144,7 @@ public:
     // were counted in ends unsaved, and the game a restart resumes never had them.
     static void drop_with_game();
     // Runs `work` with player `index` standing in for the current one, so that what it reads
-    // and writes is that player's (a refused save of a player who has since left, tried
-    // again). False, and nothing run, when the index names no player.
+    // and writes is that player's. False, and nothing run, when the index names no player.
     static bool as_user(int index, const std::function<void()>& work);
     // The index of the player called exactly `name`, or kNoUser.
     static int user_index(const KS50::TString& name);
