@@ -8,6 +8,7 @@
 #include "core/script/lua_bind.h"
 #include "core/script/script.h"
 #include "core/settings/settings_flag.h"
+#include "core/text/format.h"
 #include "game/flow/game_options.h"
 #include "game/flow/game_vars.h"
 #include "game/model/debug_mode.h"
@@ -169,6 +170,11 @@ void game_profiles::finish_playthrough(const std::function<void()>& also) {
             put_vars_cleared();
         };
         store_progress_reset("The end of the story", true, with_vars);
+    } else if (unstored()) {
+        // An end refused and played on waits unstored: the summary's close tries it once more,
+        // so that a disk with room again stores it (and its score reaches the table) now.
+        const TString what = KS50::Printf("The end of the story of %s", current_user_name().CStr());
+        commit_or_tell(what.CStr(), true);
     }
     // The score of the end reaches the table once the end is stored.
     if (score_hook_ != nullptr) {

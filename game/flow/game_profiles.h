@@ -66,7 +66,8 @@ public:
     // forgotten; then the stored end's score reaches the score table. Refused, told; it waits,
     // read as written, for the next commit (its Try again, or the game's next one), and the
     // score reaches the table once the end is stored. A player already finished with nothing
-    // to zero and nothing else to write stores nothing.
+    // to zero and nothing else to write stores nothing, but for what waits unstored, which is
+    // tried once more (the summary's close after an end played on).
     void finish_playthrough(const std::function<void()>& also);
     // The settings flag "prerelease".
     static bool is_pre_release();

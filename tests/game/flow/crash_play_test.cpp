@@ -501,8 +501,8 @@ std::string StoredScores(const fs::path& scratch) {
 // (tests/game/flow/play_end_again.txt), else Play starts a new game. The score table then
 // holds one row, as the clean end leaves it, and nothing of a killed rewrite stays beside it.
 // The same with the disk full from the first write after the landing's window is clicked (the
-// time played), its one notice answered with Play on and the summary's Continue finding the end
-// made (tests/game/flow/play_end_refused.txt, which a second notice would stop): the
+// time played), its one notice answered with Play on and the summary's Continue trying the end
+// again untold (tests/game/flow/play_end_refused.txt, which a second notice would stop): the
 // next start on a good disk ends the story again, and scores it once.
 TEST(CrashEnd, AStoryKilledOrRefusedAtItsEndScoresOnce) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
@@ -549,13 +549,10 @@ TEST(CrashEnd, AStoryKilledOrRefusedAtItsEndScoresOnce) {
                 << ended.output;
         } else {
             ExpectCleanExit(ended);
-            // The time played and the end in one notice; played on, the end reads as made, and
-            // Continue has nothing more to store, nor to tell.
+            // The time played and the end in one notice; Continue's try of the end untold.
             const std::string log = ReadAll(ended.log);
             EXPECT_NE(log.find("2 refused saves are told together"), std::string::npos) << log;
-            EXPECT_EQ(log.find("The end of the story of Ann could not be stored"),
-                      log.rfind("The end of the story of Ann could not be stored"))
-                << log;
+            EXPECT_NE(log.find("not told again"), std::string::npos) << log;
         }
         const bool stored = StoredEnd(scratch.Path()) == "finished 1, saved game 0";
         options.script =

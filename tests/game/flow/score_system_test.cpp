@@ -329,8 +329,8 @@ TEST(StoryEnd, AFullDiskAtTheEndIsOneNoticeAndItsTryAgainStoresTheEndAndItsScore
     EXPECT_EQ(story.told(), 0);
 }
 
-// The end's commit refused and given up ("Play on"): the summary's close finds the end made
-// and tells nothing more. The disk full still as the program ends, the next start resumes the
+// The end's commit refused and given up ("Play on"), and again at the summary's close. The disk
+// full still as the program ends, the next start resumes the
 // story before its end, and the player ends it again: the table then holds that end's row
 // alone. With room by the program's end, the end is stored then, and the next start scores it,
 // once.
@@ -341,8 +341,9 @@ TEST(StoryEnd, AnEndRefusedAndGivenUpScoresOnce) {
         KS50::SetStorageFault("full:1");
         story.end(1500);
         EXPECT_EQ(story.told(), 1);
+        // The summary's close tries the end once more: refused again, given up again.
         story.world.players->finish_playthrough(nullptr);
-        EXPECT_EQ(story.told(), 0);
+        EXPECT_EQ(story.told(), 1);
         story.stop();
         if (room_at_exit) {
             KS50::SetStorageFault("full:1000000000");
