@@ -196,8 +196,57 @@ void TPrefsDB::WritePair(int user, const TString& key, const void* data, int len
         data = &none;
         length = 0;
     }
-    const std::vector<uint8_t> enciphered = cipher_.EncryptBinary(data, length);
-    data_->Write(user, Bytes(key), enciphered.data(), int(enciphered.size()));
+    TPendingWrite write;
+    write.user = user;
+    write.key = Bytes(key);
+    write.enciphered = cipher_.EncryptBinary(data, length);
+    std::vector<uint8_t> stored;
+    if (data_->Read(user, write.key, stored) && stored == write.enciphered) {
+        return;  // as it reads already (stored, or waiting): nothing changes
+    }
+    data_->Write(user, write.key, write.enciphered.data(), int(write.enciphered.size()));
+    Remember(std::move(write));
+}
+
+bool TPrefsDB::HasNewWrites() const {
+    return std::any_of(pending_.begin(), pending_.end(),
+                       [](const TPendingWrite& write) { return !write.refused; });
+}
+
+void TPrefsDB::Remember(TPendingWrite write) {
+    // A newer value of the same user and key replaces the pending one, so that a long run on a
+    // full disk keeps one write per value; a removal of a user in between renumbers the users,
+    // and the search stops there.
+    if (!write.removesUser) {
+        for (size_t i = pending_.size(); i-- > replaceableFrom_;) {
+            if (pending_[i].removesUser) {
+                break;
+            }
+            if (pending_[i].user == write.user && pending_[i].key == write.key) {
+                pending_.erase(pending_.begin() + std::ptrdiff_t(i));
+                break;
+            }
+        }
+    }
+    pending_.push_back(std::move(write));
+}
+
+void TPrefsDB::WriteAgain() {
+    data_->Rollback();
+    for (const TPendingWrite& write : pending_) {
+        if (write.removesUser) {
+            data_->RemoveUser(write.user);
+        } else {
+            data_->Write(write.user, write.key, write.enciphered.data(),
+                         int(write.enciphered.size()));
+        }
+    }
+}
+
+void TPrefsDB::ForgetCurrentUser() {
+    // The cache may hold what was just dropped, and "curuser" may have changed with it.
+    currentUserCache_.clear();
+    currentUser_ = kCurrentUserUnknown;
 }
 
 TString TPrefsDB::GetString(const TString& key, const TString& defaultValue, int user) {
@@ -294,6 +343,10 @@ void TPrefsDB::DeleteUser(int index) {
     if (!data_->RemoveUser(index)) {
         return;
     }
+    TPendingWrite removal;
+    removal.user = index;
+    removal.removesUser = true;
+    Remember(std::move(removal));
     // The current index may now name another player (or nobody): what was cached for it is
     // not theirs.
     currentUserCache_.clear();
@@ -307,17 +360,40 @@ bool TPrefsDB::Commit() {
         return false;
     }
     if (data_->Commit()) {
+        pending_.clear();
+        replaceableFrom_ = 0;
         return true;
     }
     Log(kCommitFailedMessage);
+    // Whatever the storage undid of its transaction, the pending writes are all there again:
+    // the player goes on with what was written, and the next commit carries it.
+    for (TPendingWrite& write : pending_) {
+        write.refused = true;
+    }
+    WriteAgain();
     return false;
 }
 
 void TPrefsDB::Rollback() {
     data_->Rollback();
-    // The cache may hold what was just dropped.
-    currentUserCache_.clear();
-    currentUser_ = kCurrentUserUnknown;
+    pending_.clear();
+    replaceableFrom_ = 0;
+    ForgetCurrentUser();
+}
+
+int TPrefsDB::PendingMark() {
+    replaceableFrom_ = pending_.size();
+    return int(pending_.size());
+}
+
+void TPrefsDB::DropSince(int mark) {
+    if (mark < 0 || size_t(mark) >= pending_.size()) {
+        return;
+    }
+    pending_.resize(size_t(mark));
+    replaceableFrom_ = std::min(replaceableFrom_, pending_.size());
+    WriteAgain();
+    ForgetCurrentUser();
 }
 
 TString TPrefsDB::LastError() const {
@@ -342,9 +418,11 @@ bool TPrefsDB::MakeAgain() {
     }
     // Nothing was kept of the refused file, and nothing read from it: the reads start anew.
     data_.reset();
-    currentUser_ = kCurrentUserUnknown;
-    currentUserCache_.clear();
+    ForgetCurrentUser();
     Open();
+    if (data_->IsOpen()) {
+        WriteAgain();  // what was written while it could not be made
+    }
     return data_->IsOpen();
 }
 
@@ -352,9 +430,10 @@ bool TPrefsDB::KeepInMemory() {
     if (!data_->KeepInMemory()) {
         return false;
     }
+    // The copy holds what the file held: what was written and never stored goes on in it.
+    WriteAgain();
     // The current player is read anew from the copy.
-    currentUser_ = kCurrentUserUnknown;
-    currentUserCache_.clear();
+    ForgetCurrentUser();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/crypto/cipher.h"
@@ -35,7 +36,8 @@ public:
     TString GetString(const TString& key, const TString& defaultValue, int user = kCurrentUser);
     int GetInt(const TString& key, int defaultValue, int user = kCurrentUser);
     // Writing for an index beyond the last user adds users up to it. `commit` takes effect only
-    // with auto-commit on.
+    // with auto-commit on. A value written as it already reads writes nothing: only what changed
+    // ever waits for a commit.
     void SetString(const TString& key, const TString& value, int user = kCurrentUser,
                    bool commit = true);
     void SetInt(const TString& key, int value, int user = kCurrentUser, bool commit = true);
@@ -53,10 +55,23 @@ public:
     // Later users move down by one; "curuser" is left as it is (the caller chooses anew).
     void DeleteUser(int index);
     // Writes the pending values to disk, whatever the auto-commit flag; false when the
-    // database is not open or the disk refused them (they then stay pending).
+    // database is not open or the disk refused them. Refused, they stay pending: read as
+    // written, and carried by every later commit until one stores them (or a drop below
+    // takes them back). The storage may have undone its transaction on the way, so the pending
+    // writes are made again over what the file holds.
     bool Commit();
-    // Drops the pending values: what is read afterwards is what was last committed.
+    // Drops every pending value: what is read afterwards is what was last committed.
     void Rollback();
+    // A mark of the pending writes: DropSince(mark) takes back those made after it and keeps
+    // the ones before, still pending (an operation that must not outlive its own refusal, kept
+    // apart from what earlier refusals left waiting).
+    int PendingMark();
+    void DropSince(int mark);
+    // Whether writes wait for a commit to store them.
+    bool HasPending() const { return !pending_.empty(); }
+    // Whether any of them was written since the last commit was refused: a commit of nothing
+    // else could only be refused again for what was told already.
+    bool HasNewWrites() const;
     // Why the storage last refused a commit, in its own words.
     TString LastError() const;
 
@@ -86,6 +101,17 @@ public:
 private:
     static constexpr int kCurrentUserUnknown = -2;
 
+    // A write (or a removal of a user) not yet stored, as the storage side was given it: made
+    // again in order over the file's last committed state, it gives the same database.
+    struct TPendingWrite {
+        int user = kGlobals;
+        std::string key;
+        std::vector<uint8_t> enciphered;
+        bool removesUser = false;
+        // A commit was refused with it.
+        bool refused = false;
+    };
+
     // True when `user` means the current user: kCurrentUser or the current index. Learns the
     // current user first.
     bool IsCurrentUser(int user);
@@ -95,6 +121,10 @@ private:
     void Open();
     void CommitIfAsked(bool commit);
     void FollowRecoveredCurrentUser();
+    void Remember(TPendingWrite write);
+    // The storage's transaction undone and the pending writes made again over the file.
+    void WriteAgain();
+    void ForgetCurrentUser();
 
     TString keyText_;
     TCipher cipher_;
@@ -103,6 +133,11 @@ private:
     int currentUser_ = kCurrentUserUnknown;
     // The current user's texts as last read or written; empty texts are never served from it.
     std::map<TString, TString> currentUserCache_;
+    // Every write since the last stored commit, in order.
+    std::vector<TPendingWrite> pending_;
+    // Writes from here on may replace one another (the same user and key): none before it, so
+    // that a drop back to a mark never loses an earlier write a later one had replaced.
+    size_t replaceableFrom_ = 0;
 };
 
 // x with six decimals ("%lf").

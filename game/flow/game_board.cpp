@@ -293,9 +293,7 @@ void game_board::game_over() {
     }
     unregister_script();
     board_2d::game_over();
-    if (players != nullptr && players->end_unstored()) {
-        refused_saves_join_since(reported);
-    }
+    refused_saves_join_since(reported);
     if (!KS50::settings_flag("prerelease")) {
         return;
     }

@@ -192,7 +192,7 @@ void game_options::flash_volume_refused(int error) {
     }
     auto told = std::make_shared<int>(0);
     flash_volume_told_ = told;
-    refused_save_report(reason, [told] {
+    refused_file_report(reason, [told] {
         game_options& options = get();
         options.flash_volume_told_.reset();
         options.write_flash_volume();

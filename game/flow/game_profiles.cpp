@@ -8,6 +8,7 @@
 #include "core/script/lua_bind.h"
 #include "core/script/script.h"
 #include "core/settings/settings_flag.h"
+#include "core/text/format.h"
 #include "game/flow/game_options.h"
 #include "game/flow/game_vars.h"
 #include "game/model/debug_mode.h"
@@ -65,7 +66,7 @@ void game_profiles::leave_user() {
 void game_profiles::enter_user() {
     if (score_hook_ != nullptr) {
         score_hook_->set_player(current_user_name());
-        score_hook_->settle_story_end();
+        settle_when_stored();
     }
     if (vars_hook_ != nullptr) {
         vars_hook_->select_user();
@@ -96,34 +97,20 @@ bool game_profiles::add_user(const TString& name) {
     return true;
 }
 
-bool game_profiles::delete_user(int index) {
-    const TString name = user_name(index);
-    if (!profiles::delete_user(index)) {
-        return false;
-    }
-    unstored_ends_.erase(name);
-    return true;
-}
-
-bool game_profiles::rename_user(int index, const TString& name) {
-    const TString before = user_name(index);
-    if (!profiles::rename_user(index, name)) {
-        return false;
-    }
-    auto unstored = unstored_ends_.find(before);
-    if (unstored != unstored_ends_.end()) {
-        std::function<void()> put = std::move(unstored->second);
-        unstored_ends_.erase(unstored);
-        unstored_ends_[user_name(index)] = std::move(put);
-    }
-    return true;
+void game_profiles::settle_when_stored() {
+    // The table gets a row only for an end the players' file holds: one that waits unstored
+    // could still be lost with the run, and the story ended and scored again.
+    when_stored([this, player = current_user_name()] {
+        if (score_hook_ != nullptr && current_user_name() == player) {
+            score_hook_->settle_story_end();
+        }
+    });
 }
 
 namespace {
 
 // The current player's progress values zeroed (the playthrough marked finished, when asked, and
-// `also` written) in one commit; refused, told as `what`, and tried again for the player of
-// that name.
+// `also` written) in one commit; refused, told as `what`.
 bool store_progress_reset(const char* what, bool finished, std::function<void()> also) {
     return profiles::store_for_user(what, [finished, also = std::move(also)] {
         if (finished) {
@@ -155,7 +142,6 @@ void game_profiles::reset_progress() {
 }
 
 void game_profiles::finish_playthrough(const std::function<void()>& also) {
-    const TString player = current_user_name();
     const bool zeroed = std::all_of(std::begin(kProgressKeys), std::end(kProgressKeys),
                                     [](const char* key) { return get_user_int(key, 0) == 0; });
     // The score goes into the end's own commit: written to the table before it, a kill or a
@@ -171,19 +157,6 @@ void game_profiles::finish_playthrough(const std::function<void()>& also) {
             set_user_str(profile_score_hook::kStoryEndKey, scored, false);
         };
     }
-    // What an end of this player's story refused before left unstored joins this one: given up
-    // at its notice, the saved game's clearing still rides the summary's own end. It goes
-    // first: this end's own score, of the same playthrough, is the one kept. Another player's
-    // end never carries it: its writes would land in that player's values.
-    auto earlier = unstored_ends_.find(player);
-    if (earlier != unstored_ends_.end()) {
-        put = [put, unstored = earlier->second] {
-            unstored();
-            if (put) {
-                put();
-            }
-        };
-    }
     // The summary finishes the playthrough again as it closes: a commit that writes nothing new
     // would only be one more to refuse and tell.
     if (put || !zeroed || get_user_int(kFinishedKey, 0) != 1) {
@@ -196,16 +169,16 @@ void game_profiles::finish_playthrough(const std::function<void()>& also) {
             }
             put_vars_cleared();
         };
-        if (store_progress_reset("The end of the story", true, with_vars)) {
-            unstored_ends_.erase(player);
-        } else if (put) {
-            unstored_ends_[player] = put;
-        }
+        store_progress_reset("The end of the story", true, with_vars);
+    } else if (unstored()) {
+        // An end refused and played on waits unstored: the summary's close tries it once more,
+        // so that a disk with room again stores it (and its score reaches the table) now.
+        const TString what = KS50::Printf("The end of the story of %s", current_user_name().CStr());
+        commit_or_tell(what.CStr(), true);
     }
-    // The score of the end stored (this one, or one a Try again stored since) reaches the
-    // table.
+    // The score of the end reaches the table once the end is stored.
     if (score_hook_ != nullptr) {
-        score_hook_->settle_story_end();
+        settle_when_stored();
     }
     if (vars_hook_ != nullptr) {
         vars_hook_->clear();

@@ -56,10 +56,6 @@ public:
     // The new player starts unfinished, with the tutorial to come and no progress (stored in
     // the add's own commit) and no game variables.
     bool add_user(const KS50::TString& name) override;
-    // An end of the story given up for a player goes with that player: it follows a rename,
-    // and a delete drops it, so a later player of the same name starts with none of it.
-    bool delete_user(int index) override;
-    bool rename_user(int index, const KS50::TString& name) override;
 
     // The current player's progress back to nothing, in one commit, game variables included.
     // Refused, told; its Try again zeroes them again for the player of that name.
@@ -67,13 +63,12 @@ public:
     // The playthrough is over: "finished", the progress and the game variables back to nothing,
     // the score the summary computed (the score hook's story end) and what `also` writes into
     // the open transaction (the saved game's clearing) in one commit, the variables in memory
-    // forgotten; then the stored end's score reaches the score table. Refused, told; its Try
-    // again stores it all again for the player of that name, and that player's next end (the
-    // summary's) stores the other writes with its own all the same. A player already finished
-    // with nothing to zero and nothing else to write stores nothing.
+    // forgotten; then the stored end's score reaches the score table. Refused, told; it waits,
+    // read as written, for the next commit (its Try again, or the game's next one), and the
+    // score reaches the table once the end is stored. A player already finished with nothing
+    // to zero and nothing else to write stores nothing, but for what waits unstored, which is
+    // tried once more (the summary's close after an end played on).
     void finish_playthrough(const std::function<void()>& also);
-    // Whether an end of the current player's story was refused and waits unstored.
-    bool end_unstored() const { return unstored_ends_.count(current_user_name()) != 0; }
     // The settings flag "prerelease".
     static bool is_pre_release();
     // The play clock's whole seconds join the current player's "time_played", in a commit of
@@ -99,6 +94,9 @@ private:
     // The installed game profiles' variables emptied for the player spoken for (a Try again may
     // run after these profiles have gone).
     static void put_vars_cleared();
+    // The current player's stored end of the story reaches the score table once nothing waits
+    // unstored, while that player is current.
+    void settle_when_stored();
     bool lua_is_playthrough_started();
     bool lua_is_collectors_edition();
     bool lua_is_playing_collectors();
@@ -108,10 +106,6 @@ private:
 
     profile_vars_hook* vars_hook_ = nullptr;
     profile_score_hook* score_hook_ = nullptr;
-    // The writes of an end of the story the disk refused (the saved game's clearing), by the
-    // player whose story ended: they join that player's next end's commit, whatever the player
-    // answered the refusal's notice.
-    std::map<KS50::TString, std::function<void()>> unstored_ends_;
 };
 
 // The game's start-up of the players and their options: the process's profiles made over the

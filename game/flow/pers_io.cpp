@@ -54,16 +54,21 @@ void pers_io_prefs::write(const TString& key, const void* bytes, int length) {
     // Outside a save (a level table written on a level change) the text, its listing and
     // the flag still go in together, with any text held from a refused write before.
     stage(held_, held_order_, key, data, length);
-    store_held();
+    store_held_texts(false);
 }
 
 bool pers_io_prefs::store_held() {
+    // A Try again: with nothing new, it commits what waits all the same.
+    return store_held_texts(true);
+}
+
+bool pers_io_prefs::store_held_texts(bool again) {
     if (held_order_.empty()) {
         write_refused_ = false;
         return true;
     }
     put_texts(held_, held_order_);
-    write_refused_ = !commit_or_roll_back("A written text");
+    write_refused_ = !commit_or_keep("A written text", -1, again);
     return !write_refused_;
 }
 
@@ -83,8 +88,8 @@ void pers_io_prefs::put_texts(const std::map<TString, std::string>& texts,
     }
 }
 
-bool pers_io_prefs::commit_or_roll_back(const char* what) {
-    if (profiles::commit()) {
+bool pers_io_prefs::commit_or_keep(const char* what, int drop_mark, bool again) {
+    if (profiles::commit(again)) {
         held_.clear();
         held_order_.clear();
         write_refused_ = false;
@@ -92,10 +97,12 @@ bool pers_io_prefs::commit_or_roll_back(const char* what) {
         last_error_ = TString();
         return true;
     }
-    // What the disk refused must not reach it with a later commit: the last good save stays
-    // as it was.
     last_error_ = profiles::storage_error();
-    profiles::rollback();
+    if (drop_mark >= 0) {
+        // A refused save must not reach the disk with a later commit: the last good save stays
+        // as it was until the save runs again (or its owner gives it up).
+        profiles::drop_since(drop_mark);
+    }
     has_saved_data();
     game_log(kChannel, "%s could not be stored: %s", what, last_error_.CStr());
     return false;
@@ -134,6 +141,9 @@ bool pers_io_prefs::end_save(const TString& saved_game_key) {
         return true;
     }
     saving_ = false;
+    // Taken back whole when refused: everything of the save goes in after the mark (the held
+    // texts again among it; they wait on before it).
+    const int mark = profiles::write_mark();
     put_texts(staged_, staged_order_);
     profiles::set_user_int(saved_game_key, 1, false);
     staged_.clear();
@@ -147,12 +157,14 @@ bool pers_io_prefs::end_save(const TString& saved_game_key) {
         clear_waiting_ = false;
         return true;
     }
-    return commit_or_roll_back("The save");
+    // A save always goes to the disk: a text refused before it (the level's table) waits for
+    // the answer this save's owner hears.
+    return commit_or_keep("The save", mark, true);
 }
 
 void pers_io_prefs::clear() {
     put_clear();
-    if (!commit_or_roll_back("The cleared set")) {
+    if (!commit_or_keep("The cleared set")) {
         clear_refused();
     }
 }
@@ -162,27 +174,21 @@ void pers_io_prefs::clear_refused() {
     // next commit stores the clearing before anything of its own.
     clear_waiting_ = true;
     has_saved_data_ = false;
-    // Told as every refused save is. Its Try again stores the clearing for the player it was
-    // refused for, unless a commit of the set has stored it since: clearing again then would
-    // throw away what the game stored after it.
-    const TString player = profiles::current_user_name();
-    refused_save_report(last_error_, [alive = std::weak_ptr<pers_io_prefs*>(self_), player] {
+    // Told as every refused save is. The clearing waits in the database, read as written, and
+    // the next commit stores it: its Try again is that commit at once. A commit that stored
+    // it since leaves nothing to store.
+    refused_save_report(last_error_, [alive = std::weak_ptr<pers_io_prefs*>(self_)] {
         const std::shared_ptr<pers_io_prefs*> io = alive.lock();
-        if (!io || !(*io)->clear_waiting_) {
-            game_log(kChannel, "The cleared set was stored since: nothing to store again");
-            return;
-        }
-        if (!profiles::as_user(profiles::user_index(player), [&io] { (*io)->store_clearing(); })) {
-            game_log(kChannel, "The cleared set of %s not stored: no such player any more",
-                     player.CStr());
+        if (io && (*io)->clear_waiting_) {
+            (*io)->store_clearing();
+        } else if (!profiles::commit_or_tell("The cleared set", true)) {
+            game_log(kChannel, "The cleared set waits for the next commit");
         }
     });
 }
 
 void pers_io_prefs::store_clearing() {
-    // The clearing, and the texts held since, in one commit.
-    put_texts(held_, held_order_);
-    if (!commit_or_roll_back("The cleared set")) {
+    if (!commit_or_keep("The cleared set", -1, true)) {
         clear_refused();
     }
 }

@@ -6,8 +6,9 @@
 // A save is one commit: while a save runs its texts wait in memory (reads see them), and when
 // it ends they reach the database together with the key list and both flags in one
 // transaction. A program killed at any moment therefore leaves the previous save or the new
-// one, never a mix. A text written outside a save (a level's table as the level is left) is
-// committed at once; when the disk refuses it the text is held until it is stored.
+// one, never a mix; a refused save is taken back whole. A text written outside a save (a
+// level's table as the level is left) is committed at once; when the disk refuses it the text
+// waits, read as written, and rides the next commit, whatever it stores.
 #pragma once
 
 #include <map>
@@ -39,14 +40,13 @@ public:
     virtual KS50::TString last_error() const { return KS50::TString(); }
     // Forgets every stored text of the set, in a commit of its own. Refused, it is told (its Try
     // again stores the clearing), the set reads as empty all the same, and its clearing joins
-    // the set's next commit (a save, a written text): a game given up never comes back with a
-    // later save.
+    // the next commit, whatever it stores: a game given up never comes back with a later save.
     virtual void clear() {}
     // The clearing alone, into the database's open transaction, for the commit of a caller that
     // stores more with it (the end of the story).
     virtual void put_clear() {}
     // Whether the last write outside a save was refused by the disk: its text is held, read
-    // back as written, and tries again with the next write or joins the next save.
+    // back as written, and rides the next commit (the next write's, a save's, any other).
     virtual bool write_refused() const { return false; }
     // Stores the held texts now; false when the disk refuses them again.
     virtual bool store_held() { return true; }
@@ -80,6 +80,7 @@ public:
     bool saving() const { return saving_; }
 
 private:
+    bool store_held_texts(bool again);
     std::vector<KS50::TString> saved_keys() const;
     void add_names(const std::vector<KS50::TString>& keys);
     // Every listed value and the list itself emptied, into the open transaction.
@@ -88,9 +89,10 @@ private:
     // The texts, their listing and the flag, into the database's open transaction.
     void put_texts(const std::map<KS50::TString, std::string>& texts,
                    const std::vector<KS50::TString>& order);
-    // Commits; refused, rolls back and keeps the storage's reason. Once stored, nothing is
-    // held any more.
-    bool commit_or_roll_back(const char* what);
+    // Commits; refused, keeps the storage's reason, and takes back the writes since
+    // `drop_mark` when one is given (a save's), else lets them wait, read as written, for the
+    // next commit. Once stored, nothing is held any more.
+    bool commit_or_keep(const char* what, int drop_mark = -1, bool again = false);
     // A clearing refused: the set reads as empty until a commit stores it, and it is told.
     void clear_refused();
     // A notice's Try again of the clearing.

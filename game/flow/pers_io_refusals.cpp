@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,9 +26,32 @@ std::deque<numbered_refusal>& waiting() {
 unsigned gReported = 0;
 unsigned gRetried = 0;
 
+std::vector<std::function<void()>>& carried() {
+    static auto* writes = new std::vector<std::function<void()>>;
+    return *writes;
+}
+
 }  // namespace
 
-void refused_save_report(const KS50::TString& reason, std::function<void()> retry) {
+void refused_file_report(const KS50::TString& reason, std::function<void()> write_again) {
+    std::function<void()> carry = [write_again] {
+        game_log("pers", "A file's refused write waits for the next stored commit");
+        carried().push_back(write_again);
+    };
+    refused_save_report(reason, std::move(write_again), std::move(carry));
+}
+
+void refused_saves_carry() {
+    // Taken out first: a write refused again reports itself anew.
+    std::vector<std::function<void()>> writes = std::move(carried());
+    carried().clear();
+    for (const std::function<void()>& write : writes) {
+        write();
+    }
+}
+
+void refused_save_report(const KS50::TString& reason, std::function<void()> retry,
+                         std::function<void()> give_up, bool play_on_unsaved) {
     game_log("pers", "A save was refused: %s",
              reason.IsEmpty() ? "no reason given" : reason.CStr());
     // Counted as it runs, whoever runs it: a window showing stored data looks again after one.
@@ -37,7 +61,8 @@ void refused_save_report(const KS50::TString& reason, std::function<void()> retr
             retry();
         }
     };
-    waiting().push_back({{reason, std::move(counted)}, ++gReported});
+    waiting().push_back(
+        {{reason, std::move(counted), std::move(give_up), play_on_unsaved}, ++gReported});
 }
 
 unsigned refused_saves_retried() {
@@ -73,16 +98,26 @@ refused_save joined_refusal(std::vector<refused_save> joined) {
         named.push_back(save.reason);
         reason = reason.IsEmpty() ? save.reason : reason + "; " + save.reason;
     }
-    auto retry = [joined = std::move(joined)] {
+    const bool unsaved = std::any_of(joined.begin(), joined.end(),
+                                     [](const refused_save& save) { return save.play_on_unsaved; });
+    auto shared = std::make_shared<std::vector<refused_save>>(std::move(joined));
+    auto retry = [shared] {
         const unsigned before = gReported;
-        for (const refused_save& save : joined) {
+        for (const refused_save& save : *shared) {
             if (save.retry) {
                 save.retry();
             }
         }
         refused_saves_join_since(before);
     };
-    return {reason, std::move(retry)};
+    auto give_up = [shared] {
+        for (const refused_save& save : *shared) {
+            if (save.give_up) {
+                save.give_up();
+            }
+        }
+    };
+    return {reason, std::move(retry), std::move(give_up), unsaved};
 }
 
 }  // namespace
@@ -120,4 +155,5 @@ refused_save refused_save_take() {
 
 void refused_saves_clear() {
     waiting().clear();
+    carried().clear();
 }

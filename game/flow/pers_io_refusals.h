@@ -1,7 +1,9 @@
 // Saves the disk refused outside the game's own saves (a player's game variables at a change of
 // player, the options), waiting to be told to the player as a refused game save is: one button
-// runs the save again ("Try again"), the other goes on without it. A save that is refused
-// again waits anew.
+// runs the save again ("Try again"), the other plays on with it unsaved ("Play on"). A save that
+// is refused again waits anew. Playing on never forgets what the player did: what the players'
+// file refused stays pending in it and rides its next commit, and a file's write given up is
+// made again once a commit of the players' file is stored (`refused_saves_carry`).
 #pragma once
 
 #include <functional>
@@ -13,10 +15,22 @@ struct refused_save {
     KS50::TString reason;
     // The save again; it reports itself once more when it is refused again.
     std::function<void()> retry;
+    // The player played on without it (null: nothing more to do).
+    std::function<void()> give_up;
+    // Playing on leaves the whole run unsaved (a new player given up), rather than keeping
+    // what the player does for a later commit: the notice says which.
+    bool play_on_unsaved = false;
 };
 
 // Joins the waiting saves (in order).
-void refused_save_report(const KS50::TString& reason, std::function<void()> retry);
+void refused_save_report(const KS50::TString& reason, std::function<void()> retry,
+                         std::function<void()> give_up = nullptr, bool play_on_unsaved = false);
+// A write of a file of its own (the volumes, the score table) the disk refused: given up, it is
+// written again after the next stored commit of the players' file, when the disk has room again.
+void refused_file_report(const KS50::TString& reason, std::function<void()> write_again);
+// The file writes given up, made again (each told anew when refused again): once a commit of the
+// players' file is stored.
+void refused_saves_carry();
 bool refused_save_waiting();
 // How many refusals were reported since the process started: a caller tells by the change
 // whether some work it ran has told its refusal already.
@@ -33,5 +47,5 @@ void refused_saves_withdraw_since(unsigned reported);
 void refused_saves_join_since(unsigned reported);
 // The oldest waiting save, which waits no more; an empty one when none waits.
 refused_save refused_save_take();
-// Forgets every waiting save.
+// Forgets every waiting save, and every file write given up (a run whose writes nobody keeps).
 void refused_saves_clear();

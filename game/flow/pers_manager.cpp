@@ -228,6 +228,9 @@ bool pers_manager::FinishSave() {
     saving = false;
     const TString flag = key_prefix + kSavedGameKey;
     const save_companion& joined = companion();
+    // Everything this save writes goes in after the mark (its companion's and the values waiting
+    // for the game among it): refused, it is all taken back, and what waited before stays.
+    const int mark = profiles::write_mark();
     if (joined.manager != this && (!io || io->commit_on_end)) {
         if (joined.join) {
             joined.join();
@@ -248,6 +251,7 @@ bool pers_manager::FinishSave() {
     if (stored) {
         return true;
     }
+    profiles::drop_since(mark);
     failed_ = true;
     failed_task_ = task;
     failed_marker_ = write_marker;

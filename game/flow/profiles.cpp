@@ -67,7 +67,8 @@ void profiles::clear_globals(KS50::TScript* script, const char* const* names, in
 void profiles::init(int flag, KS50::TScript* script) {
     auto_commit_ = flag != 0;
     database_ = std::make_unique<TPrefsDB>(auto_commit_);
-    making_told_.reset();
+    making_waits_ = false;
+    when_stored_.clear();
     if (database_->CreationRefused()) {
         making_refused();
     } else if (database_->IsReadOnly()) {
@@ -107,37 +108,34 @@ void profiles::init(int flag, KS50::TScript* script) {
 void profiles::making_refused() {
     const TString reason = database_->LastError();
     game_log(kChannel, "The players' file could not be made: %s", reason.CStr());
-    // After a Try again the database is made, or its refusal waits anew; otherwise the player
-    // chose to play on unsaved.
-    std::shared_ptr<int> told = answer_token(making_told_, [this] {
+    making_waits_ = true;
+    auto play_on = given_up([this] {
+        making_waits_ = false;
         if (database_ && !database_->IsOpen()) {
             keep_in_memory("the making of the players' file was given up");
         }
     });
-    refused_save_report(reason, [told] { make_again(); });
+    refused_save_report(reason, &profiles::make_again, std::move(play_on), true);
 }
 
-std::shared_ptr<int> profiles::answer_token(std::weak_ptr<int>& newest,
-                                            std::function<void()> given_up) {
-    std::shared_ptr<int> token(new int(0), [this, &newest, alive = std::weak_ptr<int>(alive_),
-                                            given_up = std::move(given_up)](int* gone) {
-        delete gone;
-        // A refusal of its Try again holds a newer token: the answer to that one decides.
-        if (!alive.expired() && newest.expired()) {
-            given_up();
+std::function<void()> profiles::given_up(std::function<void()> work) {
+    return [this, alive = std::weak_ptr<int>(alive_), work = std::move(work)] {
+        if (!alive.expired()) {
+            work();
         }
-    });
-    newest = token;
-    return token;
+    };
 }
 
-void profiles::first_player_given_up(const TString& name) {
-    // Stored meanwhile (Try again), or somebody to play: the player goes on as the notice
-    // left it.
-    if (!database_ || database_->IsInMemory() || has_current_user() || is_name_in_use(name)) {
+void profiles::new_player_given_up(const TString& name) {
+    // Stored meanwhile (a Try again of another notice): the player plays as stored.
+    if (!database_ || is_name_in_use(name)) {
         return;
     }
-    keep_in_memory("the refused first player was given up");
+    // Made in the players' file, the player would be stored with the next commit beside a
+    // refusal the player chose to leave unsaved; made in place of nobody, the newcomer would
+    // play another player's game. The run goes on unsaved, the newcomer current.
+    keep_in_memory(has_current_user() ? "the refused new player was given up"
+                                      : "the refused first player was given up");
     if (database_->IsInMemory()) {
         add_user(name);
     }
@@ -152,6 +150,8 @@ void profiles::keep_in_memory(const char* why) {
     game_log(kChannel,
              "Nothing of this run is stored: %s; its players live in memory until the game ends",
              why);
+    // The players' file stays as it is: the files of its players stay with them.
+    when_stored_.clear();
     stored_choice_ = database_->GetInt(kCurrentUserKey, kNoUser, TPrefsDB::kGlobals);
 }
 
@@ -165,6 +165,7 @@ void profiles::make_again() {
     if (!self.database_ || self.database_->IsOpen()) {
         return;
     }
+    self.making_waits_ = false;
     if (self.database_->MakeAgain()) {
         game_log(kChannel, "The players' file was made");
         self.stored_choice_ = self.database_->GetInt(kCurrentUserKey, kNoUser, TPrefsDB::kGlobals);
@@ -187,16 +188,11 @@ bool profiles::select_user(int index) {
     if (database_ && auto_commit_ && !commit_now()) {
         // A refused save of the leaving player is told already, and its Try again stores the
         // choice with it.
-        refuse(KS50::Printf("The choice of player %d", index), &profiles::retry_choice,
-               refused_saves_reported() == told);
+        refuse(KS50::Printf("The choice of player %d", index), refused_saves_reported() == told);
     }
     current_user_ = index;
     enter_user();
     return true;
-}
-
-void profiles::retry_choice() {
-    commit_or_tell("The choice of player", &profiles::retry_choice);
 }
 
 void profiles::put_new_user(int index, const TString& name) {
@@ -218,33 +214,32 @@ bool profiles::add_user(const TString& name) {
     const int index = database_->GetNumUsers();
     const int before = chosen_;
     const unsigned told = refused_saves_reported();
+    const int mark = database_->PendingMark();
     // The new player, its first values and its choice as the current one are kept in one
     // commit: a player kept but not current would be greeted with no name at the next start,
     // and nothing played would be saved for anyone.
     chosen_ = index;
     put_new_user(index, name);
     leave_user();
-    if (database_->GetNumUsers() <= index) {
-        put_new_user(index, name);  // the leaving player's refused save rolled it back
-    }
     if (auto_commit_ && !commit_now()) {
         // Nobody was added: whoever was current stays, and no later write may speak for a
-        // player who does not exist. One notice tells of it: its Try again saves the leaving
-        // player again too.
+        // player who does not exist. What waited unstored before waits on. One notice tells
+        // of it: its Try again saves the leaving player again too.
+        const TString reason = database_->LastError();
+        database_->DropSince(mark);
+        rolled_back();
         chosen_ = before;
         refused_saves_withdraw_since(told);
-        // Without a player to fall back on nobody could play: the notice's Play on makes this
-        // one for the run, in memory.
-        std::shared_ptr<int> answered;
-        if (!has_current_user()) {
-            answered =
-                answer_token(first_player_told_, [this, name] { first_player_given_up(name); });
-        }
-        refuse(KS50::Printf("The new player \"%s\"", name.CStr()), [name, answered] {
-            if (!is_name_in_use(name)) {
-                get().add_user(name);
-            }
-        });
+        game_log(kChannel, "The new player \"%s\" could not be stored: %s", name.CStr(),
+                 reason.CStr());
+        refused_save_report(
+            reason,
+            [name] {
+                if (!is_name_in_use(name)) {
+                    get().add_user(name);
+                }
+            },
+            given_up([this, name] { new_player_given_up(name); }), true);
         return false;
     }
     current_user_ = index;
@@ -265,23 +260,28 @@ bool profiles::delete_user(int index) {
     const int chosen = left == 0 ? kNoUser : (index - 1 >= 0 ? index - 1 : left - 1);
     // The player chosen is named current in the delete's own commit: stored apart, a restart
     // after a kill between the two would find whoever took the deleted player's index current.
+    const int mark = database_->PendingMark();
     database_->SetInt(kCurrentUserKey, chosen, TPrefsDB::kGlobals, false);
     database_->DeleteUser(index);
-    if (database_->GetNumUsers() == before || !commit_now()) {
-        // Refused: nobody moved, so the stored current player must not either.
-        refuse(KS50::Printf("The delete of player %d", index), [name] {
-            const int again = user_index(name);
-            if (again != kNoUser) {
-                get().delete_user(again);
-            }
-        });
+    if (database_->GetNumUsers() == before) {
+        database_->DropSince(mark);
+        rolled_back();
         return false;
     }
-    stored_choice_ = chosen;
-    // The files go once the player has: a refused delete keeps both.
-    if (on_delete_user_) {
-        on_delete_user_(name);
+    // Asked again whatever the database's own commit of the delete met: a refusal there is
+    // told here.
+    const bool stored = commit_now(true);
+    if (stored) {
+        stored_choice_ = chosen;
+    } else {
+        refuse(KS50::Printf("The delete of player %d", index));
     }
+    // The files go once the player has: until a commit stores the delete, they stay.
+    when_stored([this, name] {
+        if (on_delete_user_ && !is_name_in_use(name)) {
+            on_delete_user_(name);
+        }
+    });
     // Values waiting for the game save follow their players' new indexes.
     std::map<int, std::map<TString, TString>> moved;
     for (auto& [at, values] : with_game_) {
@@ -322,18 +322,15 @@ bool profiles::rename_user(int index, const TString& name) {
     const TString old_name = user_name(index);
     database_->SetString(kNameKey, tidy, index, false);
     if (auto_commit_ && !commit_now()) {
-        refuse(KS50::Printf("The rename of player %d", index), [old_name, tidy] {
-            const int again = user_index(old_name);
-            if (again != kNoUser) {
-                get().rename_user(again, tidy);
-            }
-        });
-        return false;
+        refuse(KS50::Printf("The rename of player %d", index));
     }
-    // The files follow the stored name, never a name the disk refused.
-    if (on_rename_user_) {
-        on_rename_user_(old_name, tidy);
-    }
+    // The files follow the stored name, never a name the disk refused: they move with the
+    // commit that stores it.
+    when_stored([this, old_name, tidy] {
+        if (on_rename_user_ && is_name_in_use(tidy)) {
+            on_rename_user_(old_name, tidy);
+        }
+    });
     return true;
 }
 
@@ -451,54 +448,66 @@ void profiles::set_user_bytes(const TString& key, const void* bytes, int length,
     get().write_bytes(key, bytes, std::max(length, 0), commit);
 }
 
-bool profiles::commit() {
-    return get().commit_now();
+bool profiles::commit(bool again) {
+    return get().commit_now(again);
 }
 
-void profiles::rollback() {
+int profiles::write_mark() {
+    profiles& self = get();
+    return self.database_ ? self.database_->PendingMark() : 0;
+}
+
+void profiles::drop_since(int mark) {
     profiles& self = get();
     if (self.database_) {
-        self.database_->Rollback();
+        self.database_->DropSince(mark);
         self.rolled_back();
     }
 }
 
-bool profiles::commit_or_tell(const char* what, std::function<void()> redo) {
+bool profiles::unstored() {
+    const profiles& self = get();
+    return self.database_ && self.database_->HasPending();
+}
+
+bool profiles::commit_or_tell(const char* what, bool again) {
     profiles& self = get();
-    if (self.commit_now()) {
+    if (self.commit_now(again)) {
         return true;
     }
-    self.refuse(what, std::move(redo));
+    self.refuse(what);
     return false;
 }
 
-bool profiles::store_for_user(const TString& what, std::function<void()> put) {
+bool profiles::store_for_user(const TString& what, const std::function<void()>& put) {
     const TString name = current_user_name();
     put();
-    const TString told = KS50::Printf("%s of %s", what.CStr(), name.CStr());
-    return commit_or_tell(told.CStr(), [what, name, put] {
-        // Found by name: a delete moves the indexes of the players after it.
-        const int again = user_index(name);
-        if (again == kNoUser) {
-            game_log(kChannel, "%s of %s not stored: no such player any more", what.CStr(),
-                     name.CStr());
-            return;
-        }
-        as_user(again, [&what, &put] { store_for_user(what, put); });
-    });
+    return commit_or_tell(KS50::Printf("%s of %s", what.CStr(), name.CStr()).CStr());
 }
 
-void profiles::refuse(const TString& what, std::function<void()> redo, bool tell) {
+void profiles::refuse(const TString& what, bool tell) {
     const TString reason = database_->LastError();
-    database_->Rollback();
-    rolled_back();
     game_log(kChannel, "%s could not be stored: %s", what.CStr(), reason.CStr());
-    if (tell) {
-        refused_save_report(reason, std::move(redo));
+    if (!tell) {
+        return;
     }
+    // What the commit held waits in the database, read as written, for the next commit: Try
+    // again is that commit at once, Play on leaves it to the game's next one.
+    const TString again = what;
+    refused_save_report(
+        reason, [again] { commit_or_tell(again.CStr(), true); },
+        [again] { game_log(kChannel, "%s waits for the next commit", again.CStr()); });
 }
 
-bool profiles::commit_now() {
+void profiles::when_stored(std::function<void()> work) {
+    if (database_ && database_->HasPending()) {
+        when_stored_.push_back(std::move(work));
+        return;
+    }
+    work();
+}
+
+bool profiles::commit_now(bool again) {
     if (!database_) {
         return true;
     }
@@ -507,6 +516,12 @@ bool profiles::commit_now() {
     if (chosen_ != stored_choice_) {
         database_->SetInt(kCurrentUserKey, chosen_, TPrefsDB::kGlobals, false);
     }
+    if (!again && !database_->HasNewWrites() && database_->HasPending()) {
+        // Nothing changed since the disk refused what waits, and that was told: a commit now
+        // could only be refused again, one more notice for the same writes. The next change
+        // (or the notice's Try again) commits.
+        return true;
+    }
     if (!database_->Commit()) {
         return false;
     }
@@ -514,6 +529,17 @@ bool profiles::commit_now() {
     if (with_game_put_) {
         with_game_.clear();
         with_game_put_ = false;
+    }
+    // Taken out first: what follows may commit again.
+    std::vector<std::function<void()>> follow = std::move(when_stored_);
+    when_stored_.clear();
+    for (const std::function<void()>& work : follow) {
+        work();
+    }
+    // A file's write given up waits for a disk with room again, which a stored commit shows;
+    // a run kept in memory shows nothing of the disk.
+    if (!database_->IsInMemory()) {
+        refused_saves_carry();
     }
     return true;
 }

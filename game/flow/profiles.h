@@ -57,10 +57,15 @@ public:
     // refused making given up (the notice's Play on) leave the run unsaved: the players live
     // in memory until the game ends, so that a player can still be made and play, and nothing
     // of the run is stored (the log says so once).
+    //
+    // Every other write the disk refuses stays in the database as written: the game reads it
+    // back, and each later commit carries it until one stores it, whether the player answered
+    // its notice with Try again (a commit at once) or Play on (the next commit). Only a new
+    // player (below) and a game save (pers_io) take back what their refused commit held.
     virtual void init(int flag, KS50::TScript* script);
     // Whether the refused making of the database waits to be told or answered: until then the
     // closed database is not yet a run left unsaved.
-    bool making_waits() const { return !making_told_.expired(); }
+    bool making_waits() const { return making_waits_; }
     // Whether nothing of this run reaches the players' file (see `init`): the player was told
     // so once, and a write refused elsewhere in the data folder is no news.
     bool run_unsaved() const;
@@ -73,23 +78,24 @@ public:
     // The new player gets the next index, its name and its first values, and becomes current,
     // all in one commit with the leaving player's save. Refused, nothing of it is kept: the
     // players and the current player stay as they were, the refusal waits to be told, and its
-    // Try again adds the player again. False then. With nobody current to fall back on (the
-    // first player), the notice given up (Play on) leaves the run unsaved (see `init`) and
-    // makes the player there, current.
+    // Try again adds the player again. False then. Its notice given up (Play on), the run goes
+    // on unsaved (see `init`) with the new player made there, current: the player plays as
+    // themselves, and no other player's stored values are touched.
     virtual bool add_user(const KS50::TString& name);
     // Nothing at all for an index that names no player. Otherwise the player goes and the
     // previous player (or the last, when the first went) becomes current, the delete and the
     // "curuser" of the player chosen in one commit; with nobody left, nobody is current and
     // "curuser" says so. Only once that is stored does the delete callback remove the
-    // player's files. Refused, the player stays with its files and the refusal waits to be
-    // told, its Try again deleting the player of that name. False unless deleted.
+    // player's files. Refused, the delete stands in the game and rides the later commits, the
+    // files waiting for the one that stores it, and the refusal waits to be told. False when
+    // nobody was deleted.
     virtual bool delete_user(int index);
     // The name is tidied first (`tidy_name`). A name that `check_name` refuses is logged and
     // nothing changes; the player's own name again changes nothing either (no callback), so a
     // rename never moves a player's files onto themselves or onto another player's. The name
-    // is committed first and only then do the files follow it (the rename callback): a
-    // refused commit keeps the old name and the files where they were, and waits to be told,
-    // its Try again renaming the player again. True once renamed.
+    // is committed first and only then do the files follow it (the rename callback): refused,
+    // the new name stands in the game and rides the later commits, the files staying where
+    // they are until one stores it, and the refusal waits to be told. True once renamed.
     virtual bool rename_user(int index, const KS50::TString& name);
 
     void set_on_new_user(user_callback callback) { on_new_user_ = std::move(callback); }
@@ -99,8 +105,8 @@ public:
     // Players and the current player's values, on the process-wide profiles. A player who
     // does not exist reads as the defaults and keeps nothing written. Writes reach the disk
     // at once unless `commit` is false; then they wait in the database's open transaction
-    // for the next commit. A write the disk refuses is rolled back (the value reads as last
-    // stored) and waits to be told; its Try again writes it again for the same player.
+    // for the next commit. A write the disk refuses reads as written, waits to be told, and
+    // rides every later commit until one stores it.
     static int num_users();
     static KS50::TString user_name(int index);
     static KS50::TString current_user_name();
@@ -138,27 +144,30 @@ public:
     // were counted in ends unsaved, and the game a restart resumes never had them.
     static void drop_with_game();
     // Runs `work` with player `index` standing in for the current one, so that what it reads
-    // and writes is that player's (a refused save of a player who has since left, tried
-    // again). False, and nothing run, when the index names no player.
+    // and writes is that player's. False, and nothing run, when the index names no player.
     static bool as_user(int index, const std::function<void()>& work);
     // The index of the player called exactly `name`, or kNoUser.
     static int user_index(const KS50::TString& name);
     // Writes what waits in the database's transaction, the current player's choice with it
-    // while that is not yet stored; false when the disk refused it.
-    static bool commit();
-    // Drops what waits in the database's transaction: the stored values stay as last
-    // committed.
-    static void rollback();
-    // Commits what waits; refused, rolls it back, logs it as `what` and lets the refusal wait
-    // to be told, its Try again running `redo` (which writes again and calls this anew).
-    static bool commit_or_tell(const char* what, std::function<void()> redo);
+    // while that is not yet stored; false when the disk refused it (it then waits on, read as
+    // written, for the next commit). Stored, what waited on it follows (a player's files, the
+    // file writes given up). Nothing written since the disk last refused what waits (that was
+    // told) is not committed again, and answers true, unless `again` (a Try again) asks.
+    static bool commit(bool again = false);
+    // A mark of what waits unstored, and the writes since it taken back (a refused game save):
+    // what waited before the mark waits on.
+    static int write_mark();
+    static void drop_since(int mark);
+    // Whether writes wait for a commit to store them (refused, and not stored since).
+    static bool unstored();
+    // Commits what waits (see `commit`); refused, logs it as `what` and lets the refusal wait
+    // to be told, its Try again committing again. What was written waits on either way.
+    static bool commit_or_tell(const char* what, bool again = false);
     // What every write of a player's own values goes through: `put` writes them into the
     // database's open transaction for the current player, and they are committed at once.
-    // Refused, they are rolled back, logged as `what` (with the player's name) and the refusal
-    // waits to be told; its Try again runs `put` again for the player of that name, found then
-    // (the indexes may have moved, another player may be current): a player gone by then is
-    // logged and nothing is written for anybody. False when refused.
-    static bool store_for_user(const KS50::TString& what, std::function<void()> put);
+    // Refused, they are logged as `what` (with the player's name) and the refusal waits to be
+    // told; they wait, read as written, for the next commit. False when refused.
+    static bool store_for_user(const KS50::TString& what, const std::function<void()>& put);
     // Why the database last refused a write or a commit (empty when it did not).
     static KS50::TString storage_error();
     // The stand-in's values are forgotten (tests of other parts).
@@ -182,6 +191,9 @@ protected:
     // transaction with `write_new`: the add's commit stores them with the player.
     virtual void new_user_values(int /*index*/) {}
     void write_new(int index, const KS50::TString& key, int value);
+    // Runs `work` once nothing written waits unstored: at once, or after the commit that
+    // stores it (never, in a run that goes on unsaved before).
+    void when_stored(std::function<void()> work);
     KS50::TScript* script() const { return script_; }
     // Sets the named globals of the script to nil (a destructor's last word to the script).
     static void clear_globals(KS50::TScript* script, const char* const* names, int count);
@@ -194,19 +206,15 @@ private:
         bool text = true;
     };
 
-    // The refused making of the database, told; its Try again runs `make_again`. Once the
-    // notice lets it go without a database made or refused anew (Play on), the run goes on
-    // unsaved.
+    // The refused making of the database, told; its Try again runs `make_again`, its Play on
+    // leaves the run unsaved.
     void making_refused();
     static void make_again();
-    // A token for a refusal's Try again, which `newest` then follows: let go (the notice
-    // answered, whichever way) while these profiles live and no newer token took its place
-    // (the Try again refused anew), it runs `given_up`, which looks whether the Try again
-    // did its work.
-    std::shared_ptr<int> answer_token(std::weak_ptr<int>& newest, std::function<void()> given_up);
-    // The refused first player's notice let go: unless the player is stored, the run goes on
-    // unsaved with that player.
-    void first_player_given_up(const KS50::TString& name);
+    // A refusal's Play on for these profiles, while they live.
+    std::function<void()> given_up(std::function<void()> work);
+    // The refused new player's notice given up: unless the player was stored meanwhile, the
+    // run goes on unsaved with that player, current.
+    void new_player_given_up(const KS50::TString& name);
     // The players from here on in memory only, logged with why.
     void keep_in_memory(const char* why);
     bool has_current_user() const;
@@ -214,12 +222,13 @@ private:
     // refusal told, with a Try again that writes them again for the player of that name).
     void write_values(const std::vector<stored_value>& values, bool commit);
     void put_values(const std::vector<stored_value>& values);
-    bool commit_now();
+    // `again`: a Try again, which commits what waits even when nothing changed since its
+    // refusal.
+    bool commit_now(bool again = false);
     void rolled_back();
-    // Rolls back what the disk refused and logs it as `what`; told (unless it was already),
-    // the refusal waits for the player, whose Try again runs `redo`.
-    void refuse(const KS50::TString& what, std::function<void()> redo, bool tell = true);
-    static void retry_choice();
+    // Logs a refused commit as `what`; told (unless it was already), the refusal waits for the
+    // player, whose Try again commits again. What it held waits on.
+    void refuse(const KS50::TString& what, bool tell = true);
     // The name and the new player's values, and the choice of it, into the open transaction.
     void put_new_user(int index, const KS50::TString& name);
     int user_int(const KS50::TString& key, int fallback) const;
@@ -239,11 +248,10 @@ private:
     }
 
     std::unique_ptr<KS50::TPrefsDB> database_;
-    // Alive while the refused making's Try again waits (in the queue or on show); the
-    // notice's answer, whichever it is, lets it go.
-    std::weak_ptr<int> making_told_;
-    // Alive while the refused first player's Try again waits.
-    std::weak_ptr<int> first_player_told_;
+    // The refused making waits for the player's answer.
+    bool making_waits_ = false;
+    // What follows the commit that stores the writes waiting (a player's files).
+    std::vector<std::function<void()>> when_stored_;
     // Lives as long as these profiles: what outlives them (a notice's closure) looks here
     // before it speaks to them.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

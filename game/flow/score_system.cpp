@@ -144,7 +144,7 @@ void score_system::tell_refused_table() {
     const TString reason = GetStoreError();
     game_log("score", "The score table could not be written: %s",
              reason.IsEmpty() ? "no reason given" : reason.CStr());
-    refused_save_report(reason, [self = self_] {
+    refused_file_report(reason, [self = self_] {
         if (*self == nullptr) {
             game_log("score", "No score table to write any more");
             return;

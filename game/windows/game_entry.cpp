@@ -209,7 +209,12 @@ int LuaRefusedRetry(lua_State* /*state*/) {
 
 int LuaRefusedGiveUp(lua_State* /*state*/) {
     game_log("pers", "A refused save was given up: the player goes on unsaved");
+    // Taken out first, as for Try again: playing on may tell something of its own.
+    const refused_save shown = std::move(ShownRefusal());
     ShownRefusal() = refused_save();
+    if (shown.give_up) {
+        shown.give_up();
+    }
     return 0;
 }
 
@@ -399,8 +404,11 @@ void refused_save_tell() {
     refused_saves_join_since(0);
     ShownRefusal() = refused_save_take();
     const TString& reason = ShownRefusal().reason;
+    // Play on keeps what the player does for the next commit, unless it leaves the run unsaved.
+    const char* body =
+        ShownRefusal().play_on_unsaved ? "refused_play_on_unsaved_body" : "refused_play_on_body";
     notice_open(game_string("save_failed_title"),
-                game_string("save_failed_body", reason.IsEmpty() ? TString("-") : reason),
+                game_string(body, reason.IsEmpty() ? TString("-") : reason),
                 {{"save_failed_retry_label", kRefusedRetryGlobal},
                  {"save_failed_continue_label", kRefusedGiveUpGlobal}});
 }

@@ -85,9 +85,7 @@ void win_summary::finish() {
     // A refused end was told as the story ended, and Play on at its notice went on unsaved:
     // this try of the same end on the same disk tells nothing more (the next start on a good
     // disk ends the story again).
-    const game_profiles* players = game_profiles_get();
-    if (before != reported_at_open_ && refused_saves_reported() != before && players != nullptr &&
-        players->end_unstored()) {
+    if (before != reported_at_open_ && refused_saves_reported() != before && profiles::unstored()) {
         game_log("pers",
                  "The end of the story was refused again as the summary closed: told "
                  "already, not told again");

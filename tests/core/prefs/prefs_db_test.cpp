@@ -13,6 +13,7 @@
 #include "core/crypto/cipher.h"
 #include "core/debug/log.h"
 #include "core/files/file_index.h"
+#include "core/files/storage_faults.h"
 #include "core/prefs/prefs_db_data.h"
 #include "core/settings/settings.h"
 #include "tests/core/files/file_roots.h"
@@ -372,6 +373,47 @@ TEST_F(PrefsDBTest, DeletingAUserMovesTheLaterOnesDown) {
     EXPECT_EQ(2, db->GetNumUsers());
     EXPECT_EQ(TString("user1"), db->GetString("name", "", 0));
     EXPECT_EQ(2, db->GetInt("curuser", -1, kGlobals));  // left for the caller to choose
+}
+
+// A commit the disk refuses leaves its writes pending, read as written (a removal of a user
+// among them), until a commit stores them all; a drop back to a mark takes back only what came
+// after it; a value written as it reads is no new write.
+TEST_F(PrefsDBTest, RefusedWritesStayPendingUntilACommitStoresThem) {
+    SetStorageFault("full:1000000000");  // the hook's file layer is chosen as the file opens
+    auto db = Open();
+    db->SetString("name", "Ann", 0, true);
+    ASSERT_FALSE(db->HasPending());
+    SetStorageFaultChooser([](long long, const char*) { return true; });
+    db->SetInt("hints", 1, 0, false);
+    db->SetString("name", "Bob", 1, false);
+    db->SetInt("skips", 2, 1, false);
+    EXPECT_FALSE(db->Commit());
+    EXPECT_EQ(1, db->GetInt("hints", 0, 0));
+    EXPECT_EQ(2, db->GetNumUsers());
+    EXPECT_TRUE(db->HasPending());
+    EXPECT_FALSE(db->HasNewWrites());
+
+    const int mark = db->PendingMark();
+    db->SetInt("time", 3, 0, false);
+    EXPECT_TRUE(db->HasNewWrites());
+    db->DropSince(mark);
+    EXPECT_EQ(-1, db->GetInt("time", -1, 0));
+    EXPECT_EQ(1, db->GetInt("hints", 0, 0));
+    db->SetInt("hints", 1, 0, false);
+    EXPECT_FALSE(db->HasNewWrites()) << "a value written as it reads is a new write";
+
+    db->DeleteUser(0);  // its own commit refused too
+    EXPECT_EQ(1, db->GetNumUsers());
+    EXPECT_EQ(TString("Bob"), db->GetString("name", "", 0));
+    SetStorageFaultChooser(nullptr);
+    EXPECT_TRUE(db->Commit());
+    EXPECT_FALSE(db->HasPending());
+    db.reset();
+    SetStorageFault("");
+    db = Open();
+    EXPECT_EQ(1, db->GetNumUsers());
+    EXPECT_EQ(TString("Bob"), db->GetString("name", "", 0));
+    EXPECT_EQ(2, db->GetInt("skips", 0, 0));
 }
 
 TEST(FloatToStringTest, SixDecimals) {

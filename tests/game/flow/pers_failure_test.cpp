@@ -184,7 +184,8 @@ TEST_F(PersFailureTest, AFailedSaveGivenUpRunsItsTaskAndStoresNothing) {
 }
 
 // A level's table written as the level is left, refused: the manager waits as for a refused
-// save, and trying again stores the held text; given up, it goes with the next save.
+// save, and trying again stores the held text; given up, it reads as written and goes with the
+// next save.
 TEST_F(PersFailureTest, ALevelTableTheDiskRefusesWaitsForTheOwnerAndIsNeverLost) {
     ASSERT_TRUE(manager.save_now(false));
     const auto stored_text = [this](const char* key) {
@@ -206,7 +207,7 @@ TEST_F(PersFailureTest, ALevelTableTheDiskRefusesWaitsForTheOwnerAndIsNeverLost)
             manager.retry_save();
         } else {
             manager.abandon_save();
-            EXPECT_NE(stored_text("game_a_lv"), text);
+            EXPECT_EQ(manager.io->read("game_a_lv").CStr(), text);
             ASSERT_TRUE(manager.save_now(false));
         }
         EXPECT_EQ(manager.step(), pers_manager::kIdle);
@@ -370,9 +371,9 @@ TEST_F(VarsFailureTest, ARefusedSaveOfTheLeavingPlayersVariablesWaitsAndIsTriedA
 }
 
 // Every write of a player's own values refused, and the player deleted before the notice's Try
-// again: the Try again finds nobody of that name, writes nothing into the player current by
-// then, and says so in the log.
-TEST_F(VarsFailureTest, ARefusalTriedAgainAfterItsPlayerWentWritesIntoNobody) {
+// again: what was refused waits in that player's own record and goes with it, and nothing of it
+// reaches the player current by then, whatever the answers.
+TEST_F(VarsFailureTest, ARefusalWhosePlayerWentBeforeItsAnswerReachesNobodyElse) {
     struct refused_write {
         const char* what;
         std::function<void(VarsFailureTest&)> write;
@@ -425,8 +426,32 @@ TEST_F(VarsFailureTest, ARefusalTriedAgainAfterItsPlayerWentWritesIntoNobody) {
             refused_save_take().retry();
         }
         EXPECT_EQ(bobs(), before);
-        EXPECT_TRUE(world.logged("of Ann not stored: no such player any more"));
     }
+}
+
+// On a full disk, only a step that changes something is refused and told: choosing the player
+// who is current (as the players' window does as it opens, and its list), with variables and
+// values as stored, writes nothing; a value written as it reads writes nothing either. Choosing
+// another player is one notice; choosing again the one chosen then, nothing new.
+TEST_F(VarsFailureTest, AStepThatChangesNothingOnAFullDiskIsNeverRefused) {
+    world.players->add_user("Ann");
+    vars.visit_place("mill");
+    ASSERT_TRUE(world.players->select_user(0));
+    ASSERT_TRUE(world.players->select_user(1));
+    refused_saves_clear();
+    KS50::SetStorageFault("full:1");
+    for (int step = 0; step < 2; ++step) {
+        ASSERT_TRUE(world.players->select_user(1));
+    }
+    profiles::set_user_int("tutorial_on", profiles::get_user_int("tutorial_on", 1));
+    EXPECT_FALSE(refused_save_waiting()) << "a step that changed nothing was refused";
+    ASSERT_TRUE(world.players->select_user(0));
+    EXPECT_TRUE(refused_save_waiting());
+    refused_saves_clear();
+    ASSERT_TRUE(world.players->select_user(0));
+    EXPECT_FALSE(refused_save_waiting()) << "the same choice was told twice";
+    KS50::SetStorageFault("full:1000000000");
+    EXPECT_EQ(profiles::current_user_name(), "Bob");
 }
 
 TEST_F(VarsFailureTest, RefusedOptionsAreReportedAndStoredWhenTriedAgain) {
@@ -435,10 +460,12 @@ TEST_F(VarsFailureTest, RefusedOptionsAreReportedAndStoredWhenTriedAgain) {
     KS50::SetStorageFault("full:1");
     EXPECT_FALSE(options.save());
     KS50::SetStorageFault("full:1000000000");
-    EXPECT_EQ(profiles::get_user_int("mute", 0), 0) << "the refused options were read back";
+    EXPECT_EQ(profiles::get_user_int("mute", 0), 1) << "the player's options were dropped";
+    EXPECT_TRUE(profiles::unstored());
     ASSERT_TRUE(refused_save_waiting());
     refused_save_take().retry();
     EXPECT_FALSE(refused_save_waiting());
+    EXPECT_FALSE(profiles::unstored());
     EXPECT_EQ(profiles::get_user_int("mute", 0), 1);
 }
 

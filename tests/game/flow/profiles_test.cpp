@@ -141,9 +141,10 @@ TEST_F(ProfilesTest, SelectionAcceptsMinusOneAndRefusesOutsideTheList) {
 struct committing_save : profile_vars_hook {
     explicit committing_save(ProfilesTest& owner) : test(owner) {}
     void save() override {
+        const int mark = profiles::write_mark();
         profiles::set_user_int("left_at", 7, false);
         if (refused) {
-            profiles::rollback();
+            profiles::drop_since(mark);  // a game save refused takes its writes back
         } else {
             profiles::commit();
         }
@@ -306,9 +307,10 @@ TEST_F(ProfilesTest, GlobalsGoWithTheProfiles) {
     EXPECT_EQ(world.script->GetGlobalNumber("r"), 1);
 }
 
-// A rename or a delete the disk refuses changes nothing, the player's files included (their
-// callbacks run only once the change is stored), is told, and its Try again makes it.
-TEST(ProfilesRefused, ARefusedRenameOrDeleteKeepsThePlayerAndTheFilesAndIsMadeByTryAgain) {
+// A rename or a delete the disk refuses stands in the game and is told; the player's files stay
+// where they are until a commit stores the change (their callbacks run only then): its Try
+// again, or after Play on the game's next commit, here another player's value.
+TEST(ProfilesRefused, ARefusedRenameOrDeleteStandsAndItsFilesFollowTheCommitThatStoresIt) {
     struct change {
         const char* what;
         std::function<bool(profiles&)> make;
@@ -322,36 +324,48 @@ TEST(ProfilesRefused, ARefusedRenameOrDeleteKeepsThePlayerAndTheFilesAndIsMadeBy
          "delete Ann"},
     };
     for (const change& c : changes) {
-        SCOPED_TRACE(c.what);
-        KS50::SetStorageFault("full:1000000000");  // armed before the players' file opens
-        profile_world world;
-        world.players->add_user("Ann");
-        world.players->add_user("Bob");
-        std::string files;
-        world.players->set_on_rename_user([&files](const TString& from, const TString& to) {
-            files += std::string("move ") + from.CStr() + " " + to.CStr();
-        });
-        world.players->set_on_delete_user(
-            [&files](const TString& name) { files += std::string("delete ") + name.CStr(); });
-        const auto players = [&world] {
-            world.reopen();
-            std::string kept;
-            for (int i = 0; i < profiles::num_users(); ++i) {
-                kept += std::string(profiles::user_name(i).CStr()) + " ";
+        for (const bool try_again : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (try_again ? ", Try again" : ", Play on"));
+            KS50::SetStorageFault("full:1000000000");  // armed before the players' file opens
+            profile_world world;
+            world.players->add_user("Ann");
+            world.players->add_user("Bob");
+            std::string files;
+            world.players->set_on_rename_user([&files](const TString& from, const TString& to) {
+                files += std::string("move ") + from.CStr() + " " + to.CStr();
+            });
+            world.players->set_on_delete_user(
+                [&files](const TString& name) { files += std::string("delete ") + name.CStr(); });
+            const auto players = [] {
+                std::string kept;
+                for (int i = 0; i < profiles::num_users(); ++i) {
+                    kept += std::string(profiles::user_name(i).CStr()) + " ";
+                }
+                return kept + "/ " + profiles::current_user_name().CStr();
+            };
+            refused_saves_clear();
+            KS50::SetStorageFault("full:1");
+            EXPECT_TRUE(c.make(*world.players));
+            KS50::SetStorageFault("full:1000000000");
+            EXPECT_EQ(players(), c.players_after);
+            EXPECT_EQ(files, "") << "files changed for a change the disk refused";
+            ASSERT_TRUE(refused_save_waiting()) << "not told";
+            const refused_save told = refused_save_take();
+            EXPECT_FALSE(refused_save_waiting()) << "told twice";
+            if (try_again) {
+                told.retry();
+            } else {
+                told.give_up();
+                EXPECT_EQ(files, "");
+                profiles::set_user_int("mute", 1);
             }
-            return kept + "/ " + profiles::current_user_name().CStr();
-        };
-        refused_saves_clear();
-        KS50::SetStorageFault("refuse:1");
-        EXPECT_FALSE(c.make(*world.players));
-        EXPECT_EQ(files, "") << "files changed for a change the disk refused";
-        ASSERT_TRUE(refused_save_waiting()) << "not told";
-        refused_save_take().retry();
-        EXPECT_FALSE(refused_save_waiting());
-        EXPECT_EQ(files, c.files_after);
-        EXPECT_EQ(players(), c.players_after);
-        refused_saves_clear();
-        KS50::SetStorageFault("");
+            EXPECT_FALSE(refused_save_waiting());
+            EXPECT_EQ(files, c.files_after);
+            world.reopen();
+            EXPECT_EQ(players(), c.players_after);
+            refused_saves_clear();
+            KS50::SetStorageFault("");
+        }
     }
 }
 

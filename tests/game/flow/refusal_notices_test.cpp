@@ -1,9 +1,9 @@
 // Refusals of the disk outside the game's own saves, each told once with a Try again that
 // stores what was refused: the volume file's rewrite (refused at its content or at its rename,
 // or again before the player answered), the making of the players' file at a first start,
-// refused at any write of it, and that start's first player (either given up, the run goes on
-// unsaved); a new player's cleared game variables, whose refusal is told and whose next commit
-// stores what the game changed since.
+// refused at any write of it, and a new player, the first or beside another (either given up,
+// the run goes on unsaved as that player); a new player's cleared game variables, whose refusal is
+// told and whose next commit stores what the game changed since.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -222,7 +222,8 @@ TEST_F(FirstStart, ARefusedMakingRefusedAgainIsToldAgainAndGivenUpStaysUnmade) {
     EXPECT_FALSE(Database()->IsOpen());
     EXPECT_TRUE(world.players->making_waits());
     EXPECT_FALSE(world.players->run_unsaved());
-    told.clear();  // given up
+    told[0].give_up();
+    told.clear();
     EXPECT_FALSE(world.players->making_waits());
     EXPECT_TRUE(world.players->run_unsaved());
     EXPECT_TRUE(Database()->IsInMemory());
@@ -235,36 +236,46 @@ TEST_F(FirstStart, ARefusedMakingRefusedAgainIsToldAgainAndGivenUpStaysUnmade) {
     EXPECT_FALSE(fs::exists(world.path("prefsdb.dat")));
 }
 
-// The disk full from the first player's commit on: its Try again is refused anew, and given up
-// (Play on) the run goes on unsaved with that player current, since nobody else could play;
-// that is said once, and the file keeps no player. With a player to fall back on, a refused
-// new player given up leaves that one current and the file in use.
-TEST_F(FirstStart, ARefusedFirstPlayerGivenUpPlaysUnsaved) {
-    for (const bool fall_back : {false, true}) {
-        SCOPED_TRACE(fall_back ? "Bob current" : "the first player");
+// The disk full from a new player's commit on: its Try again is refused anew, and given up
+// (Play on) the run goes on unsaved with that player current, whether it is the first player or
+// another stands beside it: the newcomer plays as themselves, never in another player's game.
+// That is said once, and the file keeps what it held: no new player, the other's values as they
+// were.
+TEST_F(FirstStart, ARefusedNewPlayerGivenUpPlaysUnsavedAsThemselves) {
+    for (const bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "beside Bob" : "the first player");
         world.open();
-        if (fall_back) {
+        if (beside) {
             ASSERT_TRUE(world.players->add_user("Bob"));
+            profiles::set_user_int("time_played", 5);
         }
         KS50::SetStorageFault("full:1");
         EXPECT_FALSE(world.players->add_user("Ann"));
+        EXPECT_EQ(profiles::current_user_name(), beside ? "Bob" : "");
         std::vector<refused_save> told = Notices();
         ASSERT_EQ(told.size(), 1u);
         told[0].retry();
-        told = Notices();  // the first notice, answered, goes
+        told = Notices();
         ASSERT_EQ(told.size(), 1u) << "the Try again refused anew is told anew";
-        EXPECT_FALSE(Database()->IsInMemory()) << "taken for given up while it waits anew";
-        told.clear();  // given up
-        EXPECT_EQ(Database()->IsInMemory(), !fall_back);
-        EXPECT_EQ(world.players->run_unsaved(), !fall_back);
-        EXPECT_EQ(profiles::current_user_name(), fall_back ? "Bob" : "Ann");
-        EXPECT_EQ(world.logged("Nothing of this run is stored: the refused first player"),
-                  !fall_back);
+        EXPECT_FALSE(Database()->IsInMemory());
+        told[0].give_up();
+        EXPECT_TRUE(Database()->IsInMemory());
+        EXPECT_TRUE(world.players->run_unsaved());
+        EXPECT_EQ(profiles::current_user_name(), "Ann");
+        EXPECT_EQ(profiles::get_user_int("time_played", -1), 0) << "Ann plays another's game";
+        profiles::set_user_int("tutorial_on", 0);
+        EXPECT_EQ(profiles::get_user_int("tutorial_on", 1), 0);
+        EXPECT_TRUE(world.logged(beside
+                                     ? "Nothing of this run is stored: the refused new player"
+                                     : "Nothing of this run is stored: the refused first player"));
         EXPECT_TRUE(Notices().empty());
         KS50::SetStorageFault("full:1000000000");
         world.reopen();
-        EXPECT_EQ(Players(),
-                  fall_back ? std::vector<std::string>{"Bob"} : std::vector<std::string>{});
+        EXPECT_EQ(Players(), beside ? std::vector<std::string>{"Bob"} : std::vector<std::string>{});
+        if (beside) {
+            EXPECT_EQ(profiles::current_user_name(), "Bob");
+            EXPECT_EQ(profiles::get_user_int("time_played", -1), 5);
+        }
         world.close();
         Forget();
         world.lines.clear();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/files/storage_faults.h"
+#include "core/prefs/prefs_db.h"
 #include "core/script/script.h"
 #include "game/flow/board.h"
 #include "game/flow/board_links.h"
@@ -267,8 +268,10 @@ struct story_world {
             reader.GetScoreEntry(true, i, nullptr, nullptr, nullptr, &points, nullptr);
             rows += std::to_string(points) + " ";
         }
+        // The players' file as another program opens it: the game reads what waits unstored too.
+        KS50::TPrefsDB stored(true);
         return "rows " + rows + "medals " + std::to_string(reader.GetUserMedalCount()) +
-               ", finished " + std::to_string(profiles::get_user_int("finished", -1));
+               ", finished " + std::to_string(stored.GetInt("finished", -1));
     }
     // The refusals told, each taken as its notice takes it.
     int told() {
@@ -326,22 +329,37 @@ TEST(StoryEnd, AFullDiskAtTheEndIsOneNoticeAndItsTryAgainStoresTheEndAndItsScore
     EXPECT_EQ(story.told(), 0);
 }
 
-// The end's commit refused and given up ("Play on"), the program ended: the next start
-// resumes the story before its end, and the player ends it again. The table then holds that
-// end's row alone.
-TEST(StoryEnd, AnEndRefusedAndGivenUpScoresOnceWhenTheStoryEndsAgain) {
-    story_world story;
-    KS50::SetStorageFault("full:1");
-    story.end(1500);
-    EXPECT_EQ(story.told(), 1);
-    // The summary's close carries the end again: refused again, given up again.
-    story.world.players->finish_playthrough(nullptr);
-    EXPECT_EQ(story.told(), 1);
-    KS50::SetStorageFault("full:1000000000");
-    story.restart();
-    EXPECT_EQ(story.on_disk(), "rows medals 0, finished 0");
-    story.end(1400);
-    EXPECT_EQ(story.on_disk(), "rows 1400 medals 1, finished 1");
+// The end's commit refused and given up ("Play on"), and again at the summary's close. The disk
+// full still as the program ends, the next start resumes the
+// story before its end, and the player ends it again: the table then holds that end's row
+// alone. With room by the program's end, the end is stored then, and the next start scores it,
+// once.
+TEST(StoryEnd, AnEndRefusedAndGivenUpScoresOnce) {
+    for (const bool room_at_exit : {false, true}) {
+        SCOPED_TRACE(room_at_exit ? "room at the exit" : "full at the exit");
+        story_world story;
+        KS50::SetStorageFault("full:1");
+        story.end(1500);
+        EXPECT_EQ(story.told(), 1);
+        // The summary's close tries the end once more: refused again, given up again.
+        story.world.players->finish_playthrough(nullptr);
+        EXPECT_EQ(story.told(), 1);
+        story.stop();
+        if (room_at_exit) {
+            KS50::SetStorageFault("full:1000000000");
+        }
+        story.world.close();
+        KS50::SetStorageFault("full:1000000000");
+        story.world.open();
+        story.start();
+        if (room_at_exit) {
+            EXPECT_EQ(story.on_disk(), "rows 1500 medals 1, finished 1");
+            continue;
+        }
+        EXPECT_EQ(story.on_disk(), "rows medals 0, finished 0");
+        story.end(1400);
+        EXPECT_EQ(story.on_disk(), "rows 1400 medals 1, finished 1");
+    }
 }
 
 // The end stored, the table's write refused and given up: the row lives in memory only, and

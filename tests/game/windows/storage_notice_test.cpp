@@ -604,10 +604,14 @@ TEST_F(FailedSave, GivenUpQuitsWithNothingOfItStored) {
 }
 
 // A save outside the game's own (here the options, in the menu) refused by the disk is told
-// as the game's is: "Try again" stores it once there is room, "Play on" leaves it unstored.
-TEST_F(StorageNotice, ARefusedSaveOfTheOptionsIsToldAndStoredWhenTriedAgain) {
+// as the game's is: "Try again" stores it once there is room; "Play on" goes on with it, and
+// the next commit that goes through (here the one as the program ends) stores it. Each run
+// switches mute over.
+TEST_F(StorageNotice, ARefusedSaveOfTheOptionsIsToldAndStoredWhenTriedAgainOrPlayedOn) {
     ASSERT_TRUE(Make({"Ann"}));
+    int mute = 0;
     for (const char* press : {"button2", "button1"}) {
+        mute = 1 - mute;
         SCOPED_TRACE(press);
         Seen() = run_seen();
         Seen().press = press;
@@ -617,7 +621,7 @@ TEST_F(StorageNotice, ARefusedSaveOfTheOptionsIsToldAndStoredWhenTriedAgain) {
         ASSERT_TRUE(Seen().told.shown) << "no notice within " << kFramesToTell << " frames";
         EXPECT_EQ(Seen().told.title, "Progress not saved");
         EXPECT_EQ(Seen().told.buttons, (std::vector<std::string>{"Try again", "Play on"}));
-        EXPECT_EQ(ReadStoredGame(Folder()).mute, press == std::string("button1") ? 1 : 0);
+        EXPECT_EQ(ReadStoredGame(Folder()).mute, mute);
     }
 }
 

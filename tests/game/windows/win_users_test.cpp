@@ -416,8 +416,9 @@ struct UsersRefused : ArmedStorage, Users {
     }
 };
 
-// A new player and a rename the disk refused, each made by the notice's Try again: as the
-// window is drawn again it lists the players as stored, the new or renamed one current.
+// A new player the disk refused, made by the notice's Try again: as the window is drawn again it
+// lists the players as stored, the new one current. A rename refused stands at once, as the game
+// goes on with it, and Try again stores it as shown.
 TEST_F(UsersRefused, TheListShowsThePlayersTryAgainStored) {
     Players(2, 0);
     win_users* users = OpenUsers();
@@ -429,7 +430,7 @@ TEST_F(UsersRefused, TheListShowsThePlayersTryAgainStored) {
     };
     const change changes[] = {
         {"new_user('Cleo')", {"p0", "p1", "-", "-", "-"}, {"p0", "p1", "Cleo", "-", "-"}},
-        {"edit_user('Zed')", {"p0", "p1", "Cleo", "-", "-"}, {"p0", "p1", "Zed", "-", "-"}},
+        {"edit_user('Zed')", {"p0", "p1", "Zed", "-", "-"}, {"p0", "p1", "Zed", "-", "-"}},
     };
     for (const change& c : changes) {
         SCOPED_TRACE(c.call);
