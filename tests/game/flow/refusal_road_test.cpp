@@ -51,6 +51,7 @@
 #include "core/window/window_manager.h"
 #include "game/flow/cooldown.h"
 #include "game/flow/game_options.h"
+#include "game/flow/game_profiles.h"
 #include "game/flow/game_vars.h"
 #include "game/flow/pers_io_refusals.h"
 #include "game/flow/pers_manager.h"
@@ -65,6 +66,7 @@
 #include "game/windows/win_game.h"
 #include "platform/device_host.h"
 #include "port/window/window.h"
+#include "services/hiscores/hiscore_documents.h"
 #include "services/hiscores/local_store.h"
 #include "port/input/input_script.h"
 #include "tests/game/support/play_harness.h"
@@ -914,6 +916,9 @@ road_run RunProgram(const fs::path& home, const fs::path& script, const char* fa
     KS50::SetStorageFault(fault);
     road_run run;
     run.status = game_test::RunGame({command_line, &InitFindingTheFolder, draw});
+    // The plan was the run's: what is read or written after it (the store read back, a restart
+    // on a good disk) is none of its writes.
+    KS50::SetStorageFaultChooser(nullptr);
     KS50::SetStorageFault("");
     game_log_console_set(nullptr);
     std::fflush(stderr);
@@ -1081,6 +1086,13 @@ std::string StoredState(const fs::path& data_folder) {
                 size_t(std::max(database.GetBinary(key.c_str(), nullptr, 0, current), 0)), '\0');
             if (!plain.empty()) {
                 database.GetBinary(key.c_str(), &plain[0], int(plain.size()), current);
+            }
+            // The end's score is kept with a guid made new in every run: its score and medal
+            // are what the run kept.
+            KS50::TKeptScore end;
+            if (key == profile_score_hook::kStoryEndKey &&
+                KS50::ParseKeptScore(TString(plain.c_str()), end)) {
+                plain = std::to_string(end.score) + (end.medal ? " medal" : "");
             }
             state << " " << key << ":" << plain.size() << ":" << std::hex
                   << std::hash<std::string>()(plain) << std::dec;
