@@ -385,6 +385,8 @@ struct run_seen {
     // clicked.
     int buried = 0;
     int since_click = 0;
+    // The frames drawn with a notice on show.
+    int notice_frames = 0;
     // What the player met that a player could not get past (a notice under another window, a
     // click that did not answer it); the run was ended there.
     std::string fault;
@@ -727,6 +729,7 @@ void AnswerTheNotice() {
         seen.buried = 0;
         return;
     }
+    ++seen.notice_frames;
     if (notice->GetSerial() == seen.answered) {
         if (++seen.since_click > kNoticeFrames) {
             EndTheRun("the click on the notice's " + std::string(seen.press) +
@@ -1082,17 +1085,22 @@ std::string StoredState(const fs::path& data_folder) {
         // saved texts) must end as the clean run's too.
         state << ", values";
         for (const std::string& key : KeysOf(data_folder / "prefsdb.dat", current)) {
+            // The time played is read above, as a number (SameStore).
+            if (key == "time_played") {
+                continue;
+            }
             std::string plain(
                 size_t(std::max(database.GetBinary(key.c_str(), nullptr, 0, current), 0)), '\0');
             if (!plain.empty()) {
                 database.GetBinary(key.c_str(), &plain[0], int(plain.size()), current);
             }
-            // The end's score is kept with a guid made new in every run: its score and medal
-            // are what the run kept.
+            // The end's score is kept with a guid made new in every run, and counts the time
+            // played, which a notice on show adds to: that an end was kept, and its medal, are
+            // what the run must keep.
             KS50::TKeptScore end;
             if (key == profile_score_hook::kStoryEndKey &&
                 KS50::ParseKeptScore(TString(plain.c_str()), end)) {
-                plain = std::to_string(end.score) + (end.medal ? " medal" : "");
+                plain = end.medal ? "kept with a medal" : "kept";
             }
             state << " " << key << ":" << plain.size() << ":" << std::hex
                   << std::hash<std::string>()(plain) << std::dec;
@@ -1174,6 +1182,33 @@ std::set<std::string> GameLines(const std::string& output) {
         }
     }
     return lines;
+}
+
+// The frames a second of the road's game clock (the pace of tools/play_road.txt).
+constexpr int kPace = 30;
+
+// The state with its time played taken out into `seconds` (-1: none).
+std::string WithoutTimePlayed(const std::string& state, int* seconds) {
+    const std::string key = ", time_played ";
+    const size_t at = state.find(key);
+    *seconds = -1;
+    if (at == std::string::npos) {
+        return state;
+    }
+    const size_t end = state.find(',', at + key.size());
+    *seconds = std::atoi(state.c_str() + at + key.size());
+    return state.substr(0, at) + state.substr(end == std::string::npos ? state.size() : end);
+}
+
+// Whether a run's store is the clean run's. A player reading a notice plays on the game's
+// clock, a frame or two for each, so the time played may be more by the frames the notices
+// were on show (rounded up, and a second for the rounding of the stored seconds), never less.
+bool SameStore(const std::string& stored, const std::string& kept, int notice_frames) {
+    int seconds = -1;
+    int kept_seconds = -1;
+    const bool same = WithoutTimePlayed(stored, &seconds) == WithoutTimePlayed(kept, &kept_seconds);
+    const int more = (notice_frames + kPace - 1) / kPace + 1;
+    return same && seconds >= kept_seconds && (kept_seconds < 0 || seconds <= kept_seconds + more);
 }
 
 // The words of a stored state that the other lacks, each way: where two stores part.
@@ -1288,7 +1323,9 @@ private:
             EXPECT_EQ(plan.writes_unsaved, std::vector<std::string>{})
                 << "writes after the run went unsaved";
         } else {
-            EXPECT_EQ(stored, kept_) << Differences(stored, kept_) << "the refusals:" << fates;
+            EXPECT_TRUE(SameStore(stored, kept_, Seen().notice_frames))
+                << Differences(stored, kept_) << "the notices were on show for "
+                << Seen().notice_frames << " frames; the refusals:" << fates;
         }
     }
 
@@ -1584,7 +1621,9 @@ TEST_F(RefusalRoadPlay,
     EXPECT_EQ(Plan().refused, std::vector<size_t>{click}) << Named(units, click);
     EXPECT_EQ(Seen().notices, 1) << Named(units, click) << " began a full disk\n"
                                  << Telling(refused.output);
-    EXPECT_EQ(StoredState(home / data_folder), kept) << Telling(refused.output);
+    const std::string stored = StoredState(home / data_folder);
+    EXPECT_TRUE(SameStore(stored, kept, Seen().notice_frames))
+        << Differences(stored, kept) << Telling(refused.output);
 }
 
 // Played on, the end of the story among the rest: the summary and the credits follow, and the
