@@ -13,11 +13,14 @@
 // and skips must go with it; and a close whose time played must be stored with the game or
 // told.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -29,6 +32,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -41,11 +45,13 @@
 #include "core/script/lua_table.h"
 #include "core/settings/settings.h"
 #include "core/window/button.h"
+#include "core/window/modal_window.h"
 #include "core/window/text_control.h"
 #include "core/window/platform_services.h"
 #include "core/window/window_manager.h"
 #include "game/flow/cooldown.h"
 #include "game/flow/game_options.h"
+#include "game/flow/game_profiles.h"
 #include "game/flow/game_vars.h"
 #include "game/flow/pers_io_refusals.h"
 #include "game/flow/pers_manager.h"
@@ -55,8 +61,12 @@
 #include "game/flow/score_system.h"
 #include "game/flow/skip_button_manager.h"
 #include "game/model/game_log.h"
+#include "game/model/game_string.h"
 #include "game/windows/game_entry.h"
 #include "game/windows/win_game.h"
+#include "platform/device_host.h"
+#include "port/window/window.h"
+#include "services/hiscores/hiscore_documents.h"
 #include "services/hiscores/local_store.h"
 #include "port/input/input_script.h"
 #include "tests/game/support/play_harness.h"
@@ -327,8 +337,8 @@ TEST(RefusalRoad, EveryRefusedWriteIsToldOrCarriedAndTheRestartFindsWhatTheGameS
 // the second start, Play resuming the atelier, through every level to the end of the story, the
 // summary, the credits and the main menu, and Quit, over a copy of the folder the first start
 // left; each start with the disk refusing writes of it as they come, and the player answering
-// each notice as soon as it shows. A second start's run is followed by a restart on a good
-// disk, whose Play starts a game: a new one in the hall when every refusal was tried again.
+// each notice once it shows, by a click on it through the program's input. A second start's
+// run is followed by a restart on a good disk, whose Play starts a new game in the hall.
 //
 // A run per refused write would take the road dozens of times, and a refusal shifts the
 // writes that follow it, so the units of writes (a database transaction, a file rewritten
@@ -339,16 +349,12 @@ TEST(RefusalRoad, EveryRefusedWriteIsToldOrCarriedAndTheRestartFindsWhatTheGameS
 // wherever it comes, is not: it is the same unit again, and is let through. Each start is run
 // until every unit of the clean run's list has been refused in one run answered Try again and
 // in one answered Play on: each run refuses the first try of every other unit not refused yet
-// (the first run the first, third, fifth..., the second the others). The player answers every
-// notice as soon as it shows. Each refusal must have been told (a notice answered after it,
-// each notice taken by the oldest refusal of the kind its reason names, and those the game
-// joined into it with it, and no notice more than the refusals told, since a refusal told twice would pass for a later one's notice and
-// hide that one going untold), or carried whole by a later commit (a level's table refused as
-// the level is left joins the save that follows; a refusal as the program ends, with nobody
-// left to tell, is carried by the commits before it): what it would have stored ends as in the
-// clean run. Each run answered Try again must end with the clean run's store, its score table
-// and game variables too. A run answered Play on may stop at a picture the progress given up
-// no longer draws, never at a window that does not come.
+// (the first run the first, third, fifth..., the second the others). Which refusals a notice
+// tells is what the game's lines say: the line naming what could not be stored names the
+// refusal its thread made, a refused save waits to be told, and a notice tells the game's own
+// save refused or else every refused save waiting, joined. Whichever way the notices are
+// answered, a run that did not go unsaved must reach the road's end and leave the clean run's
+// store, its score table and game variables too.
 //
 // A further run fills the disk at the end of the story, from its first write until the
 // player, told, makes room: one refusal, which one notice tells.
@@ -369,12 +375,21 @@ struct run_seen {
     std::string data_folder;
     // A player the run makes as it starts (empty: none).
     std::string make_player;
-    // The serial of the notice answered last (until it has gone; -1: none), how many were
+    // The serial of the notice clicked last (until it has gone; -1: none), how many were
     // answered and the first one's buttons. A serial, not the window's address: a notice that
     // opens in the update that closed the one before can take that one's freed memory.
     int answered = -1;
     int notices = 0;
     std::vector<std::string> buttons;
+    // The frames the notice on show has waited under another window, or since its button was
+    // clicked.
+    int buried = 0;
+    int since_click = 0;
+    // The frames drawn with a notice on show.
+    int notice_frames = 0;
+    // What the player met that a player could not get past (a notice under another window, a
+    // click that did not answer it); the run was ended there.
+    std::string fault;
     // The button each notice is answered with: the first is Try again, the second Play on.
     const char* press = "button1";
     // Play pressed; the scene the game then ran; the game left (a close or Main menu asked for).
@@ -451,7 +466,7 @@ std::string Named(const std::vector<write_unit>& units, size_t i) {
 }
 
 // The units of the clean run a refusing run refuses, the first try of each, and what became of
-// them; the storage hook's chooser and the notices' answers fill it.
+// them; the storage hook's chooser, the game's lines and the notices' answers fill it.
 struct refusal_plan {
     std::mutex lock;
     std::vector<write_unit> units;
@@ -467,18 +482,26 @@ struct refusal_plan {
     // still to come: the next unit of the kind is that retry, wherever it comes.
     std::deque<std::string> retries;
     // The run went on unsaved, in memory (Play on at the making of the players' file or at the
-    // first player): its writes are none of the store's.
+    // first player); the writes it made after that, which must be none.
     bool unsaved = false;
-    // The chosen units refused (indices in `units`); those no notice has answered yet, oldest
-    // first; those a notice answered.
+    std::vector<std::string> writes_unsaved;
+    // The chosen units refused (indices in `units`), and those a notice told.
     std::vector<size_t> refused;
-    std::deque<size_t> untold;
     std::vector<size_t> told;
-    // The notices answered when no refusal waited to be told: a refusal told more than once.
+    // What the game's lines say of the refusals, as they come: the refusals each writing thread
+    // made that no line has named yet; the unit each thread's last line named (-1: a refusal
+    // of no chosen unit, as a full disk goes on); the refusals waiting to be told (a line "A
+    // save was refused" each), which the next notice of refused saves tells together; the
+    // game's own save refused (-2: none), which its own notice tells.
+    std::map<std::thread::id, std::deque<size_t>> unnamed;
+    std::map<std::thread::id, long long> named;
+    std::deque<long long> waiting;
+    long long own = -2;
+    // The refusals still waiting to be told as the run went unsaved: those alone go untold.
+    std::set<size_t> excused;
+    // The notices that told no refusal not told before: a refusal told twice, which would pass
+    // for a later refusal's notice if notices were matched by kind.
     int notices_of_none = 0;
-    // The refusals the next notice tells beside its own: the game joins the refusals of one
-    // moment into one notice, and says how many.
-    int joined = 0;
     // A full disk: from the clean run's unit `full_from` on (none: -1) every write is refused,
     // as one refusal, until a notice is answered; the player has made room by then.
     long long full_from = -1;
@@ -495,11 +518,15 @@ struct refusal_plan {
         let_through.clear();
         retries.clear();
         unsaved = false;
+        writes_unsaved.clear();
         refused.clear();
-        untold.clear();
         told.clear();
+        unnamed.clear();
+        named.clear();
+        waiting.clear();
+        own = -2;
+        excused.clear();
         notices_of_none = 0;
-        joined = 0;
         full_from = -1;
         full = false;
     }
@@ -510,17 +537,19 @@ refusal_plan& Plan() {
     return plan;
 }
 
-// The game's line as a run goes on unsaved.
+// The game's line as a run goes on unsaved, and as it drops the refusals then waiting.
 constexpr const char* kUnsavedLine = "profiles: Nothing of this run is stored";
+constexpr const char* kNotToldLine = "pers: Not told: nothing of this run is stored";
 
 bool RefuseChosenUnits(long long, const char* what) {
     refusal_plan& plan = Plan();
     const std::lock_guard<std::mutex> hold(plan.lock);
+    if (plan.unsaved) {
+        plan.writes_unsaved.push_back(what);
+        return false;
+    }
     if (plan.full) {
         return true;  // the disk is full: the refusal it began with goes on
-    }
-    if (plan.unsaved) {
-        return false;
     }
     const std::string kind = plan.reader.read(what);
     if (kind.empty()) {
@@ -541,7 +570,7 @@ bool RefuseChosenUnits(long long, const char* what) {
     if (unit != plan.units.end() && plan.chosen[i] &&
         std::find(plan.refused.begin(), plan.refused.end(), i) == plan.refused.end()) {
         plan.refused.push_back(i);
-        plan.untold.push_back(i);
+        plan.unnamed[std::this_thread::get_id()].push_back(i);
         plan.reader.refused();
         plan.full = plan.full_from == (long long)i;
         return true;
@@ -549,39 +578,91 @@ bool RefuseChosenUnits(long long, const char* what) {
     return false;
 }
 
-// A notice answered tells the oldest refusal not told yet of the kind its reason names (the
-// database's for a transaction, a file's own for a file: a refusal carried without a notice
-// must not take the notice of a later one of the other kind); one with none waiting tells a
-// refusal told already. Answered `retried` (Try again), the refusal's retry comes. The player
-// makes room on a full disk before answering.
-void NoticeAnswered(const std::string& body, bool retried) {
+// What a game line says of the refusals (called under the plan's lock): a line naming what
+// could not be stored or written names the oldest refusal of its thread no line has named yet
+// (the database's line and the save's own line after it name the same one); a refused save
+// waits to be told; a run gone unsaved excuses what then waited, and nothing else.
+void ReadRefusalLine(refusal_plan& plan, const std::string& line) {
+    const std::thread::id thread = std::this_thread::get_id();
+    const auto ends_with = [&line](const char* words) {
+        return line.find(words) != std::string::npos;
+    };
+    if (ends_with(" could not be stored: ") || ends_with(" could not be written: ") ||
+        ends_with(" could not be made: ")) {
+        std::deque<size_t>& mine = plan.unnamed[thread];
+        if (!mine.empty()) {
+            plan.named[thread] = (long long)mine.front();
+            mine.pop_front();
+        } else if (plan.named.count(thread) == 0) {
+            plan.named[thread] = -1;
+        }
+        if (line.rfind("pers: The save of ", 0) == 0 || line.rfind("pers: A text of ", 0) == 0) {
+            plan.own = plan.named[thread];
+        }
+        return;
+    }
+    if (line.rfind("pers: A save was refused: ", 0) == 0) {
+        const auto last = plan.named.find(thread);
+        plan.waiting.push_back(last != plan.named.end() ? last->second : -1);
+        return;
+    }
+    if (line.rfind(kUnsavedLine, 0) == 0 && !plan.unsaved) {
+        plan.unsaved = true;
+        for (const long long i : plan.waiting) {
+            if (i >= 0) {
+                plan.excused.insert(size_t(i));
+            }
+        }
+        if (plan.own >= 0) {
+            plan.excused.insert(size_t(plan.own));
+        }
+        for (const auto& [thread_id, units] : plan.unnamed) {
+            plan.excused.insert(units.begin(), units.end());
+        }
+        return;
+    }
+    if (line.rfind(kNotToldLine, 0) == 0) {
+        plan.waiting.clear();
+    }
+}
+
+// A notice about to be answered tells what the game's lines say it tells: the game's own save
+// refused (`own`), or else every refused save waiting, which the game joins into one notice.
+// Answered `retried` (Try again), each one's retry comes. The player makes room on a full disk
+// before answering.
+void NoticeAnswered(bool own, bool retried) {
     refusal_plan& plan = Plan();
     const std::lock_guard<std::mutex> hold(plan.lock);
     plan.full = false;
-    if (plan.untold.empty()) {
-        ++plan.notices_of_none;
-        return;
+    std::vector<long long> tells;
+    if (own) {
+        tells.push_back(plan.own);
+        plan.own = -2;
+    } else {
+        tells.assign(plan.waiting.begin(), plan.waiting.end());
+        plan.waiting.clear();
     }
-    const bool transaction = body.find("database") != std::string::npos;
-    auto told = std::find_if(plan.untold.begin(), plan.untold.end(), [&](size_t i) {
-        return (KindKnown(plan.units[i].kind) == "a transaction") == transaction;
-    });
-    if (told == plan.untold.end()) {
-        told = plan.untold.begin();
-    }
-    // The refusals joined into this notice are told with it, the oldest first.
-    for (int more = plan.joined; !plan.untold.empty(); --more) {
-        plan.told.push_back(*told);
+    bool news = false;
+    for (const long long i : tells) {
+        if (i == -2) {
+            continue;
+        }
+        if (i < 0) {
+            news = true;  // a refusal of no chosen unit: the full disk going on
+            continue;
+        }
+        if (std::find(plan.told.begin(), plan.told.end(), size_t(i)) != plan.told.end()) {
+            continue;
+        }
+        news = true;
+        plan.told.push_back(size_t(i));
         if (retried) {
-            plan.retries.push_back(KindKnown(plan.units[*told].kind));
+            plan.retries.push_back(KindKnown(plan.units[size_t(i)].kind));
         }
-        plan.untold.erase(told);
-        if (more == 0) {
-            break;
-        }
-        told = plan.untold.begin();
     }
-    plan.joined = 0;
+    if (!news) {
+        ++plan.notices_of_none;
+    }
 }
 
 // A button's label, or (`button` false) a text control's own text.
@@ -591,31 +672,117 @@ std::string LabelOf(KS50::TWindow* button, bool is_button = true) {
     return text != nullptr ? text->GetText().CStr() : std::string();
 }
 
-// A notice is answered as soon as it shows, with the run's button (Try again unless it says
-// otherwise), the disk with room again.
-void AnswerTheNotice() {
-    KS50::TWindow* notice = Find(kNoticeWindow);
-    const int serial = notice != nullptr ? notice->GetSerial() : -1;
-    if (notice == nullptr || serial == Seen().answered) {
-        Seen().answered = serial;
-        return;
+// The run ends at something a player could not get past: a run that waited on would only
+// wait out a script's bound or the frame budget, and say less.
+void EndTheRun(const std::string& fault) {
+    Seen().fault = fault;
+    if (KS50::TPlatformServices* platform = KS50::TPlatformServices::Get()) {
+        platform->PostQuit(1);
     }
-    Seen().answered = serial;
-    if (++Seen().notices == 1) {
-        for (const char* button : {"button1", "button2"}) {
-            Seen().buttons.push_back(LabelOf(notice->FindChild(button, -1)));
-        }
-    }
-    if (!Seen().fault_when_left.empty()) {
-        KS50::SetStorageFault("full:1000000000");
-    }
-    NoticeAnswered(LabelOf(notice->FindChild(kNoticeBody, -1), false),
-                   std::string(Seen().press) == "button1");
-    Press(notice, Seen().press);
 }
 
+// Whether a player can press the window's buttons: it takes input and no modal window covers
+// it (as a script's wait for an enabled window asks).
+bool OnTop(KS50::TWindow* window) {
+    KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+    return windows != nullptr && window->IsActive() &&
+           window->GetOwnModal() == windows->GetTopModal();
+}
+
+// A left click at the window's centre as the player makes it: through the program's input, an
+// input script's steps pushed into SDL's queue, which the next frame hands to whatever window
+// is on top there.
+void ClickThroughInput(KS50::TWindow* window) {
+    KS50::TDeviceHost* host = KS50::TDeviceHost::Get();
+    port::Window* shown = host != nullptr ? host->GetWindow() : nullptr;
+    if (shown == nullptr) {
+        EndTheRun("no program window to click in");
+        return;
+    }
+    const KS50::TRect rect = window->GetScreenRect();
+    const port::ViewGeometry geometry = shown->Geometry();
+    const port::Point offset = geometry.GameOffset();
+    const port::Point at = geometry.BufferToWindow((rect.left + rect.right) / 2 + offset.x,
+                                                   (rect.top + rect.bottom) / 2 + offset.y);
+    const std::string place = std::to_string(at.x) + " " + std::to_string(at.y);
+    port::InputScript click(
+        port::ParseInputScript(
+            "1 motion " + place + "\n1 down left " + place + "\n1 up left " + place + "\n",
+            "the notice's click"),
+        [](const std::string& line) { std::fprintf(stderr, "click: %s\n", line.c_str()); });
+    click.SetWindowId(shown->Id());
+    click.FramePresented();
+}
+
+// A click that a notice has not answered within this many frames, or a notice under another
+// window for as long, is one the player could not get past.
+constexpr int kNoticeFrames = 60;
+
+// A notice is answered once it has been drawn, with the run's button (Try again unless it says
+// otherwise), clicked on it as the window on top, the disk with room again. What it tells is
+// what the game's lines said was waiting to be told.
+void AnswerTheNotice() {
+    run_seen& seen = Seen();
+    KS50::TWindow* notice = Find(kNoticeWindow);
+    if (notice == nullptr || !seen.fault.empty()) {
+        seen.answered = -1;
+        seen.buried = 0;
+        return;
+    }
+    ++seen.notice_frames;
+    if (notice->GetSerial() == seen.answered) {
+        if (++seen.since_click > kNoticeFrames) {
+            EndTheRun("the click on the notice's " + std::string(seen.press) +
+                      " did not answer it");
+        }
+        return;
+    }
+    if (!OnTop(notice)) {
+        if (++seen.buried > kNoticeFrames) {
+            KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+            KS50::TModalWindow* top = windows != nullptr ? windows->GetTopModal() : nullptr;
+            EndTheRun("a notice waited under the modal window " +
+                      std::string(top != nullptr ? top->GetName().CStr() : "(none)") +
+                      ", out of the player's reach");
+        }
+        return;
+    }
+    // Play on goes on playing, progress not saved yet. The game's own save as the player
+    // leaves offers instead to leave (or quit) with the last saved progress: that is giving up
+    // what was played, not playing on (LeftUnsaved answers it so), and the road, resumed from
+    // the older save, would not be the road any more; a player playing on keeps it, Try again.
+    const char* press = seen.press;
+    if (std::string(press) == "button2" &&
+        LabelOf(notice->FindChild(press, -1)) != game_string("save_failed_continue_label").CStr() &&
+        seen.fault_when_left.empty()) {
+        press = "button1";
+    }
+    KS50::TWindow* button = notice->FindChild(press, -1);
+    if (button == nullptr) {
+        EndTheRun("the notice has no " + std::string(press));
+        return;
+    }
+    seen.answered = notice->GetSerial();
+    seen.since_click = 0;
+    seen.buried = 0;
+    if (++seen.notices == 1) {
+        for (const char* name : {"button1", "button2"}) {
+            seen.buttons.push_back(LabelOf(notice->FindChild(name, -1)));
+        }
+    }
+    if (!seen.fault_when_left.empty()) {
+        KS50::SetStorageFault("full:1000000000");
+    }
+    // The game's own save refused has a notice of its own, shown while the save stands failed;
+    // the refused saves of everything else wait for it to close.
+    win_game* game = game_test::GameWindow();
+    game_board* board = game != nullptr ? game->board_get() : nullptr;
+    NoticeAnswered(board != nullptr && board->pers.save_failed(), std::string(press) == "button1");
+    ClickThroughInput(button);
+}
+
+// The frame drawn, and then a notice it showed answered: a player answers what they see.
 void DrawAnsweringNotices() {
-    AnswerTheNotice();
     game_draw();
     AnswerTheNotice();
 }
@@ -719,12 +886,7 @@ void GameLineToError(const KS50::TString& line, int) {
     if (plan.clean_lines.count(line.CStr()) != 0) {
         plan.line = line.CStr();
     }
-    plan.unsaved = plan.unsaved || std::string(line.CStr()).rfind(kUnsavedLine, 0) == 0;
-    // Each join makes one refusal of several.
-    int joined = 0;
-    if (std::sscanf(line.CStr(), "pers: %d refused saves are told together", &joined) == 1) {
-        plan.joined += joined - 1;
-    }
+    ReadRefusalLine(plan, line.CStr());
 }
 
 struct road_run {
@@ -757,6 +919,9 @@ road_run RunProgram(const fs::path& home, const fs::path& script, const char* fa
     KS50::SetStorageFault(fault);
     road_run run;
     run.status = game_test::RunGame({command_line, &InitFindingTheFolder, draw});
+    // The plan was the run's: what is read or written after it (the store read back, a restart
+    // on a good disk) is none of its writes.
+    KS50::SetStorageFaultChooser(nullptr);
     KS50::SetStorageFault("");
     game_log_console_set(nullptr);
     std::fflush(stderr);
@@ -870,6 +1035,25 @@ std::vector<write_unit> UnitsOf(const std::string& output) {
     return units;
 }
 
+// The keys a player has stored values under, as the database's own table holds them.
+std::vector<std::string> KeysOf(const fs::path& database, int player) {
+    std::vector<std::string> keys;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT key FROM user WHERE idx = ?1 ORDER BY key", -1,
+                               &statement, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(statement, 1, player);
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return keys;
+}
+
 // The current player's values that tell what the game kept, as another program would read
 // them from the folder, and the players.
 std::string StoredState(const fs::path& data_folder) {
@@ -896,6 +1080,31 @@ std::string StoredState(const fs::path& data_folder) {
             database.GetBinary("vars_globals", &vars[0], int(vars.size()), current);
         }
         state << ", vars " << vars.c_str();
+        // And every value the player has stored, each by its length and a digest of its plain
+        // bytes: what the game keeps beside those above (the diary handed over, the scenes'
+        // saved texts) must end as the clean run's too.
+        state << ", values";
+        for (const std::string& key : KeysOf(data_folder / "prefsdb.dat", current)) {
+            // The time played is read above, as a number (SameStore).
+            if (key == "time_played") {
+                continue;
+            }
+            std::string plain(
+                size_t(std::max(database.GetBinary(key.c_str(), nullptr, 0, current), 0)), '\0');
+            if (!plain.empty()) {
+                database.GetBinary(key.c_str(), &plain[0], int(plain.size()), current);
+            }
+            // The end's score is kept with a guid made new in every run, and counts the time
+            // played, which a notice on show adds to: that an end was kept, and its medal, are
+            // what the run must keep.
+            KS50::TKeptScore end;
+            if (key == profile_score_hook::kStoryEndKey &&
+                KS50::ParseKeptScore(TString(plain.c_str()), end)) {
+                plain = end.medal ? "kept with a medal" : "kept";
+            }
+            state << " " << key << ":" << plain.size() << ":" << std::hex
+                  << std::hash<std::string>()(plain) << std::dec;
+        }
     }
     // The score table's rows and medals: a finished story gives one row, however its end went.
     KS50::THiscoreLocalData scores;
@@ -920,8 +1129,8 @@ std::string Telling(const std::string& output) {
     std::string line;
     std::string told;
     while (std::getline(lines, line)) {
-        for (const char* word :
-             {"refused", "could not", "Saving", "given up", "input script", "Lua error", "ERROR"}) {
+        for (const char* word : {"refused", "could not", "Saving", "given up", "input script",
+                                 "Lua error", "ERROR", "the play stops", "unsaved", "Not told"}) {
             if (line.find(word) != std::string::npos) {
                 told += line + "\n";
                 break;
@@ -948,17 +1157,19 @@ struct ProgramRuns : wiring_test::FrameworkRun {
     fs::path first_start;
 };
 
-// Whether a run reached the road's end. Played on, the progress the player gave up can leave
-// the road's pictures behind (a scene resumed as it was last stored): the script then stops at
-// a picture it expected, and that is the player's choice. A window it waits for in vain is a
-// way on missing, and never passes.
-bool ReachedTheEnd(const road_run& run, const char* button) {
-    if (run.status == 0) {
-        return true;
-    }
-    const bool played_on = std::string(button) == "button2";
-    return played_on && run.status == port::InputScript::kFailureExitCode &&
-           run.output.find(": the pixel at ") != std::string::npos;
+// Whether a run reached the road's end: the script played to its last line, whichever way
+// the notices were answered. With every refusal told and answered, Play on included, the game
+// plays the road as the clean run did; a picture the script waits for in vain is a scene
+// that never showed, never a pass.
+bool ReachedTheEnd(const road_run& run) {
+    return run.status == 0 && Seen().fault.empty();
+}
+
+// Why a run did not reach its end, for the failure's message.
+std::string WhyNotAtTheEnd(const road_run& run) {
+    return "the road did not reach its end (status " + std::to_string(run.status) + ")" +
+           (Seen().fault.empty() ? std::string() : ": " + Seen().fault) + "\n" +
+           Telling(run.output);
 }
 
 // The game lines of a run's record.
@@ -973,25 +1184,71 @@ std::set<std::string> GameLines(const std::string& output) {
     return lines;
 }
 
-// The part of a stored state a unit of the kind holds: the database's for a transaction, the
-// score table's for a file.
-std::string PartOf(const std::string& state, const std::string& kind) {
-    const size_t table = state.find(", score rows ");
-    return KindKnown(kind) == "a transaction" ? state.substr(0, table) : state.substr(table);
+// The frames a second of the road's game clock (the pace of tools/play_road.txt).
+constexpr int kPace = 30;
+
+// The state with its time played taken out into `seconds` (-1: none).
+std::string WithoutTimePlayed(const std::string& state, int* seconds) {
+    const std::string key = ", time_played ";
+    const size_t at = state.find(key);
+    *seconds = -1;
+    if (at == std::string::npos) {
+        return state;
+    }
+    const size_t end = state.find(',', at + key.size());
+    *seconds = std::atoi(state.c_str() + at + key.size());
+    return state.substr(0, at) + state.substr(end == std::string::npos ? state.size() : end);
+}
+
+// Whether a run's store is the clean run's. A player reading a notice plays on the game's
+// clock, a frame or two for each, so the time played may be more by the frames the notices
+// were on show (rounded up, and a second for the rounding of the stored seconds), never less.
+bool SameStore(const std::string& stored, const std::string& kept, int notice_frames) {
+    int seconds = -1;
+    int kept_seconds = -1;
+    const bool same = WithoutTimePlayed(stored, &seconds) == WithoutTimePlayed(kept, &kept_seconds);
+    const int more = (notice_frames + kPace - 1) / kPace + 1;
+    return same && seconds >= kept_seconds && (kept_seconds < 0 || seconds <= kept_seconds + more);
+}
+
+// The words of a stored state that the other lacks, each way: where two stores part.
+std::string Differences(const std::string& stored, const std::string& kept) {
+    const auto words = [](const std::string& state) {
+        std::istringstream in(state);
+        std::multiset<std::string> all(std::istream_iterator<std::string>(in), {});
+        return all;
+    };
+    const std::multiset<std::string> a = words(stored);
+    const std::multiset<std::string> b = words(kept);
+    std::vector<std::string> only_stored;
+    std::vector<std::string> only_kept;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(only_stored));
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(only_kept));
+    std::string told = "stored, not in the clean run's store:";
+    for (const std::string& word : only_stored) {
+        told += " " + word;
+    }
+    told += "\nin the clean run's store, not stored:";
+    for (const std::string& word : only_kept) {
+        told += " " + word;
+    }
+    return told + "\n";
 }
 
 // The runs of a start answered one way, until every unit of its clean run has been refused in
 // one of them, the first try of each: each run refuses every other unit not refused yet, the
 // first run the units 1, 3, 5..., the second the others, and further runs those a run played
 // on unsaved never reached (Play on at the making of the players' file or at the first player
-// keeps the rest of the run in memory). The player answers every notice as soon as it shows,
-// all with Try again or all with Play on. Each refusal must be told once (a notice answered
-// after it, each notice taken by the oldest refusal of the kind its reason names and those
-// joined into it, no notice more than the refusals told), or carried whole by a later commit: the part of the store it
-// would have written ends as the clean run's (the database for a transaction, the score table
-// for a file; a refusal as the program ends, with nobody left to tell, is carried by the
-// commits before it). With every refusal tried again, each run's store must be the clean
-// run's; played on, a refusal's progress may be lost as the player chose, but only told.
+// keeps the rest of the run in memory). The player answers every notice once it shows, all
+// with Try again or all with Play on, by a click on it as the window on top. Answered either
+// way, a run must reach the road's end and end with the clean run's store, its score table and
+// game variables too: a refusal told and tried again stores what it refused, one played on is
+// carried by the next commit that succeeds, and one that was never told must have been carried
+// so (a level's table refused as the level is left joins the save that follows; a refusal as
+// the program ends, with nobody left to tell, is carried by the commits before it). A notice
+// tells what the game's lines said waited to be told, and no notice tells only refusals told
+// before: a refusal told twice must not pass for another one's notice. A run gone unsaved
+// writes nothing after that, and only the refusals then waiting to be told go untold.
 class start_sweep {
 public:
     // The runs answered Try again (`button` "button1") or Play on ("button2").
@@ -1020,8 +1277,7 @@ public:
                 }
                 continue;
             }
-            SCOPED_TRACE("run " + std::to_string(round + 1) + ", refusing units " +
-                         Listed(chosen));
+            SCOPED_TRACE("run " + std::to_string(round + 1) + ", refusing units " + Listed(chosen));
             run_one(chosen, [&](run_seen start) { return run(start, round); });
         }
         for (size_t i = 0; i < units_.size(); ++i) {
@@ -1030,8 +1286,6 @@ public:
     }
 
 private:
-    bool play_on() const { return std::string(button_) == "button2"; }
-
     static std::string Listed(const std::vector<bool>& chosen) {
         std::string list;
         for (size_t i = 0; i < chosen.size(); ++i) {
@@ -1042,34 +1296,36 @@ private:
         return list;
     }
 
-    void run_one(const std::vector<bool>& chosen,
-                 const std::function<std::string(run_seen)>& run) {
+    void run_one(const std::vector<bool>& chosen, const std::function<std::string(run_seen)>& run) {
         Plan().reset(units_, chosen, lines_);
         KS50::SetStorageFaultChooser(&RefuseChosenUnits);
         run_seen start;
         start.press = button_;
         const std::string stored = run(start);
         KS50::SetStorageFaultChooser(nullptr);
-        const std::vector<size_t> told = Plan().told;
-        const bool unsaved = Plan().unsaved;
-        for (const size_t i : Plan().refused) {
+        const refusal_plan& plan = Plan();
+        std::string fates;
+        for (const size_t i : plan.refused) {
             ++refused_[i];
-            // Untold, it must have been carried whole by a later commit (a level's table refused
-            // as the level was left joins the save that follows), or refused as the program
-            // ended, the commits before it carrying what it would have stored; unless the
-            // player chose to play the whole run unsaved at a later notice.
-            if (std::find(told.begin(), told.end(), i) == told.end() && !unsaved) {
-                EXPECT_EQ(PartOf(stored, units_[i].kind), PartOf(kept_, units_[i].kind))
-                    << Named(units_, i) << " was neither told nor carried";
+            const bool told = std::find(plan.told.begin(), plan.told.end(), i) != plan.told.end();
+            fates += "\n  " + Named(units_, i) + (told ? ": told" : ": not told");
+            // Gone unsaved, a refusal made before goes untold only when it was still waiting to
+            // be told: one the game had passed over was lost.
+            if (plan.unsaved && !told && plan.excused.count(i) == 0) {
+                ADD_FAILURE() << Named(units_, i)
+                              << " was neither told nor waiting as the run went unsaved";
             }
         }
-        // No notice with no refusal waiting: that would be a refusal told twice, which would
-        // tell a later refusal's notice in its place.
-        EXPECT_EQ(Plan().notices_of_none, 0)
-            << "notices came with no refusal waiting to be told, of " << Seen().notices;
+        EXPECT_EQ(plan.notices_of_none, 0)
+            << "notices that told no refusal not told before, of " << Seen().notices << fates;
         EXPECT_GT(Seen().notices, 0);
-        if (!play_on()) {
-            EXPECT_EQ(stored, kept_);
+        if (plan.unsaved) {
+            EXPECT_EQ(plan.writes_unsaved, std::vector<std::string>{})
+                << "writes after the run went unsaved";
+        } else {
+            EXPECT_TRUE(SameStore(stored, kept_, Seen().notice_frames))
+                << Differences(stored, kept_) << "the notices were on show for "
+                << Seen().notice_frames << " frames; the refusals:" << fates;
         }
     }
 
@@ -1080,8 +1336,163 @@ private:
     std::vector<int> refused_;
 };
 
+// The road's script without its pictures: these runs look at the store, and each picture is a
+// frame read back and written as a file, time that every one of the many runs would spend for
+// nothing (the road's play test looks at them). Nothing else waits on a picture.
+std::string WithoutCaptures(const std::string& script) {
+    std::istringstream lines(script);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string frame;
+        std::string action;
+        if (words >> frame >> action && action == "capture") {
+            continue;
+        }
+        kept += line + "\n";
+    }
+    return kept;
+}
+
+// A clean start of the road, played once for all the tests of one test run that need it: the
+// first test to ask plays it, under a lock, into a folder that the others then read. A test
+// run is ctest's (the ctest process among the test's forebears, by its number and its start,
+// since ctest starts each test as a program of its own, in any order, several at once) or else
+// the test program's own. The folders of test runs that have ended are removed.
+class shared_start {
+public:
+    // The start's folder, played by `play` into it unless another test has done so already.
+    static fs::path Of(const std::string& name, const std::function<void(const fs::path&)>& play) {
+        const fs::path folder = RunFolder() / name;
+        const int lock = open((RunFolder() / (name + ".lock")).c_str(), O_RDWR | O_CREAT, 0600);
+        if (lock >= 0) {
+            while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+        if (!fs::exists(folder / kDone)) {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+            fs::create_directories(folder);
+            play(folder);
+            std::ofstream(folder / kDone) << "played\n";
+        }
+        if (lock >= 0) {
+            close(lock);
+        }
+        return folder;
+    }
+
+private:
+    static constexpr const char* kDone = "done";
+
+    struct process {
+        std::string name;
+        pid_t parent = 0;
+        std::string start;
+    };
+
+    // The process's name, parent and start (in clock ticks since the machine started), from
+    // /proc; false when it has ended.
+    static bool Read(pid_t pid, process* found) {
+        const std::string stat = play_test::ReadAll("/proc/" + std::to_string(pid) + "/stat");
+        const size_t open_name = stat.find('(');
+        const size_t close_name = stat.rfind(')');
+        if (open_name == std::string::npos || close_name == std::string::npos) {
+            return false;
+        }
+        found->name = stat.substr(open_name + 1, close_name - open_name - 1);
+        std::istringstream fields(stat.substr(close_name + 1));
+        std::vector<std::string> field(std::istream_iterator<std::string>(fields), {});
+        // After the name: the state, the parent, ..., the start as the 20th.
+        if (field.size() < 20) {
+            return false;
+        }
+        found->parent = pid_t(std::atol(field[1].c_str()));
+        found->start = field[19];
+        return true;
+    }
+
+    static fs::path RunFolder() {
+        static const fs::path folder = [] {
+            const fs::path all = fs::path(KS50_TEST_BINARY_DIR) / "road_starts";
+            process own;
+            Read(getpid(), &own);
+            std::string key = std::to_string(getpid()) + "-" + own.start;
+            process up = own;
+            for (pid_t pid = own.parent; pid > 1 && Read(pid, &up); pid = up.parent) {
+                if (up.name == "ctest") {
+                    key = std::to_string(pid) + "-" + up.start;
+                    break;
+                }
+            }
+            std::error_code ignored;
+            fs::create_directories(all, ignored);
+            for (const auto& entry : fs::directory_iterator(all, ignored)) {
+                const std::string name = entry.path().filename().string();
+                const size_t dash = name.find('-');
+                process owner;
+                const bool alive = dash != std::string::npos &&
+                                   Read(pid_t(std::atol(name.c_str())), &owner) &&
+                                   owner.start == name.substr(dash + 1);
+                if (!alive) {
+                    fs::remove_all(entry.path(), ignored);
+                }
+            }
+            fs::create_directories(all / key, ignored);
+            return all / key;
+        }();
+        return folder;
+    }
+};
+
+// What a clean start left, as its folder keeps it: the run's status, record and notices, the
+// data folder's place in its home, and the store it left.
+struct clean_start {
+    road_run run;
+    int notices = -1;
+    fs::path home;
+    fs::path data_folder;
+    std::string kept;
+
+    // Plays the start over a copy of `from` (empty: a fresh home) with the script, counting its
+    // writes, into `folder`.
+    static void Play(const fs::path& folder, const fs::path& from, const fs::path& script) {
+        const fs::path home = folder / "home";
+        if (!from.empty()) {
+            fs::copy(from, home, fs::copy_options::recursive);
+        }
+        const road_run run = RunProgram(home, script, "count", &DrawAnsweringNotices);
+        const fs::path data_folder = fs::relative(Seen().data_folder, home);
+        std::ofstream(folder / "output.txt") << run.output;
+        std::ofstream(folder / "kept.txt") << StoredState(home / data_folder);
+        std::ofstream(folder / "facts.txt") << run.status << "\n"
+                                            << Seen().notices << "\n"
+                                            << data_folder.string() << "\n";
+    }
+
+    static clean_start Read(const fs::path& folder) {
+        clean_start start;
+        start.home = folder / "home";
+        start.run.output = play_test::ReadAll(folder / "output.txt");
+        start.kept = play_test::ReadAll(folder / "kept.txt");
+        // One fact a line: the data folder's name holds spaces.
+        std::ifstream facts(folder / "facts.txt");
+        std::string status;
+        std::string notices;
+        std::string data_folder;
+        std::getline(facts, status);
+        std::getline(facts, notices);
+        std::getline(facts, data_folder);
+        start.run.status = std::atoi(status.c_str());
+        start.notices = std::atoi(notices.c_str());
+        start.data_folder = data_folder;
+        return start;
+    }
+};
+
 // Both starts of the demo's road: the clean first start, counted, which every run of the second
-// start begins from, and the clean second start when a test asks for it.
+// start begins from, and the clean second start when a test asks for it; each played once for
+// all the tests of a test run.
 struct RefusalRoadPlay : ProgramRuns {
     void SetUp() override {
         ProgramRuns::SetUp();
@@ -1090,28 +1501,36 @@ struct RefusalRoadPlay : ProgramRuns {
         ASSERT_FALSE(second.empty()) << "the road's script has no restart";
         scripts = fs::path(scratch.Path()) / "scripts";
         fs::create_directories(scripts);
-        std::ofstream(scripts / "road_1.txt") << first;
-        std::ofstream(scripts / "road_2.txt") << second;
+        std::ofstream(scripts / "road_1.txt") << WithoutCaptures(first);
+        std::ofstream(scripts / "road_2.txt") << WithoutCaptures(second);
 
         // The clean first start, counted: what it stores and the writes to refuse.
-        first_start = fs::path(scratch.Path()) / "first";
-        made = RunProgram(first_start, scripts / "road_1.txt", "count", &DrawAnsweringNotices);
+        const fs::path played = shared_start::Of("first", [this](const fs::path& folder) {
+            clean_start::Play(folder, fs::path(), scripts / "road_1.txt");
+        });
+        const clean_start start = clean_start::Read(played);
+        made = start.run;
         ASSERT_EQ(made.status, 0) << Telling(made.output);
-        ASSERT_EQ(Seen().notices, 0) << Telling(made.output);
-        data_folder = fs::relative(Seen().data_folder, first_start);
-        first_kept = StoredState(first_start / data_folder);
+        ASSERT_EQ(start.notices, 0) << Telling(made.output);
+        first_start = start.home;
+        data_folder = start.data_folder;
+        first_kept = start.kept;
         EXPECT_NE(first_kept.find("game_pers_saved_game 1"), std::string::npos) << first_kept;
         first_units = UnitsOf(made.output);
         ASSERT_GT(first_units.size(), 5u) << made.output;
     }
 
-    // The clean second start: what the store holds at the end, and the writes to refuse.
+    // The clean second start, over the clean first start's folder: what the store holds at the
+    // end, and the writes to refuse.
     void CleanSecondStart() {
-        const fs::path home = CopyOfFirstStart("clean");
-        clean = RunProgram(home, scripts / "road_2.txt", "count", &DrawAnsweringNotices);
+        const fs::path played = shared_start::Of("second", [this](const fs::path& folder) {
+            clean_start::Play(folder, first_start, scripts / "road_2.txt");
+        });
+        const clean_start start = clean_start::Read(played);
+        clean = start.run;
         ASSERT_EQ(clean.status, 0) << Telling(clean.output);
-        EXPECT_EQ(Seen().notices, 0);
-        kept = StoredState(home / data_folder);
+        EXPECT_EQ(start.notices, 0);
+        kept = start.kept;
         EXPECT_NE(kept.find("game_saved_data 0, game_pers_saved_game 0, finished 1"),
                   std::string::npos)
             << kept;
@@ -1127,32 +1546,26 @@ struct RefusalRoadPlay : ProgramRuns {
                 fs::path(scratch.Path()) / ("first_" + std::string(button) + std::to_string(n));
             const road_run refused =
                 RunProgram(home, scripts / "road_1.txt", "", &DrawAnsweringNotices, start);
-            EXPECT_TRUE(ReachedTheEnd(refused, button)) << "the road did not reach its end\n"
-                                                       << Telling(refused.output);
+            EXPECT_TRUE(ReachedTheEnd(refused)) << WhyNotAtTheEnd(refused);
             return StoredState(home / data_folder);
         });
     }
 
     // The second start's runs answered with `button`, each over a copy of the clean first
-    // start's folder; after each, started again on a good disk, Play starts a game the player
-    // can play: a new one in the hall when every refusal was tried again.
+    // start's folder; after each, started again on a good disk, Play starts a new game in the
+    // hall, the story stored as finished.
     void SweepSecondStart(const char* button) {
         start_sweep sweep(units, kept, GameLines(clean.output), button);
         sweep.run_all([&](run_seen start, int n) {
             const fs::path home = CopyOfFirstStart(button + std::to_string(n));
             const road_run refused =
                 RunProgram(home, scripts / "road_2.txt", "", &DrawAnsweringNotices, start);
-            EXPECT_TRUE(ReachedTheEnd(refused, button)) << "the road did not reach its end\n"
-                                                       << Telling(refused.output);
+            EXPECT_TRUE(ReachedTheEnd(refused)) << WhyNotAtTheEnd(refused);
             const std::string stored = StoredState(home / data_folder);
             // The sweep reads what the run saw; the restart sees its own.
             const run_seen seen = Seen();
             RunProgram(home, fs::path(), "", &DrawPlayAndReadTheScene);
-            if (std::string(button) == "button1") {
-                EXPECT_EQ(Seen().scene, "hall");
-            } else {
-                EXPECT_FALSE(Seen().scene.empty()) << "the next start played no scene";
-            }
+            EXPECT_EQ(Seen().scene, "hall");
             Seen() = seen;
             return stored;
         });
@@ -1168,16 +1581,18 @@ struct RefusalRoadPlay : ProgramRuns {
     std::vector<write_unit> units;
 };
 
-TEST_F(RefusalRoadPlay, EveryRefusalOfTheFirstStartIsToldOnceOrCarriedAnsweredEitherWay) {
-    {
-        SCOPED_TRACE("answered Try again");
-        SweepFirstStart("button1");
-    }
-    SCOPED_TRACE("answered Play on");
+// Each way of answering is a test of its own: they share the clean first start, and run side
+// by side.
+TEST_F(RefusalRoadPlay, EveryRefusalOfTheFirstStartTriedAgainIsToldOrCarriedAndStored) {
+    SweepFirstStart("button1");
+}
+
+TEST_F(RefusalRoadPlay, EveryRefusalOfTheFirstStartPlayedOnIsToldOnceAndCarriedByTheNextCommit) {
     SweepFirstStart("button2");
 }
 
-TEST_F(RefusalRoadPlay, EveryRefusalOfTheSecondStartTriedAgainIsToldOrCarriedAndTheStoryEndsStored) {
+TEST_F(RefusalRoadPlay,
+       EveryRefusalOfTheSecondStartTriedAgainIsToldOrCarriedAndTheStoryEndsStored) {
     ASSERT_NO_FATAL_FAILURE(CleanSecondStart());
     SweepSecondStart("button1");
 
@@ -1206,12 +1621,14 @@ TEST_F(RefusalRoadPlay, EveryRefusalOfTheSecondStartTriedAgainIsToldOrCarriedAnd
     EXPECT_EQ(Plan().refused, std::vector<size_t>{click}) << Named(units, click);
     EXPECT_EQ(Seen().notices, 1) << Named(units, click) << " began a full disk\n"
                                  << Telling(refused.output);
-    EXPECT_EQ(StoredState(home / data_folder), kept) << Telling(refused.output);
+    const std::string stored = StoredState(home / data_folder);
+    EXPECT_TRUE(SameStore(stored, kept, Seen().notice_frames))
+        << Differences(stored, kept) << Telling(refused.output);
 }
 
-// Played on, the end of the story among the rest: the summary and the credits still follow a
-// game given up unsaved at its end.
-TEST_F(RefusalRoadPlay, EveryRefusalOfTheSecondStartPlayedOnIsToldOnceAndTheNextStartPlays) {
+// Played on, the end of the story among the rest: the summary and the credits follow, and the
+// end is carried by the next commit that succeeds.
+TEST_F(RefusalRoadPlay, EveryRefusalOfTheSecondStartPlayedOnIsToldOnceAndCarriedByTheNextCommit) {
     ASSERT_NO_FATAL_FAILURE(CleanSecondStart());
     SweepSecondStart("button2");
 }
