@@ -1,6 +1,7 @@
 #include "core/prefs/prefs_db.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "core/debug/log.h"
@@ -228,6 +229,7 @@ void TPrefsDB::Remember(TPendingWrite write) {
             }
         }
     }
+    write.order = ++nextOrder_;
     pending_.push_back(std::move(write));
 }
 
@@ -387,11 +389,43 @@ int TPrefsDB::PendingMark() {
 }
 
 void TPrefsDB::DropSince(int mark) {
+    TakeSince(mark);
+}
+
+TPendingWrites TPrefsDB::TakeSince(int mark) {
     if (mark < 0 || size_t(mark) >= pending_.size()) {
-        return;
+        return {};
     }
+    TPendingWrites taken(std::make_move_iterator(pending_.begin() + std::ptrdiff_t(mark)),
+                         std::make_move_iterator(pending_.end()));
     pending_.resize(size_t(mark));
     replaceableFrom_ = std::min(replaceableFrom_, pending_.size());
+    WriteAgain();
+    ForgetCurrentUser();
+    return taken;
+}
+
+void TPrefsDB::PutBack(TPendingWrites writes) {
+    if (writes.empty() || !data_->IsOpen()) {
+        return;
+    }
+    for (TPendingWrite& write : writes) {
+        const bool newer = !write.removesUser &&
+                           std::any_of(pending_.begin(), pending_.end(), [&](const auto& other) {
+                               return !other.removesUser && other.user == write.user &&
+                                      other.key == write.key && other.order > write.order;
+                           });
+        if (newer) {
+            continue;
+        }
+        // Refused once and told: alone they are no reason for a commit of their own.
+        write.refused = true;
+        pending_.push_back(std::move(write));
+    }
+    // Made again in their order, the put back ones over what waited before them.
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const auto& a, const auto& b) { return a.order < b.order; });
+    replaceableFrom_ = pending_.size();
     WriteAgain();
     ForgetCurrentUser();
 }

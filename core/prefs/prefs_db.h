@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/crypto/cipher.h"
+#include "core/prefs/pending_write.h"
 #include "core/text/string.h"
 
 namespace KS50 {
@@ -67,6 +68,11 @@ public:
     // apart from what earlier refusals left waiting).
     int PendingMark();
     void DropSince(int mark);
+    // The writes after the mark, taken back as DropSince takes them but handed to the caller,
+    // who may make them pending again with PutBack (a refused save the player plays on from:
+    // the next commit carries it). A write of the same value made meanwhile is newer and stays.
+    TPendingWrites TakeSince(int mark);
+    void PutBack(TPendingWrites writes);
     // Whether writes wait for a commit to store them.
     bool HasPending() const { return !pending_.empty(); }
     // Whether any of them was written since the last commit was refused: a commit of nothing
@@ -101,17 +107,6 @@ public:
 private:
     static constexpr int kCurrentUserUnknown = -2;
 
-    // A write (or a removal of a user) not yet stored, as the storage side was given it: made
-    // again in order over the file's last committed state, it gives the same database.
-    struct TPendingWrite {
-        int user = kGlobals;
-        std::string key;
-        std::vector<uint8_t> enciphered;
-        bool removesUser = false;
-        // A commit was refused with it.
-        bool refused = false;
-    };
-
     // True when `user` means the current user: kCurrentUser or the current index. Learns the
     // current user first.
     bool IsCurrentUser(int user);
@@ -138,6 +133,7 @@ private:
     // Writes from here on may replace one another (the same user and key): none before it, so
     // that a drop back to a mark never loses an earlier write a later one had replaced.
     size_t replaceableFrom_ = 0;
+    uint64_t nextOrder_ = 0;
 };
 
 // x with six decimals ("%lf").

@@ -165,17 +165,28 @@ TString game_options::flash_volume_text() const {
 }
 
 void game_options::write_flash_volume(KS50::TStringTable* table) {
-    // Replaced whole: a kill while it is written must not leave the table a cut file.
-    int error = 0;
-    if (!KS50::FileRewrite(kFlashVolumeFile, flash_volume_text(), &error)) {
-        flash_volume_refused(error);
+    const TString text = flash_volume_text();
+    // A run the player chose to leave unsaved stores nothing after that choice, this file
+    // included: its volumes reach the table from memory.
+    const bool unsaved = profiles::get().run_unsaved();
+    if (!unsaved) {
+        // Replaced whole: a kill while it is written must not leave the table a cut file.
+        int error = 0;
+        if (!KS50::FileRewrite(kFlashVolumeFile, text, &error)) {
+            flash_volume_refused(error);
+        }
     }
     if (table == nullptr) {
         if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
             table = platform->GetStringTable();
         }
     }
-    if (table != nullptr) {
+    if (table == nullptr) {
+        return;
+    }
+    if (unsaved) {
+        table->ParseMemory(text.CStr(), static_cast<size_t>(text.ByteLength()), kFlashVolumeFile);
+    } else {
         table->ParseFile(kFlashVolumeFile);
     }
 }

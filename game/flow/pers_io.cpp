@@ -68,7 +68,7 @@ bool pers_io_prefs::store_held_texts(bool again) {
         return true;
     }
     put_texts(held_, held_order_);
-    write_refused_ = !commit_or_keep("A written text", -1, again);
+    write_refused_ = !commit_or_keep("A written text", again);
     return !write_refused_;
 }
 
@@ -88,7 +88,7 @@ void pers_io_prefs::put_texts(const std::map<TString, std::string>& texts,
     }
 }
 
-bool pers_io_prefs::commit_or_keep(const char* what, int drop_mark, bool again) {
+bool pers_io_prefs::commit_or_keep(const char* what, bool again) {
     if (profiles::commit(again)) {
         held_.clear();
         held_order_.clear();
@@ -98,11 +98,6 @@ bool pers_io_prefs::commit_or_keep(const char* what, int drop_mark, bool again) 
         return true;
     }
     last_error_ = profiles::storage_error();
-    if (drop_mark >= 0) {
-        // A refused save must not reach the disk with a later commit: the last good save stays
-        // as it was until the save runs again (or its owner gives it up).
-        profiles::drop_since(drop_mark);
-    }
     has_saved_data();
     game_log(kChannel, "%s could not be stored: %s", what, last_error_.CStr());
     return false;
@@ -141,9 +136,8 @@ bool pers_io_prefs::end_save(const TString& saved_game_key) {
         return true;
     }
     saving_ = false;
-    // Taken back whole when refused: everything of the save goes in after the mark (the held
-    // texts again among it; they wait on before it).
-    const int mark = profiles::write_mark();
+    // Refused, the save is taken back whole by its manager, whose mark comes before everything
+    // the save writes (the held texts again among it; they wait on before it).
     put_texts(staged_, staged_order_);
     profiles::set_user_int(saved_game_key, 1, false);
     staged_.clear();
@@ -159,7 +153,7 @@ bool pers_io_prefs::end_save(const TString& saved_game_key) {
     }
     // A save always goes to the disk: a text refused before it (the level's table) waits for
     // the answer this save's owner hears.
-    return commit_or_keep("The save", mark, true);
+    return commit_or_keep("The save", true);
 }
 
 void pers_io_prefs::clear() {
@@ -188,7 +182,7 @@ void pers_io_prefs::clear_refused() {
 }
 
 void pers_io_prefs::store_clearing() {
-    if (!commit_or_keep("The cleared set", -1, true)) {
+    if (!commit_or_keep("The cleared set", true)) {
         clear_refused();
     }
 }

@@ -89,10 +89,10 @@ private:
     // The texts, their listing and the flag, into the database's open transaction.
     void put_texts(const std::map<KS50::TString, std::string>& texts,
                    const std::vector<KS50::TString>& order);
-    // Commits; refused, keeps the storage's reason, and takes back the writes since
-    // `drop_mark` when one is given (a save's), else lets them wait, read as written, for the
-    // next commit. Once stored, nothing is held any more.
-    bool commit_or_keep(const char* what, int drop_mark = -1, bool again = false);
+    // Commits; refused, keeps the storage's reason and lets the writes wait, read as written,
+    // for the next commit (a refused save's manager takes its own back). Once stored, nothing
+    // is held any more.
+    bool commit_or_keep(const char* what, bool again = false);
     // A clearing refused: the set reads as empty until a commit stores it, and it is told.
     void clear_refused();
     // A notice's Try again of the clearing.

@@ -251,7 +251,7 @@ bool pers_manager::FinishSave() {
     if (stored) {
         return true;
     }
-    profiles::drop_since(mark);
+    failed_writes_ = profiles::take_since(mark);
     failed_ = true;
     failed_task_ = task;
     failed_marker_ = write_marker;
@@ -285,10 +285,12 @@ void pers_manager::retry_save() {
     }
     pers_task* given = failed_task_;
     failed_task_ = nullptr;
+    // The save writes it all again.
+    failed_writes_.clear();
     BeginSave(given, failed_marker_);
 }
 
-void pers_manager::abandon_save() {
+void pers_manager::abandon_save(bool keep_progress) {
     if (!failed_) {
         return;
     }
@@ -301,7 +303,15 @@ void pers_manager::abandon_save() {
     }
     task = failed_task_;
     failed_task_ = nullptr;
-    game_log(kChannel, "The save of %s was given up", key_prefix.CStr());
+    if (keep_progress) {
+        // Whole, as the save wrote it: the commit that stores it stores the save entire.
+        profiles::put_back(std::move(failed_writes_));
+        game_log(kChannel, "The save of %s was given up: it waits for the next commit",
+                 key_prefix.CStr());
+    } else {
+        game_log(kChannel, "The save of %s was given up", key_prefix.CStr());
+    }
+    failed_writes_.clear();
     playing_on_unsaved_ = true;
     RunTask();
     StartPendingSave();
@@ -399,7 +409,7 @@ bool pers_manager::save_now(bool marker) {
             // Nobody here to ask: what the storage refused is dropped, the last good save
             // stands.
             failed_task_ = nullptr;
-            abandon_save();
+            abandon_save(false);
             return false;
         }
     }

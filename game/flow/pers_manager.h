@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/prefs/pending_write.h"
+
 #include "core/text/string.h"
 
 class pers_io;
@@ -141,7 +143,10 @@ public:
     // The task of the failed save (what would have run had it ended).
     pers_task* failed_task() const { return failed_task_; }
     void retry_save();
-    void abandon_save();
+    // `keep_progress`: the player plays on (Play on), and what the refused save wrote waits
+    // for the next commit, which stores it; false: the player leaves without it, and the game
+    // saved before stays the one stored.
+    void abandon_save(bool keep_progress);
     // A whole save whose writes wait in the database's open transaction, for the commit of
     // the save under way elsewhere that called it (nothing while this manager is busy).
     void save_uncommitted();
@@ -206,6 +211,8 @@ private:
     bool failed_ = false;
     pers_task* failed_task_ = nullptr;
     bool failed_marker_ = false;
+    // What the failed save wrote, taken back until the owner chooses.
+    KS50::TPendingWrites failed_writes_;
     // The failure is a refused write outside a save, not a save of its own.
     bool failed_write_ = false;
     // A failed save was given up and the operation it was for (a level change, up to its load's

@@ -458,9 +458,23 @@ int profiles::write_mark() {
 }
 
 void profiles::drop_since(int mark) {
+    take_since(mark);
+}
+
+KS50::TPendingWrites profiles::take_since(int mark) {
     profiles& self = get();
-    if (self.database_) {
-        self.database_->DropSince(mark);
+    if (!self.database_) {
+        return {};
+    }
+    KS50::TPendingWrites taken = self.database_->TakeSince(mark);
+    self.rolled_back();
+    return taken;
+}
+
+void profiles::put_back(KS50::TPendingWrites writes) {
+    profiles& self = get();
+    if (self.database_ && !writes.empty()) {
+        self.database_->PutBack(std::move(writes));
         self.rolled_back();
     }
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/prefs/pending_write.h"
 #include "core/script/lua_bindable.h"
 #include "core/text/string.h"
 
@@ -158,6 +159,10 @@ public:
     // what waited before the mark waits on.
     static int write_mark();
     static void drop_since(int mark);
+    // The same writes handed to the caller, and made to wait again (a refused game save the
+    // player played on from, which the next commit carries).
+    static KS50::TPendingWrites take_since(int mark);
+    static void put_back(KS50::TPendingWrites writes);
     // Whether writes wait for a commit to store them (refused, and not stored since).
     static bool unstored();
     // Commits what waits (see `commit`); refused, logs it as `what` and lets the refusal wait

@@ -473,10 +473,12 @@ void win_game::on_save_give_up() {
     if (board_ == nullptr) {
         return;
     }
-    if (started_ != leaving::none) {
+    const bool leaves = started_ != leaving::none;
+    if (leaves) {
         // The session ends unsaved: the hints, skips and time counted in it go with it, and the
         // game a restart resumes is the one saved before them.
         profiles::drop_with_game();
     }
-    board_->pers.abandon_save();
+    // Played on, what the player did is kept for the next commit.
+    board_->pers.abandon_save(!leaves);
 }

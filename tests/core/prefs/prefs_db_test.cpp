@@ -416,6 +416,40 @@ TEST_F(PrefsDBTest, RefusedWritesStayPendingUntilACommitStoresThem) {
     EXPECT_EQ(2, db->GetInt("skips", 0, 0));
 }
 
+// Writes taken back from a mark and put back later wait again as written, in their order: an
+// older value of the same key waiting from before the mark reads as the put-back one, a newer
+// one written meanwhile stays, and a commit with room stores them all.
+TEST_F(PrefsDBTest, WritesTakenBackAndPutBackWaitAgainUnderNewerOnes) {
+    SetStorageFault("full:1000000000");
+    auto db = Open();
+    db->SetString("name", "Ann", 0, true);
+    SetStorageFaultChooser([](long long, const char*) { return true; });
+    db->SetInt("level", 1, 0, false);
+    EXPECT_FALSE(db->Commit());
+    const int mark = db->PendingMark();
+    db->SetInt("level", 2, 0, false);
+    db->SetInt("scene", 7, 0, false);
+    db->SetInt("hints", 1, 0, false);
+    EXPECT_FALSE(db->Commit());
+    TPendingWrites taken = db->TakeSince(mark);
+    EXPECT_EQ(3u, taken.size());
+    EXPECT_EQ(1, db->GetInt("level", 0, 0));
+    EXPECT_EQ(-1, db->GetInt("scene", -1, 0));
+    db->SetInt("hints", 4, 0, false);  // newer than the one taken back
+    db->PutBack(std::move(taken));
+    EXPECT_EQ(2, db->GetInt("level", 0, 0));
+    EXPECT_EQ(7, db->GetInt("scene", -1, 0));
+    EXPECT_EQ(4, db->GetInt("hints", 0, 0));
+    SetStorageFaultChooser(nullptr);
+    EXPECT_TRUE(db->Commit());
+    db.reset();
+    SetStorageFault("");
+    db = Open();
+    EXPECT_EQ(2, db->GetInt("level", 0, 0));
+    EXPECT_EQ(7, db->GetInt("scene", -1, 0));
+    EXPECT_EQ(4, db->GetInt("hints", 0, 0));
+}
+
 TEST(FloatToStringTest, SixDecimals) {
     EXPECT_EQ(TString("1.500000"), FloatToString(1.5));
     EXPECT_EQ(TString("-0.333333"), FloatToString(-1.0 / 3.0));

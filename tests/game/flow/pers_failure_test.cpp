@@ -165,22 +165,36 @@ TEST_F(PersFailureTest, ARefusedCommitIsReportedKeepsTheLastSaveAndWaitsForTheOw
     EXPECT_EQ(stored_number(), 2);
 }
 
-TEST_F(PersFailureTest, AFailedSaveGivenUpRunsItsTaskAndStoresNothing) {
-    number.n = 1;
-    ASSERT_TRUE(manager.save_now(false));
-    number.n = 3;
-    KS50::SetStorageFault("full:1");
-    EXPECT_FALSE(manager.save_now(false)) << "a synchronous save says it failed";
-    EXPECT_FALSE(manager.save_failed());
-    manager.start_save(&closed, false);
-    EXPECT_EQ(step_until(pers_manager::kSaveDone, pers_manager::kSaveFailed),
-              pers_manager::kSaveFailed);
-    manager.abandon_save();
-    EXPECT_EQ(log.back(), "close task");
-    EXPECT_EQ(manager.step(), pers_manager::kIdle);
-    KS50::SetStorageFault("full:1000000000");
-    EXPECT_EQ(stored_number(), 1);
-    EXPECT_EQ(profiles::get_user_int("game_pers_saved_game", 0), 1);
+// A failed save given up runs its task. Played on, what it wrote reads as written and rides the
+// next commit, which stores it whole once the disk has room; left unsaved (the player leaving
+// without it), it is taken back and the save before stays, as a synchronous save's refusal is.
+TEST_F(PersFailureTest, AFailedSaveGivenUpRunsItsTaskAndIsKeptOnlyWhenPlayedOn) {
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "Play on" : "Leave unsaved");
+        number.n = 1;
+        ASSERT_TRUE(manager.save_now(false));
+        log.clear();
+        number.n = 3;
+        KS50::SetStorageFault("full:1");
+        EXPECT_FALSE(manager.save_now(false)) << "a synchronous save says it failed";
+        EXPECT_FALSE(manager.save_failed());
+        EXPECT_EQ(stored_number(), 1);
+        manager.start_save(&closed, false);
+        ASSERT_EQ(step_until(pers_manager::kSaveDone, pers_manager::kSaveFailed),
+                  pers_manager::kSaveFailed);
+        EXPECT_EQ(stored_number(), 1) << "a refused save read before the player answered";
+        manager.abandon_save(keep);
+        EXPECT_EQ(log.back(), "close task");
+        EXPECT_EQ(manager.step(), pers_manager::kIdle);
+        EXPECT_EQ(stored_number(), keep ? 3 : 1);
+        KS50::SetStorageFault("full:1000000000");
+        // Room again: the next commit, of a value of its own, carries what waits.
+        profiles::set_user_int("tutorial_on", keep ? 0 : 1);
+        ASSERT_TRUE(profiles::commit());
+        world.reopen();
+        EXPECT_EQ(stored_number(), keep ? 3 : 1);
+        EXPECT_EQ(profiles::get_user_int("game_pers_saved_game", 0), 1);
+    }
 }
 
 // A level's table written as the level is left, refused: the manager waits as for a refused
@@ -206,7 +220,7 @@ TEST_F(PersFailureTest, ALevelTableTheDiskRefusesWaitsForTheOwnerAndIsNeverLost)
         if (retry) {
             manager.retry_save();
         } else {
-            manager.abandon_save();
+            manager.abandon_save(true);
             EXPECT_EQ(manager.io->read("game_a_lv").CStr(), text);
             ASSERT_TRUE(manager.save_now(false));
         }
@@ -230,7 +244,7 @@ TEST_F(PersFailureTest, ALevelChangeOnAFullDiskFailsOnceAndItsSaveCarriesTheRefu
     for (int frame = 0; frame < 100; ++frame) {
         if (manager.step() == pers_manager::kSaveFailed) {
             ++failures;
-            manager.abandon_save();
+            manager.abandon_save(true);
         }
     }
     KS50::SetStorageFault("full:1000000000");
@@ -281,7 +295,7 @@ TEST_F(PersFailureTest, ALevelChangeOnADiskThatStaysFullAsksOnceWhateverTheAnswe
                 KS50::SetStorageFault("full:1000000000");
                 manager.retry_save();
             } else {
-                manager.abandon_save();
+                manager.abandon_save(true);
             }
         }
         KS50::SetStorageFault("full:1000000000");

@@ -14,6 +14,7 @@
 
 #include "core/files/storage_faults.h"
 #include "core/prefs/prefs_db.h"
+#include "core/text/string_table.h"
 #include "game/flow/game_options.h"
 #include "game/flow/game_vars.h"
 #include "game/flow/pers_io_refusals.h"
@@ -232,8 +233,15 @@ TEST_F(FirstStart, ARefusedMakingRefusedAgainIsToldAgainAndGivenUpStaysUnmade) {
     EXPECT_EQ(profiles::current_user_name(), "Ann");
     profiles::set_user_int("tutorial_on", 0);
     EXPECT_EQ(profiles::get_user_int("tutorial_on", 1), 0);
+    // The volumes too: the table has them from memory, and no file is written or refused.
+    KS50::TStringTable strings;
+    game_options::get().load();
+    game_options::get().write_flash_volume(&strings);
+    game_options::get() = game_options();
+    EXPECT_EQ(strings.GetString("FLASH_musicvolume"), "51");
     EXPECT_TRUE(Notices().empty());
     EXPECT_FALSE(fs::exists(world.path("prefsdb.dat")));
+    EXPECT_FALSE(fs::exists(world.path("flashvolume.xml")));
 }
 
 // The disk full from a new player's commit on: its Try again is refused anew, and given up
