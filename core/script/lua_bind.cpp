@@ -21,6 +21,36 @@ void RaiseAfterCall(const TString& text) {
 
 namespace lua_bind {
 
+namespace {
+
+// Registry key of a text result made inside its protected call: the address of this byte.
+const char kResultKey = 0;
+
+int MakeResultText(lua_State* state) {
+    const auto* text = static_cast<const TString*>(lua_touserdata(state, 1));
+    lua_pushlightuserdata(state, const_cast<char*>(&kResultKey));
+    lua_push_tstring(state, *text);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+}  // namespace
+
+void PushResultText(lua_State* state, const TString& text) {
+    if (lua_cpcall(state, &MakeResultText, const_cast<TString*>(&text)) != 0) {
+        RaiseAfterCall(lua_isstring(state, -1) ? lua_tostring(state, -1) : "an error");
+        lua_pop(state, 1);
+        lua_pushnil(state);
+        return;
+    }
+    // Reading the entry back and clearing it make no block.
+    lua_pushlightuserdata(state, const_cast<char*>(&kResultKey));
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(state, const_cast<char*>(&kResultKey));
+    lua_pushnil(state);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+}
+
 bool ErrorPending() {
     return errorPending;
 }

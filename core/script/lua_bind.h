@@ -59,6 +59,11 @@ namespace lua_bind {
 template <typename T>
 struct Value;
 
+// Pushes a bound function's text result. Making the string may be refused while the call's
+// values (its texts, the result itself) still live, so it is made in a protected call of its
+// own; a refusal pushes nil and is raised once they are gone, as RaiseAfterCall does.
+void PushResultText(lua_State* state, const TString& text);
+
 template <>
 struct Value<int> {
     static int Get(lua_State* state, int index) { return lua_get_int(state, index); }
@@ -80,7 +85,7 @@ struct Value<bool> {
 template <>
 struct Value<TString> {
     static TString Get(lua_State* state, int index) { return lua_get_tstring(state, index); }
-    static void Push(lua_State* state, const TString& value) { lua_push_tstring(state, value); }
+    static void Push(lua_State* state, const TString& value) { PushResultText(state, value); }
 };
 
 // On a state no script made the handle has nobody to free it later; it lives for the call.

@@ -9,6 +9,51 @@
 
 namespace KS50 {
 
+namespace {
+
+// value, key -> registry[key] = value.
+int AnchorValue(lua_State* state) {
+    lua_insert(state, 1);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The function to keep, read by MakeKeptFunction.
+struct kept_function {
+    lua_CFunction function;
+};
+
+int MakeKeptFunction(lua_State* state) {
+    const auto* kept = static_cast<const kept_function*>(lua_touserdata(state, 1));
+    lua_pushlightuserdata(state, reinterpret_cast<void*>(kept->function));
+    lua_pushcfunction(state, kept->function);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+}  // namespace
+
+bool PushKeptFunction(lua_State* state, lua_CFunction function) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        lua_pushlightuserdata(state, reinterpret_cast<void*>(function));
+        lua_rawget(state, LUA_REGISTRYINDEX);
+        if (lua_isfunction(state, -1)) {
+            return true;
+        }
+        lua_pop(state, 1);
+        kept_function kept{function};
+        if (attempt == 0 && lua_cpcall(state, &MakeKeptFunction, &kept) != 0) {
+            lua_pop(state, 1);
+            return false;
+        }
+    }
+    return false;
+}
+
 // A bare state (no script) has no record of its main thread, so the handle keeps the thread
 // it was given.
 TLuaObjectWrapper::TLuaObjectWrapper(lua_State* state)
@@ -38,10 +83,19 @@ TLuaObjectWrapper::~TLuaObjectWrapper() {
 
 void TLuaObjectWrapper::Anchor(lua_State* state) {
     // The registry has no metatable: a raw set cannot run code or raise anything but a lack
-    // of memory.
-    lua_pushlightuserdata(state, this);
+    // of memory. Inside a script's run a block may be refused, and the handle is made in native
+    // code holding values with destructors (its own block among them), so the set is made in a
+    // protected call. Refused, the handle names nil, as a handle on a missing value does.
+    if (!PushKeptFunction(state, &AnchorValue)) {
+        lua_pop(state, 1);
+        AddLiveHandle(state);
+        return;
+    }
     lua_insert(state, -2);
-    lua_rawset(state, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(state, this);
+    if (lua_pcall(state, 2, 0, 0) != 0) {
+        lua_pop(state, 1);
+    }
     AddLiveHandle(state);
 }
 

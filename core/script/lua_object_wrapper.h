@@ -76,4 +76,11 @@ private:
     int top_;
 };
 
+// Pushes the state's copy of a native function, kept in its registry under the function's
+// address and made at the first push in a protected call of its own: pushing a new function
+// makes a block, which inside a script's run may be refused, and native code calling a helper
+// protected holds values a raise would skip. False, with nothing pushed, when it could not be
+// made.
+bool PushKeptFunction(lua_State* state, int (*function)(lua_State*));
+
 }  // namespace KS50

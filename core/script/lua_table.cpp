@@ -2,8 +2,6 @@
 
 #include <lua.hpp>
 
-#include <cmath>
-
 #include "core/debug/log.h"
 #include "core/script/lua_function.h"
 #include "core/script/lua_tstring.h"
@@ -57,35 +55,44 @@ bool Indexable(lua_State* state) {
     return true;
 }
 
-// Whether t[key] can be read or written raw, with the table below the key on top: a table
-// without a metatable and a key Lua accepts. Anything else runs protected, since a metamethod
-// or a NaN key raises, and an error must not unwind through the native code that reads.
-bool Plain(lua_State* state) {
-    if (!lua_istable(state, -2)) {
-        return false;
-    }
-    if (lua_getmetatable(state, -2)) {
-        lua_pop(state, 1);
-        return false;
-    }
-    return lua_type(state, -1) != LUA_TNUMBER || !std::isnan(lua_tonumber(state, -1));
-}
-
+// t[key] for the table at 1, the key pushed by the PushKey at 2 (a light userdata): the key is
+// made inside the protected call, where a refused block raises as harmlessly as a metamethod.
+template <typename PushKey>
 int GetIndexed(lua_State* state) {
+    (*static_cast<const PushKey*>(lua_touserdata(state, 2)))(state);
     lua_gettable(state, 1);
     return 1;
 }
 
+// The key and value pushers of one write.
+template <typename PushKey, typename PushValue>
+struct entry_write {
+    PushKey key;
+    PushValue value;
+};
+
+// t[key] = value for the table at 1, the entry_write at 2 pushing both.
+template <typename Write>
 int SetIndexed(lua_State* state) {
+    const auto* write = static_cast<const Write*>(lua_touserdata(state, 2));
+    write->key(state);
+    write->value(state);
     lua_settable(state, 1);
     return 0;
 }
 
 // Runs `function` protected over the table and what was pushed after it (`count` values,
-// table included); false, with one log line and nothing left, when it raised.
+// table included); false, with one log line and nothing left, when it raised. Every read and
+// write runs so, even of a table without a metatable: a key, a value or the table's growth may
+// be a block a state at its limit refuses, and the error must not unwind through the native
+// code that reads.
 bool CallProtected(lua_State* state, lua_CFunction function, int count, int results,
                    const char* what) {
-    lua_pushcfunction(state, function);
+    if (!PushKeptFunction(state, function)) {
+        lua_pop(state, count);
+        Log(Format("Lua table: %s an entry found no memory", what));
+        return false;
+    }
     lua_insert(state, -(count + 1));
     if (lua_pcall(state, count, results, 0) == 0) {
         return true;
@@ -105,11 +112,8 @@ bool PushEntry(const TLuaTable& table, PushKey pushKey) {
         lua_pop(state, 1);
         return false;
     }
-    pushKey(state);
-    if (Plain(state)) {
-        lua_rawget(state, -2);
-        lua_remove(state, -2);
-    } else if (!CallProtected(state, &GetIndexed, 2, 1, "reading")) {
+    lua_pushlightuserdata(state, &pushKey);
+    if (!CallProtected(state, &GetIndexed<PushKey>, 2, 1, "reading")) {
         return false;
     }
     if (lua_isnil(state, -1)) {
@@ -218,7 +222,7 @@ TVec4 TLuaTable::GetVec4At(double index, const TVec4& fallback) const {
 
 namespace {
 
-// t[key] = value, with the table pushed first and the key and value pushed by the callers.
+// t[key] = value, the key and value pushed inside the protected call.
 template <typename PushKey, typename PushValue>
 void SetEntry(const TLuaTable& table, PushKey pushKey, PushValue pushValue) {
     lua_State* state = table.GetState();
@@ -227,15 +231,10 @@ void SetEntry(const TLuaTable& table, PushKey pushKey, PushValue pushValue) {
         lua_pop(state, 1);
         return;
     }
-    pushKey(state);
-    if (Plain(state)) {
-        pushValue(state);
-        lua_rawset(state, -3);
-        lua_pop(state, 1);
-        return;
-    }
-    pushValue(state);
-    CallProtected(state, &SetIndexed, 3, 0, "writing");
+    using write_type = entry_write<PushKey, PushValue>;
+    write_type write{pushKey, pushValue};
+    lua_pushlightuserdata(state, &write);
+    CallProtected(state, &SetIndexed<write_type>, 2, 0, "writing");
 }
 
 auto TextValue(const TString& value) {

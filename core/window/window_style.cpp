@@ -5,6 +5,7 @@
 #include "core/debug/log.h"
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
+#include "core/script/lua_tstring.h"
 #include "core/script/script.h"
 #include "core/text/format.h"
 
@@ -36,33 +37,27 @@ int IndexOf(lua_State* state) {
     return 1;
 }
 
-// Registry key of the state's IndexOf closure: the address of this byte.
-const char kIndexOfKey = 0;
-
-int MakeIndexOf(lua_State* state) {
-    lua_pushlightuserdata(state, const_cast<char*>(&kIndexOfKey));
-    lua_pushcfunction(state, &IndexOf);
-    lua_rawset(state, LUA_REGISTRYINDEX);
-    return 0;
+// value -> a reference to it in the registry.
+int ReferenceOf(lua_State* state) {
+    lua_pushinteger(state, luaL_ref(state, LUA_REGISTRYINDEX));
+    return 1;
 }
 
-// Pushes the state's IndexOf, made once in a protected call of its own: a look-up makes no
-// block outside a protected call, so a refusal never raises past the native code reading a
-// style (and the texts it holds).
-bool PushIndexOf(lua_State* state) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        lua_pushlightuserdata(state, const_cast<char*>(&kIndexOfKey));
-        lua_rawget(state, LUA_REGISTRYINDEX);
-        if (lua_isfunction(state, -1)) {
-            return true;
-        }
+// Pops the value on top and anchors it in the registry; LUA_NOREF (which names nil) when the
+// registry could not grow. Protected: a style is made by native code holding texts.
+int Reference(lua_State* state) {
+    if (!PushKeptFunction(state, &ReferenceOf)) {
         lua_pop(state, 1);
-        if (attempt == 0 && lua_cpcall(state, &MakeIndexOf, nullptr) != 0) {
-            lua_pop(state, 1);
-            return false;
-        }
+        return LUA_NOREF;
     }
-    return false;
+    lua_insert(state, -2);
+    if (lua_pcall(state, 1, 1, 0) != 0) {
+        lua_pop(state, 1);
+        return LUA_NOREF;
+    }
+    const int reference = static_cast<int>(lua_tointeger(state, -1));
+    lua_pop(state, 1);
+    return reference;
 }
 
 }  // namespace
@@ -81,12 +76,12 @@ TString ScriptPosition(lua_State* state) {
 
 TWindowStyle::TWindowStyle(lua_State* state, int index) : state_(state) {
     lua_pushvalue(state_, index);
-    reference_ = luaL_ref(state_, LUA_REGISTRYINDEX);
+    reference_ = Reference(state_);
 }
 
 TWindowStyle::TWindowStyle(const TLuaTable& description) : state_(description.GetState()) {
     description.PushOn(state_);
-    reference_ = luaL_ref(state_, LUA_REGISTRYINDEX);
+    reference_ = Reference(state_);
 }
 
 TWindowStyle::~TWindowStyle() {
@@ -95,7 +90,7 @@ TWindowStyle::~TWindowStyle() {
 
 bool TWindowStyle::Index(const char* key) const {
     // Protected even for a table without a metatable: making the key's string may be refused.
-    if (!PushIndexOf(state_)) {
+    if (!PushKeptFunction(state_, &IndexOf)) {
         lua_pop(state_, 1);
         return false;
     }
@@ -224,9 +219,7 @@ TString TWindowStyle::GetString(const char* key, const TString& fallback) const 
     if (!Find(key, true)) {
         return fallback;
     }
-    size_t length = 0;
-    const char* text = lua_isstring(state_, -1) ? lua_tolstring(state_, -1, &length) : nullptr;
-    return text != nullptr ? TString(text, static_cast<int>(length)) : TString();
+    return lua_get_tstring(state_, -1);  // a number's text is made without a block
 }
 
 bool TWindowStyle::GetBool(const char* key, bool fallback) const {

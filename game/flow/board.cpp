@@ -7,6 +7,7 @@
 #include "core/files/file_index.h"
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
+#include "core/script/lua_tstring.h"
 #include "core/script/script.h"
 #include "core/sound/sound_manager.h"
 #include "core/text/format.h"
@@ -64,6 +65,35 @@ constexpr const char* kItemUniqueEnough = "item_unique_enough";
 constexpr const char* kInventoryFullTitle = "inventory_full_tit";
 constexpr const char* kTutorialOn = "tutorial_on";
 constexpr const char* kDialogTable = "gDialogTable";
+
+// The requester's texts for set_dialog_texts.
+struct dialog_texts {
+    const KS50::TString* title;
+    const KS50::TString* body;
+};
+
+// The dialog table's title and body, the table made first when no script made it (the
+// requester's window script reads it, and would open with empty texts without it). The texts go
+// in through the C API: a label is never pasted into Lua source, so one with quotes or line
+// breaks shows as written. Run protected, and holding no object with a destructor: a refused
+// block or a raising metamethod of a script's table ends here, where nothing is left behind.
+int set_dialog_texts(lua_State* state) {
+    const auto* texts = static_cast<const dialog_texts*>(lua_touserdata(state, 1));
+    lua_pushstring(state, kDialogTable);
+    lua_rawget(state, LUA_GLOBALSINDEX);
+    if (!lua_istable(state, -1)) {
+        lua_pop(state, 1);
+        lua_newtable(state);
+        lua_pushstring(state, kDialogTable);
+        lua_pushvalue(state, -2);
+        lua_rawset(state, LUA_GLOBALSINDEX);
+    }
+    KS50::lua_push_tstring(state, *texts->title);
+    lua_setfield(state, -2, "title");
+    KS50::lua_push_tstring(state, *texts->body);
+    lua_setfield(state, -2, "body");
+    return 0;
+}
 
 const char* const kDefaultSoundFiles[board::kSoundSlotCount] = {
     "sounds/general/def_requester.ogg",
@@ -952,20 +982,12 @@ void board::show_requester(const TString& body, const TString& title, float x, f
         return;
     }
     if (script_ != nullptr) {
-        // The texts go in through the C API: a label is never pasted into Lua source, so one
-        // with quotes or line breaks shows as written.
-        // The requester's window script reads the table, so it is made when no script made it
-        // first: without it the requester would open with empty texts.
-        std::unique_ptr<KS50::TLuaTable> dialog = script_->GetGlobalTable(kDialogTable);
-        if (dialog == nullptr) {
-            lua_State* state = script_->GetState();
-            lua_newtable(state);
-            KS50::SetGlobalRaw(state, kDialogTable);
-            dialog = script_->GetGlobalTable(kDialogTable);
-        }
-        if (dialog != nullptr) {
-            dialog->SetString("title", title);
-            dialog->SetString("body", body);
+        dialog_texts texts{&title, &body};
+        lua_State* state = script_->GetState();
+        if (lua_cpcall(state, &set_dialog_texts, &texts) != 0) {
+            game_log(kChannel, "the requester's texts were not set: %s",
+                     lua_isstring(state, -1) ? lua_tostring(state, -1) : "an error");
+            lua_pop(state, 1);
         }
     }
     const bool tutorial = x != 0 || y != 0;

@@ -10,6 +10,7 @@
 
 #include "core/script/lua_bind.h"
 #include "core/script/lua_table.h"
+#include "core/script/script_faults.h"
 #include "core/script/script.h"
 #include "tests/core/script/log_capture.h"
 #include "tests/core/script/foreign_userdata.h"
@@ -97,6 +98,30 @@ TEST(LuaBindErrors, ARefusalRaisesAfterTheCallsValuesAreGone) {
     EXPECT_EQ(run("local ok, e = pcall(describe, 'x', {name = 'bad'}); assert(not ok)\n"
                   "assert(describe('b ', {name = 'fine'}) == 'b fine')"),
               "");
+}
+
+// A block refused anywhere in a bound call (a number read as text, the table's handle, the
+// text result) is the script's memory error or no error at all; what the call held is freed
+// either way, which LeakSanitizer checks.
+TEST(LuaBindErrors, ARefusedBlockRaisesTheMemoryErrorAfterTheCallsValuesAreGone) {
+    TScriptRun run;
+    TTarget target;
+    PushMemberClosure(run.state, &target, &TTarget::Describe);
+    lua_setfield(run.state, LUA_GLOBALSINDEX, "describe");
+    ASSERT_EQ(run("name = string.rep('n', 100)"), "");
+    bool whole = false;
+    for (unsigned long refused = 1; refused <= 80 && !whole; ++refused) {
+        SCOPED_TRACE(refused);
+        RefuseScriptGrowthAt(refused);
+        const std::string error = run("r = describe(1234567.5, {name = name}) .. ''");
+        RefuseScriptGrowthAt(0);
+        EXPECT_TRUE(error.empty() || error.find("not enough memory") != std::string::npos) << error;
+        // A table whose handle could not be anchored reads as one without entries.
+        whole = run("assert(r == '1234567.5' .. name)").empty();
+        EXPECT_EQ(run("r = nil"), "");
+    }
+    // Past the call's last block nothing is refused: the call answers in full.
+    EXPECT_TRUE(whole);
 }
 
 TEST(LuaBindErrors, TableMetamethodsThatRaiseReadAsDefaultsInsideANative) {

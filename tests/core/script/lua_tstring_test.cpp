@@ -44,8 +44,13 @@ TEST_F(LuaTStringTest, NumberBecomesItsTextOtherTypesGiveEmpty) {
     lua_pushboolean(m_state, 1);
 
     EXPECT_EQ(lua_get_tstring(m_state, 1), TString("42"));
-    // Lua converts the number on the stack in place.
-    EXPECT_EQ(lua_type(m_state, 1), LUA_TSTRING);
+    // Read without making a string on the state, which could be refused and raise.
+    EXPECT_EQ(lua_type(m_state, 1), LUA_TNUMBER);
+    for (const double number : {0.1, -1e300, 1.0 / 3, 2e15}) {
+        lua_pushnumber(m_state, number);
+        EXPECT_EQ(lua_get_tstring(m_state, -1), TString(lua_tostring(m_state, -1)));
+        lua_pop(m_state, 1);
+    }
     EXPECT_TRUE(lua_get_tstring(m_state, 2).IsEmpty());
     EXPECT_TRUE(lua_get_tstring(m_state, 3).IsEmpty());
     EXPECT_TRUE(lua_get_tstring(m_state, 4).IsEmpty());

@@ -7,6 +7,8 @@
 
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
+#include "core/script/script_faults.h"
+#include "core/script/script_limits.h"
 #include "tests/core/script/log_capture.h"
 
 namespace KS50 {
@@ -134,6 +136,58 @@ TEST(WindowStyle, AGuardOnTheGlobalsIsLoggedNotRaisedThroughTheReader) {
     const std::string text = log.Text();
     EXPECT_NE(text.find("undeclared gCurrentDefaultStyle"), std::string::npos) << text;
     EXPECT_NE(text.find("undeclared size"), std::string::npos) << text;
+}
+
+// A block refused anywhere in a description's reading, in a script's bounded state: each read
+// answers the value or its fallback, and nothing raises past the native reader holding texts.
+TEST(WindowStyle, ARefusedBlockIsNeverRaisedThroughTheReader) {
+    test::TLogCapture log;
+    TScriptLimits limits(60);
+    lua_State* state = TScriptLimits::NewState(&limits);
+    ASSERT_NE(state, nullptr);
+    luaL_openlibs(state);
+    ASSERT_EQ(luaL_dostring(state,
+                            "gCurrentDefaultStyle = { size = 12, parent = { font = 'grand' } }\n"
+                            "description = { typename = 'Text', name = 'title', w = 640, "
+                            "c = { 1, 2, 3, 4 } }"),
+              0);
+    struct Read {
+        TString font;
+        TString size;
+        TString missing;
+        double w = 0;
+        float c = 0;
+    };
+    const lua_CFunction read = [](lua_State* state) {
+        auto* out = static_cast<Read*>(lua_touserdata(state, 2));
+        TWindowStyle style(state, 1);
+        out->font = style.GetString("font", "fallback");
+        out->size = style.GetString("size", "fallback");  // a number made text
+        out->missing = style.GetString("a_key_no_style_has", "fallback");
+        out->w = style.GetNumber("w", -1);
+        out->c = style.GetVec4("c", TVec4(9, 9, 9, 9)).w;
+        return 0;
+    };
+    bool whole = false;
+    for (unsigned long refused = 1; refused <= 100 && !whole; ++refused) {
+        SCOPED_TRACE(refused);
+        Read out;
+        lua_pushcfunction(state, read);
+        lua_getglobal(state, "description");
+        lua_pushlightuserdata(state, &out);
+        RefuseScriptGrowthAt(refused);
+        const int status = lua_pcall(state, 2, 0, 0);
+        RefuseScriptGrowthAt(0);
+        ASSERT_EQ(status, 0) << lua_tostring(state, -1);
+        EXPECT_TRUE(out.font == "grand" || out.font == "fallback") << out.font.CStr();
+        EXPECT_TRUE(out.size == "12" || out.size == "fallback") << out.size.CStr();
+        EXPECT_EQ(out.missing, "fallback");
+        EXPECT_TRUE(out.w == 640 || out.w == -1) << out.w;
+        whole = out.font == "grand" && out.size == "12" && out.w == 640 && out.c == 4;
+    }
+    // Past the reading's last block nothing is refused: every value is read.
+    EXPECT_TRUE(whole);
+    lua_close(state);
 }
 
 }  // namespace

@@ -92,6 +92,31 @@ road_parts SplitAtRestart(const std::string& script) {
     return parts;
 }
 
+int WritesBeforeTheFirstPlayer(const fs::path& scratch) {
+    play_options count;
+    count.script = "tests/data/play/menu_then_quit.txt";
+    count.player.clear();
+    count.storage_fault = "count";
+    const play_run counted = Play(scratch, count);
+    ExpectCleanExit(counted);
+    std::istringstream lines(counted.output);
+    std::string line;
+    const std::string head = "storage write ";
+    int writes = 0;
+    bool logged = false;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, head.size(), head) != 0) {
+            continue;
+        }
+        if (logged && line.find(": prefsdb.dat page") != std::string::npos) {
+            return writes;
+        }
+        logged = logged || line.find(": prefsdb.dat-wal") != std::string::npos;
+        ++writes;
+    }
+    return writes;
+}
+
 int LastStepFrame(const std::string& script) {
     std::istringstream lines(script);
     std::string line;

@@ -131,6 +131,12 @@ road_parts SplitAtRestart(const std::string& script);
 // count from it.
 int LastStepFrame(const std::string& script);
 
+// The writes a first start makes before its first player's commit, counted on a disk with room
+// by a run of its own under `scratch` that closes at the menu: those before the first copy of
+// the players' file's log into the file itself, which a program makes only as it closes. The
+// run's faults are gtest failures; 0 when nothing was counted.
+int WritesBeforeTheFirstPlayer(const fs::path& scratch);
+
 // The program ended by itself with code 0 and no sanitizer report (gtest expectations).
 void ExpectCleanExit(const play_run& run);
 

@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "game/flow/profiles.h"
@@ -91,28 +90,6 @@ int Count(const std::string& text, const std::string& part) {
     return count;
 }
 
-// The writes a first start makes before its first player's commit, counted on a disk with
-// room by a run that closes at the menu: those before the first copy of the players' file's log
-// into the file itself, which a program makes only as it closes.
-int WritesBeforeTheFirstPlayer(const std::string& output) {
-    std::istringstream lines(output);
-    std::string line;
-    const std::string head = "storage write ";
-    int writes = 0;
-    bool logged = false;
-    while (std::getline(lines, line)) {
-        if (line.compare(0, head.size(), head) != 0) {
-            continue;
-        }
-        if (logged && line.find(": prefsdb.dat page") != std::string::npos) {
-            return writes;
-        }
-        logged = logged || line.find(": prefsdb.dat-wal") != std::string::npos;
-        ++writes;
-    }
-    return writes;
-}
-
 struct first_start_case {
     const char* what;
     // The notice's button that goes on unsaved.
@@ -131,14 +108,8 @@ TEST(FirstStartPlayOn, PlayAndANameStartTheGameUnsaved) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
     // The writes of a first start, counted on a disk with room: the disk fills right after.
     port_test::TempFolder counting;
-    play_options count;
-    count.script = "tests/data/play/menu_then_quit.txt";
-    count.player.clear();
-    count.storage_fault = "count";
-    const play_run counted = Play(counting.Path(), count);
-    ExpectCleanExit(counted);
-    const int start = WritesBeforeTheFirstPlayer(counted.output);
-    ASSERT_GT(start, 0) << counted.output;
+    const int start = WritesBeforeTheFirstPlayer(counting.Path());
+    ASSERT_GT(start, 0);
     const first_start_case cases[] = {
         {"the making refused, Play on", "button2", "refuse:1", false,
          "the making of the players' file was given up"},

@@ -3,15 +3,21 @@
 // stopped (or refused) after the time limit, the log names the looping file and line, and the
 // game stays playable as a player would find it: after a command of the menu loops, Play opens
 // the name window; after a click or a callback of the scene loops, the pause button opens the
-// pause screen. The desktop then closes the program, which ends by itself with code 0 (the
-// input script fails the run when a window it waits for never comes).
+// pause screen; a notice of a refused save that comes after the stop closes at Play on. The
+// desktop then closes the program (by its close request, or by SIGTERM), which ends by itself
+// with code 0 (the input script fails the run when a window it waits for never comes).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/game/support/play_harness.h"
+#include "tests/hang_bound.h"
 #include "tests/port/support/temp_folder.h"
 
 namespace {
@@ -21,15 +27,17 @@ using namespace play_test;
 // The time limit of every run, in seconds of the program's processor time.
 constexpr const char* kTimeLimit = "1";
 
-// The menu up, Help pressed, then Play, which asks a new player's name.
-constexpr const char* kHelpThenPlay =
-    "pace 30\n"
-    "1 wait enabled main_menu_instructions 900\n"
-    "2 click main_menu_instructions\n"
-    "4 motion 500 500\n"
-    "5 click main_menu_play\n"
+// The menu up, Help pressed, then Play, which asks a new player's name; each script goes on
+// from there.
+#define KS50_HELP_THEN_PLAY                       \
+    "pace 30\n"                                   \
+    "1 wait enabled main_menu_instructions 900\n" \
+    "2 click main_menu_instructions\n"            \
+    "4 motion 500 500\n"                          \
+    "5 click main_menu_play\n"                    \
     "6 wait exists name_edit 300\n"
-    "7 quit\n";
+
+constexpr const char* kHelpThenPlay = KS50_HELP_THEN_PLAY "7 quit\n";
 
 // The game started in the hall, its lamp clicked, the pointer moved about, then the pause button.
 constexpr const char* kLampThenPause =
@@ -46,6 +54,23 @@ constexpr const char* kLampThenPause =
     "10 click game_pause\n"
     "11 wait exists pause_window 300\n"
     "12 quit\n";
+
+// Help pressed, then Play and a new player's name; the disk, full from that player's commit on,
+// refuses it, and the notice that tells it is answered Play on (its second button): it closes
+// and the game starts.
+constexpr const char* kHelpThenANoticeAnsweredPlayOn = KS50_HELP_THEN_PLAY
+    "9 text Ann\n"
+    "13 key press Return\n"
+    "15 wait exists notice_window 900\n"
+    "16 click button2\n"
+    "17 wait gone notice_window 300\n"
+    "18 wait exists game_window 900\n"
+    "22 quit\n";
+
+// Help pressed, then Play, which asks a new player's name; the mark tells the test to close
+// the program as the desktop does at its end, with SIGTERM.
+constexpr const char* kClosingMark = "closing";
+constexpr const char* kHelpThenPlayThenSigterm = KS50_HELP_THEN_PLAY "7 mark closing\n";
 
 constexpr const char* kHelpFile = "windows/instructions/instructions.lua";
 constexpr const char* kHallFile = "scenes/hall/scene.lua";
@@ -80,6 +105,10 @@ struct stop_case {
     // The time limit of the run: a case of memory fills it within a generous one, as the
     // sanitized build fills memory slowly.
     const char* limit = kTimeLimit;
+    // The disk is full from the first player's commit on.
+    bool full_at_first_player = false;
+    // The program is closed with SIGTERM at the script's closing mark, not by its quit.
+    bool closed_by_sigterm = false;
 };
 
 // The time limit of the cases that fill the memory.
@@ -97,6 +126,52 @@ void MakeData(const fs::path& root, const stop_case& c) {
     const fs::path file = root / "assets" / c.file;
     fs::remove(file);
     std::ofstream(file) << c.text;
+}
+
+// The program started by this process whose name is "quennary": Play's, on another thread.
+pid_t RunningProgram() {
+    std::error_code ignored;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ignored)) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t child = 0; children >> child;) {
+            std::ifstream name(fs::path("/proc") / std::to_string(child) / "comm");
+            std::string comm;
+            if (name >> comm && comm == "quennary") {
+                return child;
+            }
+        }
+    }
+    return 0;
+}
+
+// Play, with the program sent SIGTERM once its script has reached the closing mark.
+play_run PlayClosedBySigterm(const fs::path& scratch, play_options options) {
+    options.marks = scratch / "marks.txt";
+    play_run run;
+    std::atomic<bool> ended{false};
+    std::thread player([&] {
+        run = Play(scratch, options);
+        ended = true;
+    });
+    pid_t program = 0;
+    ks50_testing::WaitUntil(
+        [&] {
+            if (ended) {
+                return true;
+            }
+            if (ReadAll(options.marks).find(kClosingMark) == std::string::npos) {
+                return false;
+            }
+            program = RunningProgram();
+            return program != 0;
+        },
+        std::chrono::milliseconds(50));
+    EXPECT_NE(program, 0) << "the script never reached its closing mark";
+    if (program != 0) {
+        kill(program, SIGTERM);
+    }
+    player.join();
+    return run;
 }
 
 TEST(ScriptStopPlay, AStoppedScriptLeavesTheGamePlayable) {
@@ -130,7 +205,17 @@ TEST(ScriptStopPlay, AStoppedScriptLeavesTheGamePlayable) {
               "#hold end",
               ""),
          kLampThenPause, "not enough memory", true, kFillingLimit},
+        {"Help loops, then a notice of a refused save is answered Play on", kHelpFile,
+         "local pages = 0\nwhile true do pages = pages + 1 end\n", kHelpThenANoticeAnsweredPlayOn,
+         Stopped(std::string(kHelpFile) + ":2"), false, kTimeLimit, true},
+        {"Help loads with a native reader, then SIGTERM closes the program", kHelpFile,
+         "local n = 0\npcall(load, collectgarbage)\n", kHelpThenPlayThenSigterm,
+         Stopped(std::string(kHelpFile) + ":2"), false, kTimeLimit, false, true},
     };
+    // The writes a first start makes before its first player, counted on a disk with room.
+    port_test::TempFolder counting;
+    const int first_player = WritesBeforeTheFirstPlayer(counting.Path()) + 1;
+    ASSERT_GT(first_player, 1);
     for (const stop_case& c : cases) {
         SCOPED_TRACE(c.what);
         port_test::TempFolder folder;
@@ -143,7 +228,11 @@ TEST(ScriptStopPlay, AStoppedScriptLeavesTheGamePlayable) {
         options.working_folder = scratch / "tree";
         options.settings = {std::string("scripttimelimit=") + c.limit};
         options.player = c.player ? "Tester" : "";
-        const play_run run = Play(scratch, options);
+        if (c.full_at_first_player) {
+            options.storage_fault = "full:" + std::to_string(first_player);
+        }
+        const play_run run =
+            c.closed_by_sigterm ? PlayClosedBySigterm(scratch, options) : Play(scratch, options);
         ExpectCleanExit(run);
         const std::string log = ReadAll(run.folder / "logfile.txt");
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;

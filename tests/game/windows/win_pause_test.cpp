@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/script/script_faults.h"
 #include "core/settings/settings.h"
 #include "core/text/text_graphic.h"
 #include "core/time/app_time.h"
@@ -125,6 +126,34 @@ TEST_F(Pause, TheBoardsRequesterHoldsTheGameUntilItCloses) {
     Close();
     EXPECT_EQ(board->pause_count, 0);
     EXPECT_FALSE(game->paused());
+}
+
+// A block refused anywhere in a script's call of `requester` (the dialog table made anew each
+// time) raises the script's memory error or shows the requester, and leaves no handle of the
+// state alive: the state's close at the end of the test stops the program at a leaked one.
+TEST_F(Pause, ARequesterRefusedMemoryLeavesTheScriptAndTheGameWhole) {
+    for (const char* file : {"windows/game/game_req.lua", "windows/dialogs/dialogs.lua"}) {
+        std::ifstream in(std::filesystem::path(test_flow::assets_folder()) / file);
+        assets.Write(file, std::string((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>()));
+    }
+    int texts_set = 0;
+    for (unsigned long refused = 1; refused <= 60; ++refused) {
+        SCOPED_TRACE(refused);
+        const int shown = board->requester.shown;
+        KS50::RefuseScriptGrowthAt(refused);
+        Lua("gDialogTable = nil requester('a body ' .. 1, 'a title ' .. 2, 0, 0)");
+        KS50::RefuseScriptGrowthAt(0);
+        if (board->requester.shown != shown) {
+            texts_set += Lua("result = gDialogTable and gDialogTable.body == 'a body 1' and 1 "
+                             "or 0") == 1;
+            Close();
+        }
+        EXPECT_EQ(Lua("result = 7"), 7);
+        EXPECT_EQ(board->pause_count, 0);
+    }
+    // Past the call's last block nothing is refused: the requester shows with its texts.
+    EXPECT_GT(texts_set, 0);
 }
 
 // The Lua `requester` hands its answer to the requester's window, whose button runs it: the
