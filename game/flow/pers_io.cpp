@@ -156,6 +156,11 @@ bool pers_io_prefs::end_save(const TString& saved_game_key) {
     return commit_or_keep("The save", true);
 }
 
+void pers_io_prefs::refused_save_kept() {
+    clear_waiting_ = false;
+    has_saved_data();
+}
+
 void pers_io_prefs::clear() {
     put_clear();
     if (!commit_or_keep("The cleared set")) {

@@ -50,6 +50,10 @@ public:
     virtual bool write_refused() const { return false; }
     // Stores the held texts now; false when the disk refuses them again.
     virtual bool store_held() { return true; }
+    // The refused save's writes wait again for the next commit (the player played on): a
+    // clearing that waited is among them, ahead of the save's own texts, and is not made again
+    // over them.
+    virtual void refused_save_kept() {}
 
     // False: a save's end leaves its writes in the database's open transaction, for the
     // commit of a save under way elsewhere to store them.
@@ -76,6 +80,7 @@ public:
     void put_clear() override;
     bool write_refused() const override { return write_refused_; }
     bool store_held() override;
+    void refused_save_kept() override;
 
     bool saving() const { return saving_; }
 

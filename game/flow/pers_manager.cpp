@@ -306,6 +306,9 @@ void pers_manager::abandon_save(bool keep_progress) {
     if (keep_progress) {
         // Whole, as the save wrote it: the commit that stores it stores the save entire.
         profiles::put_back(std::move(failed_writes_));
+        if (io) {
+            io->refused_save_kept();
+        }
         game_log(kChannel, "The save of %s was given up: it waits for the next commit",
                  key_prefix.CStr());
     } else {
