@@ -66,7 +66,9 @@ std::string StoredPlayers(const fs::path& scratch) {
     return players;
 }
 
-TEST(RefusedPlayerPlay, ANewPlayerOnAFullDiskIsToldAndTheMenuStillGreetsTheCurrentPlayer) {
+// Played on, the newcomer plays as themselves for the run, unsaved: the menu greets Bob, and the
+// next start finds Ann alone and current, as stored before.
+TEST(RefusedPlayerPlay, ANewPlayerOnAFullDiskIsToldAndPlayedOnIsGreetedUnsaved) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
     // The writes of a start, counted on a disk with room: the disk fills right after them.
     port_test::TempFolder counting;
@@ -83,7 +85,7 @@ TEST(RefusedPlayerPlay, ANewPlayerOnAFullDiskIsToldAndTheMenuStillGreetsTheCurre
     if (HasFatalFailure()) {
         return;
     }
-    ExpectSameWelcome(full.folder / "menu_before.png", full.folder / "menu_after.png");
+    ExpectOtherWelcome(full.folder / "menu_before.png", full.folder / "menu_after.png");
     EXPECT_EQ(StoredPlayers(scratch.Path()), "Ann / Ann");
 }
 

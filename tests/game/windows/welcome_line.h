@@ -40,4 +40,17 @@ inline void ExpectSameWelcome(const fs::path& before, const fs::path& after) {
     EXPECT_EQ(WelcomeLetters(second), greeted) << "the welcome line changed in " << after;
 }
 
+// The frame `after` greets another player than the frame `before`: both show a welcome line, and
+// its letters lie otherwise (gtest expectations).
+inline void ExpectOtherWelcome(const fs::path& before, const fs::path& after) {
+    const picture first(before);
+    const picture second(after);
+    ASSERT_TRUE(first.read() && second.read()) << before << " " << after;
+    const std::set<std::pair<int, int>> greeted = WelcomeLetters(first);
+    const std::set<std::pair<int, int>> then = WelcomeLetters(second);
+    ASSERT_GT(greeted.size(), 100u) << "no welcome line in " << before;
+    ASSERT_GT(then.size(), 100u) << "no welcome line in " << after;
+    EXPECT_NE(then, greeted) << "the same player is greeted in " << after;
+}
+
 }  // namespace play_test
