@@ -5,12 +5,16 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <thread>
 
 namespace port {
 namespace {
+
+// The highest nice the kernel gives.
+constexpr int kMaxNice = 19;
 
 int NiceOf(id_t id) {
     errno = 0;
@@ -34,10 +38,13 @@ int NiceOfANewThreadAt(int priority, Before before) {
     return nice;
 }
 
-// Raises this process's nice by 3 and checks the threads it then makes; ends the process with
-// 0 when each ran where it should, else 1 after saying which did not.
+// Raises this process's nice by 3 (as far as the kernel's 19 allows) and checks the threads it
+// then makes; ends the process with 0 when each ran where it should, else 1 after saying which
+// did not.
 [[noreturn]] void CheckThreadsOfAProcessAtANiceOfItsOwn() {
-    const int process = ThisThreadsNice() + 3;
+    const int process = std::min(ThisThreadsNice() + 3, kMaxNice);
+    // Five steps below, held within the kernel's range as the program's threads are.
+    const int below = std::min(process + 5, kMaxNice);
     if (setpriority(PRIO_PROCESS, 0, process) != 0) {
         std::fprintf(stderr, "the test's nice could not be raised\n");
         _exit(1);
@@ -47,12 +54,12 @@ int NiceOfANewThreadAt(int priority, Before before) {
         int seen;
         int wanted;
     } threads[] = {
-        {"below normal", NiceOfANewThreadAt(kThreadPriorityBelowNormal, [] {}), process + 5},
+        {"below normal", NiceOfANewThreadAt(kThreadPriorityBelowNormal, [] {}), below},
         {"normal", NiceOfANewThreadAt(kThreadPriorityNormal, [] {}), process},
         {"below normal twice",
          NiceOfANewThreadAt(kThreadPriorityBelowNormal,
                             [] { SetCurrentThreadPriority(kThreadPriorityBelowNormal); }),
-         process + 5},
+         below},
     };
     int failures = 0;
     for (const auto& thread : threads) {
@@ -70,9 +77,6 @@ int NiceOfANewThreadAt(int priority, Before before) {
 // them twice. In a fresh process of its own, which may raise its own nice and so never changes
 // the test program's.
 TEST(ThreadPriority, BelowNormalIsAnOffsetFromTheProcesssNice) {
-    if (ThisThreadsNice() > 16) {
-        GTEST_SKIP() << "the test program runs at a nice too high to raise by 3";
-    }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(CheckThreadsOfAProcessAtANiceOfItsOwn(), testing::ExitedWithCode(0), "");
 }
