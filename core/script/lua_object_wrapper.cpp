@@ -5,6 +5,7 @@
 #include "core/script/live_handles.h"
 #include "core/script/lua_tstring.h"
 #include "core/script/script.h"
+#include "core/script/script_limits.h"
 #include "core/text/string.h"
 
 namespace KS50 {
@@ -52,6 +53,26 @@ bool PushKeptFunction(lua_State* state, lua_CFunction function) {
         }
     }
     return false;
+}
+
+namespace {
+
+int ReleaseProtected(lua_State* state) {
+    luaL_unref(state, LUA_REGISTRYINDEX, *static_cast<const int*>(lua_touserdata(state, 1)));
+    return 0;
+}
+
+}  // namespace
+
+void ReleaseReference(lua_State* state, int reference) {
+    if (reference < 0) {
+        return;  // LUA_NOREF and LUA_REFNIL name nothing held
+    }
+    // Part of the run it is made in: outside every run it has the room kept for native code.
+    TScriptLimits::MarkScriptCall();
+    if (lua_cpcall(state, &ReleaseProtected, &reference) != 0) {
+        lua_pop(state, 1);
+    }
 }
 
 // A bare state (no script) has no record of its main thread, so the handle keeps the thread

@@ -83,4 +83,9 @@ private:
 // made.
 bool PushKeptFunction(lua_State* state, int (*function)(lua_State*));
 
+// luaL_unref that never raises, for destructors: freeing a reference can make the registry's
+// free-list entry, a block a script's run may refuse. Refused, the value stays anchored until
+// the state closes.
+void ReleaseReference(lua_State* state, int reference);
+
 }  // namespace KS50

@@ -234,15 +234,23 @@ void OpenLuaLibraries(lua_State* state) {
         lua_pushcfunction(state, library.func);
         lua_pushstring(state, library.name);
         lua_call(state, 1, 0);
+        // What the game replaces of a library is replaced before the next call: a stop raised
+        // there (its hook looks at every call) must not leave Lua's own pcall, which would
+        // catch it, nor its own loaders.
+        if (library.func == &luaopen_base) {
+            // A finalizer written in Lua runs at whatever allocation starts the collector, and
+            // an error in it goes on from there: through a native's frames, leaving what they
+            // hold, or past every protected call, which ends the program. Scripts make no
+            // userdata of their own, so the one base function that lets them attach a
+            // finalizer is left out.
+            lua_pushnil(state);
+            SetGlobalRaw(state, "newproxy");
+            InstallCoroutineFunctions(state);
+            InstallLuaFileLoaders(state);
+        } else if (library.func == &luaopen_package) {
+            InstallLuaFileLoaders(state);
+        }
     }
-    // A finalizer written in Lua runs at whatever allocation starts the collector, and an error
-    // in it goes on from there: through a native's frames, leaving what they hold, or past
-    // every protected call, which ends the program. Scripts make no userdata of their own, so
-    // the one base function that lets them attach a finalizer is left out.
-    lua_pushnil(state);
-    SetGlobalRaw(state, "newproxy");
-    InstallLuaFileLoaders(state);
-    InstallCoroutineFunctions(state);
 }
 
 bool IsJitDisabled() {
@@ -444,12 +452,33 @@ void TScript::EndCoroutine() {
     }
 }
 
+namespace {
+
+int MakeThread(lua_State* state) {
+    lua_newthread(state);
+    return 1;
+}
+
+}  // namespace
+
 std::unique_ptr<TScript> TScript::CreateThread(int machineStackSize) {
+    // Native code inside a script's run asks for coroutines too: the thread is made protected
+    // and as the framework's own block, since a refusal raised here would skip its frames.
+    TScriptLimits::TOwnBlocks own(state_);
+    if (!PushKeptFunction(state_, &MakeThread)) {
+        return nullptr;
+    }
+    TScriptLimits::MarkScriptCall();
+    if (lua_pcall(state_, 0, 1, 0) != 0) {
+        Log(Format("Lua error: no coroutine could be made: %s", lua_get_tstring(state_, -1)));
+        lua_pop(state_, 1);
+        return nullptr;
+    }
     return std::make_unique<TLuaThread>(state_, machineStackSize);
 }
 
 TLuaThread::TLuaThread(lua_State* parent, int machineStackSize)
-    : TScript(lua_newthread(parent)),
+    : TScript(lua_tothread(parent, -1)),
       parent_(parent),
       anchor_(std::make_unique<TLuaObjectWrapper>(parent)) {  // pops the new coroutine
     if (machineStackSize < 0) {
@@ -590,6 +619,9 @@ int OpenBuiltins(lua_State* state) {
 void TScript::RegisterBuiltins() {
     lua_State* state = state_;
     const int top = lua_gettop(state);
+    // A coroutine made inside a script's run writes the built-ins again there: a block refused
+    // half-way would leave some of Lua's own functions in place of the game's.
+    TScriptLimits::TOwnBlocks own(state);
     if (lua_cpcall(state, &OpenBuiltins, nullptr) != 0) {
         Log(Format("Lua error: the built-ins could not be defined: %s",
                    lua_get_tstring(state, -1)));
@@ -684,7 +716,7 @@ public:
             reference_ = LUA_NOREF;
         }
     }
-    ~TThreadAnchor() { luaL_unref(main_, LUA_REGISTRYINDEX, reference_); }
+    ~TThreadAnchor() { ReleaseReference(main_, reference_); }
     TThreadAnchor(const TThreadAnchor&) = delete;
     TThreadAnchor& operator=(const TThreadAnchor&) = delete;
 
@@ -800,6 +832,9 @@ bool TScript::StartContinuation(lua_State* from) {
         return false;  // a coroutine starts none of its own
     }
     std::unique_ptr<TScript> child = CreateThread(IsJitDisabled() ? -1 : kFiberStackSize);
+    if (!child) {
+        return false;
+    }
     lua_xmove(from, child->state_, 1);
     activeChild_ = std::move(child);
     Resume(0);

@@ -97,7 +97,7 @@ public:
 
     // A new coroutine on this script's state, not yet the active one. A negative machine-stack
     // size makes a plain Lua coroutine; any other size a fiber coroutine with at least
-    // kFiberStackSize of stack.
+    // kFiberStackSize of stack. Null, with a log line, when the state has no room for it.
     std::unique_ptr<TScript> CreateThread(int machineStackSize);
     // True when the innermost coroutine is suspended: a plain one by a yield, a fiber one
     // while its fiber waits.
@@ -222,6 +222,7 @@ private:
 // returns and the fiber ends.
 class TLuaThread : public TScript {
 public:
+    // Takes the new thread on top of `parent`'s stack.
     TLuaThread(lua_State* parent, int machineStackSize);
     ~TLuaThread() override;
 

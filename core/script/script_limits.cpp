@@ -225,14 +225,18 @@ void* TScriptLimits::Allocate(void* user, void* block, std::size_t oldSize, std:
     if (newSize > oldSize) {
         const std::size_t growth = newSize - oldSize;
         // Inside a run every block is the script's, or native code's on its behalf, where a
-        // refusal is an error its protected call catches.
-        const bool atLimit =
-            limits->depth_ > 0 || (growth >= kLargeBlock && !IsStringTable(block, newSize));
+        // refusal is an error its protected call catches; unless the framework makes it.
+        const bool own = growth <= limits->ownRoom_;
+        if (own) {
+            limits->ownRoom_ -= growth;
+        }
+        const bool inRun = limits->depth_ > 0 && !own;
+        const bool atLimit = inRun || (growth >= kLargeBlock && !IsStringTable(block, newSize));
         const std::size_t bound = atLimit ? limits->memoryLimit_ : limits->memoryLimit_ + kReserve;
         // The switch refuses inside a run only: outside, the framework's pushes count on the
         // room kept for them.
         if (limits->used_ > bound || growth > bound - limits->used_ ||
-            (limits->depth_ > 0 && RefusedByTheSwitch())) {
+            (inRun && RefusedByTheSwitch())) {
             limits->collectWanted_ = true;  // the next run begins with what is left
             return nullptr;
         }
@@ -250,6 +254,19 @@ void* TScriptLimits::Allocate(void* user, void* block, std::size_t oldSize, std:
         limits->collectWanted_ = true;
     }
     return moved;
+}
+
+TScriptLimits::TOwnBlocks::TOwnBlocks(lua_State* state)
+    : limits_(Of(state)), before_(limits_ != nullptr ? limits_->ownRoom_ : 0) {
+    if (limits_ != nullptr) {
+        limits_->ownRoom_ = kOwnRoom;
+    }
+}
+
+TScriptLimits::TOwnBlocks::~TOwnBlocks() {
+    if (limits_ != nullptr) {
+        limits_->ownRoom_ = before_;
+    }
 }
 
 int TScriptLimits::CollectGarbage(lua_State* state) {

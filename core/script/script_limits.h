@@ -145,6 +145,26 @@ public:
     // handle (a stop, a script's end), which a handler could otherwise run on.
     static int RaiseBare(lua_State* state);
 
+    // While one lives, the blocks its state asks for, up to kOwnRoom in all, are the
+    // framework's own, made as outside every run (in the room kept for them, never refused by
+    // the fault switch): for work that must not stop half-way, as writing the built-ins again
+    // for a new coroutine, where a refusal would leave Lua's own pcall in place of the one that
+    // lets a stop pass. A state of another kind is left as it is.
+    class TOwnBlocks {
+    public:
+        explicit TOwnBlocks(lua_State* state);
+        ~TOwnBlocks();
+        TOwnBlocks(const TOwnBlocks&) = delete;
+        TOwnBlocks& operator=(const TOwnBlocks&) = delete;
+
+    private:
+        TScriptLimits* limits_;
+        std::size_t before_;
+    };
+    // What the built-ins take is some tens of KiB; a finalizer a script left could run inside
+    // too, and gets no more than this.
+    static constexpr std::size_t kOwnRoom = std::size_t(1) << 20;
+
     std::size_t GetUsed() const {
         return used_;
     }
@@ -178,6 +198,7 @@ private:
     static void HookEveryTurn(lua_State* thread);
 
     std::size_t used_ = 0;
+    std::size_t ownRoom_ = 0;  // what an open TOwnBlocks may still make
     std::size_t peak_ = 0;
     std::size_t liveAtCollect_ = 0;  // what the state held after its last full collection
     std::size_t memoryLimit_;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/script/lua_tstring.h"
+#include "core/script/script_limits.h"
 
 namespace KS50 {
 
@@ -190,22 +191,30 @@ TLuaMessageWrapper::TLuaMessageWrapper(lua_State* state)
 
 TLuaMessageWrapper::~TLuaMessageWrapper() = default;
 
-void PushMessage(lua_State* state, std::unique_ptr<TMessage> message) {
+bool TryPushMessage(lua_State* state, std::unique_ptr<TMessage> message) {
     push_job job{message.get()};
+    // Part of the script's call the push is made in, if any; outside every call the push is
+    // the framework's own and has the room kept for it.
+    TScriptLimits::MarkScriptCall();
     const int status = lua_cpcall(state, &PushProtected, &job);
     if (job.message == nullptr) {
         message.release();  // the userdata's now
     }
     if (status != 0) {
-        // Deleted here, before the error goes on past this frame.
-        message.reset();
-        lua_error(state);
+        return false;  // the error stays on top for the caller
     }
     lua_pushlightuserdata(state, const_cast<char*>(&kPushedKey));
     lua_rawget(state, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(state, const_cast<char*>(&kPushedKey));
     lua_pushnil(state);
     lua_rawset(state, LUA_REGISTRYINDEX);
+    return true;
+}
+
+void PushMessage(lua_State* state, std::unique_ptr<TMessage> message) {
+    if (!TryPushMessage(state, std::move(message))) {
+        lua_error(state);
+    }
 }
 
 // The metatable is checked against the registry's, since any userdata can be handed in.

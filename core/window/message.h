@@ -102,6 +102,9 @@ public:
 // Pushes a message userdata that owns `message` from now on. Raises a Lua error when Lua runs
 // out of memory: a native calling it keeps no object with a destructor alive across the call.
 void PushMessage(lua_State* state, std::unique_ptr<TMessage> message);
+// PushMessage that never raises, for pushes made outside every protected call: answers false,
+// with the error pushed instead and the message deleted, when the state has no room for it.
+bool TryPushMessage(lua_State* state, std::unique_ptr<TMessage> message);
 // The message held by the userdata at `index`; null for anything but a message userdata
 // (nil, another type, a userdata of someone else's, a message already collected).
 TMessage* ToMessage(lua_State* state, int index);

@@ -641,18 +641,27 @@ bool TWindowScript::InjectFunction() {
     return true;
 }
 
-void TWindowScript::PushMessageForLua(lua_State* state, std::unique_ptr<TMessage> message) {
+bool TWindowScript::PushMessageForLua(lua_State* state, std::unique_ptr<TMessage> message) {
     if (message->IsKindOf(TLuaMessageWrapper::ClassId())) {
         // The script gets back the very object it posted.
         static_cast<TLuaMessageWrapper*>(message.get())->PushOn(state);
         message.reset();
     } else {
-        PushMessage(state, std::move(message));
+        const int kind = message->GetKind();
+        const TString name = message->GetName();
+        if (!TryPushMessage(state, std::move(message))) {
+            // Only a script that fills its state gets here; the message loop waits on.
+            Log(Format("Window script: no memory for the message %d %s, dropped: %s", kind,
+                       name, lua_tostring(state, -1)));
+            lua_pop(state, 1);
+            return false;
+        }
     }
     // Kept and posted again later, a target could name a window freed meanwhile.
     if (TMessage* pushed = ToMessage(state, -1)) {
         pushed->SetTarget(nullptr);
     }
+    return true;
 }
 
 bool TWindowScript::DeliverMessage(std::unique_ptr<TMessage> message, TLuaFunction* function) {
@@ -661,7 +670,9 @@ bool TWindowScript::DeliverMessage(std::unique_ptr<TMessage> message, TLuaFuncti
         if (message == nullptr) {
             message = std::make_unique<TMessage>(TMessage::kCommandOnly, TString(), nullptr);
         }
-        PushMessageForLua(inner, std::move(message));
+        if (!PushMessageForLua(inner, std::move(message))) {
+            return true;
+        }
         int count = 1;
         if (function != nullptr) {
             function->PushOn(inner);
@@ -673,8 +684,7 @@ bool TWindowScript::DeliverMessage(std::unique_ptr<TMessage> message, TLuaFuncti
         return true;
     }
     lua_State* state = QueueState();
-    if (message != nullptr) {
-        PushMessageForLua(state, std::move(message));
+    if (message != nullptr && PushMessageForLua(state, std::move(message))) {
         SetGlobalRaw(state, "gMessageToQueue");
         RunFixedText(queueMessageText_, kQueueMessage);
     }

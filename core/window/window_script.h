@@ -97,8 +97,9 @@ private:
     // The thread fixed texts run on: never a suspended coroutine.
     lua_State* QueueState() const;
     // Pushes a message for Lua: a script's own message as its userdata, any other as a new
-    // userdata owning it; its target is dropped.
-    void PushMessageForLua(lua_State* state, std::unique_ptr<TMessage> message);
+    // userdata owning it; its target is dropped. Never raises: answers false, with nothing
+    // pushed and a log line, when the state has no room for it.
+    bool PushMessageForLua(lua_State* state, std::unique_ptr<TMessage> message);
     void AddStandIn();
     void SetDialogSize(TWindow* window);
 

@@ -85,7 +85,7 @@ TWindowStyle::TWindowStyle(const TLuaTable& description) : state_(description.Ge
 }
 
 TWindowStyle::~TWindowStyle() {
-    luaL_unref(state_, LUA_REGISTRYINDEX, reference_);
+    ReleaseReference(state_, reference_);
 }
 
 bool TWindowStyle::Index(const char* key) const {

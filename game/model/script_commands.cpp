@@ -219,7 +219,9 @@ int script_commands::msg_send_lua(lua_State* state) {
     const TString entity_name = KS50::lua_get_tstring(state, 2);
     lua_pushvalue(state, 3);
     KS50::TLuaTable arguments(state);
-    KS50::lua_push_tstring(state, msg_send(message_name, entity_name, &arguments));
+    // Made in a protected call of its own: a refusal is raised once the texts and the handle
+    // above are gone.
+    KS50::lua_bind::PushResultText(state, msg_send(message_name, entity_name, &arguments));
     return 1;
 }
 
@@ -287,15 +289,17 @@ void script_commands::play_flash(TString movie) {
 }
 
 int script_commands::requester_lua(lua_State* state) {
-    const TString body = KS50::lua_get_tstring(state, 1);
-    const TString title = KS50::lua_get_tstring(state, 2);
-    const float x = KS50::lua_get_float(state, 3);
-    const float y = KS50::lua_get_float(state, 4);
+    // Setting and clearing the answer can be refused memory, which raises past this frame: it
+    // happens while no text of the call is alive.
     const bool answer = lua_isfunction(state, 5);
     if (answer) {
         DialogAnswerSet(state, 5);
     }
-    requester(body, title, x, y);
+    {
+        const TString body = KS50::lua_get_tstring(state, 1);
+        const TString title = KS50::lua_get_tstring(state, 2);
+        requester(body, title, KS50::lua_get_float(state, 3), KS50::lua_get_float(state, 4));
+    }
     if (answer) {
         DialogAnswerSet(state, 0);
     }

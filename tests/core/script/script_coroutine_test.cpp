@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/files/file_index.h"
 #include "core/script/lua_bind.h"
 #include "core/script/script.h"
+#include "core/script/script_faults.h"
 #include "tests/core/script/scratch_assets.h"
 #include "tests/core/script/log_capture.h"
 
@@ -121,6 +124,47 @@ TEST(ScriptCoroutine, AScriptThatGuardsItsGlobalsStillStartsCoroutinesQuietly) {
     lua_rawget(script.GetState(), LUA_GLOBALSINDEX);
     EXPECT_TRUE(lua_isnil(script.GetState(), -1));
     lua_pop(script.GetState(), 1);
+}
+
+// A coroutine made inside a script's run writes the built-ins again; wherever a block of the
+// run is refused, the game's own functions stay in place of Lua's (its pcall would catch a
+// stop, its load freeze on a native reader).
+TEST(ScriptCoroutine, ACoroutineMadeAtTheLimitLeavesTheGamesOwnFunctions) {
+    TScript script;
+    lua_State* state = script.GetState();
+    const char* const kReplaced[] = {"pcall",   "xpcall",   "load",           "loadstring",
+                                     "dofile",  "loadfile", "coroutine.wrap", "coroutine.resume",
+                                     "coroutine.yield"};
+    auto Functions = [&] {
+        std::vector<lua_CFunction> functions;
+        for (const char* name : kReplaced) {
+            lua_getfield(state, LUA_GLOBALSINDEX, "loadstring");
+            lua_pushstring(state, (std::string("return ") + name).c_str());
+            lua_call(state, 1, 1);
+            lua_call(state, 0, 1);
+            functions.push_back(lua_tocfunction(state, -1));
+            lua_pop(state, 1);
+        }
+        lua_getfield(state, LUA_GLOBALSINDEX, "newproxy");
+        functions.push_back(lua_isnil(state, -1) ? nullptr : &lua_error);
+        lua_pop(state, 1);
+        return functions;
+    };
+    const std::vector<lua_CFunction> before = Functions();
+    for (unsigned long refused = 1; refused <= 300; ++refused) {
+        RefuseScriptGrowthAt(refused);
+        lua_cpcall(
+            state,
+            [](lua_State* inside) {
+                auto* owner = static_cast<TScript*>(lua_touserdata(inside, 1));
+                std::unique_ptr<TScript> thread = owner->CreateThread(-1);
+                return 0;
+            },
+            &script);
+        RefuseScriptGrowthAt(0);
+        lua_settop(state, 0);
+        ASSERT_EQ(Functions(), before) << "refused block " << refused;
+    }
 }
 
 TScript* calledBack = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/script/lua_function.h"
+#include "core/script/script_faults.h"
 #include "core/time/app_time.h"
 #include "core/window/message.h"
 #include "core/window/modal_window.h"
@@ -51,6 +52,23 @@ TEST(WindowScript, WaitsForAMessageWithoutTimeOut) {
     dialogs.Deliver(TMessage::kButtonPress, "ok");
     EXPECT_EQ(dialogs.Global("got"), "ok");
     EXPECT_EQ(dialogs.Number("kind"), TMessage::kButtonPress);
+}
+
+// The message for a waiting script is pushed outside every call into the script, in the room
+// kept for the framework's own pushes: a refusal there would end the program, as nothing could
+// catch it. The block refused here is the first the script itself asks for once it runs: the
+// text of the message's name.
+TEST(WindowScript, AMessageForAWaitingScriptIsNeverRefusedItsMemory) {
+    Dialogs dialogs;
+    dialogs.Start("kind = 0; local m = WaitForMessage(); kind = m.type; got = m.name");
+    dialogs.Step(1, 10);
+    ASSERT_EQ(dialogs.script->GetScriptState(), TWindowScript::kWaiting);
+    RefuseScriptGrowthAt(1);
+    dialogs.Deliver(TMessage::kButtonPress, "a name never made before");
+    RefuseScriptGrowthAt(0);
+    EXPECT_EQ(dialogs.Number("kind"), TMessage::kButtonPress);
+    EXPECT_EQ(dialogs.Global("got"), "");
+    EXPECT_NE(dialogs.log.Text().find("Lua error: not enough memory"), std::string::npos);
 }
 
 TEST(WindowScript, ATimedWaitReturnsNothingWhenTheTimeIsUp) {
