@@ -81,7 +81,6 @@ const probe kProbes[] = {
     {"observatory", 40, 400, {20, 24, 52}, 4, "the observatory"},
     {"decoded", 212, 75, {60, 140, 70}, 12, "a right letter of the message"},
     {"dome", 830, 230, {40, 40, 40}, 6, "the peephole's frame"},
-    {"dome", 880, 320, {20, 24, 52}, 6, "the sky through the peephole"},
     {"porch", 40, 400, {150, 120, 170}, 4, "the porch"},
     {"study", 40, 400, {60, 120, 110}, 4, "the study"},
     {"lever", 512, 120, {50, 200, 70}, 6, "the green banner"},
@@ -130,6 +129,17 @@ bool AnyNear(const picture& shot, int x0, int y0, int x1, int y1, rgb colour, in
         }
     }
     return false;
+}
+
+// The share of the rectangle's pixels near the colour: for a ground a random star may lie on.
+double Share(const picture& shot, int x0, int y0, int x1, int y1, rgb colour, int tolerance) {
+    int count = 0;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            count += near(shot.at(x, y), colour, tolerance) ? 1 : 0;
+        }
+    }
+    return double(count) / double((x1 - x0 + 1) * (y1 - y0 + 1));
 }
 
 // How many pixels of the rectangle are light (a label's letters on a dark ground).
@@ -461,6 +471,10 @@ TEST(RoadPlay, TheWholeDemoIsPlayedFromTheFirstStartToTheCreditsAndQuit) {
         << "no lightning under the storm glass";
     EXPECT_TRUE(AnyNear(shot("swan"), 320, 220, 360, 260, {254, 226, 90}, 16))
         << "the swan's star is not lit";
+    // The night sky through the peephole (its middle under the pointer at 900, 300), where the
+    // sky's filling stars lie at random: one of them covers a fifth of this square at most.
+    EXPECT_GT(Share(shot("dome"), 865, 305, 895, 335, {20, 24, 52}, 6), 0.6)
+        << "no night sky through the peephole";
     // The hint's text stands in the diary (light letters across the page's middle).
     EXPECT_GT(Ink(shot("hint_diary"), 220, 348, 800, 369), 500)
         << "the hint's text is missing from the diary";
