@@ -871,6 +871,7 @@ void TScript::DoLuaString(const TString& text, int length, int resultCount) {
     if (length < 0 || length > text.ByteLength()) {
         length = text.ByteLength();
     }
+    const int base = lua_gettop(state);
     const char* stage = "parsing";
     if (LoadLuaText(state, text.CStr(), static_cast<unsigned long>(length), text.CStr()) == 0) {
         // Only a result still lying here is popped: one taken elsewhere would leave the pop
@@ -893,8 +894,17 @@ void TScript::DoLuaString(const TString& text, int length, int resultCount) {
         // a protected call of that thread's own, as the message is pushed there.
         lua_State* running = Owner().RunningState();
         const int top = lua_gettop(running);
-        lua_cpcall(running, &OfferErrorMessage, const_cast<char*>(message.CStr()));
+        // The call takes two slots, which a native caller may have filled: the room is made as
+        // the framework's own block, where a refusal would raise past this frame.
+        TScriptLimits::TOwnBlocks own(running);
+        if (lua_checkstack(running, 2)) {
+            lua_cpcall(running, &OfferErrorMessage, const_cast<char*>(message.CStr()));
+        }
         lua_settop(running, top);
+    }
+    // The error goes: each one left would take a slot of the caller's, which has only a few.
+    if (lua_gettop(state) > base) {
+        lua_settop(state, base);
     }
 }
 

@@ -133,7 +133,7 @@ public:
     // Compiles and runs the first `length` bytes of Lua text (-1, or more than it holds: the
     // whole text). With a result count above 0 the
     // results stay on the stack. A parse error is logged and offered to the script's own
-    // "LuaErrorMessage"; it then stays on top of the stack.
+    // "LuaErrorMessage"; a failed text leaves the stack as it found it.
     void DoLuaString(const TString& text, int length = -1, int resultCount = 0);
 
     // Calls the function lying below its `argumentCount` arguments on top of the stack, in

@@ -7,6 +7,7 @@
 
 #include "core/debug/log.h"
 #include "core/script/lua_bind.h"
+#include "core/script/script_limits.h"
 #include "core/settings/xml_document.h"
 #include "core/text/format.h"
 #include "core/window/platform_services.h"
@@ -55,13 +56,26 @@ TXSellWindow::TXSellWindow() : configFile_(kDefaultConfig) {
     if (state == nullptr) {
         return;
     }
+    // Protected: the page is half made, by native code holding texts, and a refusal of memory
+    // would raise past them. Refused, the page has no script functions.
+    TScriptLimits::MarkScriptCall();
+    if (lua_cpcall(state, &TXSellWindow::BindToLua, this) != 0) {
+        Log(Format("Cross-sell page: its script functions could not be made: %s",
+                   lua_isstring(state, -1) ? lua_tostring(state, -1) : "an error"));
+        lua_pop(state, 1);
+    }
+}
+
+int TXSellWindow::BindToLua(lua_State* state) {
+    auto* self = static_cast<TXSellWindow*>(lua_touserdata(state, 1));
     // Raw: a script's guard on its globals must not raise while the page is half made.
     lua_pushstring(state, kSetupGlobal);
-    PushBoundFunction(state, this, &TXSellWindow::SetupXSellFromLua);
+    PushBoundFunction(state, self, &TXSellWindow::SetupXSellFromLua);
     lua_rawset(state, LUA_GLOBALSINDEX);
     lua_pushstring(state, kLaunchGlobal);
-    PushBoundFunction(state, this, &TXSellWindow::LaunchGameLinkFromLua);
+    PushBoundFunction(state, self, &TXSellWindow::LaunchGameLinkFromLua);
     lua_rawset(state, LUA_GLOBALSINDEX);
+    return 0;
 }
 
 TXSellWindow::~TXSellWindow() {
@@ -71,11 +85,21 @@ TXSellWindow::~TXSellWindow() {
     if (state == nullptr) {
         return;
     }
+    // Protected, as the names' strings may have to be made again. Refused, the globals stay,
+    // and raise when called like any copy.
+    TScriptLimits::MarkScriptCall();
+    if (lua_cpcall(state, &TXSellWindow::UnbindGlobals, this) != 0) {
+        lua_pop(state, 1);
+    }
+}
+
+int TXSellWindow::UnbindGlobals(lua_State* state) {
+    const auto* self = static_cast<const TXSellWindow*>(lua_touserdata(state, 1));
     // A newer page has bound them to itself meanwhile: those stay.
     for (const char* name : {kSetupGlobal, kLaunchGlobal}) {
         lua_pushstring(state, name);
         lua_rawget(state, LUA_GLOBALSINDEX);
-        const bool ours = lua_bind::IsBoundTo(state, -1, this);
+        const bool ours = lua_bind::IsBoundTo(state, -1, self);
         lua_pop(state, 1);
         if (ours) {
             lua_pushstring(state, name);
@@ -83,6 +107,7 @@ TXSellWindow::~TXSellWindow() {
             lua_rawset(state, LUA_GLOBALSINDEX);
         }
     }
+    return 0;
 }
 
 int TXSellWindow::SetupXSellFromLua(lua_State* state) {

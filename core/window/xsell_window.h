@@ -52,6 +52,11 @@ public:
     bool GetAutoExpand() const { return autoExpand_; }
 
 private:
+    // Binds the page's two script functions, in a protected call (the window's light userdata
+    // at 1).
+    static int BindToLua(lua_State* state);
+    // Takes them off the globals where they are still this page's, likewise.
+    static int UnbindGlobals(lua_State* state);
     static int SetupXSellFromLua(lua_State* state);
     static int LaunchGameLinkFromLua(lua_State* state);
     bool SetChildText(const TString& name, const TString& text);

@@ -361,6 +361,22 @@ TEST_F(SmallState, AScriptNeverReachesTheRoomKeptForNativeCode) {
     EXPECT_LT(limits.GetUsed(), kLimit);
 }
 
+// A run begins with the full collection a refusal asked for, which shrinks a stack a deep call
+// left large: the call the run was begun for is found on the stack after it, not before.
+TEST_F(SmallState, TheCollectionARunBeginsWithLeavesItsCallWhole) {
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(Run("local function deep(n) if n > 0 then return deep(n - 1) + 1 end return 0 "
+                      "end\nassert(deep(5000) == 5000)"),
+                  "");
+        EXPECT_NE(Run("local s = string.rep('x', 2^22)").find("not enough memory"),
+                  std::string::npos);
+        EXPECT_EQ(Run("called = (called or 0) + 1"), "");
+    }
+    lua_getfield(state, LUA_GLOBALSINDEX, "called");
+    EXPECT_EQ(lua_tonumber(state, -1), 3);
+    lua_pop(state, 1);
+}
+
 TEST_F(SmallState, LargeBlocksAndADoublingTableAreRefusedAtTheLimitAndGarbageDoesNotCount) {
     EXPECT_NE(Run("local t = {} for i = 1, 1e6 do t[i] = string.rep('x', 2^16) .. i end")
                   .find("not enough memory"),

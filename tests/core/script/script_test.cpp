@@ -143,8 +143,14 @@ TEST(Script, ParseErrorsAreLoggedAndOfferedToTheScript) {
     EXPECT_NE(text.find("DoLuaString Lua Error: "), std::string::npos) << text;
     EXPECT_NE(text.find("when parsing this is not lua"), std::string::npos) << text;
     EXPECT_NE(script.GetGlobalString("seen").Find("when parsing"), -1);
-    // The error value stays on top for the caller.
-    EXPECT_EQ(lua_gettop(script.GetState()), 1);
+    // The stack is left as it was found, however many texts fail: an error value left on it
+    // each time would fill the few slots a native caller has, and then write past them.
+    EXPECT_EQ(lua_gettop(script.GetState()), 0);
+    for (int i = 0; i < 50; ++i) {
+        script.DoLuaString("this is not lua either");
+        script.DoLuaString("error('boom')");
+    }
+    EXPECT_EQ(lua_gettop(script.GetState()), 0);
 }
 
 TEST(Script, RunErrorsGoThroughAlertOnly) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/script/script_faults.h"
 #include "core/window/text_control.h"
 #include "tests/core/script/log_capture.h"
 #include "tests/core/script/scratch_assets.h"
@@ -230,6 +231,27 @@ TEST(XSellWindow, TheGlobalsFollowTheNewestPageAndDieWithIt) {
     EXPECT_EQ(page.Text("descrip1").substr(0, 6), "Game 1");
     destroy(second);
     EXPECT_EQ(bound(), "nil,nil");
+}
+
+// A page made while its script's run is refused one block after another, each in turn: the
+// page's own functions are made protected, so a refusal never raises past the page half made
+// (which the leak check at exit would find), and the next page made in full has them.
+TEST(XSellWindow, APageMadeAtTheLimitIsMadeWholeOrNotAtAll) {
+    XSellPage page;
+    page.WriteDocument({Game(1)}, "");
+    for (unsigned long refused = 1; refused <= 120; ++refused) {
+        RefuseScriptGrowthAt(refused);
+        page.Run("XSellWindow{ name = 'refused', w = 10, h = 10 }()");
+        RefuseScriptGrowthAt(0);
+        if (TWindow* made = page.screen->FindChild("refused", 1)) {
+            made->GetParent()->OrphanChild(made);
+            page.manager.SafeDestroyWindow(made);
+            page.manager.Update();
+        }
+    }
+    page.Make();
+    page.Run("SetupXSell()");
+    EXPECT_EQ(page.Text("descrip1").substr(0, 6), "Game 1");
 }
 
 }  // namespace
