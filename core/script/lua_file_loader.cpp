@@ -58,49 +58,42 @@ int LoadFile(lua_State* state) {
 }
 
 // The Lua-file searcher of require: tries each template of package.path with the module
-// name (dots read as folder separators) and loads the first file that exists.
+// name (dots read as folder separators) and loads the first file that exists. Its texts are
+// Lua's own strings on the stack: any step may raise (a refused block, a script's metatable on
+// the package table), which would leave a native string behind.
 int SearchLuaModule(lua_State* state) {
     const char* module = luaL_checkstring(state, 1);
-    std::string file = module;
-    for (char& c : file) {
-        if (c == '.') {
-            c = '/';
-        }
-    }
-    lua_getfield(state, LUA_ENVIRONINDEX, "path");
-    const char* path = lua_tostring(state, -1);
+    lua_settop(state, 1);
+    const char* file = luaL_gsub(state, module, ".", "/");  // 2
+    lua_getfield(state, LUA_ENVIRONINDEX, "path");            // 3
+    const char* path = lua_tostring(state, 3);
     if (path == nullptr) {
-        luaL_error(state, "'package.path' must be a string");
+        return luaL_error(state, "'package.path' must be a string");
     }
-    std::string templates = path;
-    lua_pop(state, 1);
-    std::string tried;
-    size_t start = 0;
-    while (start <= templates.size()) {
-        size_t end = templates.find(';', start);
-        if (end == std::string::npos) {
-            end = templates.size();
+    lua_pushliteral(state, "");  // 4: the files tried
+    for (const char* start = path;;) {
+        const char* end = std::strchr(start, ';');
+        const size_t length = end != nullptr ? size_t(end - start) : std::strlen(start);
+        if (length > 0) {
+            lua_pushlstring(state, start, length);
+            const char* candidate = luaL_gsub(state, lua_tostring(state, -1), "?", file);
+            lua_remove(state, -2);  // the candidate at 5
+            if (FileExists(candidate)) {
+                if (LoadLuaFile(state, candidate) != 0) {
+                    return luaL_error(state, "error loading module '%s' from file '%s':\n\t%s",
+                                      module, candidate, lua_tostring(state, -1));
+                }
+                return 1;
+            }
+            lua_pushfstring(state, "\n\tno file '%s'", candidate);
+            lua_remove(state, -2);
+            lua_concat(state, 2);
         }
-        std::string candidate = templates.substr(start, end - start);
+        if (end == nullptr) {
+            break;
+        }
         start = end + 1;
-        if (candidate.empty()) {
-            continue;
-        }
-        for (size_t at = candidate.find('?'); at != std::string::npos;
-             at = candidate.find('?', at + file.size())) {
-            candidate.replace(at, 1, file);
-        }
-        if (!FileExists(candidate.c_str())) {
-            tried += "\n\tno file '" + candidate + "'";
-            continue;
-        }
-        if (LoadLuaFile(state, candidate.c_str()) != 0) {
-            luaL_error(state, "error loading module '%s' from file '%s':\n\t%s", module,
-                       candidate.c_str(), lua_tostring(state, -1));
-        }
-        return 1;
     }
-    lua_pushlstring(state, tried.data(), tried.size());
     return 1;
 }
 
@@ -216,24 +209,35 @@ int LoadLuaFile(lua_State* state, const char* name) {
         lua_pushliteral(state, "can't open NULL filename");
         return LUA_ERRFILE;
     }
-    std::string bytes;
-    errno = 0;
-    if (!FileExists(name) || !ReadWholeFile(name, &bytes)) {
-        return FileError(state, "open", name, errno != 0 ? std::strerror(errno) : "not found");
-    }
-    size_t start = 0;
-    if (!bytes.empty() && bytes[0] == '#') {
-        // Keep the newline so that line numbers stay right.
-        start = bytes.find('\n');
-        if (start == std::string::npos) {
-            start = bytes.size();
+    // The file's bytes die before a failure is pushed: the push may be refused and raise.
+    const char* operation = "open";
+    const char* reason = nullptr;
+    {
+        std::string bytes;
+        errno = 0;
+        if (!FileExists(name) || !ReadWholeFile(name, &bytes)) {
+            reason = errno != 0 ? std::strerror(errno) : "not found";
+        } else {
+            size_t start = 0;
+            if (!bytes.empty() && bytes[0] == '#') {
+                // Keep the newline so that line numbers stay right.
+                start = bytes.find('\n');
+                if (start == std::string::npos) {
+                    start = bytes.size();
+                }
+            }
+            if (start < bytes.size() && bytes[start] == kBinaryChunkMark) {
+                operation = "read";
+                reason = kRefusedChunk;
+            } else {
+                // Protected inside: a refusal comes back as the status, with its message.
+                const std::string chunkName = std::string("@") + name;
+                return luaL_loadbuffer(state, bytes.data() + start, bytes.size() - start,
+                                       chunkName.c_str());
+            }
         }
     }
-    if (start < bytes.size() && bytes[start] == kBinaryChunkMark) {
-        return FileError(state, "read", name, kRefusedChunk);
-    }
-    const std::string chunkName = std::string("@") + name;
-    return luaL_loadbuffer(state, bytes.data() + start, bytes.size() - start, chunkName.c_str());
+    return FileError(state, operation, name, reason);
 }
 
 int LoadLuaText(lua_State* state, const char* bytes, unsigned long length, const char* chunkName) {
