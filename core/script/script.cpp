@@ -895,9 +895,14 @@ void TScript::DoLuaString(const TString& text, int length, int resultCount) {
         lua_State* running = Owner().RunningState();
         const int top = lua_gettop(running);
         // The call takes two slots, which a native caller may have filled: the room is made as
-        // the framework's own block, where a refusal would raise past this frame.
-        TScriptLimits::TOwnBlocks own(running);
-        if (lua_checkstack(running, 2)) {
+        // the framework's own block, where a refusal would raise past this frame. The script's
+        // handler runs after, under the script's own bounds.
+        bool room = false;
+        {
+            TScriptLimits::TOwnBlocks own(running);
+            room = lua_checkstack(running, 2) != 0;
+        }
+        if (room) {
             lua_cpcall(running, &OfferErrorMessage, const_cast<char*>(message.CStr()));
         }
         lua_settop(running, top);
