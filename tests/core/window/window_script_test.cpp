@@ -71,6 +71,28 @@ TEST(WindowScript, AMessageForAWaitingScriptIsNeverRefusedItsMemory) {
     EXPECT_NE(dialogs.log.Text().find("Lua error: not enough memory"), std::string::npos);
 }
 
+// Inside another call into the script the push is that call's, and may be refused: the message
+// is dropped with a log line, and the script waits on for the next one.
+TEST(WindowScript, AMessageRefusedInsideAnotherCallIsDroppedAndTheNextArrives) {
+    Dialogs dialogs;
+    dialogs.Start("got = 'none'; local m = WaitForMessage(); got = m.name");
+    dialogs.Step(1, 10);
+    ASSERT_EQ(dialogs.script->GetScriptState(), TWindowScript::kWaiting);
+    RefuseScriptGrowthAt(2);  // the first is the outer call's own function
+    lua_cpcall(
+        dialogs.script->GetMainState(),
+        [](lua_State* state) {
+            static_cast<Dialogs*>(lua_touserdata(state, 1))->Deliver(TMessage::kButtonPress, "lost");
+            return 0;
+        },
+        &dialogs);
+    RefuseScriptGrowthAt(0);
+    EXPECT_EQ(dialogs.script->GetScriptState(), TWindowScript::kWaiting);
+    EXPECT_NE(dialogs.log.Text().find("no memory for the message"), std::string::npos);
+    dialogs.Deliver(TMessage::kButtonPress, "ok");
+    EXPECT_EQ(dialogs.Global("got"), "ok");
+}
+
 TEST(WindowScript, ATimedWaitReturnsNothingWhenTheTimeIsUp) {
     Dialogs dialogs;
     dialogs.Start("local m = WaitForMessage(100); timedOut = tostring(m == nil)");
