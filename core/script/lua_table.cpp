@@ -4,6 +4,7 @@
 
 #include "core/debug/log.h"
 #include "core/script/lua_function.h"
+#include "core/script/script_limits.h"
 #include "core/script/lua_tstring.h"
 #include "core/text/format.h"
 
@@ -94,6 +95,7 @@ bool CallProtected(lua_State* state, lua_CFunction function, int count, int resu
         return false;
     }
     lua_insert(state, -(count + 1));
+    TScriptLimits::JoinOpenRun(state);
     if (lua_pcall(state, count, results, 0) == 0) {
         return true;
     }

@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 #include <pthread.h>
+#include <signal.h>
 #include <time.h>
 
 #include <algorithm>
@@ -24,6 +25,8 @@ extern "C" {
 extern int (*lua_runbegin)(lua_State* state);
 extern void (*lua_runend)(lua_State* state, int token);
 extern void (*lua_collectpoint)(lua_State* state);
+extern void (*lua_callpoint)(lua_State* state);
+extern int lua_callpointwanted;
 int lua_errorbare(lua_State* state);
 }
 
@@ -49,6 +52,9 @@ bool RefusedByTheSwitch() {
 // Set by a script's own protected call for the API's next one on this thread.
 thread_local bool gScriptCall = false;
 
+// A run's clock not read yet.
+constexpr double kUnread = -1;
+
 double Seconds(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
@@ -64,6 +70,11 @@ double WallSeconds() {
 // Processor time of the calling thread; the fibers of coroutines run on it too.
 double ThreadSeconds() {
     return Seconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// The flag every native call of every state reads: some state's watchdog asked for a stop.
+void WantCallPoint(int change) {
+    __atomic_fetch_add(&lua_callpointwanted, change, __ATOMIC_RELAXED);
 }
 
 // Whether a request is the state's table of strings doubling: a new block of a power of two
@@ -97,12 +108,20 @@ void EndApiRun(lua_State* state, int token) {
     }
 }
 
+// The place a run that would not stop is at: asked of the thread that runs it, by a signal,
+// as only that thread may walk its stack. Its handler reads and writes nothing but the state
+// the thread itself stood still in.
+constexpr int kPlaceSignalOffset = 3;
+std::atomic<TScriptLimits*> gPlaceWanted{nullptr};
+
 }  // namespace
 
-// Looks at the open runs of every bounded state from outside: one whose thread has used up
-// its time but runs no instruction the count hook could see (a native loop, a long library
-// call) gets the hook that looks at every turn. The hook is set under the lock the running
-// thread's record is changed under, so the thread it is set on is alive.
+// Looks at the open runs of every bounded state from outside, reading only what the limits
+// share with it: the thread's processor clock and the count of changes of its open runs. A
+// change that stays for the limit is a run that used up its time without beginning or ending
+// another (a native loop, a long library call): the watchdog raises the flag the running
+// thread reads at its next native call and count hook. One that stays for a few limits more
+// would not stop: the program ends, saying where.
 class TScriptWatchdog {
 public:
     static TScriptWatchdog& Get() {
@@ -113,17 +132,29 @@ public:
 
     void Watch(TScriptLimits* limits) {
         std::lock_guard<std::mutex> lock(mutex_);
-        watched_.push_back(limits);
+        watched_.push_back({limits});
     }
     void Forget(TScriptLimits* limits) {
         std::lock_guard<std::mutex> lock(mutex_);
-        watched_.erase(std::remove(watched_.begin(), watched_.end(), limits), watched_.end());
+        watched_.erase(std::remove_if(watched_.begin(), watched_.end(),
+                                      [limits](const TSight& s) { return s.limits == limits; }),
+                       watched_.end());
     }
-    std::mutex& Mutex() { return mutex_; }
 
 private:
     // How often the watchdog looks: a stop comes this much after the limit at the latest.
     static constexpr std::chrono::milliseconds kLookPeriod{25};
+
+    // What the watchdog saw of one state.
+    struct TSight {
+        TScriptLimits* limits;
+        std::uint64_t serial = 0;  // the change of the open runs seen
+        double since = 0;          // the thread's processor time when it was first seen
+        std::uint64_t outer = 0;   // the outermost share seen
+        double outerSince = 0;
+        unsigned frame = 0;
+        double askedAt = -1;  // when this change was asked to stop, or -1
+    };
 
     TScriptWatchdog() {
         std::thread([this] { Watch(); }).detach();
@@ -135,28 +166,116 @@ private:
             lock.unlock();
             std::this_thread::sleep_for(kLookPeriod);
             lock.lock();
-            for (TScriptLimits* limits : watched_) {
-                if (limits->openRuns_.load(std::memory_order_acquire) == 0 ||
-                    limits->current_ == nullptr ||
-                    limits->interrupted_.load(std::memory_order_relaxed)) {
-                    continue;
-                }
-                timespec now{};
-                if (clock_gettime(limits->cpuClock_, &now) != 0) {
-                    continue;
-                }
-                const double cpu = double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-                if (cpu >= limits->cpuDeadline_.load(std::memory_order_relaxed)) {
-                    limits->interrupted_.store(true, std::memory_order_relaxed);
-                    TScriptLimits::HookEveryTurn(limits->current_);
-                }
+            for (TSight& sight : watched_) {
+                Look(sight);
             }
         }
     }
 
+    static void Look(TSight& sight) {
+        TScriptLimits* limits = sight.limits;
+        if (limits->openRuns_.load(std::memory_order_acquire) == 0 ||
+            !limits->hasClock_.load(std::memory_order_acquire)) {
+            sight.serial = 0;
+            sight.outer = 0;
+            return;
+        }
+        timespec now{};
+        if (clock_gettime(limits->cpuClock_.load(std::memory_order_relaxed), &now) != 0) {
+            return;
+        }
+        const double cpu = double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+        const std::uint64_t serial = limits->changes_.load(std::memory_order_acquire);
+        const std::uint64_t outer = limits->outerShare_.load(std::memory_order_relaxed);
+        const unsigned frame = gFrame.load(std::memory_order_relaxed);
+        if (serial != sight.serial || frame != sight.frame) {
+            sight.serial = serial;
+            sight.since = cpu;
+            sight.askedAt = -1;
+            limits->sightCpu_.store(cpu, std::memory_order_relaxed);
+            limits->sightSerial_.store(serial, std::memory_order_release);
+        }
+        if (outer != sight.outer || frame != sight.frame) {
+            sight.outer = outer;
+            sight.outerSince = cpu;
+        }
+        sight.frame = frame;
+        const double limit = limits->sharedLimit_.load(std::memory_order_relaxed);
+        if (sight.askedAt >= 0) {
+            if (cpu - sight.askedAt >= LastLine(limit)) {
+                EndTheProgram(limits);
+            }
+            return;
+        }
+        if (cpu - sight.since >= limit ||
+            cpu - sight.outerSince >= TScriptLimits::kNestedShare * limit) {
+            sight.askedAt = cpu;
+            limits->verdictShare_.store(cpu - sight.since < limit, std::memory_order_relaxed);
+            limits->verdictSerial_.store(serial, std::memory_order_relaxed);
+            if (!limits->interrupted_.exchange(true, std::memory_order_relaxed)) {
+                WantCallPoint(1);
+            }
+        }
+    }
+
+    static double LastLine(double limit) {
+        return std::max(TScriptLimits::kLastLine * limit, TScriptLimits::kLongestLibraryCall);
+    }
+
+    // The last line: a run asked to stop runs on. Nothing is committed on the way out; the
+    // players' file keeps what was last stored.
+    [[noreturn]] static void EndTheProgram(TScriptLimits* limits) {
+        char place[sizeof limits->lastLinePlace_] = "";
+        gPlaceWanted.store(limits, std::memory_order_release);
+        pthread_kill(limits->ownerThread_.load(), SIGRTMIN + kPlaceSignalOffset);
+        // A second at most: a thread that takes no signal (one blocked, a sanitizer holding it)
+        // leaves the place unknown.
+        for (int i = 0; i < 40 && !limits->placeKnown_.load(std::memory_order_acquire); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        if (limits->placeKnown_.load(std::memory_order_acquire)) {
+            std::memcpy(place, limits->lastLinePlace_, sizeof place);
+        }
+        place[sizeof place - 1] = '\0';
+        const TString message =
+            Format("A script would not stop (%s), %g s after it was asked to; the program ends",
+                   place[0] != '\0' ? place : "its place is unknown",
+                   LastLine(limits->sharedLimit_.load()));
+        Log(message);
+        std::fprintf(stderr, "%s\n", message.CStr());
+        std::fflush(stderr);
+        std::_Exit(TScriptLimits::kLastLineStatus);
+    }
+
     std::mutex mutex_;
-    std::vector<TScriptLimits*> watched_;
+    std::vector<TSight> watched_;
 };
+
+namespace {
+
+// The place of the Lua code on `state`'s stack: the line running, or where its function
+// begins when the line is not known (a loop of instructions that never store it).
+bool FindPlace(lua_State* state, char* out, std::size_t size) {
+    lua_Debug record;
+    for (int level = 0; lua_getstack(state, level, &record); ++level) {
+        if (lua_getinfo(state, "Sl", &record) && record.what[0] != 'C') {
+            const int line = record.currentline > 0 ? record.currentline : record.linedefined;
+            std::snprintf(out, size, "%s:%d", record.short_src, line);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void TScriptLimits::FindPlaceOnSignal(int /*signal*/) {
+    TScriptLimits* limits = gPlaceWanted.exchange(nullptr, std::memory_order_acquire);
+    if (limits != nullptr && limits->current_ != nullptr &&
+        FindPlace(limits->current_, limits->lastLinePlace_, sizeof limits->lastLinePlace_)) {
+        limits->placeKnown_.store(true, std::memory_order_release);
+    }
+}
 
 TScriptLimits::TScriptLimits() : TScriptLimits(SettingTimeLimit()) {
     timeFromSetting_ = true;
@@ -164,11 +283,15 @@ TScriptLimits::TScriptLimits() : TScriptLimits(SettingTimeLimit()) {
 
 TScriptLimits::TScriptLimits(double seconds, std::size_t memoryLimit)
     : memoryLimit_(memoryLimit), timeLimit_(seconds > 0 ? seconds : kDefaultTimeLimit) {
+    sharedLimit_.store(timeLimit_, std::memory_order_relaxed);
     TScriptWatchdog::Get().Watch(this);
 }
 
 TScriptLimits::~TScriptLimits() {
     TScriptWatchdog::Get().Forget(this);
+    if (interrupted_.exchange(false, std::memory_order_relaxed)) {
+        WantCallPoint(-1);
+    }
 }
 
 double TScriptLimits::SettingTimeLimit() {
@@ -187,6 +310,12 @@ lua_State* TScriptLimits::NewState(TScriptLimits* limits) {
         lua_runbegin = &BeginApiRun;
         lua_runend = &EndApiRun;
         lua_collectpoint = &CollectPoint;
+        lua_callpoint = &CallPoint;
+        struct sigaction action {};
+        action.sa_handler = &FindPlaceOnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGRTMIN + kPlaceSignalOffset, &action, nullptr);
         return true;
     }();
     (void)installed;
@@ -286,16 +415,9 @@ void TScriptLimits::CollectPoint(lua_State* state) {
     limits->liveAtCollect_ = limits->used_;
 }
 
-void TScriptLimits::SetCurrent(lua_State* thread) {
-    std::lock_guard<std::mutex> lock(TScriptWatchdog::Get().Mutex());
-    current_ = thread;
-}
-
 lua_State* TScriptLimits::SetRunningThread(lua_State* thread) {
     lua_State* previous = current_;
-    if (thread != previous) {
-        SetCurrent(thread);
-    }
+    current_ = thread;
     return previous;
 }
 
@@ -303,100 +425,184 @@ void TScriptLimits::MarkScriptCall() {
     gScriptCall = true;
 }
 
+void TScriptLimits::JoinOpenRun(lua_State* state) {
+    const TScriptLimits* limits = Of(state);
+    if (limits != nullptr && limits->depth_ > 0) {
+        gScriptCall = true;
+    }
+}
+
+void TScriptLimits::Changed() {
+    changes_.store(++serial_, std::memory_order_release);
+}
+
+void TScriptLimits::NewOuterShare() {
+    outerShare_.store(serial_, std::memory_order_relaxed);
+}
+
+double TScriptLimits::WatchdogSight(std::uint64_t serial) const {
+    // The serial is stored after the time: a time read after a serial at least `serial` is the
+    // watchdog's sight of that change or of a later one, which only makes the clock start later.
+    if (sightSerial_.load(std::memory_order_acquire) < serial) {
+        return -1;
+    }
+    return sightCpu_.load(std::memory_order_relaxed);
+}
+
+void TScriptLimits::StartClocks(double now) {
+    for (int i = unstarted_; i < depth_; ++i) {
+        TRun& run = runs_[i];
+        // A run the watchdog saw open has run since then at least.
+        const double seen = WatchdogSight(run.serial);
+        const double start = seen >= 0 && seen < now ? seen : now;
+        if (run.start == kUnread) {
+            run.start = start;
+        }
+        if (run.capStart == kUnread) {
+            run.capStart = start;
+        }
+    }
+    unstarted_ = depth_;
+}
+
 void TScriptLimits::UpdateDeadline(double now) {
     if (depth_ == 0) {
         return;
     }
-    const TRun& inner = runs_[depth_ - 1];
-    const double own = inner.start + inner.nested + timeLimit_;
-    const double all = runs_[0].start + kNestedShare * timeLimit_;
-    cpuDeadline_.store(std::min(own, all), std::memory_order_relaxed);
-    nextCpuLook_ = WallSeconds() + (std::min(own, all) - now);
+    double first = runs_[0].capStart + kNestedShare * timeLimit_;
+    for (int i = 0; i < depth_; ++i) {
+        const TRun& run = runs_[i];
+        first = std::min(first, run.capStart + kNestedShare * timeLimit_);
+        if (i + 1 == depth_) {
+            first = std::min(first, run.start + run.nested + timeLimit_);
+        }
+    }
+    nextCpuLook_ = WallSeconds() + (first - now);
 }
 
 int TScriptLimits::BeginRun(lua_State* thread) {
     if (depth_ >= kMaxRuns) {
         return 0;
     }
-    if (depth_ == 0 && collectWanted_) {
-        // What an earlier run was refused memory for, or left near the limit, is collected
-        // before anything is refused for it: protected, as the collector may call finalizers.
-        collectWanted_ = false;
-        lua_cpcall(thread, &CollectGarbage, this);
-    }
-    const double now = ThreadSeconds();
     if (depth_ == 0) {
-        if (timeFromSetting_) {
+        if (collectWanted_) {
+            // What an earlier run was refused memory for, or left near the limit, is collected
+            // before anything is refused for it: protected, as the collector may call
+            // finalizers.
+            collectWanted_ = false;
+            lua_cpcall(thread, &CollectGarbage, this);
+        }
+        const unsigned settings = TSettings::Version();
+        if (timeFromSetting_ && settings != settingsVersion_) {
+            settingsVersion_ = settings;
             timeLimit_ = SettingTimeLimit();
+            sharedLimit_.store(timeLimit_, std::memory_order_relaxed);
         }
         frame_ = gFrame.load(std::memory_order_relaxed);
-        std::lock_guard<std::mutex> lock(TScriptWatchdog::Get().Mutex());
-        pthread_getcpuclockid(pthread_self(), &cpuClock_);
-        interrupted_.store(false, std::memory_order_relaxed);
+        const pthread_t self = pthread_self();
+        if (!hasOwner_ || !pthread_equal(self, owner_)) {
+            clockid_t clock{};
+            if (pthread_getcpuclockid(self, &clock) == 0) {
+                owner_ = self;
+                hasOwner_ = true;
+                ownerThread_.store(self, std::memory_order_relaxed);
+                cpuClock_.store(clock, std::memory_order_relaxed);
+                hasClock_.store(true, std::memory_order_release);
+            }
+        }
+        unstarted_ = 0;
+    }
+    if (++lastId_ <= 0) {
+        lastId_ = 1;
     }
     TRun& run = runs_[depth_];
     run.thread = thread;
     run.outer = current_;
-    run.start = now;
+    run.id = lastId_;
+    run.start = kUnread;
+    run.capStart = kUnread;
     run.nested = 0;
     run.stopped = false;
     ++depth_;
+    Changed();
+    run.serial = serial_;
+    if (depth_ == 1) {
+        NewOuterShare();
+    }
     openRuns_.store(depth_, std::memory_order_release);
-    SetRunningThread(thread);
-    UpdateDeadline(now);
-    return depth_;
+    current_ = thread;
+    return lastId_;
 }
 
 void TScriptLimits::EndRun(int token) {
-    const int index = token - 1;
-    if (index < 0 || index >= depth_) {
-        return;
+    int index = depth_ - 1;
+    while (index >= 0 && runs_[index].id != token) {
+        --index;
     }
-    const double now = ThreadSeconds();
+    if (index < 0 || token == 0) {
+        return;  // taken away by a fiber that waits, or never recorded
+    }
     const TRun run = runs_[index];
-    depth_ = index;
-    openRuns_.store(depth_, std::memory_order_release);
     if (index > 0) {
-        // Its time was its own: the run around it counts only what it did itself.
-        runs_[index - 1].nested += now - run.start;
+        // Its time was its own: the run around it counts only what it did itself. A run
+        // neither the hook nor the watchdog saw was short, and counts as the outer one's.
+        double start = run.start;
+        if (start == kUnread) {
+            start = WatchdogSight(run.serial);
+        }
+        if (start >= 0) {
+            runs_[index - 1].nested += std::max(0.0, ThreadSeconds() - start);
+        }
     }
+    depth_ = index;
+    unstarted_ = std::min(unstarted_, depth_);
+    Changed();
+    openRuns_.store(depth_, std::memory_order_release);
     lastRunStopped_ = run.stopped;
     if (stoppedRun_ >= index) {
         stoppedRun_ = -1;
     }
     if (run.stopped) {
+        if (interrupted_.exchange(false, std::memory_order_relaxed)) {
+            WantCallPoint(-1);
+        }
         Log(Format("Lua error: %s", stopMessage_));
-        interrupted_.store(false, std::memory_order_relaxed);
         RestoreHook(run.thread);
         if (current_ != nullptr && current_ != run.thread) {
             RestoreHook(current_);
         }
     }
-    SetRunningThread(run.outer);
-    UpdateDeadline(now);
+    current_ = run.outer;
 }
 
 void TScriptLimits::SuspendRuns(int token, TRunSegment* into) {
     into->clear();
-    if (token <= 0 || token > depth_) {
+    int index = depth_ - 1;
+    while (index >= 0 && runs_[index].id != token) {
+        --index;
+    }
+    if (index < 0 || token == 0) {
         return;
     }
-    into->assign(runs_ + token, runs_ + depth_);
-    if (stoppedRun_ >= token) {
+    into->assign(runs_ + index + 1, runs_ + depth_);
+    if (stoppedRun_ > index) {
         stoppedRun_ = -1;
     }
-    depth_ = token;
+    depth_ = index + 1;
+    unstarted_ = std::min(unstarted_, depth_);
+    Changed();
     openRuns_.store(depth_, std::memory_order_release);
 }
 
 void TScriptLimits::ResumeRuns(TRunSegment* from) {
-    const double now = ThreadSeconds();
+    const int first = depth_;
     for (TRun& run : *from) {
         if (depth_ >= kMaxRuns) {
             break;
         }
         // The wait gave the frame back: the clocks start again.
-        run.start = now;
+        run.start = kUnread;
+        run.capStart = kUnread;
         run.nested = 0;
         if (run.stopped) {
             stoppedRun_ = depth_;
@@ -404,39 +610,83 @@ void TScriptLimits::ResumeRuns(TRunSegment* from) {
         runs_[depth_++] = run;
     }
     from->clear();
+    unstarted_ = std::min(unstarted_, first);
+    Changed();
+    for (int i = first; i < depth_; ++i) {
+        runs_[i].serial = serial_;
+    }
     openRuns_.store(depth_, std::memory_order_release);
-    UpdateDeadline(now);
+}
+
+int TScriptLimits::OverShare(int index, double now) {
+    // The deepest run that has lasted the limit is the one whose code keeps beginning the
+    // others: a command of the message loop that loops round short calls, never the loop.
+    int deepest = index;
+    for (int i = depth_ - 1; i > index; --i) {
+        if (now - runs_[i].capStart >= timeLimit_) {
+            deepest = i;
+            break;
+        }
+    }
+    if (deepest > index) {
+        // The runs around it go on with a share of their own from here.
+        for (int i = index; i < deepest; ++i) {
+            runs_[i].capStart = now;
+        }
+        if (index == 0) {
+            NewOuterShare();
+        }
+    }
+    return deepest;
 }
 
 int TScriptLimits::FindOverTime() {
     const unsigned frame = gFrame.load(std::memory_order_relaxed);
-    const double wall = WallSeconds();
     if (frame != frame_) {
         // A frame was drawn while these runs were open: each starts again.
         frame_ = frame;
-        const double now = ThreadSeconds();
         for (int i = 0; i < depth_; ++i) {
-            runs_[i].start = now;
+            runs_[i].start = kUnread;
+            runs_[i].capStart = kUnread;
             runs_[i].nested = 0;
         }
-        UpdateDeadline(now);
-        return -1;
+        unstarted_ = 0;
+        Changed();
+        for (int i = 0; i < depth_; ++i) {
+            runs_[i].serial = serial_;
+        }
+        NewOuterShare();
     }
     // The thread's processor time never runs ahead of the wall clock, so it needs no look
     // before the wall clock alone could have used up what is left, unless the watchdog saw it
-    // go.
-    const bool interrupted = interrupted_.exchange(false, std::memory_order_relaxed);
-    if (!interrupted && wall < nextCpuLook_) {
+    // go or a run's clock was never read.
+    bool interrupted = false;
+    if (interrupted_.load(std::memory_order_relaxed) &&
+        interrupted_.exchange(false, std::memory_order_relaxed)) {
+        interrupted = true;
+        WantCallPoint(-1);
+    }
+    if (!interrupted && unstarted_ >= depth_ && WallSeconds() < nextCpuLook_) {
         return -1;
     }
     const double now = ThreadSeconds();
+    StartClocks(now);
     for (int i = depth_ - 1; i >= 0; --i) {
         const TRun& run = runs_[i];
         const double end = i + 1 < depth_ ? runs_[i + 1].start : now;
-        if (end - run.start - run.nested >= timeLimit_ ||
-            now - run.start >= kNestedShare * timeLimit_) {
+        if (end - run.start - run.nested >= timeLimit_) {
             return i;
         }
+    }
+    for (int i = 0; i < depth_; ++i) {
+        if (now - runs_[i].capStart >= kNestedShare * timeLimit_) {
+            return OverShare(i, now);
+        }
+    }
+    // The watchdog saw more than the clocks read here can show (a run that ran no instruction
+    // before its clock was first read): its word holds while nothing has changed since.
+    if (interrupted && verdictSerial_.load(std::memory_order_relaxed) == serial_) {
+        return verdictShare_.load(std::memory_order_relaxed) ? OverShare(0, now) : depth_ - 1;
     }
     UpdateDeadline(now);
     return -1;
@@ -487,6 +737,16 @@ void TScriptLimits::Hook(lua_State* state, lua_Debug* /*record*/) {
     }
     if (lua_gethookcount(state) != kHookStep || lua_gethookmask(state) != LUA_MASKCOUNT) {
         lua_sethook(state, &Hook, LUA_MASKCOUNT, kHookStep);
+    }
+}
+
+void TScriptLimits::CallPoint(lua_State* state) {
+    // The watchdog asked some state to stop a run that runs no instruction: the thread that
+    // runs it sets itself the hook that looks at its next call.
+    const TScriptLimits* limits = Of(state);
+    if (limits != nullptr && limits->depth_ > 0 &&
+        limits->interrupted_.load(std::memory_order_relaxed)) {
+        HookEveryTurn(state);
     }
 }
 

@@ -12,14 +12,28 @@
 // passes every protected call of the script inside the run, and is logged once, with the file
 // and line the script was stopped at, as the run ends; the run around it goes on. A run with
 // the runs nested in it may take a few times the limit in all, so a loop of nested runs is
-// stopped too. A fiber that waits takes the runs on its stack with it and gives the frame
-// back: their clocks start again as it resumes.
+// stopped too: the stop then ends the deepest run that has lasted the limit, the one whose
+// code keeps beginning the others. A fiber that waits takes the runs on its stack with it and
+// gives the frame back: their clocks start again as it resumes.
 //
-// The stop reaches a run wherever its time goes: a count hook looks at the clock every few
-// thousand instructions, and a watchdog thread that finds a run over its time sets a hook that
-// stops it at its next instruction or call (a native loop calling a native function runs no
-// instruction). Time is the processor time of the thread that runs the script: on a busy
+// A run is cheap: most are over in some hundred instructions (a table read, a button's
+// command), and the thread's processor-time clock is a system call. So a run reads no clock as
+// it begins; its clock is read at the first look of the count hook (every few thousand
+// instructions) that finds it open, and a watchdog thread that reads the thread's clock from
+// outside sees the runs that run no Lua instruction at all. A run that ends before either has
+// seen it counts as part of the run around it, at most some thousand instructions or one look
+// of the watchdog. Time is the processor time of the thread that runs the script: on a busy
 // machine a script that merely waits its turn is not stopped.
+//
+// The stop reaches a run wherever its time goes, and only the thread that runs it touches its
+// state: the count hook looks every few thousand instructions; the watchdog, which finds a run
+// over its time that runs no instruction (a native loop calling a native function), raises a
+// flag that the next native call reads (lua_callpoint, tools/lua_patches/library_limits.patch),
+// and the running thread then sets itself the hook that stops it at its next instruction or
+// call. A run that still does not stop a few limits after it was asked to (a native loop that
+// calls nothing, a finalizer, which Lua runs with hooks off) ends the program, saying which
+// file and line would not stop: a frozen game the player can only kill is worse, and what was
+// last stored stays as it was.
 #pragma once
 
 #include <atomic>
@@ -27,6 +41,8 @@
 #include <cstdint>
 #include <ctime>
 #include <vector>
+
+#include <pthread.h>
 
 struct lua_State;
 struct lua_Debug;
@@ -75,20 +91,40 @@ public:
     // Runs nested deeper than this belong to the run around them; Lua's own bound on nested
     // native calls (200) lies below it.
     static constexpr int kMaxRuns = 256;
+    // A run asked to stop that is still running this many limits later, and no sooner than
+    // the longest call of the string or table library takes (one call of the pattern matcher
+    // at its budget, which no stop can enter), will not stop: the program ends. Far beyond the
+    // look of the hook or of the watchdog (hundredths of a second), and few enough that the
+    // game does not stay frozen for long. The sanitized builds run the library several times
+    // slower.
+    static constexpr double kLastLine = 3.0;
+#if defined(__SANITIZE_THREAD__)
+    static constexpr double kLongestLibraryCall = 60.0;
+#elif defined(__SANITIZE_ADDRESS__)
+    static constexpr double kLongestLibraryCall = 10.0;
+#else
+    static constexpr double kLongestLibraryCall = 2.0;
+#endif
+    // The status of a program the last line ended.
+    static constexpr int kLastLineStatus = 1;
 
     // The record of an open run.
     struct TRun {
         lua_State* thread = nullptr;  // the thread the run began on
         lua_State* outer = nullptr;   // the thread that ran before it began
+        int id = 0;                   // what BeginRun answered for it
+        std::uint64_t serial = 0;     // the change of the open runs that began it
         double start = 0;             // processor time at its start, or when it last resumed
+        double capStart = 0;          // the same for its share with the runs nested in it
         double nested = 0;            // processor time of the nested runs that ended
         bool stopped = false;
     };
     // The runs on a waiting fiber's stack.
     using TRunSegment = std::vector<TRun>;
 
-    // The time limit of the setting, read as each outermost run begins: the command line's
-    // options are applied after the game's first script state is made.
+    // The time limit of the setting, read again as an outermost run begins once the settings
+    // changed: the command line's options are applied after the game's first script state is
+    // made.
     TScriptLimits();
     explicit TScriptLimits(double seconds, std::size_t memoryLimit = kMemoryLimit);
     ~TScriptLimits();
@@ -109,17 +145,26 @@ public:
     static void RestoreHook(lua_State* state);
 
     // A run begins on `thread` (a call the API does not make: a resume); answers the token
-    // EndRun takes, 0 when the run is part of the one around it.
+    // EndRun takes, 0 when the run is part of the one around it. The token names its record
+    // wherever the record lies by then (a fiber's runs come back at another depth).
     int BeginRun(lua_State* thread);
     void EndRun(int token);
+    // How many runs are open now.
+    int GetOpenRuns() const {
+        return depth_;
+    }
     // The next protected call through the API on this thread is the script's own (`pcall`,
     // `xpcall`): part of the run it is made in.
     static void MarkScriptCall();
+    // The next protected call through the API on this thread is part of the run open on
+    // `state`, if any: a read native code makes in a run (a table entry, a window style) is
+    // part of it and costs no run of its own. Outside every run it is a run as any other.
+    static void JoinOpenRun(lua_State* state);
     // The thread that runs Lua code of the state from now on (a coroutine resumed, and the
     // resumer again after); answers the one before.
     lua_State* SetRunningThread(lua_State* thread);
     // A fiber about to wait takes the runs above `token`'s with it; resumed, it brings them
-    // back with their clocks started again.
+    // back on top of the runs open then, with their clocks started again.
     void SuspendRuns(int token, TRunSegment* into);
     void ResumeRuns(TRunSegment* from);
 
@@ -185,17 +230,31 @@ private:
     static void Hook(lua_State* state, lua_Debug* record);
     static void CollectPoint(lua_State* state);
     static int CollectGarbage(lua_State* state);
-    // The index of the innermost open run that has used up its time, or -1; restarts every
-    // clock when a frame has passed since the last look.
+    static void CallPoint(lua_State* state);
+    // Answers the watchdog's question of where a run that would not stop is, on the thread
+    // that runs it.
+    static void FindPlaceOnSignal(int signal);
+    // The index of the open run to stop, or -1; restarts every clock when a frame has passed
+    // since the last look.
     int FindOverTime();
+    // Gives the runs whose clocks have not been read a start: the watchdog's first sight of
+    // them when it saw them open, else `now`.
+    void StartClocks(double now);
+    // The run to stop when run `index` and its nested runs used up their share together.
+    int OverShare(int index, double now);
     // Stops the run `index`: its message names the script's place on `state`.
     void Stop(lua_State* state, int index);
-    // The processor time at which the first open run may be over, for the watchdog.
+    // When, on the wall clock, the hook next needs the processor time.
     void UpdateDeadline(double now);
-    // Records the running thread where the watchdog reads it.
-    void SetCurrent(lua_State* thread);
+    // The open runs changed: the watchdog's clocks start again.
+    void Changed();
+    // The outermost run's share starts again (a run nested in it was stopped for it).
+    void NewOuterShare();
     // Sets the hook that looks at every instruction and call of `thread`.
     static void HookEveryTurn(lua_State* thread);
+    // The thread's processor time as the watchdog last saw it at the open runs' present
+    // change, or a negative number.
+    double WatchdogSight(std::uint64_t serial) const;
 
     std::size_t used_ = 0;
     std::size_t ownRoom_ = 0;  // what an open TOwnBlocks may still make
@@ -210,17 +269,38 @@ private:
 
     TRun runs_[kMaxRuns];
     int depth_ = 0;        // open runs
+    int unstarted_ = 0;    // the first open run whose clock has not been read
     int stoppedRun_ = -1;  // the open run that was stopped, or -1
+    int lastId_ = 0;
+    std::uint64_t serial_ = 0;  // counts the changes of the open runs
     char stopMessage_[256] = {};
-    unsigned frame_ = 0;            // the frame the clocks count from
-    double nextCpuLook_ = 0;        // the wall time before which no run can be over
-    lua_State* current_ = nullptr;  // the thread running now; the watchdog's lock guards it
+    unsigned frame_ = 0;              // the frame the clocks count from
+    unsigned settingsVersion_ = ~0u;  // the settings' version the limit was read at
+    double nextCpuLook_ = 0;          // the wall time before which no run can be over
+    lua_State* current_ = nullptr;    // the thread running now
+    pthread_t owner_{};               // the thread whose clock the watchdog reads
+    bool hasOwner_ = false;
 
-    // Read by the watchdog thread.
+    // Shared with the watchdog thread, which touches nothing else.
     std::atomic<int> openRuns_{0};
-    std::atomic<double> cpuDeadline_{0};
+    std::atomic<std::uint64_t> changes_{0};     // serial_ as the watchdog reads it
+    std::atomic<std::uint64_t> outerShare_{0};  // the change the outermost share began at
+    std::atomic<double> sharedLimit_{0};
+    std::atomic<clockid_t> cpuClock_{};
+    std::atomic<bool> hasClock_{false};
     std::atomic<bool> interrupted_{false};
-    clockid_t cpuClock_{};
+    // The watchdog's first sight of the present change: the serial it saw, and the thread's
+    // processor time then.
+    std::atomic<std::uint64_t> sightSerial_{0};
+    std::atomic<double> sightCpu_{-1};
+    // What the watchdog asked a stop for: the change it saw, and whether for the share of the
+    // outermost run rather than for the innermost run's own time.
+    std::atomic<std::uint64_t> verdictSerial_{0};
+    std::atomic<bool> verdictShare_{false};
+    std::atomic<pthread_t> ownerThread_{};
+    // The place of a run that would not stop, found by its own thread for the last line.
+    std::atomic<bool> placeKnown_{false};
+    char lastLinePlace_[256] = {};
 };
 
 // Marks the start of a frame: every script state's open runs start their clocks again. Called

@@ -2,6 +2,8 @@
 
 #include <tinyxml.h>
 
+#include <atomic>
+
 #include "core/crypto/cipher.h"
 #include "core/settings/xml_document.h"
 #include "core/thread/thread_number.h"
@@ -19,6 +21,8 @@ const char kCheatMode[] = "cheatmode";
 
 TSettings::TChangeListener g_changeListener = nullptr;
 TSettings::TPathStep g_pathStep = nullptr;
+// Read by any thread that keeps a parsed value (a script state's time limit).
+std::atomic<unsigned> g_version{0};
 
 bool AffectsCheatMode(const TString& key) {
     return key == kEncryptionKey || key == kCheatCode || key == kComputerId;
@@ -37,8 +41,13 @@ TString TSettings::Get(const TString& key, const TString& defaultValue) {
     return found == store.end() ? defaultValue : found->second;
 }
 
+unsigned TSettings::Version() {
+    return g_version.load(std::memory_order_relaxed);
+}
+
 void TSettings::Set(const TString& key, const TString& value) {
     Store()[key] = value;
+    g_version.fetch_add(1, std::memory_order_relaxed);
     if (AffectsCheatMode(key))
         UpdateCheatMode();
     if (g_changeListener)
@@ -47,6 +56,7 @@ void TSettings::Set(const TString& key, const TString& value) {
 
 void TSettings::Clear() {
     Store().clear();
+    g_version.fetch_add(1, std::memory_order_relaxed);
 }
 
 void TSettings::SetChangeListener(TChangeListener listener) {
@@ -70,6 +80,7 @@ void UpdateCheatMode() {
     }
     // Written past Set on purpose: the platform record is not told of the developer switch.
     TSettings::Store()[kCheatMode] = on ? "1" : "0";
+    g_version.fetch_add(1, std::memory_order_relaxed);
 }
 
 namespace {

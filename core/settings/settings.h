@@ -26,6 +26,9 @@ public:
     static void Set(const TString& key, const TString& value);
     // Empties the store (at shutdown); the listener and path step stay.
     static void Clear();
+    // Counts the writes: a reader that keeps a value it parsed reads it again only once this
+    // has moved.
+    static unsigned Version();
 
     static void SetChangeListener(TChangeListener listener);
     static void SetPathStep(TPathStep step);

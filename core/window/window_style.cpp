@@ -4,6 +4,7 @@
 
 #include "core/debug/log.h"
 #include "core/script/lua_function.h"
+#include "core/script/script_limits.h"
 #include "core/script/lua_table.h"
 #include "core/script/lua_tstring.h"
 #include "core/script/script.h"
@@ -96,6 +97,7 @@ bool TWindowStyle::Index(const char* key) const {
     }
     lua_insert(state_, -2);
     lua_pushlightuserdata(state_, const_cast<char*>(key));
+    TScriptLimits::JoinOpenRun(state_);
     if (lua_pcall(state_, 2, 1, 0) != 0) {
         Log(Format("Window style: looking up %s raised %s", Describe(key),
                    lua_isstring(state_, -1) ? lua_tostring(state_, -1) : "an error"));

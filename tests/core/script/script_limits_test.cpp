@@ -63,12 +63,36 @@ int Frame(lua_State* /*state*/) {
     return 0;
 }
 
+// How many runs are open on the state.
+int Depth(lua_State* state) {
+    lua_pushinteger(state, TScriptLimits::Of(state)->GetOpenRuns());
+    return 1;
+}
+
+// Calls its argument as a protected call of its own through the API: a run of its own.
+int Nest(lua_State* state) {
+    lua_pushvalue(state, 1);
+    if (lua_pcall(state, 0, 0, 0) != 0) {
+        lua_pop(state, 1);
+    }
+    return 0;
+}
+
+// Steps the script's waiting coroutine from native code, inside whatever runs are open.
+int Step(lua_State* state) {
+    TScript::FromState(state)->Animate();
+    return 0;
+}
+
 std::unique_ptr<TScript> MakeScript() {
     auto script = std::make_unique<TScript>();
     lua_State* state = script->GetState();
     lua_register(state, "callback", &CallBack);
     lua_register(state, "wait", &Wait);
     lua_register(state, "cpu", &Cpu);
+    lua_register(state, "depth", &Depth);
+    lua_register(state, "step", &Step);
+    lua_register(state, "nest", &Nest);
     return script;
 }
 
@@ -269,6 +293,68 @@ TEST(ScriptLimits, AStoppedCallEndsWhereNativeCodeMadeItAndTheCallerGoesOn) {
         1)
         << text;
     EXPECT_EQ(text.find(":1: " + std::string(kStopped)), std::string::npos) << text;
+}
+
+// A loop that begins short runs one after another, each far under the limit, is stopped for
+// their share together; the stop ends the run whose code loops (a command the message loop
+// ran), and the run around it (the loop) goes on.
+TEST(ScriptLimits, ALoopOfShortRunsEndsTheRunThatLoopsAndNothingAboveIt) {
+    TTimeLimit limit("0.2");
+    test::TLogCapture log;
+    std::unique_ptr<TScript> script = MakeScript();
+    script->DoLuaString(
+        "local short = function() local n = 0 for i = 1, 2e4 do n = n + 1 end end\n"
+        "callback(function()\n  while true do callback(short) end\nend)\n"
+        "after = 1");
+    EXPECT_EQ(script->GetGlobalNumber("after"), 1.0) << log.Text();
+    const std::string text = log.Text();
+    const std::regex stop(R"(\]:[123]: )" + std::string(kStopped));
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(text.begin(), text.end(), stop), std::sregex_iterator()),
+        1)
+        << text;
+}
+
+// A fiber that waited inside a nested run is resumed from deeper inside other runs: each of its
+// records ends where it lies then, not where it lay when the fiber began to wait.
+TEST(ScriptLimits, AFiberResumedAtAnotherDepthEndsItsOwnRecords) {
+    TTimeLimit limit("600");
+    test::TLogCapture log;
+    std::unique_ptr<TScript> script = MakeScript();
+    script->DoLuaString(
+        "function start() return function()\n"
+        "  nest(function() wait() inside = depth() end)\n"
+        "  after = depth()\n"
+        "end end");
+    lua_State* state = script->GetState();
+    lua_getglobal(state, "start");
+    ASSERT_EQ(script->RunFunction(0, 1), 0) << log.Text();
+    ASSERT_TRUE(script->IsYielded());
+    const TScriptLimits* limits = TScriptLimits::Of(state);
+    EXPECT_EQ(limits->GetOpenRuns(), 0);
+    // Straight through the API: the script's own calls would wait for the coroutine.
+    ASSERT_EQ(luaL_loadstring(state,
+                              "nest(function() nest(function() nest(function()\n"
+                              "  outer = depth() step() back = depth()\n"
+                              "end) end) end)"),
+              0);
+    ASSERT_EQ(lua_pcall(state, 0, 0, 0), 0) << lua_tostring(state, -1);
+    lua_getglobal(state, "outer");
+    const double outer = lua_tonumber(state, -1);
+    lua_pop(state, 1);
+    EXPECT_EQ(outer, 4.0);
+    // The resume is a run, and the runs the fiber waited in (the call that runs the
+    // coroutine's function, and the nested one) come back on top of it.
+    const struct {
+        const char* name;
+        double depth;
+    } expected[] = {{"inside", outer + 3}, {"after", outer + 2}, {"back", outer}};
+    for (const auto& e : expected) {
+        lua_getglobal(state, e.name);
+        EXPECT_EQ(lua_tonumber(state, -1), e.depth) << e.name << "\n" << log.Text();
+        lua_pop(state, 1);
+    }
+    EXPECT_EQ(limits->GetOpenRuns(), 0);
 }
 
 // Time that runs no Lua instruction is seen too: a native loop calling a native function (the
