@@ -107,8 +107,9 @@ public:
 
     // The main loop begins a frame: requests are handed on to it from the first frame on.
     // Until then each is answered at once that this copy is still starting, and during its
-    // first kStartingFrames one its main loop does not take is answered so too. Safe from any
-    // thread; the frames are counted only up to kStartingFrames.
+    // first kStartingFrames one its main loop does not take is answered so too. Called by the
+    // main loop alone (the listener only reads the count); frames are counted up to
+    // kStartingFrames.
     void FrameBegun();
 
     // The main loop took a raise request: `windowShown` tells whether a window came forward
