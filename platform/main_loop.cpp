@@ -178,9 +178,10 @@ void OnFrameMove(double /*time*/, float elapsed, void* context) {
     TPlatformData* record = Record(context);
     record->PumpEvents();
     // From the first frame on, a later start's request is taken here; until then the listener
-    // tells it this copy is still starting.
+    // tells it this copy is still starting, and in the first frames, which run the game's first
+    // scripts, it tells so a request this loop is slow to take.
     if (record->instanceLock)
-        record->instanceLock->MainLoopStarted();
+        record->instanceLock->FrameBegun();
     if (record->updateCallback)
         record->updateCallback(elapsed);
     if (TSoundManager* sound = TSoundManager::Get())

@@ -360,17 +360,22 @@ void InstanceLock::Answer(int connection) {
     }
     // Not handed on while the copy starts: nothing would take it before the main loop runs, and
     // the start that asked would take the silence for a frozen copy.
-    if (!mainLoopStarted_.load()) {
+    if (framesBegun_.load() == 0) {
         SendLine(connection, kStartingAnswer);
         return;
     }
+    const bool justStarted = framesBegun_.load() < kStartingFrames;
     bool shown = false;
-    if (WaitForTheMainLoop(&shown)) {
+    if (WaitForTheMainLoop(justStarted ? kStartingTakeMilliseconds : kTakeMilliseconds, &shown)) {
         SendLine(connection, shown ? kRaisedAnswer : kUnseenAnswer);
+    } else if (justStarted) {
+        // A frame of its first scripts, not a frozen copy: the request stays with the main loop,
+        // which takes it once the frame ends, and the start that asked asks again.
+        SendLine(connection, kStartingAnswer);
     }
 }
 
-bool InstanceLock::WaitForTheMainLoop(bool* windowShown) {
+bool InstanceLock::WaitForTheMainLoop(int milliseconds, bool* windowShown) {
     std::unique_lock<std::mutex> hold(raiseMutex_);
     const unsigned long takenBefore = raisesTaken_;
     // One request at a time waits in the main loop's queue: a frozen loop is not handed a
@@ -383,14 +388,18 @@ bool InstanceLock::WaitForTheMainLoop(bool* windowShown) {
         }
         hold.lock();
     }
-    raiseTaken_.wait_for(hold, std::chrono::milliseconds(kTakeMilliseconds),
+    raiseTaken_.wait_for(hold, std::chrono::milliseconds(milliseconds),
                          [&] { return raisesTaken_ != takenBefore || stopping_; });
     *windowShown = lastShown_;
     return raisesTaken_ != takenBefore;
 }
 
-void InstanceLock::MainLoopStarted() {
-    mainLoopStarted_.store(true);
+void InstanceLock::FrameBegun() {
+    // Only the main loop writes the count, so a load and a store cannot lose a frame.
+    const unsigned frames = framesBegun_.load();
+    if (frames < kStartingFrames) {
+        framesBegun_.store(frames + 1);
+    }
 }
 
 void InstanceLock::RaiseTaken(bool windowShown) {

@@ -10,8 +10,10 @@
 // The request is answered by the running copy's main loop, not by the thread that listens: a
 // copy whose main loop is frozen (a script that never returns, a frame that never ends) gives no
 // answer, and the later start says so instead of telling of a window that never came. A copy
-// still starting (its main loop not yet running) says so at once, and the later start asks
-// again until the copy's main loop answers or its own bound for a starting copy runs out.
+// still starting (its main loop not yet running) says so at once, and one that has just started
+// (its first scripts still running in its first frames) says so when its main loop does not
+// take the request soon; the later start asks again until the copy's main loop answers or its
+// own bound for a starting copy runs out. A copy is called frozen only once it has started.
 #pragma once
 
 #include <atomic>
@@ -46,8 +48,18 @@ public:
     // each get this long.
     static constexpr int kExchangeMilliseconds = 1000;
     // How long the listener waits for the main loop to take a request. A frame that runs
-    // longer is taken for a frozen one.
+    // longer is taken for a frozen one, once the copy has started.
     static constexpr int kTakeMilliseconds = 1500;
+    // A copy's first scripts, and the windows they open, run in its first frames: seconds on a
+    // loaded machine, or a script of the game's that takes its time there. Until its main loop
+    // has begun this many frames the copy has just started, and a request its main loop does
+    // not take is answered that it is still starting. A count, not a time: a loaded machine
+    // makes the frames slower, not fewer.
+    static constexpr unsigned kStartingFrames = 60;
+    // How long the listener of a copy that has just started waits for its main loop before it
+    // answers that it is still starting: well within the later start's wait for the answer, so
+    // that a loaded machine's delays still leave the answer time to arrive.
+    static constexpr int kStartingTakeMilliseconds = 500;
     // How long a later start waits for the answer once it sent its request: the main loop's
     // time and some for the answer's way back.
     static constexpr int kAnswerMilliseconds = kTakeMilliseconds + 500;
@@ -93,9 +105,12 @@ public:
     // start; the lock still holds.
     bool StartListening(std::function<void()> onRaise);
 
-    // The main loop runs: requests are handed on to it from here on. Until then each is
-    // answered at once that this copy is still starting. Safe from any thread.
-    void MainLoopStarted();
+    // The main loop begins a frame: requests are handed on to it from the first frame on.
+    // Until then each is answered at once that this copy is still starting, and during its
+    // first kStartingFrames one its main loop does not take is answered so too. Called by the
+    // main loop alone (the listener only reads the count); frames are counted up to
+    // kStartingFrames.
+    void FrameBegun();
 
     // The main loop took a raise request: `windowShown` tells whether a window came forward
     // where somebody can see it. Safe from any thread.
@@ -109,8 +124,8 @@ private:
     void Listen();
     void Answer(int connection);
     // Hands a request on to the main loop (unless one waits there already) and waits for it to
-    // be taken: false when it was not within kTakeMilliseconds.
-    bool WaitForTheMainLoop(bool* windowShown);
+    // be taken: false when it was not within `milliseconds`.
+    bool WaitForTheMainLoop(int milliseconds, bool* windowShown);
 
     int lockFd_ = -1;
     int listenFd_ = -1;
@@ -128,8 +143,9 @@ private:
     unsigned long raisesTaken_ = 0;  // counts RaiseTaken
     bool lastShown_ = false;
     bool stopping_ = false;
-    // Set by the main loop at each frame, read by the listener.
-    std::atomic<bool> mainLoopStarted_{false};
+    // The frames the main loop has begun, up to kStartingFrames: written by the main loop at
+    // each frame, read by the listener.
+    std::atomic<unsigned> framesBegun_{0};
 };
 
 // The base name shared by a program's lock and socket: "ks50-" and 16 hexadecimal digits of a

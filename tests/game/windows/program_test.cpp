@@ -354,6 +354,24 @@ run_end StartBeside(const program_run& first, std::vector<std::string> environme
     return Finish(start, began);
 }
 
+// Starts `copy` on the desktop with `begin` as its "misc/begin.lua" and a bound on a script's
+// time far beyond the test, and waits until its log holds `marker`; false (the copy killed,
+// `why` saying what it did instead) when it ended first.
+bool StartCopyUntil(program_run& copy, const std::string& begin, const char* marker,
+                    const std::vector<std::string>& desktop, std::string* why) {
+    std::ofstream(copy.root / "assets/misc/begin.lua", std::ios::trunc) << begin;
+    if (!copy.Start({"-wd=" + copy.root.string(), "options=scripttimelimit=600"}, kStartVariables,
+                    desktop)) {
+        *why = "the copy did not start";
+        return false;
+    }
+    if (!WaitForTheLog(copy, marker, why)) {
+        Kill(copy.child);
+        return false;
+    }
+    return true;
+}
+
 // A copy of the demo whose first script never returns never gets to its main loop (a bound on a
 // script's time, where the game has one, is set far beyond the test). Its listener still takes
 // requests, and answers that the copy is still starting: each later start, several at once,
@@ -369,17 +387,13 @@ TEST(Program, StartsBesideACopyFrozenInItsFirstScriptEndSayingItIsStillStarting)
              frozen.root / "assets",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     constexpr const char* kFrozen = "begin.lua loops for ever";
-    std::ofstream(frozen.root / "assets/misc/begin.lua", std::ios::trunc)
-        << "_ALERT('" << kFrozen << "')\nwhile true do end\n";
     const std::vector<std::string> desktop = DesktopEnvironment(frozen, server.display);
     // On a real window, so that the answer of a copy without one cannot stand in for this one.
-    ASSERT_TRUE(frozen.Start({"-wd=" + frozen.root.string(), "options=scripttimelimit=600"},
-                             kStartVariables, desktop));
     std::string why;
-    if (!WaitForTheLog(frozen, kFrozen, &why)) {
-        Kill(frozen.child);
-        FAIL() << why;
-    }
+    ASSERT_TRUE(StartCopyUntil(frozen,
+                               "_ALERT('" + std::string(kFrozen) + "')\nwhile true do end\n",
+                               kFrozen, desktop, &why))
+        << why;
     const std::string told =
         "quennary: another copy of this program is still starting as process " +
         std::to_string(frozen.child) +
@@ -403,6 +417,59 @@ TEST(Program, StartsBesideACopyFrozenInItsFirstScriptEndSayingItIsStillStarting)
         EXPECT_EQ(later.errors.find("Sanitizer"), std::string::npos) << later.errors;
     }
     Kill(frozen.child);
+}
+
+// A copy whose first scripts take their time once its main loop has begun (a continuation of
+// "misc/begin.lua" that works through a frame, seconds long on a loaded machine) has just
+// started, not frozen: a later start that runs out of its bound for a starting copy meanwhile
+// ends saying it is still starting, and one that asks while the frame ends has the window come
+// forward and ends with 0. The frame lasts until the test lets it end (a file appears in the
+// working folder), so neither verdict depends on the machine's speed.
+TEST(Program, StartsBesideACopyWhoseFirstScriptsAreSlowAfterItsFirstFrameNeverCallItFrozen) {
+    port_test::virtual_x server;
+    ASSERT_FALSE(server.display.empty()) << "no X server: Xvfb did not start";
+    program_run slow;
+    ASSERT_TRUE(fs::exists(slow.program)) << slow.program;
+    constexpr const char* kWorking = "begin.lua works through a frame";
+    constexpr const char* kDone = "begin.lua is through its frame";
+    const fs::path go = slow.root / "go.lua";
+    const std::vector<std::string> desktop = DesktopEnvironment(slow, server.display);
+    std::string why;
+    ASSERT_TRUE(StartCopyUntil(slow,
+                               "return function()\n  coroutine.yield()\n  _ALERT('" +
+                                   std::string(kWorking) +
+                                   "')\n  while not loadfile('::go.lua') do end\n  _ALERT('" +
+                                   kDone + "')\n  while true do coroutine.yield() end\nend\n",
+                               kWorking, desktop, &why))
+        << why;
+    const run_end meanwhile = StartBeside(slow, desktop);
+    EXPECT_TRUE(meanwhile.ended) << "the start did not end";
+    EXPECT_TRUE(WIFEXITED(meanwhile.status)) << meanwhile.status << "\n" << meanwhile.errors;
+    EXPECT_EQ(WEXITSTATUS(meanwhile.status), 1) << meanwhile.errors;
+    EXPECT_NE(meanwhile.errors.find(
+                  "quennary: another copy of this program is still starting as process " +
+                  std::to_string(slow.child) + " (its window comes once it has started"),
+              std::string::npos)
+        << meanwhile.errors;
+
+    program_run later;
+    ASSERT_TRUE(later.Start({"-wd=" + slow.root.string()}, kStartVariables, desktop,
+                            std::chrono::seconds(30)));
+    const auto began = std::chrono::steady_clock::now();
+    std::ofstream(go) << "\n";
+    const run_end raised = Finish(later, began);
+    const bool done = WaitForTheLog(slow, kDone, &why);
+    Kill(slow.child);
+    ASSERT_TRUE(done) << why;
+    ASSERT_TRUE(raised.ended) << "the start did not end";
+    EXPECT_TRUE(WIFEXITED(raised.status)) << raised.status << "\n" << raised.errors;
+    EXPECT_EQ(WEXITSTATUS(raised.status), 0) << raised.errors;
+    EXPECT_NE(raised.errors.find("quennary: another copy of this program is already running as "
+                                 "process " +
+                                 std::to_string(slow.child) +
+                                 ": its window was asked to come forward; this start ends"),
+              std::string::npos)
+        << raised.errors;
 }
 
 // A copy running on the offscreen driver (started over ssh, or by a tool) holds the lock and

@@ -229,7 +229,7 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToComeForwardSaysSoAndFailsWhenItGo
         raised = true;
         taker->RaiseTaken(true);
     }));
-    first->MainLoopStarted();
+    first->FrameBegun();
     // Let the listener thread settle into its wait before forking: a fork taken while it still
     // allocates copies the sanitizer's allocator lock held, and the child's leak check at exit
     // then waits on it forever.

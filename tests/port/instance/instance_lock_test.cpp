@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -28,23 +29,27 @@ namespace port {
 namespace {
 
 // Counts raise requests delivered on the listener's thread; a main loop that takes each at
-// once answers it (`answer`), a frozen one never does.
+// once answers it (`answer`), a frozen one never does, until it comes back (Become).
 class RaiseCounter {
 public:
     enum class Loop { kShowsTheWindow, kHasNoWindow, kFrozen };
 
     std::function<void()> Callback(InstanceLock& lock, Loop loop = Loop::kShowsTheWindow) {
-        return [this, &lock, loop] {
+        loop_ = loop;
+        return [this, &lock] {
             {
                 std::lock_guard<std::mutex> hold(mutex_);
                 ++count_;
                 changed_.notify_all();
             }
+            const Loop loop = loop_;
             if (loop != Loop::kFrozen) {
                 lock.RaiseTaken(loop == Loop::kShowsTheWindow);
             }
         };
     }
+    // How the loop takes the requests handed on from now on.
+    void Become(Loop loop) { loop_ = loop; }
     // However late a loaded machine runs the listener: the bound only ends a request that never
     // arrives.
     bool WaitFor(int count) {
@@ -60,11 +65,28 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int count_ = 0;
+    std::atomic<Loop> loop_{Loop::kShowsTheWindow};
 };
 
 const char kProgram[] = "/opt/quennary/quennary";
 
 using Handover = InstanceLock::Handover;
+
+// A first start in `folder` listening, whose main loop has begun `frames` frames and takes no
+// request until `raises` says otherwise; null when it could not listen.
+std::unique_ptr<InstanceLock> FrozenCopy(const port_test::TempFolder& folder, RaiseCounter& raises,
+                                         unsigned frames) {
+    InstanceLock::Outcome outcome;
+    auto first = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
+    if (first == nullptr ||
+        !first->StartListening(raises.Callback(*first, RaiseCounter::Loop::kFrozen))) {
+        return nullptr;
+    }
+    for (unsigned frame = 0; frame < frames; ++frame) {
+        first->FrameBegun();
+    }
+    return first;
+}
 
 // The program gives a running start two seconds to answer; a loaded machine may run the
 // listener later than that, and the answer, not its speed, is what these tests check.
@@ -81,7 +103,7 @@ TEST(InstanceLock, SecondStartFindsTheFirstAndAsksItToRaise) {
     EXPECT_EQ(outcome, InstanceLock::Outcome::kAcquired);
     RaiseCounter raises;
     ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
-    first->MainLoopStarted();
+    first->FrameBegun();
 
     std::unique_ptr<InstanceLock> second = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
     EXPECT_EQ(second, nullptr);
@@ -96,28 +118,27 @@ TEST(InstanceLock, SecondStartFindsTheFirstAndAsksItToRaise) {
     EXPECT_EQ(outcome, InstanceLock::Outcome::kAcquired);
 }
 
-// The listener takes the request, but only the main loop answers it: a copy whose main loop is
-// frozen (a script that never returns) says nothing, however many starts ask, and is handed the
-// request once; a loop that takes it tells whether a window came forward where anybody sees it.
+// The listener takes the request, but only the main loop answers it: a copy that has started
+// and whose main loop is frozen (a script that never returns) says nothing, however many starts
+// ask, and is handed the request once; a loop that takes it tells whether a window came forward
+// where anybody sees it.
 TEST(InstanceLock, OnlyTheMainLoopAnswersAndItSaysWhetherAWindowCameForward) {
     port_test::TempFolder folder;
-    InstanceLock::Outcome outcome;
-    auto first = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
-    ASSERT_NE(first, nullptr);
     RaiseCounter raises;
-    ASSERT_TRUE(first->StartListening(raises.Callback(*first, RaiseCounter::Loop::kFrozen)));
-    first->MainLoopStarted();
+    auto first = FrozenCopy(folder, raises, InstanceLock::kStartingFrames);
+    ASSERT_NE(first, nullptr);
     // The program's own bounds: the listener gives up on the frozen loop before the start does.
     EXPECT_EQ(InstanceLock::AskRunningToRaise(kProgram, folder.Path()), Handover::kNoAnswer);
     EXPECT_EQ(InstanceLock::AskRunningToRaise(kProgram, folder.Path()), Handover::kNoAnswer);
     EXPECT_EQ(raises.Count(), 1) << "a request still waiting for the loop was handed on again";
 
     first.reset();
+    InstanceLock::Outcome outcome;
     first = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
     ASSERT_NE(first, nullptr);
     RaiseCounter unseen;
     ASSERT_TRUE(first->StartListening(unseen.Callback(*first, RaiseCounter::Loop::kHasNoWindow)));
-    first->MainLoopStarted();
+    first->FrameBegun();
     EXPECT_EQ(AskAndWait(kProgram, folder.Path()), Handover::kUnseen);
     EXPECT_EQ(unseen.Count(), 1);
 }
@@ -141,10 +162,43 @@ TEST(InstanceLock, AStartBesideACopyStillStartingWaitsForItsMainLoop) {
     std::thread later([&] { seen = AskAndWait(kProgram, folder.Path()); });
     // Asked at least once more while starting, as a rule; either way the answer is the loop's.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    first->MainLoopStarted();
+    first->FrameBegun();
     later.join();
     EXPECT_EQ(seen, Handover::kRaised);
     EXPECT_EQ(raises.Count(), 1);
+}
+
+// A copy that has just started runs its first scripts in its first frames, a frame of them
+// seconds long on a loaded machine: a request its main loop does not take then is answered that
+// the copy is still starting, never left unanswered as a frozen copy's, and stays with the
+// loop, which takes it once the frame ends. The same frame once the copy has started is a
+// frozen copy's.
+TEST(InstanceLock, ACopyInALongFrameOfItsStartIsStillStartingNotFrozen) {
+    const struct {
+        unsigned frames;  // begun before the long one
+        Handover told;
+    } cases[] = {
+        {1, Handover::kStarting},
+        {InstanceLock::kStartingFrames - 1, Handover::kStarting},
+        {InstanceLock::kStartingFrames, Handover::kNoAnswer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("frames begun: " + std::to_string(c.frames));
+        port_test::TempFolder folder;
+        RaiseCounter raises;
+        auto first = FrozenCopy(folder, raises, c.frames);
+        ASSERT_NE(first, nullptr);
+        // Asked once (no time left for a starting copy), with all the time a loaded machine
+        // needs for the answer: the answer is what the listener chose to say.
+        EXPECT_EQ(InstanceLock::AskRunningToRaise(kProgram, folder.Path(),
+                                                  ks50_testing::kHangMilliseconds, 0),
+                  c.told);
+        EXPECT_EQ(raises.Count(), 1);
+        // The long frame ends: the loop takes the request waiting for it, and the next.
+        raises.Become(RaiseCounter::Loop::kShowsTheWindow);
+        first->RaiseTaken(true);
+        EXPECT_EQ(AskAndWait(kProgram, folder.Path()), Handover::kRaised);
+    }
 }
 
 TEST(InstanceLock, AnotherProcessIsTurnedAwayAndRaisesTheFirst) {
@@ -154,7 +208,7 @@ TEST(InstanceLock, AnotherProcessIsTurnedAwayAndRaisesTheFirst) {
     ASSERT_NE(first, nullptr);
     RaiseCounter raises;
     ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
-    first->MainLoopStarted();
+    first->FrameBegun();
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -258,7 +312,7 @@ TEST(InstanceLock, ALeftoverSocketOfADeadStartIsReplaced) {
     ASSERT_NE(next, nullptr);
     RaiseCounter raises;
     ASSERT_TRUE(next->StartListening(raises.Callback(*next)));
-    next->MainLoopStarted();
+    next->FrameBegun();
     EXPECT_EQ(AskAndWait(kProgram, folder.Path()), Handover::kRaised);
     EXPECT_TRUE(raises.WaitFor(1));
 }
@@ -312,7 +366,7 @@ TEST(InstanceLock, AGarbledRequestRaisesNothing) {
     ASSERT_NE(first, nullptr);
     RaiseCounter raises;
     ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
-    first->MainLoopStarted();
+    first->FrameBegun();
     const int fd = ConnectLocal(first->SocketPath(), ks50_testing::kHangMilliseconds);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(WriteAll(fd, "rise!\n", 6, 1000));
