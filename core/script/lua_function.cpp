@@ -5,7 +5,6 @@
 #include "core/debug/log.h"
 #include "core/script/script.h"
 #include "core/script/script_limits.h"
-#include "core/script/stopped_calls.h"
 
 namespace KS50 {
 
@@ -24,10 +23,7 @@ int TLuaFunction::Call(int resultCount) {
     const int status = CallOnce(resultCount);
     if (limits != nullptr && limits->GetStopCount() != stops) {
         dropped_ = true;
-        // A call through the script is told where the script remembers the function.
-        if (GetScript() == nullptr) {
-            Log(TStoppedCallWatch::kDroppedLine);
-        }
+        Log("A script function stopped for its time is not called again");
     }
     return status;
 }

@@ -22,6 +22,10 @@ int AnchorFunction(lua_State* state) {
     return 0;
 }
 
+// The set's values: a function remembered, and one whose refusal was told.
+constexpr int kRemembered = 0;
+constexpr int kTold = 1;
+
 // (key): the function anchored under the key joins the set of stopped functions.
 int RememberFunction(lua_State* state) {
     lua_settop(state, 1);
@@ -40,11 +44,13 @@ int RememberFunction(lua_State* state) {
     }
     lua_pushvalue(state, 1);
     lua_rawget(state, LUA_REGISTRYINDEX);
-    lua_pushboolean(state, 1);
+    lua_pushboolean(state, kRemembered);
     lua_rawset(state, -3);
     return 0;
 }
 
+// Whether the function on top (popped) was stopped before. Its first refusal is logged: a file
+// or a command stopped once is never called again anyway, and says nothing more.
 bool WasStopped(lua_State* state) {
     lua_pushlightuserdata(state, const_cast<char*>(&kStoppedKey));
     lua_rawget(state, LUA_REGISTRYINDEX);
@@ -53,9 +59,19 @@ bool WasStopped(lua_State* state) {
         return false;
     }
     lua_insert(state, -2);
-    lua_rawget(state, -2);
-    const bool stopped = lua_toboolean(state, -1) != 0;
-    lua_pop(state, 2);
+    lua_pushvalue(state, -1);
+    lua_rawget(state, -3);
+    const bool stopped = !lua_isnil(state, -1);
+    if (stopped && lua_toboolean(state, -1) == kRemembered) {
+        // The key is in the table already: the set makes no block.
+        lua_pop(state, 1);
+        lua_pushboolean(state, kTold);
+        lua_rawset(state, -3);
+        lua_pop(state, 1);
+        Log(TStoppedCallWatch::kRefusedLine);
+        return true;
+    }
+    lua_pop(state, 3);
     return stopped;
 }
 
@@ -102,9 +118,7 @@ TStoppedCallWatch::~TStoppedCallWatch() {
         TScriptLimits::TOwnBlocks own(running_);
         if (PushKeptFunction(running_, &RememberFunction)) {
             lua_pushlightuserdata(running_, this);
-            if (lua_pcall(running_, 1, 0, 0) == 0) {
-                Log(kDroppedLine);
-            } else {
+            if (lua_pcall(running_, 1, 0, 0) != 0) {
                 lua_pop(running_, 1);
             }
         }

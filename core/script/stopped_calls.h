@@ -28,8 +28,8 @@ public:
     // The function was stopped before: it is not to be called.
     bool IsRefused() const { return refused_; }
 
-    // The line logged once a function is remembered.
-    static constexpr const char* kDroppedLine =
+    // The line logged when a function stopped before is first refused.
+    static constexpr const char* kRefusedLine =
         "A script function stopped for its time is not called again";
 
 private:
