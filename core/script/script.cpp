@@ -16,6 +16,7 @@
 #include "core/script/lua_table.h"
 #include "core/script/script_code.h"
 #include "core/script/script_limits.h"
+#include "core/script/stopped_calls.h"
 #include "core/settings/settings_flag.h"
 #include "core/text/format.h"
 #include "port/fiber/fiber.h"
@@ -119,6 +120,10 @@ void LogMemoryError(lua_State* state, int status) {
 // function without flooding the log.
 constexpr int kAlertStackLines = 4;
 
+// The error the framework's "_ALERT" was last handed on this thread, which its log line
+// carries: DoFile names it to a caller that tells where a file failed.
+thread_local TString gLastAlert;
+
 // "_ALERT", the handler of every protected call: logs the error and, when Lua code raised
 // it, where that code was called from. Returns nothing, so the error value becomes nil.
 int Alert(lua_State* state) {
@@ -130,7 +135,8 @@ int Alert(lua_State* state) {
         limits->IsLoggedStop(lua_tostring(state, 1))) {
         return 0;  // a stop raised again by the code around its run, told as its run ended
     }
-    TString text = Format("Lua error: %s", lua_get_tstring(state, 1));
+    gLastAlert = lua_get_tstring(state, 1);
+    TString text = Format("Lua error: %s", gLastAlert);
     lua_Debug record;
     int lines = 0;
     for (int level = 1; lines < kAlertStackLines && lua_getstack(state, level, &record); ++level) {
@@ -752,6 +758,13 @@ int TScript::CallFunction(int argumentCount, int resultCount, bool* resultsLeft)
     // wait return), whose script then lets go of the thread: held here, the thread is not
     // collected while the results still come back on it.
     TThreadAnchor callerHeld(Owner().GetMainState(), caller != state_ ? caller : nullptr);
+    const TStoppedCallWatch watch(caller, Owner().RunningState(), argumentCount);
+    if (watch.IsRefused()) {
+        // As a failed call leaves it: its error value in place of the function and arguments.
+        lua_pop(caller, argumentCount + 1);
+        lua_pushnil(caller);
+        return LUA_ERRRUN;
+    }
     int status;
     {
         TCallScope scope(&Owner().callDepth_);
@@ -913,7 +926,7 @@ void TScript::DoLuaString(const TString& text, int length, int resultCount) {
     }
 }
 
-bool TScript::DoFile(const TString& name) {
+bool TScript::DoFile(const TString& name, TString* failure) {
     lua_State* state = GetState();
     const int top = lua_gettop(state);
     if (name.IsEmpty() || !FileExists(name)) {
@@ -927,13 +940,25 @@ bool TScript::DoFile(const TString& name) {
         // The loader's message goes to the handler, in a protected call of its own: the state
         // above may be a waiting coroutine.
         const char* message = code ? lua_tostring(state, -1) : error.CStr();
-        lua_cpcall(state, &AlertMessage, const_cast<char*>(message != nullptr ? message : "?"));
+        message = message != nullptr ? message : "?";
+        if (failure != nullptr) {
+            *failure = message;
+        }
+        lua_cpcall(state, &AlertMessage, const_cast<char*>(message));
         lua_settop(state, top);
         return false;
     }
+    gLastAlert = TString();
     const int status = RunFunction(0, 1);
     if (status != 0) {
         Log(Format("Failed to run script %s: %d", name, status));
+        if (failure != nullptr) {
+            // A stop is raised with no handler run for it and keeps its message; an error's
+            // value is what the handler gave back, and the handler saw the message.
+            *failure = lua_type(state, -1) == LUA_TSTRING ? lua_get_tstring(state, -1)
+                       : gLastAlert.IsNotEmpty()          ? gLastAlert
+                                                          : Format("status %d", status);
+        }
         lua_settop(state, top);
         return false;
     }

@@ -127,8 +127,9 @@ public:
     TWaitPoint GetWaitPoint() const;
 
     // Compiles and runs a script file named by a virtual name; true on success. A missing
-    // file is false without a log line.
-    bool DoFile(const TString& name);
+    // file is false without a log line. A file that fails to compile or run leaves its error
+    // in `failure` (when given): the message with the file and line it names.
+    bool DoFile(const TString& name, TString* failure = nullptr);
 
     // Compiles and runs the first `length` bytes of Lua text (-1, or more than it holds: the
     // whole text). With a result count above 0 the

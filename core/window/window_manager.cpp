@@ -163,9 +163,20 @@ bool TWindowManager::CreateWindowsFromFile(TWindow* parent, const TString& fileN
     // The file may leave the parent stack deeper or shallower (a description that failed
     // half-way); the caller's parents are what they were whatever it did.
     const std::vector<TWindow*> parents = windowScript_->GetParents();
+    TModalWindow* modal = AsModal(parent);
+    const TString id = modal != nullptr && modal != rootWindow_ ? modal->GetIdString() : TString();
     windowScript_->PushParentWindow(parent);
     const bool ran = windowScript_->DoFile(fileName);
     windowScript_->SetParents(parents);
+    // A modal window opened for the file and left empty or half-made by its failure would take
+    // every click and key over the windows beneath, with nothing on it to close it. Looked for
+    // by its id: the file may have closed it already.
+    if (!ran && id.IsNotEmpty() &&
+        std::any_of(modalStack_.begin(), modalStack_.end(),
+                    [&id](TModalWindow* open) { return open->GetIdString() == id; })) {
+        Log(Format("%s failed: the window opened for it is closed", fileName));
+        PopModalWindow(id);
+    }
     return ran;
 }
 

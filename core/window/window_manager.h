@@ -68,6 +68,9 @@ public:
     // Makes a window class creatable from descriptions under the type name.
     void RegisterWindowType(const TString& typeName, TWindowClassId classId);
     // Runs a window description file with `parent` as the parent of the windows it makes.
+    // False when the file is missing or fails (an error, a stop): a modal window of the stack
+    // (not the root screen) given as the parent is then closed again, with what the file put
+    // above it, and the log says so.
     bool CreateWindowsFromFile(TWindow* parent, const TString& fileName);
 
     // Installs the root screen at the bottom of the modal stack.

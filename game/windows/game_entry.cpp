@@ -284,6 +284,34 @@ void set_framework_context() {
     KS50::TSettings::Set("softwaretextureculling", "1");
 }
 
+namespace {
+
+// The script start-up runs first, before the game's variables and windows.
+constexpr const char* kSettingsScript = "settings.lua";
+// The exit code of a start whose first scripts failed.
+constexpr int kStartScriptFailedExitCode = 1;
+
+// Runs one of the scripts start-up runs; false, with the program asked to end, when it failed:
+// standard error and the log say which script and where.
+bool start_script_run(KS50::TScript& script, const char* name) {
+    // A game without the file starts as far as it can; its menu is what a player would miss.
+    if (!KS50::FileExists(name)) {
+        return true;
+    }
+    TString failure;
+    if (script.DoFile(name, &failure)) {
+        return true;
+    }
+    // The windows this script was to open never come: a window with nothing in it, left open,
+    // would tell the player nothing of why.
+    KS50::ReportStartupProblem(KS50::Format("%s failed: %s", name, failure));
+    KS50::LogStartupProblems();
+    PostQuit(kStartScriptFailedExitCode);
+    return false;
+}
+
+}  // namespace
+
 int game_main(const char* command_line) {
     return KS50::FrameworkMain(nullptr, nullptr, command_line, 1, &game_init, &game_on_event,
                                &game_draw, &game_update, &game_on_exit, false);
@@ -305,8 +333,8 @@ bool game_init(const char* /*command_line*/) {
     user_file_hooks_install();
     game_score_system_startup(kGameModes, script);
     playtime_begin(KS50::TSettings::Get("version", ""));
-    if (script != nullptr) {
-        script->DoFile("settings.lua");
+    if (script != nullptr && !start_script_run(*script, kSettingsScript)) {
+        return false;
     }
     game_vars::get().init(script);
     win_fx_dispenser_set(std::make_unique<somnar_win_effects>());
@@ -337,7 +365,9 @@ bool game_init(const char* /*command_line*/) {
         if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
             platform->GetDisplayModes(&modes);
         }
-        script->DoFile(begin_script_for(modes));
+        if (!start_script_run(*script, begin_script_for(modes))) {
+            return false;
+        }
     }
     storage_notice_at_start();
     return true;

@@ -170,8 +170,8 @@ KS50::TWindow* win_theora_plus::window_open_from_file(const TString& script, con
     if (pushed != nullptr) {
         *pushed = modal;
     }
-    windows->CreateWindowsFromFile(modal, script);
-    return modal->FindChild(child, -1);
+    // A file that failed took its modal window away with what it had made.
+    return windows->CreateWindowsFromFile(modal, script) ? modal->FindChild(child, -1) : nullptr;
 }
 
 void win_theora_plus::play_video(const TString& name) {

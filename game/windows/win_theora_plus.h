@@ -86,7 +86,8 @@ public:
     video_timeline* timeline_get() const { return timeline_.get(); }
 
     // Pushes a new empty modal window, fills it from the script and returns its descendant of
-    // that name, or null; `pushed` (when given) receives the modal window.
+    // that name, or null (a script that failed has taken the modal window away again);
+    // `pushed` (when given) receives the modal window.
     static KS50::TWindow* window_open_from_file(const KS50::TString& script,
                                                 const KS50::TString& child,
                                                 KS50::TModalWindow** pushed = nullptr);

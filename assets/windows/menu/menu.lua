@@ -19,11 +19,12 @@ end
 
 -- Play: the introduction goes (a video window counts as playing while it exists, and the
 -- board stands still under a playing video), then the game screen opens over the menu in a
--- modal window named "game", which going back to the menu pops.
+-- modal window named "game", which going back to the menu pops. Every window the menu opens
+-- from a file opens through OpenDialog: a file that fails takes its window away again, so the
+-- menu answers at once.
 local function StartGame()
     DestroyWindow("video_front")
-    PushModal("game")
-    ReadFile("windows/game/game.lua")
+    OpenDialog("game", "windows/game/game.lua")
 end
 
 ReadFile("windows/dialogs/dialogs.lua")
@@ -37,8 +38,7 @@ local function Play()
     end
     gNameRequest = { modal = "name_req", title = "name_req_title", name = "",
                      confirm = create_first_user, done = StartGame }
-    PushModal("name_req")
-    ReadFile("windows/requester/name_req.lua")
+    OpenDialog("name_req", "windows/requester/name_req.lua")
 end
 
 win_main_menu{ name = "menu_window", x = 0, y = 0, w = 1024, h = 768,
@@ -58,14 +58,10 @@ win_main_menu{ name = "menu_window", x = 0, y = 0, w = 1024, h = 768,
                function() OpenDialog("help", "windows/instructions/instructions.lua") end),
     MenuButton("main_menu_hiscores", 428, "main_menu_hiscores_label",
                function() OpenDialog("hiscore", "windows/hiscore/hiscore.lua") end),
-    MenuButton("main_menu_users", 482, "main_menu_users_label", function()
-        PushModal("users")
-        ReadFile("windows/users/users.lua")
-    end),
-    MenuButton("main_menu_options", 536, "main_menu_options_label", function()
-        PushModal("options")
-        ReadFile("windows/options/options.lua")
-    end),
+    MenuButton("main_menu_users", 482, "main_menu_users_label",
+               function() OpenDialog("users", "windows/users/users.lua") end),
+    MenuButton("main_menu_options", 536, "main_menu_options_label",
+               function() OpenDialog("options", "windows/options/options.lua") end),
     MenuButton("main_menu_cutscene", 590, "main_menu_cutscene_label",
                function() play_video("cutscene") end),
     -- Quit asks first; its Yes runs the quit confirmation, which closes what is open and ends

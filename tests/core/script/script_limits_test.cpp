@@ -295,6 +295,40 @@ TEST(ScriptLimits, AStoppedCallEndsWhereNativeCodeMadeItAndTheCallerGoesOn) {
     EXPECT_EQ(text.find(":1: " + std::string(kStopped)), std::string::npos) << text;
 }
 
+// A function native code calls again and again (a particle effect's Update read from its global
+// at every frame) that was stopped is not called again: stopped at every call, it would take
+// the limit's time at every frame. Other functions, and a function made anew, still run.
+TEST(ScriptLimits, AFunctionStoppedForItsTimeIsNotCalledAgain) {
+    TTimeLimit limit("0.2");
+    test::TLogCapture log;
+    std::unique_ptr<TScript> script = MakeScript();
+    script->DoLuaString(
+        "looped, others = 0, 0\n"
+        "function Update() looped = looped + 1 while true do end end\n"
+        "function Other() others = others + 1 end");
+    lua_State* state = script->GetState();
+    for (int frame = 0; frame < 3; ++frame) {
+        for (const char* name : {"Update", "Other"}) {
+            lua_getglobal(state, name);
+            const int status = script->RunFunction(0, 0);
+            lua_settop(state, 0);
+            EXPECT_EQ(status != 0, std::string(name) == "Update") << name;
+        }
+    }
+    EXPECT_EQ(script->GetGlobalNumber("looped"), 1.0);
+    EXPECT_EQ(script->GetGlobalNumber("others"), 3.0);
+    const std::string text = log.Text();
+    EXPECT_EQ(text.find(kStopped), text.rfind(kStopped)) << text;
+    EXPECT_NE(text.find("A script function stopped for its time is not called again"),
+              std::string::npos)
+        << text;
+    script->DoLuaString("function Update() looped = looped + 1 end");
+    lua_getglobal(state, "Update");
+    EXPECT_EQ(script->RunFunction(0, 0), 0);
+    lua_settop(state, 0);
+    EXPECT_EQ(script->GetGlobalNumber("looped"), 2.0);
+}
+
 // A loop that begins short runs one after another, each far under the limit, is stopped for
 // their share together; the stop ends the run whose code loops (a command the message loop
 // ran), and the run around it (the loop) goes on.

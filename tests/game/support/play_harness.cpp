@@ -20,6 +20,7 @@
 #include "core/files/file_index.h"
 #include "core/settings/settings.h"
 #include "game/flow/profiles.h"
+#include "tests/hang_bound.h"
 
 extern char** environ;
 
@@ -179,8 +180,11 @@ play_run Play(const fs::path& scratch, const play_options& options) {
     if (!options.storage_fault.empty()) {
         environment.push_back("KS50_STORAGE_FAULT=" + options.storage_fault);
     }
-    if (!options.marks.empty()) {
-        environment.push_back("KS50_MARKS=" + options.marks.string());
+    const fs::path marks = !options.marks.empty() || options.sigterm_at_mark.empty()
+                               ? options.marks
+                               : scratch / "sigterm_marks.txt";
+    if (!marks.empty()) {
+        environment.push_back("KS50_MARKS=" + marks.string());
     }
     // Each run's own lines: a later run over the same folder starts a fresh log.
     const fs::path game_log = scratch / "game_log.txt";
@@ -247,7 +251,32 @@ play_run Play(const fs::path& scratch, const play_options& options) {
     if (prlimit(child, RLIMIT_CPU, &limit, nullptr) != 0) {
         kill(child, SIGKILL);
     }
-    while (waitpid(child, &run.status, 0) != child) {
+    if (options.sigterm_at_mark.empty()) {
+        while (waitpid(child, &run.status, 0) != child) {
+        }
+    } else {
+        // Looked for between looks at the child: the mark is written once its frame is
+        // presented, and the program may end on its own before it.
+        bool sent = false;
+        const bool ended = ks50_testing::WaitUntil(
+            [&] {
+                if (waitpid(child, &run.status, WNOHANG) == child) {
+                    return true;
+                }
+                if (!sent &&
+                    ReadAll(marks).find(options.sigterm_at_mark + " ") != std::string::npos) {
+                    sent = kill(child, SIGTERM) == 0;
+                }
+                return false;
+            },
+            std::chrono::milliseconds(20));
+        if (!ended) {
+            // A program that neither ends nor spins (a wait for ever) is ended here.
+            kill(child, SIGKILL);
+            while (waitpid(child, &run.status, 0) != child) {
+            }
+        }
+        run.sigterm_sent = sent;
     }
     run.ended = !(WIFSIGNALED(run.status) &&
                   (WTERMSIG(run.status) == SIGXCPU || WTERMSIG(run.status) == SIGKILL));

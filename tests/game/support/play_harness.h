@@ -78,6 +78,10 @@ struct play_options {
     // The file the run's marks go to (KS50_MARKS: the script's and the program's own, in
     // port/input/input_script.h); empty: none are written.
     fs::path marks;
+    // A mark of the script at which the program is sent SIGTERM, as the desktop ends a program
+    // at its own end; empty: none is sent. The marks go to `marks`, or to a file of the run's
+    // own when that is empty.
+    std::string sigterm_at_mark;
 };
 
 struct play_run {
@@ -91,6 +95,8 @@ struct play_run {
     fs::path folder;
     // The game's log lines of this run, in any mode (KS50_GAME_LOG).
     fs::path log;
+    // The program was sent SIGTERM at `play_options::sigterm_at_mark`.
+    bool sigterm_sent = false;
 };
 
 // Starts the built program with the options under `scratch` (its player data goes to

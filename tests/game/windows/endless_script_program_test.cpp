@@ -1,6 +1,7 @@
 // The built program on a scratch tree whose "misc/begin.lua" loops for ever: the loop is
-// stopped after the setting's time limit with an error naming the file and line, the program
-// goes on drawing frames, and a close request ends it with code 0.
+// stopped after the setting's time limit with an error naming the file and line, and the
+// program, whose windows that script was to open never come, ends by itself with code 1,
+// saying on standard error which script failed and where.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -41,7 +42,7 @@ fs::path Find(const fs::path& folder, const std::string& name) {
     return fs::path();
 }
 
-TEST(Program, ABeginScriptThatLoopsForEverIsStoppedAndTheProgramDrawsOnAndCloses) {
+TEST(Program, ABeginScriptThatLoopsForEverIsStoppedAndTheProgramEndsSayingWhere) {
     const std::string program = KS50_TEST_BINARY_DIR "/quennary";
     ASSERT_TRUE(fs::exists(program)) << program;
     port_test::TempFolder scratch;
@@ -50,7 +51,7 @@ TEST(Program, ABeginScriptThatLoopsForEverIsStoppedAndTheProgramDrawsOnAndCloses
     fs::create_directories(root / "assets/misc");
     std::ofstream(root / "assets/misc/begin.lua") << "local turns = 0\n"
                                                      "while true do turns = turns + 1 end\n";
-    // Frames drawn after the stop are pictured; the first frames come once begin.lua is over.
+    // A frame drawn would be pictured: none comes, as the program ends at the stop.
     const fs::path input = root / "input.txt";
     std::ofstream(input) << "3 capture drawn_after_the_stop\n";
 
@@ -95,36 +96,22 @@ TEST(Program, ABeginScriptThatLoopsForEverIsStoppedAndTheProgramDrawsOnAndCloses
     ASSERT_EQ(prlimit(child, RLIMIT_CPU, &limit, nullptr), 0);
 
     int status = 0;
-    bool ended = false;
-    const bool drawn = ks50_testing::WaitUntil(
-        [&] {
-            ended = waitpid(child, &status, WNOHANG) == child;
-            return ended || !Find(data, "drawn_after_the_stop.png").empty();
-        },
-        std::chrono::milliseconds(100));
-    const fs::path log = Find(data, "logfile.txt");
-    if (!drawn || ended) {
-        if (!ended) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
-        }
-        FAIL() << "no frame was drawn after the loop (ended: " << ended << ", status " << status
-               << ")\n"
-               << ReadAll(log) << ReadAll(errors);
-    }
-    EXPECT_NE(ReadAll(log).find("misc/begin.lua:2: the script ran for 1 s without giving the "
-                                "frame back"),
-              std::string::npos)
-        << ReadAll(log);
-    kill(child, SIGTERM);
     if (!ks50_testing::WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; },
-                                 std::chrono::milliseconds(50))) {
+                                 std::chrono::milliseconds(100))) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
-        FAIL() << "the close did not end the program";
+        FAIL() << "the program did not end after its begin script was stopped";
     }
-    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << ReadAll(errors);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(log) << ReadAll(errors);
+    const std::string log = ReadAll(Find(data, "logfile.txt"));
+    const std::string stopped =
+        "misc/begin.lua:2: the script ran for 1 s without giving the "
+        "frame back";
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << log << ReadAll(errors);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << log << ReadAll(errors);
+    EXPECT_NE(log.find(stopped), std::string::npos) << log;
+    EXPECT_NE(ReadAll(errors).find("misc/begin.lua failed: " + stopped), std::string::npos)
+        << ReadAll(errors);
+    EXPECT_TRUE(Find(data, "drawn_after_the_stop.png").empty());
 }
 
 }  // namespace

@@ -1,0 +1,215 @@
+// Roads by which a game maker's script could leave the game frozen, crawling or dead, played by
+// the real program over a copy of the demo's data with each case's scripts put in place of the
+// demo's files. After a case the game plays on as a player finds it: Play opens the name window
+// (on the menu's roads), or the pause button opens the pause screen (in the hall), and 400 more
+// frames follow at the game's rate, which a run that crawls from stop to stop never reaches
+// within its processor time. The program then ends with code 0 when the desktop closes its
+// window, and when the desktop sends it SIGTERM. A start script that fails ends the program at
+// once with code 1, saying on standard error and in the log which script failed and where.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/game/support/play_harness.h"
+#include "tests/port/support/temp_folder.h"
+
+namespace {
+
+using namespace play_test;
+
+// The time limit of every run, in seconds of the program's processor time.
+constexpr const char* kTimeLimit = "1";
+// Frames played after the game has shown it answers.
+constexpr int kFramesAfter = 400;
+constexpr const char* kClosingMark = "closing";
+
+constexpr const char* kHallFile = "scenes/hall/scene.lua";
+constexpr const char* kSparksFile = "fx/spark_burst.lua";
+
+// How a case's run goes on from its start.
+enum class road {
+    // The menu's button `opener` opens the case's window, then Play asks a new player's name.
+    menu_then_play,
+    // The game starts in the hall for the player "Tester", then the pause button is pressed.
+    hall_then_pause,
+    // The first start: Play asks a name, the new player's game starts in the hall, where its
+    // first visit shows the tutorial's hint, then the pause button is pressed.
+    first_player_then_pause,
+    // The case's script is one the program runs as it starts: the program ends at once.
+    start_fails,
+};
+
+// A script of the case, in place of the demo's file `where` (below assets/).
+struct placed_script {
+    const char* where;
+    std::string script;
+};
+
+struct road_case {
+    const char* what;
+    std::vector<placed_script> scripts;
+    road how;
+    // What the log must hold: the stop or the error with its file and line, or the failure's
+    // line; on road::start_fails standard error holds it too.
+    std::string logged;
+    const char* opener = nullptr;  // road::menu_then_play's button
+};
+
+std::string Stopped(const std::string& place) {
+    return place + ": the script ran for " + kTimeLimit + " s without giving the frame back";
+}
+
+// The steps up to the point where the game shows it answers; the test adds the frames after it
+// and the close.
+std::string Steps(const road_case& c) {
+    switch (c.how) {
+        case road::menu_then_play:
+            return std::string("pace 30\n") + "1 wait enabled " + c.opener + " 900\n" + "2 click " +
+                   c.opener +
+                   "\n"
+                   "4 motion 500 500\n"
+                   "5 click main_menu_play\n"
+                   "6 wait exists name_edit 300\n";
+        case road::hall_then_pause:
+            return "pace 30\n"
+                   "1 wait enabled main_menu_play 900\n"
+                   "2 click main_menu_play\n"
+                   "3 wait exists game_pause 900\n"
+                   "4 wait ms 1000\n"
+                   "5 click game_pause\n"
+                   "6 wait exists pause_window 300\n";
+        case road::first_player_then_pause:
+            return "pace 30\n"
+                   "1 wait enabled main_menu_play 900\n"
+                   "2 click main_menu_play\n"
+                   "3 wait exists name_edit 300\n"
+                   "5 text Ann\n"
+                   "9 key press Return\n"
+                   "11 wait exists game_pause 900\n"
+                   "12 wait ms 1000\n"
+                   "13 click game_pause\n"
+                   "14 wait exists pause_window 300\n";
+        case road::start_fails:
+            break;
+    }
+    return "pace 30\n1 wait enabled main_menu_play 900\n";
+}
+
+// The demo's data copied to `root`/assets, the case's scripts put in place.
+void MakeData(const fs::path& root, const road_case& c) {
+    const fs::path demo = fs::path(KS50_TEST_DATA).parent_path().parent_path() / "assets";
+    fs::create_directories(root);
+    fs::copy(demo, root / "assets", fs::copy_options::recursive);
+    for (const placed_script& placed : c.scripts) {
+        const fs::path file = root / "assets" / placed.where;
+        fs::remove(file);
+        std::ofstream(file) << placed.script;
+    }
+}
+
+const std::vector<road_case>& Cases() {
+    static const std::vector<road_case> cases = {
+        {"a particle effect's Update loops at every frame",
+         {{kHallFile,
+           "level = {\n"
+           "    { kind = 'sprite', name = 'hall_bg', active = true,\n"
+           "      sprites = { { filename = 'scenes/hall/hall_bg.png', x_rational = 512, "
+           "y_rational = 384 } } },\n"
+           "    { kind = 'particles', name = 'hall_sparks', active = true,\n"
+           "      conf_file = 'fx/spark_burst.lua', x_rational = 512, y_rational = 400 },\n"
+           "}\n"},
+          {kSparksFile,
+           "SetNumParticles(8)\nfunction Update(elapsed)\n  local n = 0\n  while true do n = n + "
+           "1 end\nend\n"}},
+         road::hall_then_pause,
+         Stopped(std::string(kSparksFile) + ":4")},
+        {"the Options window's file fails",
+         {{"windows/options/options.lua", "local page = 0\nerror('no options')\n"}},
+         road::menu_then_play,
+         "windows/options/options.lua:2: no options",
+         "main_menu_options"},
+        {"the Players window's file loops",
+         {{"windows/users/users.lua", "local n = 0\nwhile true do n = n + 1 end\n"}},
+         road::menu_then_play,
+         Stopped("windows/users/users.lua:2"),
+         "main_menu_users"},
+        {"the hall's hint file fails over the game",
+         {{"windows/game/game_req_tutorial.lua", "error('no hint')\n"}},
+         road::first_player_then_pause,
+         "windows/game/game_req_tutorial.lua failed: the window opened for it is closed"},
+        {"misc/begin.lua fails before the menu",
+         {{"misc/begin.lua", "local menu\nerror('no menu')\n"}},
+         road::start_fails,
+         "misc/begin.lua failed: misc/begin.lua:2: no menu"},
+        {"misc/begin.lua loops before the menu",
+         {{"misc/begin.lua", "local n = 0\nwhile true do n = n + 1 end\n"}},
+         road::start_fails,
+         "misc/begin.lua failed: " + Stopped("misc/begin.lua:2")},
+        {"settings.lua fails",
+         {{"settings.lua", "gamma = 1\nerror('no settings')\n"}},
+         road::start_fails,
+         "settings.lua failed: settings.lua:2: no settings"},
+        {"settings.lua loops",
+         {{"settings.lua", "local n = 0\nwhile true do n = n + 1 end\n"}},
+         road::start_fails,
+         "settings.lua failed: " + Stopped("settings.lua:2")},
+    };
+    return cases;
+}
+
+// Each case played, the program closed by the desktop at the end: by its close request, or by
+// SIGTERM.
+void PlayEachCase(bool closed_by_sigterm) {
+    for (const road_case& c : Cases()) {
+        SCOPED_TRACE(c.what);
+        port_test::TempFolder folder;
+        const fs::path scratch = folder.Path();
+        MakeData(scratch / "tree", c);
+        std::string steps = Steps(c);
+        const bool plays_on = c.how != road::start_fails;
+        if (plays_on) {
+            steps += std::to_string(LastStepFrame(steps) + kFramesAfter) +
+                     (closed_by_sigterm ? std::string(" mark ") + kClosingMark : " quit") + "\n";
+        }
+        const fs::path script = scratch / "play.txt";
+        std::ofstream(script) << steps;
+        play_options options;
+        options.script = script.string();
+        options.working_folder = scratch / "tree";
+        options.settings = {std::string("scripttimelimit=") + kTimeLimit};
+        options.player = c.how == road::hall_then_pause ? "Tester" : "";
+        if (plays_on && closed_by_sigterm) {
+            options.sigterm_at_mark = kClosingMark;
+        }
+        const play_run run = Play(scratch, options);
+        const std::string log = ReadAll(run.folder / "logfile.txt");
+        if (plays_on) {
+            ExpectCleanExit(run);
+            EXPECT_EQ(run.sigterm_sent, closed_by_sigterm);
+        } else {
+            // Checked alike for every case: one that fails goes on to the next.
+            EXPECT_TRUE(run.ended && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1)
+                << run.status << "\n"
+                << run.output << log;
+            EXPECT_NE(run.output.find(c.logged), std::string::npos) << run.output;
+        }
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        // A stop is told once: what was stopped is not run again.
+        if (plays_on && c.logged.find(Stopped("")) != std::string::npos) {
+            EXPECT_EQ(log.find(Stopped("")), log.rfind(Stopped(""))) << log;
+        }
+    }
+}
+
+TEST(ScriptRoadsPlay, AfterEachRoadTheGamePlaysOnAndClosesAtAWindowClose) {
+    PlayEachCase(false);
+}
+
+TEST(ScriptRoadsPlay, AfterEachRoadTheGamePlaysOnAndClosesAtSigterm) {
+    PlayEachCase(true);
+}
+
+}  // namespace
