@@ -136,6 +136,13 @@ const std::vector<road_case>& Cases() {
          road::menu_then_play,
          Stopped("windows/users/users.lua:2"),
          "main_menu_users"},
+        {"Help's file loops round short calls, each under the limit",
+         {{"windows/instructions/instructions.lua",
+           "while true do _RunProtected(nil, function() local n = 0 for i = 1, 2e6 do n = n + 1 "
+           "end end) end\n"}},
+         road::menu_then_play,
+         Stopped("windows/instructions/instructions.lua:1"),
+         "main_menu_instructions"},
         {"the hall's hint file fails over the game",
          {{"windows/game/game_req_tutorial.lua", "error('no hint')\n"}},
          road::first_player_then_pause,
