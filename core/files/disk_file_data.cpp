@@ -161,6 +161,12 @@ const char* NotAFileKind(const TString& path) {
     return "a device";
 }
 
+bool IsLinkToNothing(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+           stat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
