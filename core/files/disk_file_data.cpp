@@ -163,8 +163,12 @@ const char* NotAFileKind(const TString& path) {
 
 bool IsLinkToNothing(const std::string& path) {
     struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
-           stat(path.c_str(), &info) != 0 && errno == ENOENT;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) ||
+        stat(path.c_str(), &info) == 0) {
+        return false;
+    }
+    // Its target missing, a part of its way that is no folder, or a loop of links.
+    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
 }
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to) {

@@ -514,34 +514,39 @@ TEST_F(PrefsDBTest, WritesPutBackFollowTheirPlayerAndNeverLandOverALaterStoredVa
 // file without its tables) or would make a file where the link points. It is set aside like
 // any other odd companion, the players' file opens, and what is written is stored.
 TEST_F(PrefsDBTest, ALinkToNothingBesideThePlayersFileIsSetAsideAndTheFileStoresItsPlayers) {
+    // Where the link points: into a folder that is not there, or back at itself.
+    const std::string gone = folder_.File("gone/nowhere");
     for (const char* companion : {"-journal", "-wal", "-shm"}) {
         for (const bool fresh : {true, false}) {
-            SCOPED_TRACE(std::string(companion) + (fresh ? " in a fresh home" : " beside a file"));
-            for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-                std::remove((DatabasePath() + suffix).c_str());
-                std::remove((DatabasePath() + suffix + ".damaged").c_str());
+            for (const bool loop : {false, true}) {
+                SCOPED_TRACE(std::string(companion) +
+                             (fresh ? " in a fresh home" : " beside a file") +
+                             (loop ? ", a loop" : ""));
+                for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+                    std::remove((DatabasePath() + suffix).c_str());
+                    std::remove((DatabasePath() + suffix + ".damaged").c_str());
+                }
+                if (!fresh) {
+                    auto made = Open();
+                    made->SetString("name", "Ann", 0, true);
+                    ASSERT_TRUE(made->Commit());
+                }
+                const std::string link = DatabasePath() + companion;
+                ASSERT_EQ(0, symlink((loop ? link : gone).c_str(), link.c_str()));
+                auto db = Open();
+                EXPECT_TRUE(db->IsOpen());
+                EXPECT_FALSE(db->IsReadOnly());
+                EXPECT_EQ(fresh ? 0 : 1, db->GetNumUsers());
+                db->SetString("name", "Bob", fresh ? 0 : 1, true);
+                EXPECT_TRUE(db->Commit()) << db->LastError().CStr();
+                db.reset();
+                EXPECT_TRUE(std::filesystem::is_symlink(link + ".damaged"));
+                EXPECT_FALSE(std::filesystem::is_symlink(link));
+                EXPECT_FALSE(std::filesystem::exists(gone));
+                db = Open();
+                ASSERT_EQ(fresh ? 1 : 2, db->GetNumUsers());
+                EXPECT_EQ(TString("Bob"), db->GetString("name", "", fresh ? 0 : 1));
             }
-            if (!fresh) {
-                auto made = Open();
-                made->SetString("name", "Ann", 0, true);
-                ASSERT_TRUE(made->Commit());
-            }
-            const std::string link = DatabasePath() + companion;
-            const std::string nowhere = folder_.File("gone/nowhere");
-            ASSERT_EQ(0, symlink(nowhere.c_str(), link.c_str()));
-            auto db = Open();
-            EXPECT_TRUE(db->IsOpen());
-            EXPECT_FALSE(db->IsReadOnly());
-            EXPECT_EQ(fresh ? 0 : 1, db->GetNumUsers());
-            db->SetString("name", "Bob", fresh ? 0 : 1, true);
-            EXPECT_TRUE(db->Commit()) << db->LastError().CStr();
-            db.reset();
-            EXPECT_TRUE(std::filesystem::is_symlink(link + ".damaged"));
-            EXPECT_FALSE(std::filesystem::is_symlink(link));
-            EXPECT_FALSE(std::filesystem::exists(nowhere));
-            db = Open();
-            ASSERT_EQ(fresh ? 1 : 2, db->GetNumUsers());
-            EXPECT_EQ(TString("Bob"), db->GetString("name", "", fresh ? 0 : 1));
         }
     }
 }
