@@ -3,9 +3,9 @@
 // folder lives on a small file system of its own (a tmpfs mounted in a mount namespace of the
 // program's own, which needs no superuser), which the test fills through the program's view of
 // it once the menu and the players' window are up, and empties again after the notice was
-// answered Play on. Then Dan is deleted and the window closed. The store must name a player it
-// holds as current: the next start greets Robin as the first did, and Play plays as Robin at
-// once.
+// answered Play on. Then Dan is deleted and the window closed. Robin is stored alone, or as the
+// last of three. The store must name a player it holds as current: the next start greets Robin
+// as the first did, and Play plays as Robin at once.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -105,75 +105,86 @@ TEST(DeletedNewcomerPlay, ANewcomerDeletedAfterARefusalLeavesTheStoreNamingAPlay
     if (!NamespacesWork()) {
         GTEST_SKIP() << "no mount namespace with a file system of its own can be made here";
     }
-    port_test::TempFolder scratch_folder;
-    const fs::path scratch = scratch_folder.Path();
-    ASSERT_TRUE(MakePlayer(scratch, "Robin"));
-    const fs::path data = scratch / "data";
-    fs::rename(data, scratch / "data.before");
-    fs::create_directories(data);
-    fs::create_directories(scratch / "data.after");
+    // Robin alone, and Robin the last of three: the newcomer's index past them all either way.
+    const std::vector<std::vector<std::string>> stores = {{"Robin"}, {"Ann", "Bob", "Robin"}};
+    for (const std::vector<std::string>& made : stores) {
+        std::string names;
+        for (const std::string& name : made) {
+            names += name + " ";
+        }
+        SCOPED_TRACE(names);
+        port_test::TempFolder scratch_folder;
+        const fs::path scratch = scratch_folder.Path();
+        for (const std::string& name : made) {
+            ASSERT_TRUE(MakePlayer(scratch, name));
+        }
+        const fs::path data = scratch / "data";
+        fs::rename(data, scratch / "data.before");
+        fs::create_directories(data);
+        fs::create_directories(scratch / "data.after");
 
-    const fs::path filled = scratch / "filled";
-    const fs::path freed = scratch / "freed";
-    std::string script = ReadAll(fs::path(KS50_TEST_DATA) / "play" / "deleted_newcomer.txt");
-    for (const auto& [word, path] : {std::pair{"FILLED", filled}, std::pair{"FREED", freed}}) {
-        script.replace(script.find(std::string(" ") + word + " "), std::string(word).size() + 2,
-                       " " + path.string() + " ");
+        const fs::path filled = scratch / "filled";
+        const fs::path freed = scratch / "freed";
+        std::string script = ReadAll(fs::path(KS50_TEST_DATA) / "play" / "deleted_newcomer.txt");
+        for (const auto& [word, path] : {std::pair{"FILLED", filled}, std::pair{"FREED", freed}}) {
+            script.replace(script.find(std::string(" ") + word + " "), std::string(word).size() + 2,
+                           " " + path.string() + " ");
+        }
+        const fs::path first_script = scratch / "deleted_newcomer.txt";
+        std::ofstream(first_script) << script;
+
+        play_options options;
+        options.script = first_script.string();
+        options.player.clear();
+        options.marks = scratch / "marks.txt";
+        options.wrapper = {"unshare", "-rm", "sh", "-c", kMountAndRun, "sh", data.string()};
+        std::string trouble;
+        options.beside = [&](pid_t started) {
+            const fs::path root =
+                fs::path("/proc") / std::to_string(started) / "root" / data.relative_path();
+            if (!AwaitMark(started, options.marks, "players_up")) {
+                return;
+            }
+            trouble = Fill(root, root / "filler");
+            if (!trouble.empty()) {
+                return;
+            }
+            std::ofstream(filled).put('\n');
+            if (!AwaitMark(started, options.marks, "played_on")) {
+                return;
+            }
+            fs::remove(root / "filler");
+            std::ofstream(freed).put('\n');
+        };
+        const play_run first = Play(scratch, options);
+        fs::remove(data);
+        fs::rename(scratch / "data.after", data);
+        ASSERT_EQ(trouble, "");
+        ExpectCleanExit(first);
+        const std::string log = ReadAll(first.log);
+        EXPECT_TRUE(HasLine(log,
+                            "profiles: Nothing of this run is stored: the refused new player was "
+                            "given up; its players live in memory until the game ends"))
+            << log;
+        EXPECT_EQ(StoredPlayers(scratch, {"game_saved_data"}),
+                  names + "/ Robin, game_saved_data -1");
+
+        // The next start, on a disk with room: the menu greets Robin, and Play starts Robin's
+        // game at once (a name asked for would keep the game from coming, and fail the script).
+        const fs::path next_script = scratch / "next_start.txt";
+        std::ofstream(next_script) << "pace 30\n1 wait enabled main_menu_play 900\n"
+                                      "40 capture menu_next\n41 click main_menu_play\n"
+                                      "42 wait exists game_window 900\n46 quit\n";
+        play_options next;
+        next.script = next_script.string();
+        next.player.clear();
+        const play_run second = Play(scratch, next);
+        ExpectCleanExit(second);
+        ExpectSameWelcome(first.folder / "menu_before.png", second.folder / "menu_next.png");
+        EXPECT_EQ(StoredPlayers(scratch, {"game_saved_data"}),
+                  names + "/ Robin, game_saved_data 1");
     }
-    const fs::path first_script = scratch / "deleted_newcomer.txt";
-    std::ofstream(first_script) << script;
-
-    play_options options;
-    options.script = first_script.string();
-    options.player.clear();
-    options.marks = scratch / "marks.txt";
-    options.wrapper = {"unshare", "-rm", "sh", "-c", kMountAndRun, "sh", data.string()};
-    std::string trouble;
-    options.beside = [&](pid_t started) {
-        const fs::path root =
-            fs::path("/proc") / std::to_string(started) / "root" / data.relative_path();
-        if (!AwaitMark(started, options.marks, "players_up")) {
-            return;
-        }
-        trouble = Fill(root, root / "filler");
-        if (!trouble.empty()) {
-            return;
-        }
-        std::ofstream(filled).put('\n');
-        if (!AwaitMark(started, options.marks, "played_on")) {
-            return;
-        }
-        fs::remove(root / "filler");
-        std::ofstream(freed).put('\n');
-    };
-    const play_run first = Play(scratch, options);
-    fs::remove(data);
-    fs::rename(scratch / "data.after", data);
-    ASSERT_EQ(trouble, "");
-    ExpectCleanExit(first);
-    const std::string log = ReadAll(first.log);
-    EXPECT_TRUE(HasLine(log,
-                        "profiles: Nothing of this run is stored: the refused new player was given "
-                        "up; its players live in memory until the game ends"))
-        << log;
-    EXPECT_EQ(StoredPlayers(scratch, {"game_saved_data"}), "Robin / Robin, game_saved_data -1");
-
-    // The next start, on a disk with room: the menu greets Robin, and Play starts Robin's game at
-    // once (a name asked for would keep the game from coming, and fail the script).
-    const fs::path next_script = scratch / "next_start.txt";
-    std::ofstream(next_script) << "pace 30\n1 wait enabled main_menu_play 900\n"
-                                  "40 capture menu_next\n41 click main_menu_play\n"
-                                  "42 wait exists game_window 900\n46 quit\n";
-    play_options next;
-    next.script = next_script.string();
-    next.player.clear();
-    const play_run second = Play(scratch, next);
-    ExpectCleanExit(second);
-    ExpectSameWelcome(first.folder / "menu_before.png", second.folder / "menu_next.png");
-    EXPECT_EQ(StoredPlayers(scratch, {"game_saved_data"}), "Robin / Robin, game_saved_data 1");
 }
-
-}  // namespace
 
 // A store left naming as current a player it does not hold (by a build before this one): the
 // start takes it for no current player, and Play asks for a name, as at a first start, instead
@@ -195,3 +206,5 @@ TEST(DeletedNewcomerPlay, AStartWhoseCurrentPlayerIsNotThereAsksForAName) {
     options.player.clear();
     ExpectCleanExit(Play(scratch, options));
 }
+
+}  // namespace
