@@ -161,6 +161,16 @@ const char* NotAFileKind(const TString& path) {
     return "a device";
 }
 
+bool IsLinkToNothing(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) ||
+        stat(path.c_str(), &info) == 0) {
+        return false;
+    }
+    // Its target missing, a part of its way that is no folder, or a loop of links.
+    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+}
+
 bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;

@@ -37,6 +37,10 @@ private:
 // socket", "a folder" or "a device"; null for a file (or a link to one) and for nothing at all.
 // Stored data is read only from a file: the file layer opens nothing else.
 const char* NotAFileKind(const TString& path);
+// Whether `path` is a symbolic link that leads to nothing (its target missing, or a loop of
+// links): opened to be written, it would make a file wherever it points, or fail as a folder
+// that cannot be written does.
+bool IsLinkToNothing(const std::string& path);
 
 // A rename that never replaces what is at `to`: false with errno EEXIST when it would.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);

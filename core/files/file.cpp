@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -199,9 +200,29 @@ int CreateBeside(const std::string& target, std::string* tempPath) {
     return -1;
 }
 
+namespace {
+
+std::atomic<bool> gStoredFilesHeld{false};
+
+}  // namespace
+
+void HoldStoredFiles(bool held) {
+    gStoredFilesHeld = held;
+}
+
+bool StoredFilesHeld() {
+    return gStoredFilesHeld;
+}
+
 bool FileRewrite(const TString& name, const void* bytes, int length, int* error) {
     int failed = 0;
     TResolvedName resolved = ResolveName(name, false);
+    if (resolved.kind == TResolvedName::kDisk && StoredFilesHeld()) {
+        if (error != nullptr) {
+            *error = 0;
+        }
+        return true;
+    }
     if (resolved.kind == TResolvedName::kDisk && !resolved.path.IsEmpty() && length >= 0 &&
         (bytes != nullptr || length == 0)) {
         const std::string target = resolved.path.CStr();

@@ -45,6 +45,13 @@ private:
 bool FileRewrite(const TString& name, const void* bytes, int length, int* error = nullptr);
 bool FileRewrite(const TString& name, const TString& text, int* error = nullptr);
 
+// A run that stores nothing (its stored data kept in memory for the run alone): while held,
+// FileRewrite and FileDelete leave every file on disk as it is and answer as done, so the game
+// goes on with what it holds and nothing of the run reaches the data folder, whichever part of
+// the game writes. One switch for the process, set by whoever decides the run goes unsaved.
+void HoldStoredFiles(bool held);
+bool StoredFilesHeld();
+
 // Removes what rewrites of the file `name` left beside it in processes that have gone (killed
 // while they wrote): the files CreateBeside names ".NAME.PID.N.tmp" whose PID names no running
 // process. A live process's file, this one's among them, and every other file stay. The number

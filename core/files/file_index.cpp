@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/files/disk_file_data.h"
+#include "core/files/file.h"
 #include "core/files/pack_file.h"
 #include "core/settings/settings.h"
 #include "core/thread/mutex.h"
@@ -457,6 +458,9 @@ bool FileDelete(const TString& name) {
         case TResolvedName::kDisk:
             if (!StartsWith(lower, "user:") || lower.find("..") != std::string::npos)
                 return false;
+            // A run that stores nothing takes nothing away either: the file stays as stored.
+            if (StoredFilesHeld())
+                return true;
             if (std::remove(resolved.path.CStr()) != 0)
                 return false;
             index.erase(ToTString(lower));

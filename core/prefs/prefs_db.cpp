@@ -93,6 +93,29 @@ std::string ChooseInstallId(TCipher& cipher, TPrefsDBData& data) {
     return Bytes(cipher.EncryptString(id));
 }
 
+// A user removed after a write for it takes the write along.
+constexpr int kRemovedUser = -3;
+
+// The number that user `user`, written at `order`, has after the removals among `removals` made
+// after it and before `until`; kRemovedUser when one of them removed that user. `removals` are
+// in their order; the installation's own values (kGlobals) have no number to change.
+int Renumbered(int user, uint64_t order, const std::vector<TPendingWrite>& removals,
+               uint64_t until = UINT64_MAX) {
+    for (const TPendingWrite& removal : removals) {
+        if (user < 0) {
+            break;
+        }
+        if (!removal.removesUser || removal.order <= order || removal.order >= until) {
+            continue;
+        }
+        if (removal.user == user) {
+            return kRemovedUser;
+        }
+        user -= removal.user < user ? 1 : 0;
+    }
+    return user;
+}
+
 }  // namespace
 
 TPrefsDB::TPrefsDB(bool autoCommit)
@@ -362,6 +385,7 @@ bool TPrefsDB::Commit() {
         return false;
     }
     if (data_->Commit()) {
+        RememberStored();
         pending_.clear();
         replaceableFrom_ = 0;
         return true;
@@ -410,12 +434,10 @@ void TPrefsDB::PutBack(TPendingWrites writes) {
         return;
     }
     for (TPendingWrite& write : writes) {
-        const bool newer = !write.removesUser &&
-                           std::any_of(pending_.begin(), pending_.end(), [&](const auto& other) {
-                               return !other.removesUser && other.user == write.user &&
-                                      other.key == write.key && other.order > write.order;
-                           });
-        if (newer) {
+        // Numbered as the users are since the removals stored after it: a write that kept its
+        // old number would land on whoever took it, or past the last user on a new nameless one.
+        write.user = Renumbered(write.user, write.order, storedRemovals_);
+        if (write.user == kRemovedUser || HasLaterWrite(write)) {
             continue;
         }
         // Refused once and told: alone they are no reason for a commit of their own.
@@ -428,6 +450,41 @@ void TPrefsDB::PutBack(TPendingWrites writes) {
     replaceableFrom_ = pending_.size();
     WriteAgain();
     ForgetCurrentUser();
+}
+
+void TPrefsDB::RememberStored() {
+    for (const TPendingWrite& write : pending_) {
+        if (!write.removesUser) {
+            uint64_t& order = storedOrders_[{write.user, write.key}];
+            order = std::max(order, write.order);
+            continue;
+        }
+        std::map<std::pair<int, std::string>, uint64_t> renumbered;
+        for (auto& [value, order] : storedOrders_) {
+            const int user = Renumbered(value.first, 0, {write});
+            if (user != kRemovedUser) {
+                renumbered[{user, value.second}] = order;
+            }
+        }
+        storedOrders_ = std::move(renumbered);
+        storedRemovals_.push_back(write);
+    }
+}
+
+bool TPrefsDB::HasLaterWrite(const TPendingWrite& write) const {
+    if (write.removesUser) {
+        return false;
+    }
+    const auto stored = storedOrders_.find({write.user, write.key});
+    if (stored != storedOrders_.end() && stored->second > write.order) {
+        return true;
+    }
+    // A waiting write is numbered as the users were when it was made: the removals waiting
+    // between the two writes renumber this one first.
+    return std::any_of(pending_.begin(), pending_.end(), [&](const TPendingWrite& other) {
+        return !other.removesUser && other.key == write.key && other.order > write.order &&
+               Renumbered(write.user, write.order, pending_, other.order) == other.user;
+    });
 }
 
 TString TPrefsDB::LastError() const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/crypto/cipher.h"
@@ -70,7 +71,9 @@ public:
     void DropSince(int mark);
     // The writes after the mark, taken back as DropSince takes them but handed to the caller,
     // who may make them pending again with PutBack (a refused save the player plays on from:
-    // the next commit carries it). A write of the same value made meanwhile is newer and stays.
+    // the next commit carries it). A write of the same value made meanwhile, waiting or stored,
+    // is newer and stays. Users removed meanwhile renumber the writes put back as they renumber
+    // the users, and a removed user's writes go with the user.
     TPendingWrites TakeSince(int mark);
     void PutBack(TPendingWrites writes);
     // Whether writes wait for a commit to store them.
@@ -120,6 +123,12 @@ private:
     // The storage's transaction undone and the pending writes made again over the file.
     void WriteAgain();
     void ForgetCurrentUser();
+    // What a stored commit of the pending writes leaves known: the last write of each value
+    // and the removals of users.
+    void RememberStored();
+    // Whether a write of the same value as `write` (its user numbered as users are now, after
+    // the stored removals) was made after it and stands, stored or waiting.
+    bool HasLaterWrite(const TPendingWrite& write) const;
 
     TString keyText_;
     TCipher cipher_;
@@ -134,6 +143,11 @@ private:
     // that a drop back to a mark never loses an earlier write a later one had replaced.
     size_t replaceableFrom_ = 0;
     uint64_t nextOrder_ = 0;
+    // Of every value stored since the database was opened, when its stored write was made, by
+    // user (numbered as users are now) and key.
+    std::map<std::pair<int, std::string>, uint64_t> storedOrders_;
+    // The removals of users stored since then, in their order.
+    std::vector<TPendingWrite> storedRemovals_;
 };
 
 // x with six decimals ("%lf").

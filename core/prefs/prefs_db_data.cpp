@@ -30,6 +30,8 @@ const char kWalSuffix[] = "-wal";
 const char kShmSuffix[] = "-shm";
 // The rollback journal of a new database's first write, which switches it to the log.
 const char kJournalSuffix[] = "-journal";
+// What a symbolic link whose target is gone is told as, in the place of a companion.
+const char kLinkToNothing[] = "a link to nothing";
 
 // One table per view of the stored format; the nested pair views carry the installation
 // (and the user's position) they belong to. The primary keys keep every pair view sorted on
@@ -463,6 +465,9 @@ bool TPrefsDBData::SetOddCompanionsAside() {
     for (const char* suffix : {kJournalSuffix, kWalSuffix, kShmSuffix}) {
         const std::string companion = path_ + suffix;
         const char* kind = NotAFileKind(companion.c_str());
+        if (kind == nullptr && IsLinkToNothing(companion)) {
+            kind = kLinkToNothing;
+        }
         if (kind != nullptr) {
             std::string keptAs = SetAside(companion);
             moved = moved && !keptAs.empty();

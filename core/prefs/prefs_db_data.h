@@ -59,9 +59,10 @@ public:
     const char* NotAFile() const { return notAFile_; }
     // Something other than a file where SQLite keeps the file's companions (the journal, the
     // write-ahead log and its index) would hold SQLite's open of the file, or fail it, as the
-    // file's own place would: each is set aside before the file is opened, and the file with
-    // its players is kept. `keptAs` is empty for one that could not be moved: the file is then
-    // not opened at all.
+    // file's own place would; so would a symbolic link to nothing, whose open makes a file
+    // wherever it points or fails as an unwritable folder: each is set aside before the file is
+    // opened, and the file with its players is kept. `keptAs` is empty for one that could not be
+    // moved: the file is then not opened at all.
     struct TSetAside {
         std::string path;
         const char* kind;

@@ -166,28 +166,21 @@ TString game_options::flash_volume_text() const {
 
 void game_options::write_flash_volume(KS50::TStringTable* table) {
     const TString text = flash_volume_text();
-    // A run the player chose to leave unsaved stores nothing after that choice, this file
-    // included: its volumes reach the table from memory.
-    const bool unsaved = profiles::get().run_unsaved();
-    if (!unsaved) {
-        // Replaced whole: a kill while it is written must not leave the table a cut file.
-        int error = 0;
-        if (!KS50::FileRewrite(kFlashVolumeFile, text, &error)) {
-            flash_volume_refused(error);
-        }
+    // Replaced whole: a kill while it is written must not leave the table a cut file. A run
+    // left unsaved writes nothing here, as it writes no other file.
+    int error = 0;
+    if (!KS50::FileRewrite(kFlashVolumeFile, text, &error)) {
+        flash_volume_refused(error);
     }
     if (table == nullptr) {
         if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
             table = platform->GetStringTable();
         }
     }
-    if (table == nullptr) {
-        return;
-    }
-    if (unsaved) {
+    // The volumes in effect reach the table from memory: the file holds them only when it
+    // could be written.
+    if (table != nullptr) {
         table->ParseMemory(text.CStr(), static_cast<size_t>(text.ByteLength()), kFlashVolumeFile);
-    } else {
-        table->ParseFile(kFlashVolumeFile);
     }
 }
 

@@ -168,7 +168,9 @@ void pers_manager::BeginSave(pers_task* given, bool marker) {
     playing_on_unsaved_ = false;
     write_marker = marker;
     // The marker is made only for a save that really runs: a disabled manager's would stay
-    // behind for ever.
+    // behind for ever, and so would one made in a run that stores nothing (whose removal of
+    // it is held with every other change to the data folder).
+    write_marker = write_marker && !KS50::StoredFilesHeld();
     if (write_marker) {
         KS50::TFile marker_file;
         marker_file.Open(kMarkerFile, KS50::kFileWrite);

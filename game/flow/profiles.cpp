@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/files/file.h"
 #include "core/prefs/prefs_db.h"
 #include "core/script/lua_bind.h"
 #include "core/script/script.h"
@@ -38,6 +39,7 @@ const char* const kScriptGlobals[] = {"get_num_users", "is_name_in_use", "set_us
 profiles::profiles() = default;
 
 profiles::~profiles() {
+    release_files();
     clear_globals(script_, kScriptGlobals, int(std::size(kScriptGlobals)));
     if (gInstalled == this) {
         gInstalled = nullptr;
@@ -64,7 +66,15 @@ void profiles::clear_globals(KS50::TScript* script, const char* const* names, in
     }
 }
 
+void profiles::release_files() {
+    if (holds_files_) {
+        KS50::HoldStoredFiles(false);
+        holds_files_ = false;
+    }
+}
+
 void profiles::init(int flag, KS50::TScript* script) {
+    release_files();
     auto_commit_ = flag != 0;
     database_ = std::make_unique<TPrefsDB>(auto_commit_);
     making_waits_ = false;
@@ -142,6 +152,10 @@ void profiles::new_player_given_up(const TString& name) {
 }
 
 void profiles::keep_in_memory(const char* why) {
+    // One gate for every file of the run, not a check at each writer: the score table, the
+    // volumes, a player's saved files and what follows a commit all meet it.
+    KS50::HoldStoredFiles(true);
+    holds_files_ = true;
     if (!database_->KeepInMemory()) {
         game_log(kChannel, "Nothing of this run is stored (%s), and no player can be made in it",
                  why);
@@ -221,7 +235,10 @@ bool profiles::add_user(const TString& name) {
     chosen_ = index;
     put_new_user(index, name);
     leave_user();
-    if (auto_commit_ && !commit_now()) {
+    // The leaving player's save commits what waits, the new player with it: refused there, the
+    // commit here has nothing new to try and answers as done, though the new player waits
+    // unstored. Whatever waits after it was not stored.
+    if (auto_commit_ && (!commit_now() || database_->HasPending())) {
         // Nobody was added: whoever was current stays, and no later write may speak for a
         // player who does not exist. What waited unstored before waits on. One notice tells
         // of it: its Try again saves the leaving player again too.
@@ -268,6 +285,9 @@ bool profiles::delete_user(int index) {
         rolled_back();
         return false;
     }
+    // The commit names the player chosen, as the delete wrote it, not the index the players
+    // had before it.
+    chosen_ = chosen;
     // Asked again whatever the database's own commit of the delete met: a refusal there is
     // told here.
     const bool stored = commit_now(true);
@@ -526,9 +546,14 @@ bool profiles::commit_now(bool again) {
         return true;
     }
     // The choice of the current player rides every commit until one stores it: a choice
-    // whose own commit was refused is not lost to the next start.
-    if (chosen_ != stored_choice_) {
-        database_->SetInt(kCurrentUserKey, chosen_, TPrefsDB::kGlobals, false);
+    // whose own commit was refused is not lost to the next start. And every commit leaves the
+    // store naming a player it holds, or nobody: a "curuser" past the last player would greet
+    // nobody at the next start and play a nameless game there.
+    const int count = database_->GetNumUsers();
+    const int choice = chosen_ < count ? chosen_ : kNoUser;
+    if (choice != stored_choice_ ||
+        database_->GetInt(kCurrentUserKey, kNoUser, TPrefsDB::kGlobals) >= count) {
+        database_->SetInt(kCurrentUserKey, choice, TPrefsDB::kGlobals, false);
     }
     if (!again && !database_->HasNewWrites() && database_->HasPending()) {
         // Nothing changed since the disk refused what waits, and that was told: a commit now
@@ -539,7 +564,7 @@ bool profiles::commit_now(bool again) {
     if (!database_->Commit()) {
         return false;
     }
-    stored_choice_ = chosen_;
+    stored_choice_ = choice;
     if (with_game_put_) {
         with_game_.clear();
         with_game_put_ = false;

@@ -220,8 +220,11 @@ private:
     // The refused new player's notice given up: unless the player was stored meanwhile, the
     // run goes on unsaved with that player, current.
     void new_player_given_up(const KS50::TString& name);
-    // The players from here on in memory only, logged with why.
+    // The players from here on in memory only, logged with why; no file of the run is written
+    // or removed from here on either.
     void keep_in_memory(const char* why);
+    // The files held by `keep_in_memory` free again (a new run of these profiles, their end).
+    void release_files();
     bool has_current_user() const;
     // The values of the current player into the open transaction, committed when asked (a
     // refusal told, with a Try again that writes them again for the player of that name).
@@ -255,6 +258,8 @@ private:
     std::unique_ptr<KS50::TPrefsDB> database_;
     // The refused making waits for the player's answer.
     bool making_waits_ = false;
+    // These profiles hold the process's stored files (a run left unsaved).
+    bool holds_files_ = false;
     // What follows the commit that stores the writes waiting (a player's files).
     std::vector<std::function<void()>> when_stored_;
     // Lives as long as these profiles: what outlives them (a notice's closure) looks here

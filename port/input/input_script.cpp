@@ -1,6 +1,7 @@
 #include "port/input/input_script.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -216,6 +217,19 @@ bool ParseWindowStep(const Words& words, ScriptStep* step, std::string* why) {
         step->action = ScriptAction::kWait;
         step->wait = WaitFor::kClock;
         step->bound = std::uint32_t(milliseconds);
+        return true;
+    }
+    if (action == "wait" && w.size() > 2 && w[2] == "file") {
+        long bound = 0;
+        if (w.size() != 5 || w[3].empty() || w[3][0] != '/' ||
+            !ReadNumber(w[4], 1, kMaxFrame, &bound)) {
+            *why = "wait file needs an absolute path and the most frames (from 1)";
+            return false;
+        }
+        step->action = ScriptAction::kWait;
+        step->wait = WaitFor::kFile;
+        step->name = w[3];
+        step->bound = std::uint32_t(bound);
         return true;
     }
     if (action == "wait") {
@@ -601,6 +615,9 @@ bool InputScript::WaitOver(const ScriptStep& step) {
             over = colourSeen_;
             colourSeen_ = false;
             break;
+        case WaitFor::kFile:
+            over = access(step.name.c_str(), F_OK) == 0;
+            break;
         case WaitFor::kClock: {
             // The clock the game runs by: the pace's when there is one, else the machine's.
             const double now = MonotonicSeconds();
@@ -623,6 +640,9 @@ bool InputScript::WaitOver(const ScriptStep& step) {
                            " did not turn " + std::to_string(step.rgb[0]) + " " +
                            std::to_string(step.rgb[1]) + " " + std::to_string(step.rgb[2]) +
                            " within " + std::to_string(step.bound) + " frames");
+        } else if (step.wait == WaitFor::kFile) {
+            Fail(step, "the file " + step.name + " did not appear within " +
+                           std::to_string(step.bound) + " frames");
         } else {
             static const char* const kWhat[] = {"exist", "be gone", "be enabled"};
             Fail(step, "the window " + step.name + " did not " + kWhat[int(step.wait)] +

@@ -27,6 +27,10 @@
 //                                            holds the script until a frame's pixel at x, y
 //                                            is that colour (each channel within 2), for at
 //                                            most that many frames
+//   <frame> wait file <path> <frames>       holds the script until a file exists at the
+//                                            absolute path, for at most that many frames: a
+//                                            test's sign that what it does beside the run (a
+//                                            disk filled, room made) is done
 //   <frame> wait ms <milliseconds>           holds the script until the clock (the machine's,
 //                                            or the pace's) has moved on that many
 //                                            milliseconds from the frame the wait is due at:
@@ -94,7 +98,7 @@ enum class ScriptAction {
     kMark,
 };
 
-enum class WaitFor { kExists, kGone, kEnabled, kColour, kClock };
+enum class WaitFor { kExists, kGone, kEnabled, kColour, kClock, kFile };
 
 struct ScriptStep {
     std::uint32_t frame = 0;
@@ -103,7 +107,7 @@ struct ScriptStep {
     int y = 0;
     int button = 0;        // SDL button number (SDL_BUTTON_LEFT ...)
     std::int32_t key = 0;  // SDL key code
-    std::string name;      // capture or mark name; window name (click, wait); typed text
+    std::string name;      // capture or mark name; window name (click, wait); typed text; a path
     int line = 0;          // the line of the file it came from
     WaitFor wait = WaitFor::kExists;
     std::uint32_t bound = 0;  // a wait's most frames; a clock wait's milliseconds

@@ -30,9 +30,11 @@ end
 ReadFile("windows/dialogs/dialogs.lua")
 
 -- With no player yet, Play first asks for a name, so that the game is saved from its first
--- scene; the game starts once the name is taken.
+-- scene; the game starts once the name is taken. Players stored but none of them current (a
+-- store naming a player it no longer holds) ask the same: a game nobody plays is saved for
+-- nobody.
 local function Play()
-    if get_num_users() > 0 then
+    if get_num_users() > 0 and get_user_str("name", "") ~= "" then
         StartGame()
         return
     end

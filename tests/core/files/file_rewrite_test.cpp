@@ -75,6 +75,7 @@ protected:
         testing_files::RootFilesIn(tree_.Root());
     }
     void TearDown() override {
+        HoldStoredFiles(false);
         SetStorageFault("");
         SetFileSystemRoots(TFileSystemRoots());
         ClearFileIndex();
@@ -96,6 +97,26 @@ TEST_F(FileRewriteTest, TheNewContentReplacesTheOldAndJoinsTheIndex) {
 
 // A name written once is kept in the index with its folder; when the user folder moves (a test,
 // or a program that changes its data folder), the same name must reach the new folder.
+// A run that stores nothing: every file stays as stored, rewritten or removed, each answered as
+// done so that no writer tells a refusal; released, files are written and removed again.
+TEST_F(FileRewriteTest, HeldStoredFilesAreNeitherWrittenNorRemovedUntilReleased) {
+    ASSERT_TRUE(FileRewrite("user:table.dat", TString("stored")));
+    HoldStoredFiles(true);
+    int error = -1;
+    EXPECT_TRUE(FileRewrite("user:table.dat", TString("of the run"), &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(FileRewrite("user:new.dat", TString("of the run")));
+    EXPECT_TRUE(FileDelete("user:table.dat"));
+    EXPECT_EQ(ReadFile(File()), "stored");
+    EXPECT_FALSE(fs::exists(fs::path(tree_.Root()) / "new.dat"));
+    EXPECT_EQ(FilesIn(tree_.Root()), 1);
+    HoldStoredFiles(false);
+    ASSERT_TRUE(FileRewrite("user:table.dat", TString("later")));
+    EXPECT_EQ(ReadFile(File()), "later");
+    EXPECT_TRUE(FileDelete("user:table.dat"));
+    EXPECT_FALSE(fs::exists(File()));
+}
+
 TEST_F(FileRewriteTest, AfterTheUserFolderMovesTheNameReachesTheNewFolder) {
     ASSERT_TRUE(FileRewrite("user:table.dat", TString("old folder")));
     TTempTree moved;

@@ -1,7 +1,9 @@
 #include "core/prefs/prefs_db.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -448,6 +450,105 @@ TEST_F(PrefsDBTest, WritesTakenBackAndPutBackWaitAgainUnderNewerOnes) {
     EXPECT_EQ(2, db->GetInt("level", 0, 0));
     EXPECT_EQ(7, db->GetInt("scene", -1, 0));
     EXPECT_EQ(4, db->GetInt("hints", 0, 0));
+}
+
+// A refused save taken back and put back once the players have changed: its writes follow their
+// player to the number a delete gave it, whether the delete was stored or still waits, and a
+// deleted player's writes go with that player: none lands on another player or past the last
+// one on a new nameless player. A value stored after the save was made stays over it.
+TEST_F(PrefsDBTest, WritesPutBackFollowTheirPlayerAndNeverLandOverALaterStoredValue) {
+    const struct {
+        const char* what;
+        bool delete_stored;
+    } cases[] = {{"the delete stored", true}, {"the delete waiting", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(DatabasePath().c_str());
+        std::remove((DatabasePath() + "-wal").c_str());
+        std::remove((DatabasePath() + "-shm").c_str());
+        SetStorageFault("full:1000000000");
+        auto db = Open();
+        const char* const names[] = {"Ann", "Bob", "Cara"};
+        for (int user = 0; user < 3; ++user) {
+            db->SetString("name", names[user], user, false);
+            db->SetInt("level", 1, user, false);
+        }
+        ASSERT_TRUE(db->Commit());
+        bool refuse = true;
+        SetStorageFaultChooser([&refuse](long long, const char*) { return refuse; });
+        const int mark = db->PendingMark();
+        db->SetInt("level", 4, 0, false);  // Ann's, who goes
+        db->SetInt("level", 5, 2, false);  // Cara's, who moves down
+        db->SetInt("scene", 8, 2, false);
+        EXPECT_FALSE(db->Commit());
+        TPendingWrites save = db->TakeSince(mark);
+        ASSERT_EQ(3u, save.size());
+        db->SetInt("scene", 9, 2, false);  // Cara's scene, stored after the save was made
+        refuse = false;
+        ASSERT_TRUE(db->Commit());
+        refuse = !c.delete_stored;
+        db->DeleteUser(0);
+        ASSERT_EQ(2, db->GetNumUsers());
+        db->PutBack(std::move(save));
+        EXPECT_EQ(2, db->GetNumUsers());
+        EXPECT_EQ(1, db->GetInt("level", 0, 0)) << "Bob's";
+        EXPECT_EQ(5, db->GetInt("level", 0, 1)) << "Cara's";
+        EXPECT_EQ(9, db->GetInt("scene", 0, 1)) << "Cara's";
+        refuse = false;
+        EXPECT_TRUE(db->Commit());
+        db.reset();
+        SetStorageFaultChooser(nullptr);
+        SetStorageFault("");
+        db = Open();
+        ASSERT_EQ(2, db->GetNumUsers());
+        EXPECT_EQ(TString("Bob"), db->GetString("name", "", 0));
+        EXPECT_EQ(1, db->GetInt("level", 0, 0));
+        EXPECT_EQ(TString("Cara"), db->GetString("name", "", 1));
+        EXPECT_EQ(5, db->GetInt("level", 0, 1));
+        EXPECT_EQ(9, db->GetInt("scene", 0, 1));
+    }
+}
+
+// SQLite opens its companions beside the players' file to write them: a symbolic link to nothing
+// there made the open fail (the data folder taken for one that cannot be written, a fresh
+// file without its tables) or would make a file where the link points. It is set aside like
+// any other odd companion, the players' file opens, and what is written is stored.
+TEST_F(PrefsDBTest, ALinkToNothingBesideThePlayersFileIsSetAsideAndTheFileStoresItsPlayers) {
+    // Where the link points: into a folder that is not there, or back at itself.
+    const std::string gone = folder_.File("gone/nowhere");
+    for (const char* companion : {"-journal", "-wal", "-shm"}) {
+        for (const bool fresh : {true, false}) {
+            for (const bool loop : {false, true}) {
+                SCOPED_TRACE(std::string(companion) +
+                             (fresh ? " in a fresh home" : " beside a file") +
+                             (loop ? ", a loop" : ""));
+                for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+                    std::remove((DatabasePath() + suffix).c_str());
+                    std::remove((DatabasePath() + suffix + ".damaged").c_str());
+                }
+                if (!fresh) {
+                    auto made = Open();
+                    made->SetString("name", "Ann", 0, true);
+                    ASSERT_TRUE(made->Commit());
+                }
+                const std::string link = DatabasePath() + companion;
+                ASSERT_EQ(0, symlink((loop ? link : gone).c_str(), link.c_str()));
+                auto db = Open();
+                EXPECT_TRUE(db->IsOpen());
+                EXPECT_FALSE(db->IsReadOnly());
+                EXPECT_EQ(fresh ? 0 : 1, db->GetNumUsers());
+                db->SetString("name", "Bob", fresh ? 0 : 1, true);
+                EXPECT_TRUE(db->Commit()) << db->LastError().CStr();
+                db.reset();
+                EXPECT_TRUE(std::filesystem::is_symlink(link + ".damaged"));
+                EXPECT_FALSE(std::filesystem::is_symlink(link));
+                EXPECT_FALSE(std::filesystem::exists(gone));
+                db = Open();
+                ASSERT_EQ(fresh ? 1 : 2, db->GetNumUsers());
+                EXPECT_EQ(TString("Bob"), db->GetString("name", "", fresh ? 0 : 1));
+            }
+        }
+    }
 }
 
 TEST(FloatToStringTest, SixDecimals) {

@@ -118,6 +118,43 @@ int WritesBeforeTheFirstPlayer(const fs::path& scratch) {
     return writes;
 }
 
+int WritesOfAStart(const fs::path& scratch, const std::string& player) {
+    play_options count;
+    count.script = "tests/data/play/menu_then_quit.txt";
+    count.player = player;
+    count.storage_fault = "count";
+    const play_run counted = Play(scratch, count);
+    ExpectCleanExit(counted);
+    std::istringstream lines(counted.output);
+    std::string line;
+    int writes = 0;
+    const std::string head = "storage write ";
+    while (std::getline(lines, line)) {
+        if (line.compare(0, head.size(), head) == 0) {
+            if (line.find(": prefsdb.dat page") != std::string::npos) {
+                return writes;
+            }
+            ++writes;
+        }
+    }
+    return writes;
+}
+
+std::string StoredPlayers(const fs::path& scratch, const std::vector<std::string>& keys) {
+    std::string players;
+    WithPlayers(scratch, [&players, &keys](profiles&) {
+        for (int i = 0; i < profiles::num_users(); ++i) {
+            players += std::string(profiles::user_name(i).CStr()) + " ";
+        }
+        players += std::string("/ ") + profiles::current_user_name().CStr();
+        for (const std::string& key : keys) {
+            players += ", " + key + " " + std::to_string(profiles::get_user_int(key.c_str(), -1));
+        }
+        return true;
+    });
+    return players;
+}
+
 int LastStepFrame(const std::string& script) {
     std::istringstream lines(script);
     std::string line;
@@ -215,7 +252,12 @@ play_run Play(const fs::path& scratch, const play_options& options) {
     for (const std::string& setting : chosen) {
         settings += (settings.empty() ? "options=" : "&") + setting;
     }
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), multiple.data()};
+    std::vector<std::string> wrapper = options.wrapper;
+    std::vector<char*> argv;
+    for (std::string& word : wrapper) {
+        argv.push_back(word.data());
+    }
+    argv.insert(argv.end(), {const_cast<char*>(program.c_str()), multiple.data()});
     if (!settings.empty()) {
         argv.push_back(settings.data());
     }
@@ -236,7 +278,9 @@ play_run Play(const fs::path& scratch, const play_options& options) {
     pid_t child = 0;
     const auto began = std::chrono::steady_clock::now();
     const int spawned =
-        posix_spawn(&child, program.c_str(), &files, nullptr, argv.data(), env.data());
+        wrapper.empty()
+            ? posix_spawn(&child, program.c_str(), &files, nullptr, argv.data(), env.data())
+            : posix_spawnp(&child, argv[0], &files, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&files);
     if (spawned != 0) {
         run.output = "the program did not start";
@@ -250,6 +294,9 @@ play_run Play(const fs::path& scratch, const play_options& options) {
     const struct rlimit limit = {cpu, cpu + 10};
     if (prlimit(child, RLIMIT_CPU, &limit, nullptr) != 0) {
         kill(child, SIGKILL);
+    }
+    if (options.beside) {
+        options.beside(child);
     }
     if (options.sigterm_at_mark.empty()) {
         while (waitpid(child, &run.status, 0) != child) {

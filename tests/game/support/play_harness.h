@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,12 @@ struct play_options {
     // at its own end; empty: none is sent. The marks go to `marks`, or to a file of the run's
     // own when that is empty.
     std::string sigterm_at_mark;
+    // A command the program is started through, its words before the program's own (found on
+    // the PATH): a mount namespace of its own, say. Empty: the program is started itself.
+    std::vector<std::string> wrapper;
+    // What the test does beside the run once it has started (the process started, which is the
+    // wrapper when there is one), before the harness waits for its end.
+    std::function<void(pid_t started)> beside;
 };
 
 struct play_run {
@@ -142,6 +149,18 @@ int LastStepFrame(const std::string& script);
 // the players' file's log into the file itself, which a program makes only as it closes. The
 // run's faults are gtest failures; 0 when nothing was counted.
 int WritesBeforeTheFirstPlayer(const fs::path& scratch);
+
+// The writes a start with the player `player` (made as the players' window makes one) makes up
+// to the menu, counted on a disk with room by a run of its own under `scratch` that closes at
+// the menu: those before the first copy of the players' file's log into the file itself, which
+// a program makes only as it closes. The next write is the first the player's own steps make.
+// The run's faults are gtest failures; 0 when nothing was counted.
+int WritesOfAStart(const fs::path& scratch, const std::string& player);
+
+// The players of the player folder under `scratch` as the next start finds them: their names,
+// then "/" and the current one's, then ", KEY VALUE" for each of `keys` the current player has
+// stored (-1 for one not stored).
+std::string StoredPlayers(const fs::path& scratch, const std::vector<std::string>& keys = {});
 
 // The program ended by itself with code 0 and no sanitizer report (gtest expectations).
 void ExpectCleanExit(const play_run& run);

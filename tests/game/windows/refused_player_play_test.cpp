@@ -9,11 +9,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "game/flow/profiles.h"
 #include "tests/game/support/play_harness.h"
 #include "tests/game/windows/welcome_line.h"
 #include "tests/port/support/temp_folder.h"
@@ -21,24 +19,6 @@
 namespace {
 
 using namespace play_test;
-
-// The writes a start makes up to the menu: those before the first copy of the players' file's
-// log into the file itself, which a program makes only as it closes.
-int WritesOfAStart(const std::string& output) {
-    std::istringstream lines(output);
-    std::string line;
-    int writes = 0;
-    while (std::getline(lines, line)) {
-        const std::string head = "storage write ";
-        if (line.compare(0, head.size(), head) == 0) {
-            if (line.find(": prefsdb.dat page") != std::string::npos) {
-                return writes;
-            }
-            ++writes;
-        }
-    }
-    return writes;
-}
 
 // Ann is made first, in this process, before the switch is set for the program alone.
 play_run PlayWithFault(const fs::path& scratch, const char* script, const std::string& fault) {
@@ -53,30 +33,14 @@ play_run PlayWithFault(const fs::path& scratch, const char* script, const std::s
     return Play(scratch, options);
 }
 
-// The players as the next start finds them: their names, then "/" and the current one.
-std::string StoredPlayers(const fs::path& scratch) {
-    std::string players;
-    WithPlayers(scratch, [&players](profiles&) {
-        for (int i = 0; i < profiles::num_users(); ++i) {
-            players += std::string(profiles::user_name(i).CStr()) + " ";
-        }
-        players += std::string("/ ") + profiles::current_user_name().CStr();
-        return true;
-    });
-    return players;
-}
-
 // Played on, the newcomer plays as themselves for the run, unsaved: the menu greets Bob, and the
 // next start finds Ann alone and current, as stored before.
 TEST(RefusedPlayerPlay, ANewPlayerOnAFullDiskIsToldAndPlayedOnIsGreetedUnsaved) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
     // The writes of a start, counted on a disk with room: the disk fills right after them.
     port_test::TempFolder counting;
-    const play_run counted =
-        PlayWithFault(counting.Path(), "tests/data/play/menu_then_quit.txt", "count");
-    ExpectCleanExit(counted);
-    const int start = WritesOfAStart(counted.output);
-    ASSERT_GT(start, 0) << counted.output;
+    const int start = WritesOfAStart(counting.Path(), "Ann");
+    ASSERT_GT(start, 0);
 
     port_test::TempFolder scratch;
     const play_run full = PlayWithFault(scratch.Path(), "tests/data/play/refused_new_player.txt",

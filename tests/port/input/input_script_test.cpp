@@ -109,6 +109,9 @@ TEST(InputScriptParse, ReportsEachBadLineWithFileAndLineAndKeepsTheRest) {
         {"5 wait colour 1 2 3 4 5", "wait colour needs x, y, red, green, blue"},
         {"5 wait colour 1 2 3 4 256 9", "wait colour needs x, y, red, green, blue"},
         {"5 wait colour 1 2 3 4 5 0", "wait colour needs x, y, red, green, blue"},
+        {"5 wait file", "wait file needs an absolute path"},
+        {"5 wait file sign 10", "wait file needs an absolute path"},
+        {"5 wait file /tmp/sign 0", "wait file needs an absolute path"},
         {"5 wait ms", "wait ms needs the milliseconds"},
         {"5 wait ms 0", "wait ms needs the milliseconds"},
         {"5 wait ms 600001", "wait ms needs the milliseconds"},
@@ -430,6 +433,33 @@ TEST_F(InputScriptWindowTest, AWaitThatRunsOutOrAClickOnNoWindowFailsItsLine) {
     EXPECT_TRUE(click->Failed());
     EXPECT_NE(click->Failure().find("play.txt:1: there is no window nowhere"), std::string::npos);
     EXPECT_TRUE(Drain().empty());
+}
+
+// A test acting beside the run (filling a disk, say) tells the script it is done with a file.
+TEST_F(InputScriptWindowTest, AFileWaitHoldsTheRestUntilTheFileExistsOrFailsWhenItNeverDoes) {
+    port_test::TempFolder folder;
+    const std::string sign = folder.Path() + "/done";
+    auto script = Script("2 wait file " + sign + " 5\n3 quit\n");
+    for (int frame = 1; frame <= 4; ++frame) {
+        script->FramePresented();
+    }
+    EXPECT_TRUE(Drain().empty());
+    std::ofstream(sign).put('\n');
+    script->FramePresented();  // frame 5: there; the quit moves to frame 6
+    EXPECT_TRUE(Drain().empty());
+    script->FramePresented();
+    EXPECT_EQ(Drain().size(), 1u);
+    EXPECT_FALSE(script->Failed());
+
+    auto never = Script("1 wait file " + folder.Path() + "/never 2\n");
+    for (int frame = 1; frame <= 3; ++frame) {
+        never->FramePresented();
+    }
+    EXPECT_TRUE(never->Failed());
+    EXPECT_NE(never->Failure().find("play.txt:1: the file " + folder.Path() +
+                                    "/never did not appear within 2 frames"),
+              std::string::npos)
+        << never->Failure();
 }
 
 TEST_F(InputScriptWindowTest, PixelsAreCheckedWithinTheirTolerance) {
