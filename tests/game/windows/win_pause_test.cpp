@@ -138,13 +138,16 @@ TEST_F(Pause, ARequesterRefusedMemoryLeavesTheScriptAndTheGameWhole) {
                                        std::istreambuf_iterator<char>()));
     }
     int texts_set = 0;
-    for (unsigned long refused = 1; refused <= 60; ++refused) {
+    KS50::TModalWindow* const game_modal = scripted.manager.GetTopModal();
+    for (unsigned long refused = 1; refused <= 200; ++refused) {
         SCOPED_TRACE(refused);
         const int shown = board->requester.shown;
         KS50::RefuseScriptGrowthAt(refused);
         Lua("gDialogTable = nil requester('a body ' .. 1, 'a title ' .. 2, 0, 0)");
         KS50::RefuseScriptGrowthAt(0);
-        if (board->requester.shown != shown) {
+        // A requester whose file was refused a block takes its window away itself: the game's
+        // window is on top again, and holds the game.
+        if (board->requester.shown != shown && scripted.manager.GetTopModal() != game_modal) {
             texts_set += Lua("result = gDialogTable and gDialogTable.body == 'a body 1' and 1 "
                              "or 0") == 1;
             Close();
