@@ -5,6 +5,7 @@
 #include "core/debug/log.h"
 #include "core/script/lua_function.h"
 #include "core/script/lua_tstring.h"
+#include "core/script/script.h"
 #include "core/text/format.h"
 
 namespace KS50 {
@@ -94,6 +95,8 @@ bool CallProtected(lua_State* state, lua_CFunction function, int count, int resu
         return false;
     }
     lua_insert(state, -(count + 1));
+    // The caller holds raw pointers across the read (a window, an entity, a message).
+    TNativeReadScope read;
     if (lua_pcall(state, count, results, 0) == 0) {
         return true;
     }
