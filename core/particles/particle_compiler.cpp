@@ -8,6 +8,7 @@
 #include "core/particles/particle_nodes.h"
 #include "core/particles/particle_system.h"
 #include "core/script/lua_tstring.h"
+#include "core/script/script.h"
 #include "core/text/format.h"
 
 namespace KS50 {
@@ -71,6 +72,7 @@ void TLuaParticleSystem::DropPending(lua_State* state, const TString& message) {
     PushRaw(state, LUA_GLOBALSINDEX, "_ALERT");
     if (lua_isfunction(state, -1)) {
         lua_push_tstring(state, Format("%s(%d): %s", file, line, message));
+        TNativeReadScope callback;
         lua_pcall(state, 1, 0, 0);
     }
     lua_settop(state, top);
@@ -132,7 +134,7 @@ int TLuaParticleSystem::CompileValue(lua_State* state) {
         int16_t word[2] = {};
         bool member = false;
         if (lua_objlen(state, 1) >= sizeof(word) && lua_getmetatable(state, 1)) {
-            PushRaw(state, LUA_GLOBALSINDEX, "ParticleMemberMT");
+            PushParticleMemberMetatable(state);
             member = lua_rawequal(state, -1, -2) != 0;
             lua_pop(state, 2);
         }
@@ -194,6 +196,8 @@ int TLuaParticleSystem::CompileTable(lua_State* state) {
     if (count > 0) {
         PushRaw(state, LUA_GLOBALSINDEX, kCompileParameters);
         lua_pushvalue(state, arguments);
+        // The statement being compiled is this system's: no wait may leave it half made.
+        TNativeReadScope read;
         if (lua_pcall(state, 1, 1, 0) != 0) {
             return -1;  // raised again by the native, once this frame is gone
         }

@@ -28,7 +28,8 @@ namespace KS50 {
 
 namespace {
 
-constexpr const char* kMemberMetatable = "ParticleMemberMT";
+// Registry key of the members' metatable: the address of this byte.
+const char kMemberMetatableKey = 0;
 constexpr const char* kSharedSetting = "lpsonescript";
 
 // What the module shares between systems. Main thread only.
@@ -58,7 +59,7 @@ bool ReadMember(lua_State* state, int index, TMemberWord* word) {
         !lua_getmetatable(state, index)) {
         return false;
     }
-    GetGlobalRaw(state, kMemberMetatable);
+    PushParticleMemberMetatable(state);
     const bool member = lua_rawequal(state, -1, -2) != 0;
     lua_pop(state, 2);
     if (member) {
@@ -69,7 +70,7 @@ bool ReadMember(lua_State* state, int index, TMemberWord* word) {
 
 void PushMember(lua_State* state, TMemberWord word) {
     std::memcpy(lua_newuserdata(state, sizeof(word)), &word, sizeof(word));
-    GetGlobalRaw(state, kMemberMetatable);
+    PushParticleMemberMetatable(state);
     if (lua_istable(state, -1)) {
         lua_setmetatable(state, -2);
     } else {
@@ -83,6 +84,7 @@ void Alert(lua_State* state, const TString& message) {
     GetGlobalRaw(state, "_ALERT");
     if (lua_isfunction(state, -1)) {
         lua_push_tstring(state, message);
+        TNativeReadScope callback;
         lua_pcall(state, 1, 0, 0);
     } else {
         Log(message);
@@ -111,6 +113,11 @@ double NumberArgument(lua_State* state, int index) {
 }
 
 }  // namespace
+
+void PushParticleMemberMetatable(lua_State* state) {
+    lua_pushlightuserdata(state, const_cast<char*>(&kMemberMetatableKey));
+    lua_rawget(state, LUA_REGISTRYINDEX);
+}
 
 TRandom& ParticleGenerator() {
     TModuleState& module = Module();
@@ -352,8 +359,14 @@ void TLuaParticleSystem::ChooseScript() {
     if (IsJitDisabled()) {
         DisableJit(state);
     }
+    // Closed to scripts: the library fills it through its argument, and "__metatable" keeps
+    // getmetatable from handing it out, so no script code can become a member's finalizer.
+    lua_pushlightuserdata(state, const_cast<char*>(&kMemberMetatableKey));
     lua_newtable(state);
-    SetGlobalRaw(state, kMemberMetatable);
+    lua_pushliteral(state, "__metatable");
+    lua_pushboolean(state, 0);
+    lua_rawset(state, -3);
+    lua_rawset(state, LUA_REGISTRYINDEX);
     TParticleNatives::Register(state, "RandomRange", &TParticleNatives::RandomRange, nullptr);
     TParticleNatives::Register(state, "RandomFloat", &TParticleNatives::RandomFloat, nullptr);
     if (shared) {
@@ -427,7 +440,8 @@ void TLuaParticleSystem::Init() {
         // Compiled into the program at build time; a shared state has run it already.
         const int top = lua_gettop(state);
         if (LoadBuiltinChunk(state, kLibraryChunkName) == 0) {
-            lua_pcall(state, 0, 0, 0);
+            PushParticleMemberMetatable(state);
+            lua_pcall(state, 1, 0, 0);
         }
         lua_settop(state, top);
     }

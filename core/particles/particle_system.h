@@ -30,6 +30,10 @@ class TParticleRenderer;
 class TRandom;
 class TScript;
 
+// Pushes the metatable of particle members: kept in the registry, so no script can reach it or
+// give members a finalizer; nil on a state that has none.
+void PushParticleMemberMetatable(lua_State* state);
+
 class TLuaParticleSystem {
 public:
     // Limits that keep a particle inside the node stack's reach.

@@ -55,6 +55,8 @@ int* MakeCount(lua_State* state) {
     lua_newtable(state);
     lua_pushcfunction(state, &CheckNoLiveHandles);
     lua_setfield(state, -2, "__gc");
+    lua_pushboolean(state, 0);
+    lua_setfield(state, -2, "__metatable");
     lua_setmetatable(state, -2);
     lua_rawset(state, LUA_REGISTRYINDEX);
     return count;

@@ -20,7 +20,12 @@ int TLuaFunction::Call(int resultCount) {
     // either place shows in the count.
     const TScriptLimits* limits = TScriptLimits::Of(GetState());
     const unsigned stops = limits != nullptr ? limits->GetStopCount() : 0;
-    const int status = CallOnce(resultCount);
+    int status;
+    {
+        // Native code calls back with its own objects in hand (an entity, a timer, a film).
+        TNativeReadScope callback;
+        status = CallOnce(resultCount);
+    }
     if (limits != nullptr && limits->GetStopCount() != stops) {
         dropped_ = true;
         Log("A script function stopped for its time is not called again");

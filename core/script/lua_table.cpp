@@ -6,6 +6,7 @@
 #include "core/script/lua_function.h"
 #include "core/script/script_limits.h"
 #include "core/script/lua_tstring.h"
+#include "core/script/script.h"
 #include "core/text/format.h"
 
 namespace KS50 {
@@ -95,6 +96,8 @@ bool CallProtected(lua_State* state, lua_CFunction function, int count, int resu
         return false;
     }
     lua_insert(state, -(count + 1));
+    // The caller holds raw pointers across the read (a window, an entity, a message).
+    TNativeReadScope read;
     TScriptLimits::JoinOpenRun(state);
     if (lua_pcall(state, count, results, 0) == 0) {
         return true;

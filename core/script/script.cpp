@@ -89,6 +89,9 @@ const TBuiltinText kBuiltinTexts[] = {
 // library is, and it is the only bytecode the framework loads.
 constexpr const char* kStrippedSource = "=?";
 
+// The error of a wait inside native code that reads a table or calls a function back.
+constexpr const char* kReadWait = "cannot wait inside a table read or callback of native code";
+
 // The error that unwinds a fiber coroutine whose script is deleted while it waits. Raised
 // without a position, so the handler can tell it from the script's own errors.
 constexpr const char* kAbandonedWait = "the script ended while this coroutine waited";
@@ -265,6 +268,11 @@ bool IsJitDisabled() {
 }
 
 void DisableJit(lua_State* state) {
+#if !defined(LUAJIT_VERSION)
+    // Lua 5.1 has no compiler to switch off, and a global "jit" there is a script's own table,
+    // whose code must not run where a coroutine is being made.
+    static_cast<void>(state);
+#else
     if (state == nullptr) {
         return;
     }
@@ -278,6 +286,7 @@ void DisableJit(lua_State* state) {
         }
     }
     lua_settop(state, top);
+#endif
 }
 
 TScript::TScript(lua_State* state) : state_(state), owner_(this), ownsState_(state == nullptr) {
@@ -568,9 +577,43 @@ int TLuaThread::ResumeOwn(int argumentCount) {
     return fiber_->IsFinished() ? fiberStatus_ : LUA_YIELD;
 }
 
+TNativeReadScope::TNativeReadScope() : fiber_(gRunningFiber) {
+    if (fiber_ != nullptr) {
+        ++fiber_->nativeReads_;
+    }
+}
+
+TNativeReadScope::~TNativeReadScope() {
+    if (fiber_ != nullptr) {
+        --fiber_->nativeReads_;
+    }
+}
+
+bool TLuaThread::InNativeRead() {
+    return gRunningFiber != nullptr && gRunningFiber->nativeReads_ > 0;
+}
+
+int TLuaThread::RefuseWait(lua_State* state) {
+    lua_Debug record;
+    const char* where = "?";
+    int line = 0;
+    for (int level = 0; lua_getstack(state, level, &record); ++level) {
+        if (lua_getinfo(state, "Sl", &record) && record.currentline > 0) {
+            where = record.short_src;
+            line = record.currentline;
+            break;
+        }
+    }
+    Log(Format("Lua error: %s:%d: %s", where, line, kReadWait));
+    return luaL_error(state, "%s:%d: %s", where, line, kReadWait);
+}
+
 int TLuaThread::YieldFiber(lua_State* state, int valueCount) {
     if (abandoned_) {
         return RaiseEnding(state);
+    }
+    if (nativeReads_ > 0) {
+        return RefuseWait(state);
     }
     lua_State* own = GetMainState();
     // The resumer finds the values on the coroutine's own stack, as after a Lua yield.
@@ -603,9 +646,66 @@ int TLuaThread::YieldFiber(lua_State* state, int valueCount) {
 
 namespace {
 
-// Defines the built-ins on the state; run protected, as a coroutine writes them again into
-// globals that a script may guard by then.
+// Registry key of the built-ins as the state's first opening wrote them: a table of the globals
+// and, under each library's name, that library's entries.
+const char kBuiltinsKey = 0;
+// The key of the globals in that table; no library has a name of a number.
+constexpr int kGlobalsEntry = 1;
+
+// The libraries whose tables the opening fills, by their names in package.loaded.
+const char* const kLibraryNames[] = {LUA_COLIBNAME, LUA_LOADLIBNAME, LUA_TABLIBNAME,
+                                     LUA_STRLIBNAME};
+
+bool IsLibraryName(lua_State* state, int index) {
+    if (lua_type(state, index) != LUA_TSTRING) {
+        return false;
+    }
+    for (const char* name : kLibraryNames) {
+        if (std::strcmp(lua_tostring(state, index), name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every entry of the table at `from` set in the table at `into` (absolute indexes), raw.
+void CopyEntries(lua_State* state, int from, int into) {
+    lua_pushnil(state);
+    while (lua_next(state, from) != 0) {
+        lua_pushvalue(state, -2);
+        lua_insert(state, -2);
+        lua_rawset(state, into);
+    }
+}
+
+// The library table registered as package.loaded[name] (absolute index `loaded`), pushed: the
+// global of that name when none is registered, or a new table, which then becomes both.
+void PushLibraryTable(lua_State* state, int loaded, const char* name) {
+    lua_pushstring(state, name);
+    lua_rawget(state, loaded);
+    if (lua_istable(state, -1)) {
+        return;
+    }
+    lua_pop(state, 1);
+    GetGlobalRaw(state, name);
+    if (!lua_istable(state, -1)) {
+        lua_pop(state, 1);
+        lua_newtable(state);
+        lua_pushvalue(state, -1);
+        SetGlobalRaw(state, name);
+    }
+    lua_pushstring(state, name);
+    lua_pushvalue(state, -2);
+    lua_rawset(state, loaded);
+}
+
+// Opens the libraries and defines the built-ins on a new state, where no script has run yet:
+// Lua's own openers write with plain sets, which only a script's metatable could turn into a
+// call. What they wrote is kept in the registry for the later openings. Run protected.
 int OpenBuiltins(lua_State* state) {
+    lua_newtable(state);  // the globals there were before
+    const int before = lua_gettop(state);
+    CopyEntries(state, LUA_GLOBALSINDEX, before);
     OpenLuaLibraries(state);
     SetGlobalFunction(state, "_ALERT", &Alert);
     PushFunctionClosure(state, &DebugOut);
@@ -614,8 +714,99 @@ int OpenBuiltins(lua_State* state) {
     for (const TBuiltinText& chunk : kBuiltinTexts) {
         RunBuiltinChunk(state, chunk.text, chunk.length, chunk.name);
     }
-    if (IsJitDisabled()) {
-        DisableJit(state);
+    lua_settop(state, before);
+    // The strings' metatable is reachable through getmetatable(""): closed like the
+    // framework's own, so that no script changes what every string does.
+    lua_pushliteral(state, "");
+    if (lua_getmetatable(state, -1) != 0) {
+        lua_pushliteral(state, "__metatable");
+        lua_pushboolean(state, 0);
+        lua_rawset(state, -3);
+    }
+    lua_settop(state, before);
+
+    lua_newtable(state);
+    const int kept = lua_gettop(state);
+    lua_newtable(state);
+    lua_pushnil(state);
+    while (lua_next(state, LUA_GLOBALSINDEX) != 0) {
+        lua_pushvalue(state, -2);
+        lua_rawget(state, before);
+        const bool old = !lua_isnil(state, -1);
+        lua_pop(state, 1);
+        if (old || IsLibraryName(state, -2)) {
+            lua_pop(state, 1);
+            continue;
+        }
+        lua_pushvalue(state, -2);
+        lua_insert(state, -2);
+        lua_rawset(state, kept + 1);
+    }
+    lua_rawseti(state, kept, kGlobalsEntry);
+    for (const char* name : kLibraryNames) {
+        GetGlobalRaw(state, name);
+        if (lua_istable(state, -1)) {
+            lua_newtable(state);
+            CopyEntries(state, lua_gettop(state) - 1, lua_gettop(state));
+            lua_setfield(state, kept, name);
+        }
+        lua_pop(state, 1);
+    }
+    lua_pushlightuserdata(state, const_cast<char*>(&kBuiltinsKey));
+    lua_pushvalue(state, kept);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+// Writes the built-ins again as the first opening left them, with raw gets and sets only: by
+// then a script may have set metatables on its globals, on a library's table or on
+// package.loaded, and none of its code may run here. Run protected, the kept table on top.
+int WriteBuiltins(lua_State* state) {
+    const int kept = lua_gettop(state);
+    lua_rawgeti(state, kept, kGlobalsEntry);
+    CopyEntries(state, lua_gettop(state), LUA_GLOBALSINDEX);
+    lua_pop(state, 1);
+    lua_pushliteral(state, "_LOADED");
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    const int loaded = lua_gettop(state);
+    if (!lua_istable(state, loaded)) {
+        return 0;
+    }
+    for (const char* name : kLibraryNames) {
+        lua_pushstring(state, name);
+        lua_rawget(state, kept);
+        if (!lua_istable(state, -1)) {
+            lua_pop(state, 1);
+            continue;
+        }
+        const int entries = lua_gettop(state);
+        PushLibraryTable(state, loaded, name);
+        const int library = lua_gettop(state);
+        CopyEntries(state, entries, library);
+        if (std::strcmp(name, LUA_LOADLIBNAME) == 0) {
+            // Each opening gives the searchers a list of their own, as Lua's opener does.
+            lua_pushliteral(state, "loaders");
+            lua_rawget(state, entries);
+            if (lua_istable(state, -1)) {
+                lua_newtable(state);
+                CopyEntries(state, lua_gettop(state) - 1, lua_gettop(state));
+                lua_pushliteral(state, "loaders");
+                lua_insert(state, -2);
+                lua_rawset(state, library);
+            }
+            lua_pop(state, 1);
+        } else if (std::strcmp(name, LUA_STRLIBNAME) == 0) {
+            // Strings index the library as it is registered now.
+            lua_pushliteral(state, "");
+            if (lua_getmetatable(state, -1) != 0) {
+                lua_pushliteral(state, "__index");
+                lua_pushvalue(state, library);
+                lua_rawset(state, -3);
+                lua_pop(state, 1);
+            }
+            lua_pop(state, 1);
+        }
+        lua_settop(state, entries - 1);
     }
     return 0;
 }
@@ -626,9 +817,22 @@ void TScript::RegisterBuiltins() {
     lua_State* state = state_;
     const int top = lua_gettop(state);
     // A coroutine made inside a script's run writes the built-ins again there: a block refused
-    // half-way would leave some of Lua's own functions in place of the game's.
+    // half-way would leave some of Lua's own functions in place of the game's. The writes are
+    // raw, so the room kept for them is the framework's alone.
     TScriptLimits::TOwnBlocks own(state);
-    if (lua_cpcall(state, &OpenBuiltins, nullptr) != 0) {
+    lua_pushlightuserdata(state, const_cast<char*>(&kBuiltinsKey));
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    const bool opened = lua_istable(state, -1);
+    int status;
+    if (opened) {
+        lua_pushcfunction(state, &WriteBuiltins);
+        lua_insert(state, -2);
+        status = lua_pcall(state, 1, 0, 0);
+    } else {
+        lua_pop(state, 1);
+        status = lua_cpcall(state, &OpenBuiltins, nullptr);
+    }
+    if (status != 0) {
         Log(Format("Lua error: the built-ins could not be defined: %s",
                    lua_get_tstring(state, -1)));
     }
@@ -1085,8 +1289,10 @@ void TScript::SetPackagePath(const TString& path) {
     lua_State* state = state_;
     GetGlobalRaw(state, LUA_LOADLIBNAME);
     if (lua_istable(state, -1)) {
+        // Raw: a script's metatable on the package table runs no code here.
+        lua_pushliteral(state, "path");
         lua_push_tstring(state, path);
-        lua_setfield(state, -2, "path");
+        lua_rawset(state, -3);
     }
     lua_pop(state, 1);
 }

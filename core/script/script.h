@@ -238,6 +238,11 @@ public:
     static TLuaThread* RunningFiber();
     // Waits on the fiber; see TScript::Yield.
     int YieldFiber(lua_State* state, int valueCount);
+    // Whether the fiber coroutine running now has a native read or callback open
+    // (TNativeReadScope), where it may not wait.
+    static bool InNativeRead();
+    // Logs and raises, on `state`, the error of a wait refused inside a native read.
+    static int RefuseWait(lua_State* state);
 
 protected:
     lua_State* CallingState() const override { return parent_; }
@@ -252,13 +257,32 @@ private:
     lua_State* parent_;
     std::unique_ptr<TLuaObjectWrapper> anchor_;  // keeps the coroutine from the collector
     std::unique_ptr<port::Fiber> fiber_;
-    int passedValues_ = 0;                    // arguments of the first resume, values of the others
-    int fiberStatus_ = 0;                     // the status of the finished lua_pcall
-    lua_State* waitingState_ = nullptr;       // the thread that made the wait
-    lua_State* runningInside_ = nullptr;      // the thread that ran when the fiber switched out
-    bool abandoned_ = false;                  // deleted while waiting: every wait raises
-    int resumeToken_ = 0;                     // the limits' run of the resume that runs the fiber
+    int passedValues_ = 0;                // arguments of the first resume, values of the others
+    int fiberStatus_ = 0;                 // the status of the finished lua_pcall
+    lua_State* waitingState_ = nullptr;   // the thread that made the wait
+    lua_State* runningInside_ = nullptr;  // the thread that ran when the fiber switched out
+    bool abandoned_ = false;              // deleted while waiting: every wait raises
+    int resumeToken_ = 0;                 // the limits' run of the resume that runs the fiber
+    int nativeReads_ = 0;                 // TNativeReadScope objects open on the fiber
+    friend class TNativeReadScope;
     TScriptLimits::TRunSegment waitingRuns_;  // the runs begun on the fiber, while it waits
+};
+
+// Opened by native code that reads a script's table or calls a script back while it holds raw
+// pointers (a window, an entity, a message, a style, a compiler's program): while one lives, the
+// fiber coroutine running now may not wait, since a wait would leave the native code paused over
+// objects that can go meanwhile (the board at the pause screen's Main menu, the windows at the
+// quit). A wait there is an error the script sees, and is logged. Counted on that fiber: another
+// fiber resumed from inside may still wait, as the native code waits for it to come back.
+class TNativeReadScope {
+public:
+    TNativeReadScope();
+    ~TNativeReadScope();
+    TNativeReadScope(const TNativeReadScope&) = delete;
+    TNativeReadScope& operator=(const TNativeReadScope&) = delete;
+
+private:
+    TLuaThread* fiber_;
 };
 
 // The global `name` of `state`, pushed, and the value on top set as that global (popped).

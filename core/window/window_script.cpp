@@ -500,6 +500,14 @@ void TWindowScript::LoadLibrary() {
         Log(Format("Window script: the window library failed: %s", lua_tostring(state, -1)));
     }
     lua_settop(state, top);
+    GetGlobalRaw(state, "WaitForMessage");
+    lua_Debug record;
+    if (lua_isfunction(state, -1) && lua_getinfo(state, ">S", &record) != 0 &&
+        IsFrameworkChunk(record.source)) {
+        waitFirstLine_ = record.linedefined;
+        waitLastLine_ = record.lastlinedefined;
+    }
+    lua_settop(state, top);
 }
 
 lua_State* TWindowScript::QueueState() const {
@@ -567,6 +575,9 @@ bool TWindowScript::SetTranslateLabels(bool translate) {
 
 int TWindowScript::HandleGetMessage(lua_State* state) {
     TWindowScript* self = Self(state);
+    if (TLuaThread::InNativeRead()) {
+        return TLuaThread::RefuseWait(state);
+    }
     if (!self->CanWait(state)) {
         // Checked before anything changes: a wait that cannot be leaves no schedule behind.
         return luaL_error(state, "HandleGetMessage waits only inside the script's coroutine");
@@ -618,11 +629,14 @@ bool TWindowScript::IsWaitingForMessage() const {
     if (scriptState_ != kWaiting || !IsYielded() || GetWaitPoint() != handleWaitPoint_) {
         return false;
     }
-    // HandleGetMessage's caller, on the waiting thread, is the library's WaitForMessage.
+    // HandleGetMessage's caller, on the waiting thread, is the library's WaitForMessage: not
+    // FlushMessages, which drops what each wait lets through, commands included. The function
+    // is told by where the library defines it, read without a push onto the waiting stack.
     lua_Debug record;
     lua_State* waiting = handleWaitPoint_.state;
     return lua_getstack(waiting, 1, &record) != 0 && lua_getinfo(waiting, "S", &record) != 0 &&
-           IsFrameworkChunk(record.source);
+           IsFrameworkChunk(record.source) && record.linedefined == waitFirstLine_ &&
+           record.lastlinedefined == waitLastLine_;
 }
 
 bool TWindowScript::InjectFunction() {
@@ -651,8 +665,8 @@ bool TWindowScript::PushMessageForLua(lua_State* state, std::unique_ptr<TMessage
         const TString name = message->GetName();
         if (!TryPushMessage(state, std::move(message))) {
             // Only a script that fills its state gets here; the message loop waits on.
-            Log(Format("Window script: no memory for the message %d %s, dropped: %s", kind,
-                       name, lua_tostring(state, -1)));
+            Log(Format("Window script: no memory for the message %d %s, dropped: %s", kind, name,
+                       lua_tostring(state, -1)));
             lua_pop(state, 1);
             return false;
         }

@@ -143,6 +143,10 @@ private:
     int queueCommandText_ = -2;
     int injectText_ = -2;
     int typeFactory_ = -2;
+    // Where the library's WaitForMessage is defined in its chunk (first and last line): the
+    // library's other callers of HandleGetMessage (FlushMessages) throw away what they get.
+    int waitFirstLine_ = -1;
+    int waitLastLine_ = -1;
 };
 
 }  // namespace KS50

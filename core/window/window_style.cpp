@@ -97,6 +97,8 @@ bool TWindowStyle::Index(const char* key) const {
     }
     lua_insert(state_, -2);
     lua_pushlightuserdata(state_, const_cast<char*>(key));
+    // A window reading its style holds itself and its parent across the read.
+    TNativeReadScope read;
     TScriptLimits::JoinOpenRun(state_);
     if (lua_pcall(state_, 2, 1, 0) != 0) {
         Log(Format("Window style: looking up %s raised %s", Describe(key),

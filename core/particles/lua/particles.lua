@@ -1,7 +1,10 @@
 -- The particle script library every new particle script state runs first: the vocabulary that
 -- turns Lua arithmetic on members and values into expression trees, the member methods that
 -- compile them, constructors, blend-mode constants and spawning helpers. The natives it builds
--- on (ParticleMemberMT, CompileParam, Allocate, ...) are registered before it runs.
+-- on (CompileParam, Allocate, ...) are registered before it runs; the members' metatable comes
+-- as its argument. Both metatables stay out of the globals and answer getmetatable with false,
+-- so no effect script can change them (a "__gc" there would run script code as a finalizer).
+local ParticleMemberMT = ...
 kBlendNormal = 0
 kBlendOpaque = 1
 kBlendAdditiveAlpha = 2
@@ -9,7 +12,7 @@ kBlendSubtractive = 3
 kBlendMultiplicative = 4
 kBlendMode = "blendmode"
 
-ValueMT = {}
+local ValueMT = { __metatable = false }
 
 function CreateValue(cmd, params)
   return setmetatable({ cmd = cmd, params = params }, ValueMT)

@@ -169,7 +169,7 @@ const THostileCase kHostile[] = {
     {"Init(CreateValue('newindex', {250, 10, 1}))", ""},
     {"Init(CreateValue('index', {-5, 1}))", ""},
     {"Init(CreateValue('index', {1e30, 1}))", ""},
-    {"Init(setmetatable({cmd = print, params = {1}}, ValueMT))", ""},
+    {"Init(CreateValue(print, {1}))", ""},
     {"Init(CreateValue('fFade', {100, 1, 2}))", "fFade does not accept"},
     {"Init(CreateValue('fVec', {fDebug(1)}))", ""},
     {"Init(CreateValue('fAlpha', {Color(1, 1, 1, 1)}))", "fAlpha does not accept"},
@@ -188,6 +188,29 @@ TEST(ParticleSystem, HostileEffectsAreLoggedOrFailCleanly) {
             EXPECT_NE(run.Log().find(c.logged), std::string::npos) << c.script << "\n" << run.Log();
         }
     }
+}
+
+// The metatables of an effect's values are the framework's: no global names them and getmetatable
+// answers false, so no effect code becomes a member's finalizer (Lua runs finalizers with the
+// hooks off, where nothing stops a loop), and members still compile through them.
+TEST(ParticleSystem, AnEffectCannotReachTheMetatablesOfItsValues) {
+    TParticleRun run("pOut = Allocate(4)\nSetNumParticles(2)\n");
+    run.Run(
+        "reached = tostring(ParticleMemberMT) .. tostring(ValueMT) .. tostring(getmetatable(pOut))"
+        " .. tostring(getmetatable(Value(1))) .. tostring(getmetatable(''))\n"
+        "local function finalizer() finalized = true end\n"
+        "pcall(function() ParticleMemberMT.__gc = finalizer end)\n"
+        "pcall(function() getmetatable(pOut).__gc = finalizer end)\n"
+        "pcall(setmetatable, pOut, { __gc = finalizer })\n"
+        "local tmp = Allocate(1) tmp = nil collectgarbage()\n"
+        "pOut:Init(Color(1, 0.5, 0.25, 1))");
+    TScript& script = *run.System().GetScript();
+    EXPECT_EQ(script.GetGlobalString("reached"), "nilnilfalsefalsefalse");
+    EXPECT_EQ(script.GetGlobalString("finalized"), "");
+    run.Run("CreateParticles(1)");
+    run.System().Update(16);
+    ASSERT_EQ(run.Count(), 1);
+    EXPECT_EQ(run.Floats(0, TParticleRun::kFirstFree, 4), (std::vector<float>{1, 0.5f, 0.25f, 1}));
 }
 
 class SharedScript : public ::testing::Test {

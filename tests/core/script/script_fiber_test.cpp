@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/script/lua_bind.h"
+#include "core/script/lua_function.h"
+#include "core/script/lua_table.h"
 #include "core/script/script.h"
 #include "core/settings/settings.h"
 #include "tests/core/script/log_capture.h"
@@ -33,6 +35,12 @@ protected:
         lua_setfield(state, LUA_GLOBALSINDEX, "mark");
         LuaPushMethod(state, this, &FiberFixture::Reenter);
         lua_setfield(state, LUA_GLOBALSINDEX, "reenter");
+        LuaPushMethod(state, this, &FiberFixture::ReadField);
+        lua_setfield(state, LUA_GLOBALSINDEX, "readfield");
+        LuaPushMethod(state, this, &FiberFixture::CallFunction);
+        lua_setfield(state, LUA_GLOBALSINDEX, "callfunction");
+        LuaPushMethod(state, this, &FiberFixture::StartOther);
+        lua_setfield(state, LUA_GLOBALSINDEX, "startother");
     }
 
     static int Wait(lua_State* state) { return TScript::Yield(state, 0); }
@@ -53,6 +61,29 @@ protected:
         return 1;
     }
 
+    // Reads t.x through a table handle, as bindings read their table arguments.
+    int ReadField(lua_State* state) {
+        lua_pushvalue(state, 1);
+        const TLuaTable table(state);
+        lua_pushnumber(state, table.GetNumber("x", -1));
+        return 1;
+    }
+    // Calls its argument back through a function handle, as game objects call their scripts.
+    int CallFunction(lua_State* state) {
+        lua_pushvalue(state, 1);
+        TLuaFunction function(state);
+        function.Call(0);
+        return 0;
+    }
+    // Starts a continuation of another script, on a fiber of its own, that waits at once.
+    int StartOther(lua_State* /*state*/) {
+        other = std::make_unique<TScript>();
+        LuaPushFunction(other->GetState(), &Wait);
+        lua_setfield(other->GetState(), LUA_GLOBALSINDEX, "wait");
+        other->DoLuaString("return function() wait() waited = 1 end");
+        return 0;
+    }
+
     // Defines `body` as the continuation of a global function and starts it.
     void Start(const std::string& body) {
         script->DoLuaString(("function start() return function() " + body + " end end").c_str());
@@ -62,6 +93,7 @@ protected:
     TLuaThread* Coroutine() { return static_cast<TLuaThread*>(script->GetActiveChild()); }
     double Number(const char* name) { return script->GetGlobalNumber(name); }
 
+    std::unique_ptr<TScript> other;
     std::unique_ptr<TScript> script;
     std::string notes;
     TScript::TWaitPoint marked;
@@ -90,6 +122,47 @@ TEST_F(FiberFixture, ACoroutineWaitsWhereverTheWaitIs) {
         EXPECT_EQ(script->GetActiveChild(), nullptr);
     }
     EXPECT_EQ(notes, "file");
+}
+
+// Native code that reads a table or calls a script back holds its pointers across the call: a
+// wait there is refused, with an error the script sees and a log line, and the coroutine goes on
+// to wait where nothing native is open.
+TEST_F(FiberFixture, AWaitInsideANativeReadOrCallbackIsRefused) {
+    const char* const reads[] = {
+        "readfield(setmetatable({}, { __index = function() wait() end }))",
+        "readfield(setmetatable({}, { __index = function() coroutine.yield() end }))",
+        "readfield(setmetatable({}, { __index = function() callback(function() wait() end) end }))",
+        "readfield(setmetatable({}, { __index = function() pcall(coroutine.yield) end }))",
+        "callfunction(function() wait() end)",
+        "callfunction(function() callback(function() coroutine.yield() end) end)",
+    };
+    for (const char* read : reads) {
+        SCOPED_TRACE(read);
+        test::TLogCapture log;
+        Start(std::string("step = 1; ") + read + "; step = 2; wait(); step = 3");
+        EXPECT_EQ(Number("step"), 2);
+        EXPECT_TRUE(script->IsYielded());
+        EXPECT_NE(log.Text().find("[string \"function start()"), std::string::npos) << log.Text();
+        EXPECT_NE(log.Text().find("cannot wait inside a table read or callback of native code"),
+                  std::string::npos)
+            << log.Text();
+        script->Animate();
+        EXPECT_EQ(Number("step"), 3);
+        EXPECT_EQ(script->GetActiveChild(), nullptr);
+    }
+}
+
+// The refusal is counted on the fiber that reads: another script's coroutine started from
+// inside the read runs on its own fiber, and may wait.
+TEST_F(FiberFixture, AnotherFiberStartedInsideANativeReadMayStillWait) {
+    test::TLogCapture log;
+    Start("readfield(setmetatable({}, { __index = function() startother() end })); wait()");
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other->IsYielded());
+    EXPECT_TRUE(script->IsYielded());
+    other->Animate();
+    EXPECT_EQ(other->GetGlobalNumber("waited"), 1);
+    EXPECT_EQ(log.Text(), "");
 }
 
 TEST_F(FiberFixture, ValuesPassBothWaysAtAWait) {
@@ -156,7 +229,7 @@ TEST_F(FiberFixture, DeletingASuspendedScriptUnwindsItsFiber) {
         " note('never')");
     EXPECT_EQ(notes, "a");
     script.reset();
-    EXPECT_EQ(notes, "a");  // the ending error passes through the script's pcall
+    EXPECT_EQ(notes, "a");      // the ending error passes through the script's pcall
     EXPECT_EQ(log.Text(), "");  // an ending script is no fault
 }
 

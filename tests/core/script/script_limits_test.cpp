@@ -256,6 +256,48 @@ TEST(ScriptLimits, AScriptAskingForTooMuchMemoryGetsNotEnoughMemoryAndTheStateGo
     }
 }
 
+// Every continuation writes the built-ins again, in the room kept beyond the limit for the
+// framework's own blocks. A script that fills its state and guards its globals, a library's table
+// and package.loaded, with the slots of the built-ins emptied, has none of its code run there:
+// it never holds more than the limit, and the built-ins come back all the same.
+TEST(ScriptLimits, ContinuationsAtTheLimitRunNoScriptCodeWhereTheBuiltInsAreWritten) {
+    TTimeLimit limit("600");
+    test::TLogCapture log;
+    std::unique_ptr<TScript> script = MakeScript();
+    const TScriptLimits* limits = TScriptLimits::Of(script->GetState());
+    ASSERT_NE(limits, nullptr);
+    script->DoLuaString(
+        "held, calls = {}, 0\n"
+        "local function grab(t, k, v)\n"
+        "  calls = calls + 1\n"
+        "  for i = 1, 64 do held[#held + 1] = string.rep('y', 2^14 + #held) end\n"
+        "  rawset(t, k, v)\n"
+        "end\n"
+        "local guard = { __newindex = grab, __index = function(t, k) grab(t, k, nil) end }\n"
+        "_VERSION, tostring, string.len, package.loaded.table = nil, nil, nil, nil\n"
+        "setmetatable(_G, guard) setmetatable(string, guard) setmetatable(package.loaded, guard)\n"
+        "local ok = true\n"
+        "while ok do ok = pcall(function() held[#held + 1] = string.rep('x', 2^20 + #held) end) "
+        "end");
+    EXPECT_GT(limits->GetUsed(), TScriptLimits::kMemoryLimit - (std::size_t(2) << 20));
+    for (int i = 0; i < 100; ++i) {
+        script->DoLuaString("return function() end");
+    }
+    lua_State* state = script->GetState();
+    lua_pushliteral(state, "calls");
+    lua_rawget(state, LUA_GLOBALSINDEX);
+    EXPECT_EQ(lua_tonumber(state, -1), 0);
+    lua_pop(state, 1);
+    EXPECT_LE(limits->GetPeak(), TScriptLimits::kMemoryLimit + TScriptLimits::kOwnRoom);
+    EXPECT_EQ(script->GetGlobalString("_VERSION"), "Lua 5.1");
+    script->DoLuaString(
+        "held = nil collectgarbage()\n"
+        "rawset(_G, 'back', tostring(rawget(_G, 'tostring') ~= nil and rawget(string, 'len') ~= "
+        "nil\n"
+        "  and rawget(package.loaded, 'table') == rawget(_G, 'table')))");
+    EXPECT_EQ(script->GetGlobalString("back"), "true") << log.Text();
+}
+
 // Garbage is never what a script is refused for: the longest strings the library makes, made
 // one after another and each let go, come to many times the limit, and the collector left to
 // its own pace would let them pile up past it.

@@ -82,7 +82,8 @@ TEST(WindowScript, AMessageRefusedInsideAnotherCallIsDroppedAndTheNextArrives) {
     lua_cpcall(
         dialogs.script->GetMainState(),
         [](lua_State* state) {
-            static_cast<Dialogs*>(lua_touserdata(state, 1))->Deliver(TMessage::kButtonPress, "lost");
+            static_cast<Dialogs*>(lua_touserdata(state, 1))
+                ->Deliver(TMessage::kButtonPress, "lost");
             return 0;
         },
         &dialogs);
@@ -303,6 +304,47 @@ TEST(WindowScript, AnUnknownTypeGetsAStandInSoThePopLeavesTheRealParent) {
     EXPECT_NE(child->GetParent(), dialogs.screen);
     EXPECT_NE(dialogs.log.Text().find("no window type 'Nope' ([string"), std::string::npos)
         << dialogs.log.Text();
+}
+
+// Only the library's WaitForMessage is the message loop a command handed over runs in at once:
+// FlushMessages waits too, but drops what each wait lets through.
+TEST(WindowScript, OnlyWaitForMessageCountsAsWaitingForAMessage) {
+    const struct {
+        const char* loop;
+        bool waiting;
+    } cases[] = {
+        {"while true do WaitForMessage() end", true},
+        {"while true do Pause(1000) end", true},
+        {"while true do FlushMessages() end", false},
+        {"while true do HandleGetMessage() end", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loop);
+        Dialogs dialogs;
+        dialogs.Start(c.loop);
+        dialogs.Step(2, 10);
+        ASSERT_EQ(dialogs.script->GetScriptState(), TWindowScript::kWaiting);
+        EXPECT_EQ(dialogs.script->IsWaitingForMessage(), c.waiting);
+    }
+}
+
+// GenericCreate reads a description with windows in hand: a wait inside the read is refused, so
+// the windows made are whole, and tearing everything down while the script waits later on
+// touches nothing freed.
+TEST(WindowScript, ADescriptionCannotWaitWhileItIsRead) {
+    auto dialogs = std::make_unique<Dialogs>();
+    dialogs->Start(
+        "GenericCreate(setmetatable({ name = 'g' }, { __index = function() WaitForMessage() end "
+        "}))\n"
+        "made = 1; WaitForMessage()");
+    EXPECT_EQ(dialogs->Number("made"), 1);
+    EXPECT_TRUE(dialogs->script->IsWaitingForMessage());
+    EXPECT_NE(
+        dialogs->log.Text().find("cannot wait inside a table read or callback of native code"),
+        std::string::npos)
+        << dialogs->log.Text();
+    EXPECT_NE(dialogs->screen->FindChild("g", -1), nullptr);
+    dialogs.reset();
 }
 
 TEST(WindowScript, AFailingCommandIsLoggedAndTheLoopGoesOn) {

@@ -26,6 +26,7 @@
 #include "game/objects/sprite_manager_2d.h"
 #include "tests/core/files/file_roots.h"
 #include "tests/core/prefs/temp_folder.h"
+#include "tests/core/script/log_capture.h"
 
 namespace {
 
@@ -621,6 +622,32 @@ TEST_F(MessageFixture, DebugRunsTraceTheSenderTheSendAndTheReply) {
     game->DoLuaString("play()", -1, 0);
     debug_mode_set(false);
     EXPECT_TRUE(lines.empty());
+    windows.Shutdown();
+}
+
+// A message's arguments are read with the message and its entity in hand: a wait inside the
+// read is refused, so the send finishes before the script waits again, and the windows and the
+// script can go while it waits.
+TEST_F(MessageFixture, AWaitInsideTheReadOfAMessagesArgumentsIsRefused) {
+    KS50::test::TLogCapture log;
+    KS50::TWindowManager windows;
+    windows.SetScript(std::make_unique<KS50::TWindowScript>());
+    KS50::TScript* game = windows.GetScript();
+    lua_State* state = game->GetState();
+    lua_pushlightuserdata(state, this);
+    lua_pushcclosure(state, CallSend, 1);
+    lua_setglobal(state, "send");
+    game->DoLuaString(
+        "return function()\n"
+        "  send(setmetatable({ y = 2 }, { __index = function() for i = 1, 2 do WaitForMessage() "
+        "end end }))\n"
+        "  sent = 1; WaitForMessage()\n"
+        "end");
+    EXPECT_EQ(game->GetGlobalNumber("sent"), 1);
+    EXPECT_EQ(door.y, 2);
+    EXPECT_NE(log.Text().find("cannot wait inside a table read or callback of native code"),
+              std::string::npos)
+        << log.Text();
     windows.Shutdown();
 }
 
