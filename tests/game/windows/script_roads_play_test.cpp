@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ enum class road {
     menu_then_play,
     // The game starts in the hall for the player "Tester", then the pause button is pressed.
     hall_then_pause,
+    // As hall_then_pause, then the pause screen's Main menu, Play again and the pause button:
+    // the board and its windows go and come back while the case's script may still hold them.
+    hall_menu_hall_then_pause,
     // The first start: Play asks a name, the new player's game starts in the hall, where its
     // first visit shows the tutorial's hint, then the pause button is pressed.
     first_player_then_pause,
@@ -81,6 +85,21 @@ std::string Steps(const road_case& c) {
                    "4 wait ms 1000\n"
                    "5 click game_pause\n"
                    "6 wait exists pause_window 300\n";
+        case road::hall_menu_hall_then_pause:
+            return "pace 30\n"
+                   "1 wait enabled main_menu_play 900\n"
+                   "2 click main_menu_play\n"
+                   "3 wait exists game_pause 900\n"
+                   "4 wait ms 1000\n"
+                   "5 click game_pause\n"
+                   "6 wait exists pause_window 300\n"
+                   "8 click pause_menu\n"
+                   "9 wait enabled main_menu_play 900\n"
+                   "10 click main_menu_play\n"
+                   "11 wait exists game_pause 900\n"
+                   "12 wait ms 1000\n"
+                   "13 click game_pause\n"
+                   "14 wait exists pause_window 300\n";
         case road::first_player_then_pause:
             return "pace 30\n"
                    "1 wait enabled main_menu_play 900\n"
@@ -96,6 +115,12 @@ std::string Steps(const road_case& c) {
             break;
     }
     return "pace 30\n1 wait enabled main_menu_play 900\n";
+}
+
+// A file of the demo's data as it is.
+std::string DemoFile(const char* where) {
+    std::ifstream in(fs::path(KS50_TEST_DATA).parent_path().parent_path() / "assets" / where);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The demo's data copied to `root`/assets, the case's scripts put in place.
@@ -126,6 +151,36 @@ const std::vector<road_case>& Cases() {
            "1 end\nend\n"}},
          road::hall_then_pause,
          Stopped(std::string(kSparksFile) + ":4")},
+        {"a particle effect makes a finaliser that loops",
+         {{kHallFile,
+           "level = {\n"
+           "    { kind = 'sprite', name = 'hall_bg', active = true,\n"
+           "      sprites = { { filename = 'scenes/hall/hall_bg.png', x_rational = 512, "
+           "y_rational = 384 } } },\n"
+           "    { kind = 'particles', name = 'hall_fx', active = true,\n"
+           "      conf_file = 'scenes/hall/gc.lua', x_rational = 512, y_rational = 384 },\n"
+           "}\n"},
+          {"scenes/hall/gc.lua",
+           "SetNumParticles(4)\n"
+           "ParticleMemberMT.__gc = function() local n = 0 while true do n = n + 1 end end\n"
+           "local tmp = Allocate(1) tmp = nil collectgarbage()\n"}},
+         road::hall_then_pause,
+         "scenes/hall/gc.lua:2: attempt to index global 'ParticleMemberMT'"},
+        {"a message's arguments wait while they are read, then the board goes",
+         {{kHallFile,
+           "table.insert(gCommandQueue, function() msg_send('alpha_set', 'hall_lamp', "
+           "setmetatable({}, { __index = function() for i = 1, 2 do WaitForMessage() end end "
+           "})) end)\n" +
+               DemoFile(kHallFile)}},
+         road::hall_menu_hall_then_pause,
+         "cannot wait inside a table read or callback of native code"},
+        {"a window's description waits while it is read",
+         {{kHallFile,
+           "table.insert(gCommandQueue, function() GenericCreate(setmetatable({ name = 'g' }, { "
+           "__index = function() WaitForMessage() end })) end)\n" +
+               DemoFile(kHallFile)}},
+         road::hall_then_pause,
+         "cannot wait inside a table read or callback of native code"},
         {"the Options window's file fails",
          {{"windows/options/options.lua", "local page = 0\nerror('no options')\n"}},
          road::menu_then_play,
@@ -187,7 +242,9 @@ void PlayEachCase(bool closed_by_sigterm) {
         options.script = script.string();
         options.working_folder = scratch / "tree";
         options.settings = {std::string("scripttimelimit=") + kTimeLimit};
-        options.player = c.how == road::hall_then_pause ? "Tester" : "";
+        options.player = c.how == road::hall_then_pause || c.how == road::hall_menu_hall_then_pause
+                             ? "Tester"
+                             : "";
         if (plays_on && closed_by_sigterm) {
             options.sigterm_at_mark = kClosingMark;
         }
