@@ -17,6 +17,7 @@
 #include "platform/device_services.h"
 #include "platform/renderer_impl.h"
 #include "platform/sound_manager_data.h"
+#include "platform/system_end.h"
 #include "platform/main_loop.h"
 #include "platform/platform.h"
 #include "port/dynlib/dynamic_library.h"
@@ -270,6 +271,9 @@ int FrameworkMain(void* instance, void* previousInstance, const char* commandLin
         ReportStartupProblem(unreachable.c_str());
         return kNoDesktopExitCode;
     }
+    // From here to the end of the run, SIGTERM and SIGINT close the program, and end it when its
+    // main loop does not.
+    const TSystemEnd systemEnd;
     StartMessageRuntime();
     if (!commandLine)
         commandLine = "";

@@ -11,6 +11,7 @@
 #include "core/settings/settings_flag.h"
 #include "platform/device_host.h"
 #include "platform/platform_data.h"
+#include "platform/system_end.h"
 #include "port/gfx/device.h"
 #include "port/instance/instance_lock.h"
 
@@ -175,6 +176,7 @@ void MarkShutdown() {
 void OnFrameMove(double /*time*/, float elapsed, void* context) {
     // Scripts have given the frame back: each starts a new run of its time limit.
     MarkScriptFrame();
+    TSystemEnd::MainLoopCameBack();
     TPlatformData* record = Record(context);
     record->PumpEvents();
     // From the first frame on, a later start's request is taken here; until then the listener

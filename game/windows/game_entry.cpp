@@ -77,6 +77,7 @@
 #include "platform/display_modes.h"
 #include "platform/framework_main.h"
 #include "platform/platform.h"
+#include "platform/system_end.h"
 #include "services/game_state/game_state.h"
 
 using KS50::TString;
@@ -414,6 +415,10 @@ void refused_save_tell() {
     // One notice at a time: a refusal waits while any notice is up (the game's own
     // refused save among them).
     if (!refused_save_waiting() || FindUnderRoot(kNoticeWindow) != nullptr) {
+        return;
+    }
+    // The system ends the program: nobody is there to answer, and the close waits on nothing.
+    if (KS50::TSystemEnd::Asked() != 0) {
         return;
     }
     if (StorageCanOnlyBeRead()) {

@@ -15,6 +15,7 @@
 #include "game/flow/board_links.h"
 #include "game/flow/game_board.h"
 #include "game/flow/pers_manager.h"
+#include "game/model/game_log.h"
 #include "game/model/game_string.h"
 #include "game/flow/score_system.h"
 #include "game/flow/game_profiles.h"
@@ -36,6 +37,7 @@
 #include "game/windows/section_2d.h"
 #include "game/windows/tooltip_manager.h"
 #include "platform/platform.h"
+#include "platform/system_end.h"
 #include "services/game_state/game_state.h"
 
 using KS50::TString;
@@ -420,19 +422,28 @@ void win_game::after_board_step() {
         return;
     }
     pers_manager& pers = board_->pers;
+    if (pers.save_failed() && KS50::TSystemEnd::Asked() != 0) {
+        failed_save_at_system_end();
+        return;
+    }
     if (pers.save_failed()) {
         if (!failure_told_) {
             failure_told_ = true;
-            // What the buttons lead to follows what the save was for.
+            // What the buttons lead to follows what the save was for, and the words say what
+            // each answer does: Play on keeps the save for the next commit, leaving keeps the
+            // progress saved before.
             const char* give_up = "save_failed_continue_label";
+            const char* body = "refused_play_on_body";
             if (started_ == leaving::quit) {
                 give_up = "save_failed_quit_label";
+                body = "save_failed_quit_body";
             } else if (started_ == leaving::menu) {
                 give_up = "save_failed_leave_label";
+                body = "save_failed_leave_body";
             }
             notice_open(
                 game_string("save_failed_title"),
-                game_string("save_failed_body",
+                game_string(body,
                             pers.failure_reason().IsEmpty() ? TString("-") : pers.failure_reason()),
                 {{"save_failed_retry_label", kSaveRetryGlobal}, {give_up, kSaveGiveUpGlobal}});
         }
@@ -459,6 +470,29 @@ void win_game::after_board_step() {
     } else {
         board_->save_and_return_to_menu();
     }
+}
+
+void win_game::failed_save_at_system_end() {
+    if (failure_told_) {
+        // Its notice, told before the system asked, is answered here.
+        KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+        KS50::TWindow* root = windows != nullptr ? windows->GetRootWindow() : nullptr;
+        KS50::TWindow* notice = root != nullptr ? root->FindChild(kNoticeWindow, -1) : nullptr;
+        KS50::TModalWindow* modal = notice != nullptr ? notice->GetModalParent() : nullptr;
+        if (windows != nullptr && modal != nullptr) {
+            windows->PopModalWindow(modal->GetIdString());
+        }
+    }
+    const TString reason = board_->pers.failure_reason();
+    if (started_ == leaving::none) {
+        game_log("pers", "The system ends the program: a refused save waits for the close's save");
+    } else {
+        game_log("pers",
+                 "The system ends the program: the close's save was refused (%s); the store "
+                 "stays as last committed",
+                 reason.IsEmpty() ? "no reason given" : reason.CStr());
+    }
+    on_save_give_up();
 }
 
 void win_game::on_save_retry() {

@@ -81,6 +81,11 @@ private:
     void after_board_step();
     // Closes the windows opened over the game as it goes back to the menu.
     void windows_over_close();
+    // A failed save as the system ends the program: nobody is there to answer, so nothing is
+    // asked. A save refused before the close is played on, for the close's save to carry; the
+    // close's own save refused is given up, and the program ends with the store as last
+    // committed.
+    void failed_save_at_system_end();
 
     std::unique_ptr<game_board> board_;
     std::unique_ptr<win_game_globals> globals_;

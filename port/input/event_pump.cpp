@@ -162,6 +162,16 @@ void EventPump::PostRaiseRequest() {
     SDL_PushEvent(&event);
 }
 
+void EventPump::PostCloseRequest() {
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
+        return;
+    }
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+}
+
 bool EventPump::TakePending(InputEvent* event) {
     if (pending_.empty()) {
         return false;

@@ -53,6 +53,9 @@ public:
 
     // Queues a kRaise event. Safe from any thread (the single-instance listener's).
     static void PostRaiseRequest();
+    // Queues a close request (kClose), as the desktop's quit does. Safe from any thread (the
+    // thread that takes the system's end signals).
+    static void PostCloseRequest();
 
 private:
     // True when the SDL event became a record (possibly more, queued in pending_).

@@ -13,6 +13,7 @@
 // and skips must go with it; and a close whose time played must be stored with the game or
 // told.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -346,7 +347,8 @@ TEST(RefusalRoad, EveryRefusedWriteIsToldOrCarriedAndTheRestartFindsWhatTheGameS
 // they come: a transaction whatever its frames (a commit given up at its notice leaves them to
 // the next), a file as a file, after the game's line before it, counted among the units of its
 // kind after that line. A refused unit is counted; the retry a notice's Try again makes of it,
-// wherever it comes, is not: it is the same unit again, and is let through. Each start is run
+// in the frames right after the click, is not: it is the same unit again, and is let through
+// (a later unit of its kind is a unit of its own). Each start is run
 // until every unit of the clean run's list has been refused in one run answered Try again and
 // in one answered Play on: each run refuses the first try of every other unit not refused yet
 // (the first run the first, third, fifth..., the second the others). Which refusals a notice
@@ -399,6 +401,12 @@ struct run_seen {
     bool menu_after = false;
     // The storage fault switch from the moment the game is left on ("": as it is).
     std::string fault_when_left;
+    // The game is left by this signal (the system ending the program) instead of the desktop's
+    // close (0); the store as it was then, as another program would read it.
+    int close_signal = 0;
+    std::string stored_at_signal;
+    // The notices whose words do not say what their second answer does.
+    std::vector<std::string> unsaid;
 };
 
 run_seen& Seen() {
@@ -478,9 +486,20 @@ struct refusal_plan {
     // The units of each known kind let through or refused after each line so far: the next
     // one is the clean run's unit of that kind at this place after this line.
     std::map<std::pair<std::string, std::string>, int> let_through;
-    // The known kinds of the refusals whose notice was answered with Try again, their retry
-    // still to come: the next unit of the kind is that retry, wherever it comes.
-    std::deque<std::string> retries;
+    // The frames the run has drawn.
+    long long frame = 0;
+    // The refusals whose notice was answered with Try again, their retry still to come: the
+    // next unit of the refusal's known kind is that retry, as long as it comes in the frames
+    // right after the click. One that does not come then wrote nothing (what it was for went
+    // with a later commit, or the Try again did nothing), and a later commit of the kind is a
+    // unit of its own.
+    struct retry {
+        std::string kind;
+        long long clicked = 0;
+        size_t unit = 0;
+    };
+    std::deque<retry> retries;
+    std::vector<size_t> retries_missed;
     // The run went on unsaved, in memory (Play on at the making of the players' file or at the
     // first player); the writes it made after that, which must be none.
     bool unsaved = false;
@@ -516,7 +535,9 @@ struct refusal_plan {
         clean_lines = std::move(lines);
         line.clear();
         let_through.clear();
+        frame = 0;
         retries.clear();
+        retries_missed.clear();
         unsaved = false;
         writes_unsaved.clear();
         refused.clear();
@@ -541,6 +562,18 @@ refusal_plan& Plan() {
 constexpr const char* kUnsavedLine = "profiles: Nothing of this run is stored";
 constexpr const char* kNotToldLine = "pers: Not told: nothing of this run is stored";
 
+// The frames after a notice's click within which its Try again's writes come: the click is
+// taken in the next frame, and the save it runs again steps a module a frame.
+constexpr long long kRetryFrames = 60;
+
+// The retries whose frames have passed (called under the plan's lock).
+void ForgetLateRetries(refusal_plan& plan) {
+    while (!plan.retries.empty() && plan.frame - plan.retries.front().clicked > kRetryFrames) {
+        plan.retries_missed.push_back(plan.retries.front().unit);
+        plan.retries.pop_front();
+    }
+}
+
 bool RefuseChosenUnits(long long, const char* what) {
     refusal_plan& plan = Plan();
     const std::lock_guard<std::mutex> hold(plan.lock);
@@ -556,7 +589,10 @@ bool RefuseChosenUnits(long long, const char* what) {
         return false;
     }
     const std::pair<std::string, std::string> place(KindKnown(kind), plan.line);
-    const auto retry = std::find(plan.retries.begin(), plan.retries.end(), place.first);
+    ForgetLateRetries(plan);
+    const auto retry =
+        std::find_if(plan.retries.begin(), plan.retries.end(),
+                     [&place](const refusal_plan::retry& r) { return r.kind == place.first; });
     if (retry != plan.retries.end()) {
         plan.retries.erase(retry);
         return false;
@@ -622,8 +658,31 @@ void ReadRefusalLine(refusal_plan& plan, const std::string& line) {
         return;
     }
     if (line.rfind(kNotToldLine, 0) == 0) {
+        // Dropped as they waited: the run was told it goes unsaved.
+        for (const long long i : plan.waiting) {
+            if (plan.unsaved && i >= 0) {
+                plan.excused.insert(size_t(i));
+            }
+        }
         plan.waiting.clear();
     }
+}
+
+// The refusals of a run gone unsaved that went untold and were not waiting to be told as it went
+// unsaved: one the game had passed over, lost. (In a run that stays saved, a refusal passed
+// over shows in the store.)
+std::vector<size_t> Swallowed(const refusal_plan& plan) {
+    std::vector<size_t> swallowed;
+    if (!plan.unsaved) {
+        return swallowed;
+    }
+    for (const size_t i : plan.refused) {
+        const bool told = std::find(plan.told.begin(), plan.told.end(), i) != plan.told.end();
+        if (!told && plan.excused.count(i) == 0) {
+            swallowed.push_back(i);
+        }
+    }
+    return swallowed;
 }
 
 // A notice about to be answered tells what the game's lines say it tells: the game's own save
@@ -657,7 +716,7 @@ void NoticeAnswered(bool own, bool retried) {
         news = true;
         plan.told.push_back(size_t(i));
         if (retried) {
-            plan.retries.push_back(KindKnown(plan.units[size_t(i)].kind));
+            plan.retries.push_back({KindKnown(plan.units[size_t(i)].kind), plan.frame, size_t(i)});
         }
     }
     if (!news) {
@@ -762,6 +821,16 @@ void AnswerTheNotice() {
         EndTheRun("the notice has no " + std::string(press));
         return;
     }
+    // Its words say what its second answer does, by its name ("... or play on: what you do is
+    // kept ..."): a player choosing between two buttons reads what each leads to.
+    KS50::TWindow* body = notice->FindChild(kNoticeBody, -1);
+    std::string second = LabelOf(notice->FindChild("button2", -1));
+    std::transform(second.begin(), second.end(), second.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string words = LabelOf(body, false);
+    if (!second.empty() && words.find("or " + second) == std::string::npos) {
+        seen.unsaid.push_back(words);
+    }
     seen.answered = notice->GetSerial();
     seen.since_click = 0;
     seen.buried = 0;
@@ -784,6 +853,10 @@ void AnswerTheNotice() {
 // The frame drawn, and then a notice it showed answered: a player answers what they see.
 void DrawAnsweringNotices() {
     game_draw();
+    {
+        const std::lock_guard<std::mutex> hold(Plan().lock);
+        ++Plan().frame;
+    }
     AnswerTheNotice();
 }
 
@@ -853,8 +926,11 @@ void DrawHintSkipThenMainMenu() {
     game->on_back_to_menu();
 }
 
+std::string StoredState(const fs::path& data_folder);
+
 // Play; once the scene runs and the play clock has passed a second and a half, the desktop
-// closes the program under the fault switch `fault_when_left` (the game saves and quits).
+// closes the program under the fault switch `fault_when_left` (the game saves and quits), or
+// the system ends it by `close_signal`.
 void DrawPlayThenClose() {
     DrawAnsweringNotices();
     run_seen& seen = Seen();
@@ -865,6 +941,11 @@ void DrawPlayThenClose() {
     }
     seen.left = true;
     KS50::SetStorageFault(seen.fault_when_left.c_str());
+    if (seen.close_signal != 0) {
+        seen.stored_at_signal = StoredState(seen.data_folder);
+        kill(getpid(), seen.close_signal);
+        return;
+    }
     quit_confirmation();
 }
 
@@ -889,6 +970,12 @@ void GameLineToError(const KS50::TString& line, int) {
     ReadRefusalLine(plan, line.CStr());
 }
 
+// The standard error of the last run, for the failure's message of a verdict read after it.
+std::string& LastOutput() {
+    static std::string output;
+    return output;
+}
+
 struct road_run {
     int status = -1;
     // The run's standard error: the storage hook's writes and the game's lines among them.
@@ -907,6 +994,9 @@ road_run RunProgram(const fs::path& home, const fs::path& script, const char* fa
         setenv(port::InputScript::kVariable, script.c_str(), 1);
     }
     Seen() = std::move(start);
+    // A start is a new program: nothing a run before it in this process left waiting to be told
+    // (a refusal as it quit, with nobody left to tell) is this one's.
+    refused_saves_clear();
     const fs::path error = home.string() + "_stderr.txt";
     std::fflush(stderr);
     const int saved = dup(STDERR_FILENO);
@@ -930,6 +1020,7 @@ road_run RunProgram(const fs::path& home, const fs::path& script, const char* fa
     close(file);
     unsetenv(port::InputScript::kVariable);
     run.output = play_test::ReadAll(error);
+    LastOutput() = run.output;
     // A script's failed line is told in the framework's log, by the script's file name.
     std::istringstream log(play_test::ReadAll(KS50::GetLogPath().CStr()));
     for (std::string line; !script.empty() && std::getline(log, line);) {
@@ -1278,7 +1369,14 @@ public:
                 continue;
             }
             SCOPED_TRACE("run " + std::to_string(round + 1) + ", refusing units " + Listed(chosen));
+            const int failed_before = FailedParts();
             run_one(chosen, [&](run_seen start) { return run(start, round); });
+            // A line a run for the record of the sweep: what it refused, told, and whether it
+            // held.
+            std::printf("sweep %s, run %d: %zu units refused, %zu told, %d notices%s: %s\n",
+                        button_, round + 1, Plan().refused.size(), Plan().told.size(),
+                        Seen().notices, Plan().unsaved ? ", gone unsaved" : "",
+                        FailedParts() == failed_before ? "as the clean run" : "odd");
         }
         for (size_t i = 0; i < units_.size(); ++i) {
             EXPECT_GE(refused_[i], 1) << Named(units_, i) << " was refused in no run";
@@ -1286,6 +1384,17 @@ public:
     }
 
 private:
+    // The failures the running test has met so far.
+    static int FailedParts() {
+        const testing::TestResult* result =
+            testing::UnitTest::GetInstance()->current_test_info()->result();
+        int failed = 0;
+        for (int i = 0; i < result->total_part_count(); ++i) {
+            failed += result->GetTestPartResult(i).failed() ? 1 : 0;
+        }
+        return failed;
+    }
+
     static std::string Listed(const std::vector<bool>& chosen) {
         std::string list;
         for (size_t i = 0; i < chosen.size(); ++i) {
@@ -1309,15 +1418,23 @@ private:
             ++refused_[i];
             const bool told = std::find(plan.told.begin(), plan.told.end(), i) != plan.told.end();
             fates += "\n  " + Named(units_, i) + (told ? ": told" : ": not told");
-            // Gone unsaved, a refusal made before goes untold only when it was still waiting to
-            // be told: one the game had passed over was lost.
-            if (plan.unsaved && !told && plan.excused.count(i) == 0) {
-                ADD_FAILURE() << Named(units_, i)
-                              << " was neither told nor waiting as the run went unsaved";
-            }
         }
-        EXPECT_EQ(plan.notices_of_none, 0)
-            << "notices that told no refusal not told before, of " << Seen().notices << fates;
+        for (const size_t i : Swallowed(plan)) {
+            ADD_FAILURE() << Named(units_, i)
+                          << " was neither told nor waiting as the run went unsaved\n"
+                          << Telling(LastOutput());
+        }
+        // A Try again whose writes did not come in the frames after its click wrote nothing:
+        // what it was for went with a later commit (a time played refused, then carried by the
+        // end of the story before the player answered), or it did nothing at all, which the
+        // store then shows.
+        for (const size_t i : plan.retries_missed) {
+            fates += "\n  " + Named(units_, i) + ": its Try again wrote nothing";
+        }
+        EXPECT_EQ(Seen().unsaid, std::vector<std::string>{});
+        EXPECT_EQ(plan.notices_of_none, 0) << "notices that told no refusal not told before, of "
+                                           << Seen().notices << fates << "\n"
+                                           << Telling(LastOutput());
         EXPECT_GT(Seen().notices, 0);
         if (plan.unsaved) {
             EXPECT_EQ(plan.writes_unsaved, std::vector<std::string>{})
@@ -1552,9 +1669,13 @@ struct RefusalRoadPlay : ProgramRuns {
     }
 
     // The second start's runs answered with `button`, each over a copy of the clean first
-    // start's folder; after each, started again on a good disk, Play starts a new game in the
-    // hall, the story stored as finished.
+    // start's folder; started again on a good disk, Play starts a new game in the hall, the
+    // story stored as finished. What a restart does follows from the store it finds, which the
+    // state read holds whole (every value of the player, the current player, the score table):
+    // one restart for each store the runs left, apart from the time played, is a restart after
+    // every run.
     void SweepSecondStart(const char* button) {
+        std::map<std::string, fs::path> stores;
         start_sweep sweep(units, kept, GameLines(clean.output), button);
         sweep.run_all([&](run_seen start, int n) {
             const fs::path home = CopyOfFirstStart(button + std::to_string(n));
@@ -1562,13 +1683,15 @@ struct RefusalRoadPlay : ProgramRuns {
                 RunProgram(home, scripts / "road_2.txt", "", &DrawAnsweringNotices, start);
             EXPECT_TRUE(ReachedTheEnd(refused)) << WhyNotAtTheEnd(refused);
             const std::string stored = StoredState(home / data_folder);
-            // The sweep reads what the run saw; the restart sees its own.
-            const run_seen seen = Seen();
-            RunProgram(home, fs::path(), "", &DrawPlayAndReadTheScene);
-            EXPECT_EQ(Seen().scene, "hall");
-            Seen() = seen;
+            int seconds = 0;
+            stores.emplace(WithoutTimePlayed(stored, &seconds), home);
             return stored;
         });
+        for (const auto& [stored, home] : stores) {
+            SCOPED_TRACE("restarted over " + home.filename().string() + ": " + stored);
+            RunProgram(home, fs::path(), "", &DrawPlayAndReadTheScene);
+            EXPECT_EQ(Seen().scene, "hall");
+        }
     }
 
     fs::path scripts;
@@ -1633,6 +1756,48 @@ TEST_F(RefusalRoadPlay, EveryRefusalOfTheSecondStartPlayedOnIsToldOnceAndCarried
     SweepSecondStart("button2");
 }
 
+// The sweeps' own reading of a run, fed as a run feeds it: the game's lines and the writes as
+// they come. A Try again's retry is the next unit of its kind only in the frames right after its
+// click: a Try again that wrote nothing leaves the next unit of the kind a unit of its own.
+TEST(RefusalRoadReading, ARetryCountsOnlyInTheFramesRightAfterItsClick) {
+    const std::string line = "game: a step";
+    const auto transaction = [] {
+        RefuseChosenUnits(0, "prefsdb.dat-wal frame");
+        return RefuseChosenUnits(0, "prefsdb.dat-wal commit");
+    };
+    const auto start = [&line] {
+        std::vector<write_unit> units = {{"a transaction of 1 frame", line, 0},
+                                         {"a transaction of 1 frame", line, 1}};
+        Plan().reset(units, {true, true}, {line});
+        GameLineToError(line.c_str(), 0);
+    };
+    const std::string named = "pers: The options could not be stored: database or disk is full";
+    const std::string waiting = "pers: A save was refused: database or disk is full";
+    struct retry_case {
+        const char* what;
+        long long frames;  // from the click to the next transaction
+        bool retried;      // the transaction is the retry, let through
+        std::vector<size_t> missed;
+    };
+    const retry_case retries[] = {
+        {"right after the click", 3, true, {}},
+        {"long after the click", kRetryFrames + 1, false, {0}},
+    };
+    for (const retry_case& c : retries) {
+        SCOPED_TRACE(c.what);
+        start();
+        ASSERT_TRUE(transaction());
+        GameLineToError(named.c_str(), 0);
+        GameLineToError(waiting.c_str(), 0);
+        NoticeAnswered(false, true);
+        Plan().frame += c.frames;
+        // The second unit is refused when it is taken for a unit of its own.
+        EXPECT_EQ(transaction(), !c.retried);
+        EXPECT_EQ(Plan().retries_missed, c.missed);
+    }
+    Plan().reset({}, {}, {});
+}
+
 // A new player's first values, made in a run of their own: the folder the runs below start
 // from.
 fs::path FolderWithAPlayer(const fs::path& home, fs::path* data_folder) {
@@ -1660,6 +1825,7 @@ TEST_F(LeftUnsaved, TheHintsAndSkipsUsedInTheSessionAreNotStored) {
     EXPECT_EQ(run.status, 0);
     EXPECT_GE(Seen().notices, 1);
     EXPECT_EQ(Seen().buttons, (std::vector<std::string>{"Try again", "Leave unsaved"}));
+    EXPECT_EQ(Seen().unsaid, std::vector<std::string>{});
     EXPECT_TRUE(Seen().menu_after) << Telling(run.output);
     const std::string stored = StoredState(home / data_folder);
     EXPECT_NE(stored.find("game_saved_data 0"), std::string::npos) << stored;
@@ -1705,6 +1871,44 @@ TEST_F(ClosingSave, TheTimePlayedIsStoredWithTheGameOrToldWhenRefused) {
         EXPECT_NE(stored.find("game_pers_saved_game 1"), std::string::npos) << stored;
         EXPECT_EQ(stored.find("time_played 0,"), std::string::npos) << stored << "\n"
                                                                     << Telling(refused.output);
+    }
+}
+
+// The system ends the program a while into a game (SIGTERM at the machine's shutdown, SIGINT
+// from a terminal), the disk full from that moment: the close's save is tried once and refused,
+// nothing is asked of a player who is not there, and the program ends by its main loop with the
+// store as last committed, the log saying so.
+struct SystemEndsTheGame : ProgramRuns {};
+
+TEST_F(SystemEndsTheGame, OnAFullDiskTheClosesSaveIsTriedOnceAndTheStoreStaysAsLastCommitted) {
+    fs::path data_folder;
+    const fs::path home = FolderWithAPlayer(fs::path(scratch.Path()) / "home", &data_folder);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        run_seen start;
+        start.fault_when_left = "full:1";
+        start.close_signal = signal;
+        const road_run run =
+            RunProgram(home, fs::path(), "full:1000000000", &DrawPlayThenClose, start);
+        EXPECT_EQ(run.status, 0) << Telling(run.output);
+        EXPECT_TRUE(Seen().left);
+        EXPECT_EQ(Seen().notices, 0) << Telling(run.output);
+        const auto count = [&run](const std::string& line) {
+            size_t n = 0;
+            for (size_t at = run.output.find(line); at != std::string::npos;
+                 at = run.output.find(line, at + 1)) {
+                ++n;
+            }
+            return n;
+        };
+        EXPECT_EQ(count("game: pers: The save of game_ could not be stored"), 1u)
+            << Telling(run.output);
+        EXPECT_EQ(count("game: pers: The system ends the program: the close's save was refused"),
+                  1u)
+            << Telling(run.output);
+        const std::string stored = StoredState(home / data_folder);
+        ASSERT_FALSE(Seen().stored_at_signal.empty());
+        EXPECT_EQ(stored, Seen().stored_at_signal) << Differences(stored, Seen().stored_at_signal);
     }
 }
 

@@ -166,9 +166,9 @@ TEST_F(DialogScripts, RequestersAndNoticesHoldTheirTextsAndButtonsOnACentredBox)
         "one was started. Players read back from it: 12. Players "
         "that could not be read: 3.";
     const std::string unsaved =
-        "Your progress could not be saved: the disk is full (no space left on the device). Your "
-        "last saved progress is kept as it was. Free some space or fix the data folder, then "
-        "try again.";
+        "Your progress could not be saved: the disk is full (no space left on the device). Free "
+        "some space or fix the data folder, then try again, or leave unsaved: your last saved "
+        "progress is kept as it was, and what you did since is lost.";
     struct requester_case {
         const char* file;
         const char* setup;  // Lua run before the file
