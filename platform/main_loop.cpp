@@ -171,6 +171,7 @@ void OnDeviceChanging() {
 
 void MarkShutdown() {
     TSettings::Set("shutdown", "1");
+    TSystemEnd::MainLoopEnded();
 }
 
 void OnFrameMove(double /*time*/, float elapsed, void* context) {

@@ -27,6 +27,7 @@ constexpr unsigned char kStop = 0;
 std::atomic<int> gWriteEnd{-1};
 std::atomic<int> gAsked{0};
 std::atomic<Clock::rep> gCameBack{0};
+std::atomic<bool> gEnded{false};
 struct sigaction gBefore[sizeof kSignals / sizeof kSignals[0]];
 
 // Only what a signal handler may do: one write, errno kept.
@@ -64,6 +65,7 @@ Clock::rep Now() {
 TSystemEnd::TSystemEnd() {
     gAsked = 0;
     gCameBack = 0;
+    gEnded = false;
     if (pipe2(pipe_, O_CLOEXEC) != 0) {
         Log("The system's end signals could not be taken: no pipe");
         return;
@@ -98,6 +100,10 @@ TSystemEnd::~TSystemEnd() {
 
 void TSystemEnd::MainLoopCameBack() {
     gCameBack = Now();
+}
+
+void TSystemEnd::MainLoopEnded() {
+    gEnded = true;
 }
 
 int TSystemEnd::Asked() {
@@ -135,7 +141,7 @@ void TSystemEnd::Watch() {
         const Clock::rep last = std::max(asked_at, gCameBack.load());
         const auto away = Clock::duration(now - last);
         const auto since = Clock::duration(now - asked_at);
-        if (away >= kMainLoopAway) {
+        if (away >= kMainLoopAway && !gEnded) {
             EndWithoutTheMainLoop(signal, "the main loop did not come back for " +
                                               std::to_string(kMainLoopAway.count()) + " s");
         }

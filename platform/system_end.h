@@ -15,13 +15,21 @@ namespace KS50 {
 class TSystemEnd {
 public:
     // How long the main loop may stay away after the signal before the program ends without it.
+    // A frame of the game takes far less even while a level loads; the sanitized builds run
+    // several times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr std::chrono::seconds kMainLoopAway{12};
+#else
     static constexpr std::chrono::seconds kMainLoopAway{3};
+#endif
     // How long a close may take at most, however often the main loop comes back: it never
     // waits on the player, so only a save on a very slow disk comes near it.
     static constexpr std::chrono::seconds kLongestClose{20};
     // The program's status when it is ended without its main loop: as a shell reports a program
     // the signal ended.
-    static int ExitCodeFor(int signal) { return 128 + signal; }
+    static int ExitCodeFor(int signal) {
+        return 128 + signal;
+    }
 
     // Takes the signals for the run, from other handlers (SDL's among them).
     TSystemEnd();
@@ -32,6 +40,9 @@ public:
 
     // The main loop came back (once a frame).
     static void MainLoopCameBack();
+    // The main loop is over and the program is closing: its frames no longer come, and only
+    // the bound of the whole close holds.
+    static void MainLoopEnded();
     // The signal by which the system asked the program to end; 0 while it has not.
     static int Asked();
 
