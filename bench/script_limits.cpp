@@ -6,13 +6,15 @@
 //
 // Besides, the cost of one call native code makes into a script, which is a run of its own on a
 // bounded state: an empty protected call, and a table read (`TLuaTable::GetNumber`, itself a
-// protected call), each on a plain state and on a bounded one, side by side in one run.
+// protected call), each on a plain state and on a bounded one, side by side in one run; and a
+// script's callback of every frame as the game makes it.
 // Run: build/release/bench/bench_script_limits
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
 
 #include "core/script/lua_table.h"
+#include "core/script/script.h"
 #include "core/script/script_limits.h"
 
 namespace {
@@ -127,6 +129,20 @@ void BM_TableReadBounded(benchmark::State& run) {
     TableRead(run, true);
 }
 BENCHMARK(BM_TableReadBounded);
+
+// A function the game calls back each frame (a scene object's callback, a particle effect's
+// Update) through the script: the call and all it keeps about the function.
+void BM_ScriptCallback(benchmark::State& run) {
+    KS50::TScript script;
+    script.DoLuaString("calls = 0 function Update(elapsed) calls = calls + elapsed end");
+    lua_State* L = script.GetState();
+    for (auto _ : run) {
+        lua_getglobal(L, "Update");
+        lua_pushnumber(L, 1);
+        benchmark::DoNotOptimize(script.RunFunction(1, 0));
+    }
+}
+BENCHMARK(BM_ScriptCallback);
 
 // The read a native caller would make without the handle, for scale.
 void BM_GetFieldPlain(benchmark::State& run) {

@@ -102,9 +102,10 @@ std::string Fill(const fs::path& root, const fs::path& filler) {
 
 TEST(DeletedNewcomerPlay, ANewcomerDeletedAfterARefusalLeavesTheStoreNamingAPlayerItHolds) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
-    if (!NamespacesWork()) {
-        GTEST_SKIP() << "no mount namespace with a file system of its own can be made here";
-    }
+    // The full disk is a real one: a green run must have filled it, so a machine that cannot make
+    // the namespace fails here rather than passing unseen.
+    ASSERT_TRUE(NamespacesWork())
+        << "no mount namespace with a file system of its own can be made here (unshare -rm)";
     // Robin alone, and Robin the last of three: the newcomer's index past them all either way.
     const std::vector<std::vector<std::string>> stores = {{"Robin"}, {"Ann", "Bob", "Robin"}};
     for (const std::vector<std::string>& made : stores) {

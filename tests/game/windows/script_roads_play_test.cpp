@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,38 @@ std::string Stopped(const std::string& place) {
     return place + ": the script ran for " + kTimeLimit + " s without giving the frame back";
 }
 
+// From the menu into the hall, and the pause screen opened there.
+constexpr const char* kIntoTheHallAndPause =
+    "1 wait enabled main_menu_play 900\n"
+    "2 click main_menu_play\n"
+    "3 wait exists game_pause 900\n"
+    "4 wait ms 1000\n"
+    "5 click game_pause\n"
+    "6 wait exists pause_window 300\n";
+
+// The steps `steps`, each `frames` frames later.
+std::string FramesLater(const std::string& steps, int frames) {
+    std::istringstream lines(steps);
+    std::string moved;
+    int frame = 0;
+    std::string rest;
+    while (lines >> frame && std::getline(lines, rest)) {
+        moved += std::to_string(frame + frames) + rest + "\n";
+    }
+    return moved;
+}
+
+// The hall's scene file with its background and one particle effect of `conf_file`.
+std::string HallWithParticles(const std::string& name, const std::string& conf_file, int y) {
+    return "level = {\n"
+           "    { kind = 'sprite', name = 'hall_bg', active = true,\n"
+           "      sprites = { { filename = 'scenes/hall/hall_bg.png', x_rational = 512, "
+           "y_rational = 384 } } },\n"
+           "    { kind = 'particles', name = '" +
+           name + "', active = true,\n      conf_file = '" + conf_file +
+           "', x_rational = 512, y_rational = " + std::to_string(y) + " },\n}\n";
+}
+
 // The steps up to the point where the game shows it answers; the test adds the frames after it
 // and the close.
 std::string Steps(const road_case& c) {
@@ -78,28 +111,12 @@ std::string Steps(const road_case& c) {
                    "5 click main_menu_play\n"
                    "6 wait exists name_edit 300\n";
         case road::hall_then_pause:
-            return "pace 30\n"
-                   "1 wait enabled main_menu_play 900\n"
-                   "2 click main_menu_play\n"
-                   "3 wait exists game_pause 900\n"
-                   "4 wait ms 1000\n"
-                   "5 click game_pause\n"
-                   "6 wait exists pause_window 300\n";
+            return std::string("pace 30\n") + kIntoTheHallAndPause;
         case road::hall_menu_hall_then_pause:
-            return "pace 30\n"
-                   "1 wait enabled main_menu_play 900\n"
-                   "2 click main_menu_play\n"
-                   "3 wait exists game_pause 900\n"
-                   "4 wait ms 1000\n"
-                   "5 click game_pause\n"
-                   "6 wait exists pause_window 300\n"
+            return std::string("pace 30\n") + kIntoTheHallAndPause +
                    "8 click pause_menu\n"
-                   "9 wait enabled main_menu_play 900\n"
-                   "10 click main_menu_play\n"
-                   "11 wait exists game_pause 900\n"
-                   "12 wait ms 1000\n"
-                   "13 click game_pause\n"
-                   "14 wait exists pause_window 300\n";
+                   "9 wait enabled main_menu_play 900\n" +
+                   FramesLater(kIntoTheHallAndPause, 9);
         case road::first_player_then_pause:
             return "pace 30\n"
                    "1 wait enabled main_menu_play 900\n"
@@ -138,28 +155,14 @@ void MakeData(const fs::path& root, const road_case& c) {
 const std::vector<road_case>& Cases() {
     static const std::vector<road_case> cases = {
         {"a particle effect's Update loops at every frame",
-         {{kHallFile,
-           "level = {\n"
-           "    { kind = 'sprite', name = 'hall_bg', active = true,\n"
-           "      sprites = { { filename = 'scenes/hall/hall_bg.png', x_rational = 512, "
-           "y_rational = 384 } } },\n"
-           "    { kind = 'particles', name = 'hall_sparks', active = true,\n"
-           "      conf_file = 'fx/spark_burst.lua', x_rational = 512, y_rational = 400 },\n"
-           "}\n"},
+         {{kHallFile, HallWithParticles("hall_sparks", kSparksFile, 400)},
           {kSparksFile,
            "SetNumParticles(8)\nfunction Update(elapsed)\n  local n = 0\n  while true do n = n + "
            "1 end\nend\n"}},
          road::hall_then_pause,
          Stopped(std::string(kSparksFile) + ":4")},
         {"a particle effect makes a finaliser that loops",
-         {{kHallFile,
-           "level = {\n"
-           "    { kind = 'sprite', name = 'hall_bg', active = true,\n"
-           "      sprites = { { filename = 'scenes/hall/hall_bg.png', x_rational = 512, "
-           "y_rational = 384 } } },\n"
-           "    { kind = 'particles', name = 'hall_fx', active = true,\n"
-           "      conf_file = 'scenes/hall/gc.lua', x_rational = 512, y_rational = 384 },\n"
-           "}\n"},
+         {{kHallFile, HallWithParticles("hall_fx", "scenes/hall/gc.lua", 384)},
           {"scenes/hall/gc.lua",
            "SetNumParticles(4)\n"
            "ParticleMemberMT.__gc = function() local n = 0 while true do n = n + 1 end end\n"
