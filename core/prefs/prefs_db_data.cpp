@@ -54,6 +54,7 @@ const char* const kStatementSql[] = {
     " ON CONFLICT(key) DO UPDATE SET value = excluded.value",
     "SELECT id FROM install WHERE key = ?1",
     "INSERT INTO install(key) VALUES(?1)",
+    "INSERT OR IGNORE INTO install(id, key) VALUES(?1, ?2)",
     "SELECT value FROM globals WHERE install = ?1 AND key = ?2",
     "INSERT INTO globals(install, key, value) VALUES(?1, ?2, ?3)"
     " ON CONFLICT(install, key) DO UPDATE SET value = excluded.value",
@@ -257,7 +258,7 @@ struct TPair {
 
 }  // namespace
 
-static_assert(sizeof(kStatementSql) / sizeof(kStatementSql[0]) == 16,
+static_assert(sizeof(kStatementSql) / sizeof(kStatementSql[0]) == 17,
               "one text per statement of the storage side");
 
 void TPrefsDBData::TStatementDeleter::operator()(sqlite3_stmt* statement) const {
@@ -568,7 +569,30 @@ bool TPrefsDBData::BeginWrite() {
     if (!sqlite3_get_autocommit(db_)) {
         return true;  // already inside the pending transaction
     }
-    return Execute("BEGIN IMMEDIATE");
+    if (!Execute("BEGIN IMMEDIATE")) {
+        return false;
+    }
+    if (installUnstored_) {
+        PutInstallRecord();
+    }
+    return true;
+}
+
+void TPrefsDBData::PutInstallRecord() {
+    {
+        // Stored with its zero byte, as the stored file format keeps a text.
+        TStatementUse use(Statement(kPutMeta));
+        BindText(use.get(), 1, kLastKey);
+        BindBlob(use.get(), 2, reinterpret_cast<const uint8_t*>(installId_.c_str()),
+                 int(installId_.size()) + 1);
+        use.Step();
+    }
+    if (install_ >= 0) {
+        TStatementUse use(Statement(kPutInstall));
+        sqlite3_bind_int64(use.get(), 1, install_);
+        BindText(use.get(), 2, installId_);
+        use.Step();
+    }
 }
 
 bool TPrefsDBData::Commit() {
@@ -584,6 +608,7 @@ bool TPrefsDBData::Commit() {
     }
     if (Execute("COMMIT")) {
         lastError_.clear();
+        installUnstored_ = false;
         return true;
     }
     lastError_ = sqlite3_errmsg(db_);
@@ -621,18 +646,22 @@ bool TPrefsDBData::ReadLastKey(std::string& id) {
 }
 
 void TPrefsDBData::SelectInstall(const std::string& id) {
-    installId_ = id;
     if (db_ == nullptr) {
+        installId_ = id;
         return;
     }
-    // A read-only file still shows its installation's players; it only cannot note the id.
+    // A read-only file still shows its installation's players; it only cannot note the id. The
+    // transaction begun carries the record of the installation selected before, when no commit
+    // has stored it yet.
     const bool writable = BeginWrite();
+    installId_ = id;
+    install_ = -1;
     if (writable) {
-        // Stored with its zero byte, as the stored file format keeps a text.
-        TStatementUse use(Statement(kPutMeta));
-        BindText(use.get(), 1, kLastKey);
-        BindBlob(use.get(), 2, reinterpret_cast<const uint8_t*>(id.c_str()), int(id.size()) + 1);
-        use.Step();
+        PutInstallRecord();
+        // Until a commit stores it, every transaction begun (after a refused one was rolled
+        // back) writes it again: the players stored after it would belong to nobody the next
+        // start can find.
+        installUnstored_ = true;
     }
     bool added = false;
     {

@@ -111,6 +111,7 @@ private:
         kPutMeta,
         kFindInstall,
         kAddInstall,
+        kPutInstall,
         kGetGlobal,
         kPutGlobal,
         kGetUserValue,
@@ -141,6 +142,8 @@ private:
     bool Prepare();
     bool Execute(const char* sql);
     bool BeginWrite();
+    // The installation's record: the last key, and its row under its number once it has one.
+    void PutInstallRecord();
     int CountStoredUsers();
     sqlite3_stmt* Statement(EStatement which);
     void Close();
@@ -163,6 +166,8 @@ private:
     std::map<std::string, std::vector<int>> recoveredIndexes_;
     std::string installId_;
     long long install_ = -1;
+    // The installation's record is written but not yet stored by a commit.
+    bool installUnstored_ = false;
     int userCount_ = 0;
     TStatement statements_[kStatementCount];
 };

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/storage_faults.h"
 #include "tests/core/prefs/integrity_check.h"
 #include "tests/core/prefs/killed_writer.h"
 #include "tests/core/prefs/temp_folder.h"
@@ -517,6 +518,54 @@ TEST(PrefsDBDataTest, KilledWriterLosesNothingCommitted) {
     for (int i = counter - 49; i <= counter; ++i) {
         EXPECT_EQ(std::string(300 + i % 700, char('a' + i % 26)),
                   Get(data, i % 3, "blob" + std::to_string(i % 50)));
+    }
+}
+
+// The installation's own record is no player's value, yet without it the players stored after it
+// belong to nobody the next start can find. Refused at the opening, it rides every later commit
+// until one is stored, with its own number, whatever the commits between were.
+TEST(PrefsDBDataTest, AnInstallationWhoseCommitIsRefusedIsStoredWithTheNextCommitThatIs) {
+    for (const bool carrier_refused_first : {false, true}) {
+        SCOPED_TRACE(carrier_refused_first ? "the next commit refused too" : "the next commit");
+        TTempFolder folder;
+        const std::string path = folder.File("prefsdb.dat");
+        {
+            TPrefsDBData data(path, true);
+            data.SelectInstall("b");  // another installation's row first: numbers would differ
+        }
+        {
+            SetStorageFault("full:1000000000");  // the hook's file layer is chosen as it opens
+            TPrefsDBData data(path, true);
+            bool refuse = true;
+            SetStorageFaultChooser([&refuse](long long, const char*) { return refuse; });
+            data.SelectInstall("a");
+            Put(data, TPrefsDBData::kGlobals, "k", "kept");
+            if (carrier_refused_first) {
+                EXPECT_FALSE(data.Commit());
+                data.Rollback();
+                Put(data, TPrefsDBData::kGlobals, "k", "kept");
+            }
+            refuse = false;
+            EXPECT_TRUE(data.Commit());
+            SetStorageFaultChooser(nullptr);
+        }
+        SetStorageFault("");
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr));
+        sqlite3_stmt* rows = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(raw,
+                                                "SELECT count(*) FROM install JOIN globals ON "
+                                                "globals.install = install.id WHERE install.key = "
+                                                "'a' AND globals.key = 'k'",
+                                                -1, &rows, nullptr));
+        ASSERT_EQ(SQLITE_ROW, sqlite3_step(rows));
+        EXPECT_EQ(1, sqlite3_column_int(rows, 0)) << "the value stored under no installation";
+        sqlite3_finalize(rows);
+        sqlite3_close(raw);
+        TPrefsDBData data(path, true);
+        std::string last;
+        ASSERT_TRUE(data.ReadLastKey(last));
+        EXPECT_EQ("a", last);
     }
 }
 

@@ -514,6 +514,10 @@ struct refusal_plan {
     // game's own save refused (-2: none), which its own notice tells.
     std::map<std::thread::id, std::deque<size_t>> unnamed;
     std::map<std::thread::id, long long> named;
+    // The refusals no line named before a later one of their thread was named: their writes,
+    // pending, ride that one's commit, so they share its fate (told or waiting with it). The
+    // store of a run that stays saved shows whether they really rode it.
+    std::map<size_t, size_t> carried_by;
     std::deque<long long> waiting;
     long long own = -2;
     // The refusals still waiting to be told as the run went unsaved: those alone go untold.
@@ -544,6 +548,7 @@ struct refusal_plan {
         told.clear();
         unnamed.clear();
         named.clear();
+        carried_by.clear();
         waiting.clear();
         own = -2;
         excused.clear();
@@ -615,9 +620,10 @@ bool RefuseChosenUnits(long long, const char* what) {
 }
 
 // What a game line says of the refusals (called under the plan's lock): a line naming what
-// could not be stored or written names the oldest refusal of its thread no line has named yet
-// (the database's line and the save's own line after it name the same one); a refused save
-// waits to be told; a run gone unsaved excuses what then waited, and nothing else.
+// could not be stored or written names the newest refusal of its thread no line has named yet,
+// which carries the older ones (the database's line and the save's own line after it name the
+// same one); a refused save waits to be told; a run gone unsaved excuses what then waited, and
+// nothing else.
 void ReadRefusalLine(refusal_plan& plan, const std::string& line) {
     const std::thread::id thread = std::this_thread::get_id();
     const auto ends_with = [&line](const char* words) {
@@ -627,8 +633,13 @@ void ReadRefusalLine(refusal_plan& plan, const std::string& line) {
         ends_with(" could not be made: ")) {
         std::deque<size_t>& mine = plan.unnamed[thread];
         if (!mine.empty()) {
-            plan.named[thread] = (long long)mine.front();
-            mine.pop_front();
+            plan.named[thread] = (long long)mine.back();
+            for (const size_t older : mine) {
+                if (older != mine.back()) {
+                    plan.carried_by[older] = mine.back();
+                }
+            }
+            mine.clear();
         } else if (plan.named.count(thread) == 0) {
             plan.named[thread] = -1;
         }
@@ -652,9 +663,6 @@ void ReadRefusalLine(refusal_plan& plan, const std::string& line) {
         if (plan.own >= 0) {
             plan.excused.insert(size_t(plan.own));
         }
-        for (const auto& [thread_id, units] : plan.unnamed) {
-            plan.excused.insert(units.begin(), units.end());
-        }
         return;
     }
     if (line.rfind(kNotToldLine, 0) == 0) {
@@ -669,16 +677,24 @@ void ReadRefusalLine(refusal_plan& plan, const std::string& line) {
 }
 
 // The refusals of a run gone unsaved that went untold and were not waiting to be told as it went
-// unsaved: one the game had passed over, lost. (In a run that stays saved, a refusal passed
-// over shows in the store.)
+// unsaved, nor carried by one that was: one the game had passed over, lost. (In a run that stays
+// saved, a refusal passed over shows in the store.)
 std::vector<size_t> Swallowed(const refusal_plan& plan) {
     std::vector<size_t> swallowed;
     if (!plan.unsaved) {
         return swallowed;
     }
+    const auto told_or_excused = [&plan](size_t i) {
+        return std::find(plan.told.begin(), plan.told.end(), i) != plan.told.end() ||
+               plan.excused.count(i) != 0;
+    };
     for (const size_t i : plan.refused) {
-        const bool told = std::find(plan.told.begin(), plan.told.end(), i) != plan.told.end();
-        if (!told && plan.excused.count(i) == 0) {
+        size_t fate = i;
+        for (auto carrier = plan.carried_by.find(fate); carrier != plan.carried_by.end();
+             carrier = plan.carried_by.find(fate)) {
+            fate = carrier->second;
+        }
+        if (!told_or_excused(fate)) {
             swallowed.push_back(i);
         }
     }
@@ -1145,6 +1161,30 @@ std::vector<std::string> KeysOf(const fs::path& database, int player) {
     return keys;
 }
 
+// The installations the file holds and the one it names as last, as another program reads them
+// (before the game opens the file, which would make a missing installation anew): the players
+// stored under an installation the file lost belong to nobody the next start can find.
+std::string InstallationsOf(const fs::path& database) {
+    std::ostringstream state;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        for (const char* query :
+             {"SELECT count(*) FROM install",
+              "SELECT count(*) FROM install JOIN metaglobals ON metaglobals.key = 'lastkey' AND "
+              "CAST(install.key AS BLOB) = "
+              "substr(metaglobals.value, 1, length(metaglobals.value) - 1)"}) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW) {
+                state << sqlite3_column_int(statement, 0) << " ";
+            }
+            sqlite3_finalize(statement);
+        }
+    }
+    sqlite3_close(db);
+    return state.str();
+}
+
 // The current player's values that tell what the game kept, as another program would read
 // them from the folder, and the players.
 std::string StoredState(const fs::path& data_folder) {
@@ -1153,6 +1193,7 @@ std::string StoredState(const fs::path& data_folder) {
     roots.user = data_folder.c_str();
     KS50::SetFileSystemRoots(roots);
     std::ostringstream state;
+    state << "installations, the last among them " << InstallationsOf(data_folder / "prefsdb.dat");
     {
         KS50::TPrefsDB database(true);
         const int current =
@@ -1757,9 +1798,11 @@ TEST_F(RefusalRoadPlay, EveryRefusalOfTheSecondStartPlayedOnIsToldOnceAndCarried
 }
 
 // The sweeps' own reading of a run, fed as a run feeds it: the game's lines and the writes as
-// they come. A Try again's retry is the next unit of its kind only in the frames right after its
-// click: a Try again that wrote nothing leaves the next unit of the kind a unit of its own.
-TEST(RefusalRoadReading, ARetryCountsOnlyInTheFramesRightAfterItsClick) {
+// they come. A refusal the game swallows (no line names it, or it was named and never waited to
+// be told) is a fault even when the run then goes unsaved; one waiting to be told is not. A
+// Try again's retry is the next unit of its kind only in the frames right after its click: a
+// Try again that wrote nothing leaves the next unit of the kind a unit of its own.
+TEST(RefusalRoadReading, ARefusalTheGameSwallowsFailsAndARetryCountsOnlyRightAfterItsClick) {
     const std::string line = "game: a step";
     const auto transaction = [] {
         RefuseChosenUnits(0, "prefsdb.dat-wal frame");
@@ -1773,6 +1816,32 @@ TEST(RefusalRoadReading, ARetryCountsOnlyInTheFramesRightAfterItsClick) {
     };
     const std::string named = "pers: The options could not be stored: database or disk is full";
     const std::string waiting = "pers: A save was refused: database or disk is full";
+    struct swallow_case {
+        const char* what;
+        int refused;                     // transactions refused one after the other
+        std::vector<std::string> lines;  // after them, before the run goes unsaved
+        std::vector<size_t> swallowed;
+    };
+    const swallow_case swallows[] = {
+        {"told by no line", 1, {}, {0}},
+        {"named, never waiting", 1, {named}, {0}},
+        {"named and waiting", 1, {named, waiting}, {}},
+        {"carried by a later one waiting", 2, {named, waiting}, {}},
+        {"carried by a later one never waiting", 2, {named}, {0, 1}},
+    };
+    for (const swallow_case& c : swallows) {
+        SCOPED_TRACE(c.what);
+        start();
+        for (int i = 0; i < c.refused; ++i) {
+            ASSERT_TRUE(transaction());
+        }
+        for (const std::string& text : c.lines) {
+            GameLineToError(text.c_str(), 0);
+        }
+        GameLineToError(kUnsavedLine, 0);
+        EXPECT_EQ(Swallowed(Plan()), c.swallowed);
+    }
+
     struct retry_case {
         const char* what;
         long long frames;  // from the click to the next transaction
