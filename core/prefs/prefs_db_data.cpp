@@ -30,7 +30,7 @@ const char kWalSuffix[] = "-wal";
 const char kShmSuffix[] = "-shm";
 // The rollback journal of a new database's first write, which switches it to the log.
 const char kJournalSuffix[] = "-journal";
-// What a symbolic link whose target is gone is told as, in the place of a companion.
+// What a symbolic link whose target is gone is told as, in the file's place or a companion's.
 const char kLinkToNothing[] = "a link to nothing";
 
 // One table per view of the stored format; the nested pair views carry the installation
@@ -274,6 +274,11 @@ TPrefsDBData::TPrefsDBData(const std::string& path, bool autoCommit)
         return;
     }
     notAFile_ = NotAFileKind(path.c_str());
+    // SQLite follows a link to its target: through one that leads to nothing it would make the
+    // players' file wherever the link points, or fail as a folder that cannot be written does.
+    if (notAFile_ == nullptr && IsLinkToNothing(path)) {
+        notAFile_ = kLinkToNothing;
+    }
     const EOpening opening = notAFile_ != nullptr ? EOpening::kDamaged : OpenFile();
     if (opening == EOpening::kRefused) {
         creationRefused_ = true;

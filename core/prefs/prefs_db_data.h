@@ -28,7 +28,8 @@ public:
     // name, never overwritten, and a fresh one takes its place (FoundDamaged); every player
     // whose values can still be read from the kept file is copied into the fresh one. So is
     // something other than a file in its place (NotAFile), which is never opened or read: a
-    // named pipe would hold the open until somebody writes into it. A file
+    // named pipe would hold the open until somebody writes into it, and a symbolic link to
+    // nothing would be followed to make the file wherever it points. A file
     // that can be read but not written (a read-only folder or file) is opened read-only:
     // reads work, writes are dropped and commits fail (IsReadOnly). A file that cannot be
     // opened at all leaves the object closed: reads find nothing and writes are dropped. A new
@@ -55,7 +56,8 @@ public:
     // when it could not be moved: the object then stays closed, so nothing overwrites it).
     bool FoundDamaged() const { return damaged_; }
     const std::string& DamagedFileKeptAs() const { return keptAs_; }
-    // What stood in the file's place when it was no file ("a named pipe"...); null otherwise.
+    // What stood in the file's place when it was no file ("a named pipe", "a link to
+    // nothing"...); null otherwise.
     const char* NotAFile() const { return notAFile_; }
     // Something other than a file where SQLite keeps the file's companions (the journal, the
     // write-ahead log and its index) would hold SQLite's open of the file, or fail it, as the

@@ -246,23 +246,36 @@ TEST(PrefsDBDataTest, ADamagedDatabaseIsKeptAsideAndAFreshOneStarts) {
     }
 }
 
-// Something other than a file in the database's place (a named pipe, a folder) is never opened:
-// a pipe would hold the open until somebody writes into it. It is kept aside as a damaged file
-// is, named, nothing is read back from it, and a fresh file starts. In a child process, which a
-// wait would hold.
+// Something other than a file in the database's place (a named pipe, a folder, a symbolic link
+// to nothing) is never opened: a pipe would hold the open until somebody writes into it, and
+// SQLite follows a link, making the file wherever it points. It is kept aside as a damaged file
+// is, named, nothing is read back from it, and a fresh file starts and stores. In a child
+// process, which a wait would hold.
 TEST(PrefsDBDataTest, SomethingOtherThanAFileInItsPlaceIsKeptAsideUnopened) {
+    // Where the links point, beside the database: a file that is not there is made there by
+    // whatever writes through the link.
+    static const char kTarget[] = "elsewhere.dat";
     const struct {
+        const char* what;
         const char* kind;
         int (*make)(const char* path);
         std::filesystem::file_type kept;
     } cases[] = {
-        {"a named pipe", [](const char* path) { return mkfifo(path, 0600); },
+        {"a named pipe", "a named pipe", [](const char* path) { return mkfifo(path, 0600); },
          std::filesystem::file_type::fifo},
-        {"a folder", [](const char* path) { return mkdir(path, 0700); },
+        {"a folder", "a folder", [](const char* path) { return mkdir(path, 0700); },
          std::filesystem::file_type::directory},
+        {"a link to a file not there", "a link to nothing",
+         [](const char* path) { return symlink(kTarget, path); },
+         std::filesystem::file_type::symlink},
+        {"a link into a folder not there", "a link to nothing",
+         [](const char* path) { return symlink("gone/elsewhere.dat", path); },
+         std::filesystem::file_type::symlink},
+        {"a loop of links", "a link to nothing",
+         [](const char* path) { return symlink(path, path); }, std::filesystem::file_type::symlink},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(c.what);
         TTempFolder folder;
         const std::string path = folder.File("prefsdb.dat");
         ASSERT_EQ(c.make(path.c_str()), 0);
@@ -274,7 +287,9 @@ TEST(PrefsDBDataTest, SomethingOtherThanAFileInItsPlaceIsKeptAsideUnopened) {
                               std::string(data.NotAFile()) == c.kind &&
                               data.DamagedFileKeptAs() == path + ".damaged";
             const bool fresh = data.IsOpen() && data.RecoveredUsers() == 0 && data.LostUsers() == 0;
-            _exit(told && fresh ? 0 : 1);
+            data.SelectInstall("a");
+            Put(data, 0, "name", "Ann");
+            _exit(told && fresh && data.Commit() ? 0 : 1);
         }
         int status = 0;
         if (!ks50_testing::WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; })) {
@@ -284,7 +299,12 @@ TEST(PrefsDBDataTest, SomethingOtherThanAFileInItsPlaceIsKeptAsideUnopened) {
         }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_EQ(std::filesystem::symlink_status(path + ".damaged").type(), c.kept);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+        EXPECT_FALSE(std::filesystem::exists(folder.File(kTarget)));
         EXPECT_EQ(IntegrityCheck(path), "ok");
+        TPrefsDBData again(path, false);
+        again.SelectInstall("a");
+        EXPECT_EQ(Get(again, 0, "name"), "Ann");
     }
 }
 

@@ -551,6 +551,56 @@ TEST_F(PrefsDBTest, ALinkToNothingBesideThePlayersFileIsSetAsideAndTheFileStores
     }
 }
 
+// A symbolic link to nothing at the players' file itself: SQLite followed it, making the file
+// wherever the link pointed, or failed as in a folder that cannot be written, and nothing of the
+// run was stored. The link is set aside as a damaged file is, told by its cause, and a new file
+// beside it stores the players.
+TEST_F(PrefsDBTest, ALinkToNothingAtThePlayersFileIsSetAsideToldAndANewFileStoresThePlayers) {
+    SetLogFolder(folder_.Path().c_str());
+    const std::string elsewhere = folder_.File("elsewhere.dat");
+    const struct {
+        const char* what;
+        std::string target;
+    } cases[] = {
+        {"a file not there", elsewhere},
+        {"into a folder not there", folder_.File("gone/nowhere")},
+        {"back at itself", DatabasePath()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"prefsdb.dat", "prefsdb.dat.damaged"}) {
+            std::remove(folder_.File(name).c_str());
+        }
+        const size_t logged = ReadFile(GetLogPath().CStr()).size();
+        if (symlink(c.target.c_str(), DatabasePath().c_str()) != 0) {
+            ADD_FAILURE() << "no link made";
+            continue;
+        }
+        auto db = Open();
+        EXPECT_TRUE(db->IsOpen());
+        EXPECT_TRUE(db->FoundDamaged());
+        EXPECT_EQ(db->DamagedFileKeptAs(), TString((DatabasePath() + ".damaged").c_str()));
+        EXPECT_EQ(0, db->GetNumUsers());
+        db->SetString("name", "Ann", 0, true);
+        EXPECT_TRUE(db->Commit()) << db->LastError().CStr();
+        db.reset();
+        const std::string log = ReadFile(GetLogPath().CStr()).substr(logged);
+        EXPECT_NE(
+            log.find(DatabasePath() + " is a link to nothing, not a file: it was set aside as " +
+                     DatabasePath() + ".damaged and a new players' file was started\n"),
+            std::string::npos)
+            << log;
+        EXPECT_TRUE(std::filesystem::is_symlink(DatabasePath() + ".damaged"));
+        EXPECT_FALSE(std::filesystem::is_symlink(DatabasePath()));
+        EXPECT_FALSE(std::filesystem::exists(elsewhere));
+        db = Open();
+        EXPECT_FALSE(db->FoundDamaged());
+        EXPECT_EQ(1, db->GetNumUsers());
+        EXPECT_EQ(TString("Ann"), db->GetString("name", "", 0));
+    }
+    SetLogFolder(nullptr);
+}
+
 TEST(FloatToStringTest, SixDecimals) {
     EXPECT_EQ(TString("1.500000"), FloatToString(1.5));
     EXPECT_EQ(TString("-0.333333"), FloatToString(-1.0 / 3.0));
