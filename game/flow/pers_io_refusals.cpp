@@ -25,6 +25,7 @@ std::deque<numbered_refusal>& waiting() {
 
 unsigned gReported = 0;
 unsigned gRetried = 0;
+unsigned gTold = 0;
 
 std::vector<std::function<void()>>& carried() {
     static auto* writes = new std::vector<std::function<void()>>;
@@ -71,6 +72,10 @@ unsigned refused_saves_retried() {
 
 unsigned refused_saves_reported() {
     return gReported;
+}
+
+unsigned refused_saves_told() {
+    return gTold;
 }
 
 void refused_saves_withdraw_since(unsigned reported) {
@@ -140,6 +145,25 @@ void refused_saves_join_since(unsigned reported) {
     saves.push_back({joined_refusal(std::move(joined)), number});
 }
 
+int refused_saves_play_on_since(unsigned reported) {
+    std::deque<numbered_refusal>& saves = waiting();
+    std::vector<refused_save> played_on;
+    for (auto save = saves.begin(); save != saves.end();) {
+        if (save->number > reported && !save->save.play_on_unsaved) {
+            played_on.push_back(std::move(save->save));
+            save = saves.erase(save);
+        } else {
+            ++save;
+        }
+    }
+    for (const refused_save& save : played_on) {
+        if (save.give_up) {
+            save.give_up();
+        }
+    }
+    return int(played_on.size());
+}
+
 bool refused_save_waiting() {
     return !waiting().empty();
 }
@@ -150,6 +174,7 @@ refused_save refused_save_take() {
     }
     refused_save front = std::move(waiting().front().save);
     waiting().pop_front();
+    ++gTold;
     return front;
 }
 

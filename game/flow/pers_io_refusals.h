@@ -35,6 +35,10 @@ bool refused_save_waiting();
 // How many refusals were reported since the process started: a caller tells by the change
 // whether some work it ran has told its refusal already.
 unsigned refused_saves_reported();
+// How many refusals a notice has told since the process started (one played on with another's
+// answer, never shown, is not among them): a caller tells by the change whether the player has
+// seen a refusal since.
+unsigned refused_saves_told();
 // How many saves were run again (a Try again) since the process started: a window showing
 // stored data tells by the change that a save behind its back may have changed them.
 unsigned refused_saves_retried();
@@ -45,6 +49,11 @@ void refused_saves_withdraw_since(unsigned reported);
 // one, told once, with each of their reasons: its Try again runs their saves in the order they
 // were refused (those refused again are joined again), and giving it up gives them all up.
 void refused_saves_join_since(unsigned reported);
+// Plays on at once with the refusals still waiting that were reported after `reported`, each as
+// its notice's Play on would, and answers how many: the work a Play on goes on to, refused by
+// the same disk in the same moment, is part of what the player has just answered. A refusal
+// whose Play on would leave the run unsaved waits on: that choice is the player's.
+int refused_saves_play_on_since(unsigned reported);
 // The oldest waiting save, which waits no more; an empty one when none waits.
 refused_save refused_save_take();
 // Forgets every waiting save, and every file write given up (a run whose writes nobody keeps).

@@ -14,6 +14,7 @@
 #include "core/window/window_script.h"
 #include "game/flow/board_links.h"
 #include "game/flow/game_board.h"
+#include "game/flow/pers_io_refusals.h"
 #include "game/flow/pers_manager.h"
 #include "game/model/game_log.h"
 #include "game/model/game_string.h"
@@ -514,5 +515,15 @@ void win_game::on_save_give_up() {
         profiles::drop_with_game();
     }
     // Played on, what the player did is kept for the next commit.
+    const unsigned before = refused_saves_reported();
     board_->pers.abandon_save(!leaves);
+    if (!leaves) {
+        // The save's work goes on at once (a level change; at the landing, the time played and
+        // the end of the story). What of it the same disk refuses belongs to the moment the
+        // player has just answered: played on with it, not told again over the next screen.
+        const int joined = refused_saves_play_on_since(before);
+        if (joined > 0) {
+            game_log("pers", "%d refused saves of the same moment are played on with it", joined);
+        }
+    }
 }

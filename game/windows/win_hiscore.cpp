@@ -11,6 +11,7 @@
 #include "core/window/text_control.h"
 #include "core/window/window_manager.h"
 #include "core/text/text_graphic.h"
+#include "game/flow/profiles.h"
 #include "game/flow/score_system.h"
 #include "game/model/game_log.h"
 #include "game/model/game_string.h"
@@ -104,6 +105,14 @@ THiscore::~THiscore() {
 }
 
 void THiscore::after_post_children_init() {
+    // The table holds a story's score once its end is stored. An end the disk refused, told
+    // and played on, waits for the next commit: tried once more here, quietly, a disk with room
+    // again puts the score the player comes to see in the table.
+    if (profiles::unstored()) {
+        const bool stored = profiles::commit(true);
+        game_log(kChannel, "What waited unstored was tried again as the high scores opened: %s",
+                 stored ? "stored" : "refused again, not told again");
+    }
     // The poll period replaces the redraw period the base started.
     StartAnimation(kPollMs, 1);
     for (int i = 0; i < kRows; ++i) {

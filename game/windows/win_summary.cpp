@@ -84,8 +84,10 @@ void win_summary::finish() {
     game_finish();
     // A refused end was told as the story ended, and Play on at its notice went on unsaved:
     // this try of the same end on the same disk tells nothing more (the next start on a good
-    // disk ends the story again).
-    if (before != reported_at_open_ && refused_saves_reported() != before && profiles::unstored()) {
+    // disk ends the story again). An end refused in the moment of another refusal the player
+    // played on, and never shown, is told now.
+    if (refused_saves_told() != told_at_open_ && refused_saves_reported() != before &&
+        profiles::unstored()) {
         game_log("pers",
                  "The end of the story was refused again as the summary closed: told "
                  "already, not told again");
@@ -94,7 +96,7 @@ void win_summary::finish() {
 }
 
 void win_summary::after_post_children_init() {
-    reported_at_open_ = refused_saves_reported();
+    told_at_open_ = refused_saves_told();
     int score = 0;
     int rank = 0;
     game_score_system* scores = game_score_system_get();

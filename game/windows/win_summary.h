@@ -48,7 +48,7 @@ private:
 
     int music_context_ = 0;
     bool finished_ = false;
-    // The count of refusals reported as the window opened: one reported since is the end's
-    // own (the end commits with the summary up), told already.
-    unsigned reported_at_open_ = 0;
+    // The count of refusals told as the window opened: one told since is the end's own (the
+    // end commits with the summary up).
+    unsigned told_at_open_ = 0;
 };

@@ -407,6 +407,16 @@ struct run_seen {
     std::string stored_at_signal;
     // The notices whose words do not say what their second answer does.
     std::vector<std::string> unsaid;
+    // Every notice's second answer is pressed, leaving and quitting unsaved among them.
+    bool second_always = false;
+    // Each notice answered: its words, and the frames the end's summary had been up as it came
+    // (-1: the summary was not up).
+    struct notice {
+        std::string words;
+        int over_summary = -1;
+    };
+    std::vector<notice> answered_notices;
+    int summary_frames = -1;
 };
 
 run_seen& Seen() {
@@ -829,7 +839,7 @@ void AnswerTheNotice() {
     const char* press = seen.press;
     if (std::string(press) == "button2" &&
         LabelOf(notice->FindChild(press, -1)) != game_string("save_failed_continue_label").CStr() &&
-        seen.fault_when_left.empty()) {
+        seen.fault_when_left.empty() && !seen.second_always) {
         press = "button1";
     }
     KS50::TWindow* button = notice->FindChild(press, -1);
@@ -847,6 +857,7 @@ void AnswerTheNotice() {
     if (!second.empty() && words.find("or " + second) == std::string::npos) {
         seen.unsaid.push_back(words);
     }
+    seen.answered_notices.push_back({words, seen.summary_frames});
     seen.answered = notice->GetSerial();
     seen.since_click = 0;
     seen.buried = 0;
@@ -873,6 +884,8 @@ void DrawAnsweringNotices() {
         const std::lock_guard<std::mutex> hold(Plan().lock);
         ++Plan().frame;
     }
+    run_seen& seen = Seen();
+    seen.summary_frames = Find("summary_score") == nullptr ? -1 : seen.summary_frames + 1;
     AnswerTheNotice();
 }
 
@@ -1106,6 +1119,20 @@ constexpr const char* kStoryEndLine = "score: The story ends with a score of ";
 
 // The index among UnitsOf(output) of the first unit made known after a game line starting with
 // `line`; the number of units when none is.
+// The number of the write that ends unit `unit` of a counting run's record (its commit, or its
+// file's first write); 0: the record has no such unit.
+long long WriteEndingUnit(const std::string& output, size_t unit) {
+    unit_reader reader;
+    size_t units = 0;
+    long long found = 0;
+    ForEachWrite(output, [&](long long n, const std::string& what, const std::string&) {
+        if (!reader.read(what).empty() && units++ == unit && found == 0) {
+            found = n;
+        }
+    });
+    return found;
+}
+
 size_t FirstUnitAfter(const std::string& output, const std::string& line) {
     std::istringstream lines(output);
     unit_reader reader;
@@ -1788,6 +1815,46 @@ TEST_F(RefusalRoadPlay,
     const std::string stored = StoredState(home / data_folder);
     EXPECT_TRUE(SameStore(stored, kept, Seen().notice_frames))
         << Differences(stored, kept) << Telling(refused.output);
+}
+
+// The landing on a disk that fills as it is clicked and stays full, every notice answered with its
+// second answer: the level's save is refused, and the work that click goes on to (the time played,
+// the end of the story) is refused by the same disk in the same moment. One click, one notice:
+// the summary comes up with no notice over it, and the end refused with the level's save waits
+// with it for the next commit. Its next try, as the summary closes, is told: the player's next
+// click. The high scores then hold no score to submit, since the end never reached the disk.
+TEST_F(RefusalRoadPlay, TheLandingOnADiskThatStaysFullIsToldOnce) {
+    ASSERT_NO_FATAL_FAILURE(CleanSecondStart());
+    const size_t end = FirstUnitAfter(clean.output, kStoryEndLine);
+    ASSERT_GE(end, 2u);
+    // The level's save: the unit before the time played.
+    const long long level_save = WriteEndingUnit(clean.output, end - 2);
+    ASSERT_GT(level_save, 0);
+    run_seen start;
+    start.press = "button2";
+    start.second_always = true;
+    const fs::path home = CopyOfFirstStart("stays_full");
+    const road_run run =
+        RunProgram(home, scripts / "road_2.txt", ("full:" + std::to_string(level_save)).c_str(),
+                   &DrawAnsweringNotices, start);
+    std::string told;
+    for (const run_seen::notice& notice : Seen().answered_notices) {
+        told += "\n  " +
+                (notice.over_summary < 0 ? std::string("over the game: ")
+                                         : "over the summary after " +
+                                               std::to_string(notice.over_summary) + " frames: ") +
+                notice.words;
+    }
+    EXPECT_NE(WhyNotAtTheEnd(run).find("server_submit_window did not exist"), std::string::npos)
+        << WhyNotAtTheEnd(run) << told;
+    ASSERT_EQ(Seen().answered_notices.size(), 2u) << told << "\n" << Telling(run.output);
+    EXPECT_LT(Seen().answered_notices[0].over_summary, 0) << told;
+    // The summary's own close comes a few frames after it shows, at the road's click.
+    const int over_summary = Seen().answered_notices[1].over_summary;
+    EXPECT_TRUE(over_summary < 0 || over_summary > 3)
+        << "a second notice as the summary came up:" << told << "\n"
+        << Telling(run.output);
+    std::printf("the landing on a full disk, notices:%s\n", told.c_str());
 }
 
 // Played on, the end of the story among the rest: the summary and the credits follow, and the
