@@ -219,6 +219,22 @@ int LuaRefusedGiveUp(lua_State* /*state*/) {
     return 0;
 }
 
+// The quit's notice when what waited unstored is refused again: Try again runs the quit once
+// more, Quit unsaved ends the program with the store as last committed.
+constexpr const char* kQuitRetryGlobal = "on_quit_save_retry";
+constexpr const char* kQuitUnsavedGlobal = "on_quit_unsaved";
+
+int LuaQuitRetry(lua_State* /*state*/) {
+    quit_confirmation();
+    return 0;
+}
+
+int LuaQuitUnsaved(lua_State* /*state*/) {
+    game_log("pers", "The program quits unsaved: the store stays as last committed");
+    PostQuit(0);
+    return 0;
+}
+
 int LuaKeybFlags(lua_State* state) {
     lua_pushnumber(state, key_state::get().last_flags());
     return 1;
@@ -234,6 +250,10 @@ void RegisterGlobals(KS50::TScript& script) {
     KS50::SetGlobalRaw(state, kRefusedRetryGlobal);
     lua_pushcfunction(state, &LuaRefusedGiveUp);
     KS50::SetGlobalRaw(state, kRefusedGiveUpGlobal);
+    lua_pushcfunction(state, &LuaQuitRetry);
+    KS50::SetGlobalRaw(state, kQuitRetryGlobal);
+    lua_pushcfunction(state, &LuaQuitUnsaved);
+    KS50::SetGlobalRaw(state, kQuitUnsavedGlobal);
 }
 
 // A run left unsaved: start-up told the player that nothing will be saved (a players' file
@@ -500,6 +520,28 @@ void quit_confirmation() {
     if (game != nullptr && game->IsKindOf(win_game::ClassId())) {
         static_cast<win_game*>(game)->on_close_game();
         return;
+    }
+    // What the player played on from waits for the next commit: the quit is the last one.
+    // Refused again, the player chooses as at a running game's close, unless a notice is up
+    // already (its refusal is the one the player closes over) or the system ends the program.
+    if (profiles::unstored() && !profiles::commit(true) &&
+        FindUnderRoot(kNoticeWindow) == nullptr) {
+        const TString reason = profiles::storage_error();
+        if (KS50::TSystemEnd::Asked() != 0) {
+            game_log("pers",
+                     "The system ends the program: what waited unstored was refused again (%s); "
+                     "the store stays as last committed",
+                     reason.IsEmpty() ? "no reason given" : reason.CStr());
+        } else {
+            game_log("pers", "What waited unstored was refused again as the program quits: %s",
+                     reason.IsEmpty() ? "no reason given" : reason.CStr());
+            notice_open(
+                game_string("save_failed_title"),
+                game_string("save_failed_quit_body", reason.IsEmpty() ? TString("-") : reason),
+                {{"save_failed_retry_label", kQuitRetryGlobal},
+                 {"save_failed_quit_label", kQuitUnsavedGlobal}});
+            return;
+        }
     }
     PostQuit(0);
 }

@@ -315,6 +315,45 @@ void DrawSaveOptionsOnAFullDisk() {
     }
 }
 
+// As above, answered Play on with the disk still full; then the menu's Quit: what waits is
+// refused again, and the quit's notice is answered with the run's button, with room on the disk
+// again for a Try again.
+void DrawPlayOnOptionsThenQuitOnAFullDisk() {
+    game_draw();
+    run_seen& seen = Seen();
+    if (KS50::TWindow* window = Find("notice_window")) {
+        if (!seen.answered) {
+            seen.answered = Press(window, "button2");
+        } else if (!seen.menu_after) {
+            seen.told = Read(window);
+            if (std::string(seen.press) == "button1") {
+                KS50::SetStorageFault("full:1000000000");
+            }
+            seen.menu_after = Press(window, seen.press);
+        }
+        return;
+    }
+    if (seen.answered) {
+        if (seen.closed && ++seen.frames > kFramesToTell) {
+            KS50::SetStorageFault("full:1000000000");
+            Quit();  // the quit's notice never came, or its answer did nothing
+            return;
+        }
+        if (!seen.closed) {
+            seen.closed = true;
+            quit_confirmation();
+        }
+        return;
+    }
+    if (Find("menu_window") != nullptr && !seen.played) {
+        seen.played = true;
+        game_options& options = game_options::get();
+        options.mute = !options.mute;
+        KS50::SetStorageFault("full:1");
+        options.save();
+    }
+}
+
 int RunGame(void (*draw)()) {
     return game_test::RunGame({"--multiple", nullptr, draw});
 }
@@ -622,6 +661,26 @@ TEST_F(StorageNotice, ARefusedSaveOfTheOptionsIsToldAndStoredWhenTriedAgainOrPla
         EXPECT_EQ(Seen().told.title, "Progress not saved");
         EXPECT_EQ(Seen().told.buttons, (std::vector<std::string>{"Try again", "Play on"}));
         EXPECT_EQ(ReadStoredGame(Folder()).mute, mute);
+    }
+}
+
+// Played on in the menu, what waits is the quit's to store: on a disk still full the quit tells
+// it, "Try again" (with room again) stores it and quits, "Quit unsaved" quits with the store as
+// last committed. Both end the program as a quit does.
+TEST_F(StorageNotice, TheMenusQuitWithAPlayedOnSaveWaitingOnAFullDiskAsksTryAgainOrQuitUnsaved) {
+    ASSERT_TRUE(Make({"Ann"}));
+    const int stored_mute = ReadStoredGame(Folder()).mute;
+    for (const char* press : {"button2", "button1"}) {
+        SCOPED_TRACE(press);
+        Seen() = run_seen();
+        Seen().press = press;
+        KS50::SetStorageFault("full:1000000000");
+        EXPECT_EQ(RunGame(&DrawPlayOnOptionsThenQuitOnAFullDisk), 0);
+        KS50::SetStorageFault("");
+        ASSERT_TRUE(Seen().menu_after) << "the quit told nothing";
+        EXPECT_EQ(Seen().told.buttons, (std::vector<std::string>{"Try again", "Quit unsaved"}));
+        EXPECT_EQ(ReadStoredGame(Folder()).mute,
+                  std::string(press) == "button1" ? 1 - stored_mute : stored_mute);
     }
 }
 
