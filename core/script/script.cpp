@@ -248,8 +248,17 @@ void PushAlertHandler(lua_State* state) {
 
 void GuardErrorHandler(lua_State* state, int index) {
     index = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(state) + index + 1 : index;
-    lua_pushvalue(state, index);
-    lua_pushcclosure(state, &HandleError, 1);
+    // "_ALERT" itself, as the message loop hands it with each command, has the kept handler
+    // stand in for it: a state at its limit still runs its commands.
+    GetGlobalRaw(state, "_ALERT");
+    const bool alert = lua_rawequal(state, -1, index) != 0;
+    lua_pop(state, 1);
+    if (alert) {
+        PushAlertHandler(state);
+    } else {
+        lua_pushvalue(state, index);
+        lua_pushcclosure(state, &HandleError, 1);
+    }
     lua_replace(state, index);
 }
 
@@ -889,6 +898,9 @@ void TScript::RegisterBuiltins() {
         Log(Format("Lua error: the built-ins could not be defined: %s",
                    lua_get_tstring(state, -1)));
     }
+    // Made here, in the framework's own room: every protected call pushes it later, whatever
+    // room the script has left by then.
+    PushAlertHandler(state);
     lua_settop(state, top);
 }
 

@@ -294,7 +294,7 @@ private:
 // function with a message, it hands the message on the same way.
 void PushAlertHandler(lua_State* state);
 // Puts in place of the handler at `index` (a function a script gave) one that calls it as
-// PushAlertHandler's calls "_ALERT".
+// PushAlertHandler's calls "_ALERT". A script's own handler takes a block, which may raise.
 void GuardErrorHandler(lua_State* state, int index);
 
 // The global `name` of `state`, pushed, and the value on top set as that global (popped).
