@@ -131,7 +131,7 @@ bool TAssetLoader::RunListScript(const TString& listName, const TString& tableNa
     }
     // Read raw: the list has run, and a guard it set on its globals would raise here, outside
     // any protected call (the caller's own pcall is on another state).
-    GetGlobalRaw(state, "_ALERT");
+    PushAlertHandler(state);
     const int handler = lua_gettop(state);
     GetGlobalRaw(state, "Load");
     GetGlobalRaw(state, tableName.CStr());
@@ -140,6 +140,8 @@ bool TAssetLoader::RunListScript(const TString& listName, const TString& tableNa
         lua_settop(state, top);
         return false;
     }
+    // The loader and its list's table are held across the call.
+    TNativeReadScope read;
     lua_pcall(state, 1, 0, handler);  // "_ALERT" logs an error; what was listed stays
     lua_settop(state, top);
     return true;

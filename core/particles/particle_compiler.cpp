@@ -71,8 +71,8 @@ void TLuaParticleSystem::DropPending(lua_State* state, const TString& message) {
     const int top = lua_gettop(state);
     PushRaw(state, LUA_GLOBALSINDEX, "_ALERT");
     if (lua_isfunction(state, -1)) {
+        PushAlertHandler(state);
         lua_push_tstring(state, Format("%s(%d): %s", file, line, message));
-        TNativeReadScope callback;
         lua_pcall(state, 1, 0, 0);
     }
     lua_settop(state, top);

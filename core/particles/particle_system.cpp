@@ -83,8 +83,8 @@ void Alert(lua_State* state, const TString& message) {
     const int top = lua_gettop(state);
     GetGlobalRaw(state, "_ALERT");
     if (lua_isfunction(state, -1)) {
+        PushAlertHandler(state);
         lua_push_tstring(state, message);
-        TNativeReadScope callback;
         lua_pcall(state, 1, 0, 0);
     } else {
         Log(message);
@@ -523,7 +523,11 @@ bool TLuaParticleSystem::LoadScript(const TString& nameOrText) {
             lua_settop(state, top);
             return false;
         }
-        script_->RunFunction(0, 0);
+        {
+            // The system is half set up until its file has run.
+            TNativeReadScope read;
+            script_->RunFunction(0, 0);
+        }
         lua_settop(state, top);
     }
     if (usesShared_) {
@@ -541,6 +545,7 @@ void TLuaParticleSystem::Update(int milliseconds) {
     GetGlobalRaw(state, usesShared_ ? Format("Update%d", systemNumber_).CStr() : "Update");
     if (lua_isfunction(state, -1)) {
         lua_pushnumber(state, static_cast<float>(milliseconds) / 1000.0f);
+        TNativeReadScope callback;
         script_->RunFunction(1, 0);
     }
     lua_settop(state, top);

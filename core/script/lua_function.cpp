@@ -58,7 +58,7 @@ int TLuaFunction::CallOnce(int resultCount) {
         return status;
     }
     const int handler = lua_gettop(state) + 1;
-    GetGlobalRaw(state, "_ALERT");
+    PushAlertHandler(state);
     Push();
     const int status = lua_pcall(state, 0, resultCount, handler);
     if (status != 0) {

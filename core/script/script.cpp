@@ -152,6 +152,45 @@ int Alert(lua_State* state) {
     return 0;
 }
 
+// The handler of PushAlertHandler, and of GuardErrorHandler with the script's handler as its
+// upvalue. The framework's own "_ALERT" is called directly: it cannot wait, and the usual
+// error costs no further call.
+int HandleError(lua_State* state) {
+    lua_settop(state, 1);
+    if (lua_isnone(state, lua_upvalueindex(1))) {
+        GetGlobalRaw(state, "_ALERT");
+    } else {
+        lua_pushvalue(state, lua_upvalueindex(1));
+    }
+    if (lua_tocfunction(state, -1) == &Alert) {
+        lua_pop(state, 1);
+        return Alert(state);
+    }
+    lua_pushvalue(state, 1);
+    int status;
+    {
+        TNativeReadScope handler;
+        // Part of the run the error ended, as a handler Lua calls itself would be.
+        TScriptLimits::JoinOpenRun(state);
+        status = lua_pcall(state, 1, 1, 0);
+    }
+    if (status == 0) {
+        return 1;
+    }
+    if (TScript::IsEnding(state)) {
+        return 0;  // a script being deleted, not a fault
+    }
+    const TScriptLimits* limits = TScriptLimits::Of(state);
+    const char* failure = lua_tostring(state, -1);
+    // A refused wait is logged as it is refused, and a stop as its run ends.
+    if (failure != nullptr && std::strstr(failure, kReadWait) == nullptr &&
+        (limits == nullptr || !limits->IsStopped())) {
+        Log(Format("Lua error: the error handler failed: %s", failure));
+    }
+    lua_settop(state, 1);
+    return Alert(state);
+}
+
 // The fiber coroutine running now, the innermost one; per thread, as fibers are.
 thread_local TLuaThread* gRunningFiber = nullptr;
 
@@ -199,6 +238,29 @@ bool IsMainThread(lua_State* state) {
 }
 
 }  // namespace
+
+void PushAlertHandler(lua_State* state) {
+    // Kept in the registry: a protected call pushes it as cheaply as it would read a global.
+    if (!PushKeptFunction(state, &HandleError)) {
+        lua_pushnil(state);  // a state with no room left: an error there ends with no handler
+    }
+}
+
+void GuardErrorHandler(lua_State* state, int index) {
+    index = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(state) + index + 1 : index;
+    // "_ALERT" itself, as the message loop hands it with each command, has the kept handler
+    // stand in for it: a state at its limit still runs its commands.
+    GetGlobalRaw(state, "_ALERT");
+    const bool alert = lua_rawequal(state, -1, index) != 0;
+    lua_pop(state, 1);
+    if (alert) {
+        PushAlertHandler(state);
+    } else {
+        lua_pushvalue(state, index);
+        lua_pushcclosure(state, &HandleError, 1);
+    }
+    lua_replace(state, index);
+}
 
 void GetGlobalRaw(lua_State* state, const char* name) {
     lua_pushstring(state, name);
@@ -548,7 +610,7 @@ void TLuaThread::RunOnFiber() {
     // The function lies below the arguments of the first resume.
     lua_State* state = GetMainState();
     const int function = lua_gettop(state) - passedValues_;
-    GetGlobalRaw(state, "_ALERT");
+    PushAlertHandler(state);
     lua_insert(state, function);
     fiberStatus_ = lua_pcall(state, passedValues_, 0, function);
     LogMemoryError(state, fiberStatus_);
@@ -836,6 +898,9 @@ void TScript::RegisterBuiltins() {
         Log(Format("Lua error: the built-ins could not be defined: %s",
                    lua_get_tstring(state, -1)));
     }
+    // Made here, in the framework's own room: every protected call pushes it later, whatever
+    // room the script has left by then.
+    PushAlertHandler(state);
     lua_settop(state, top);
 }
 
@@ -904,10 +969,10 @@ bool TScript::InjectFunction() {
 
 namespace {
 
-// Calls the function below its arguments with "_ALERT" as the handler.
+// Calls the function below its arguments with the handler that hands errors to "_ALERT".
 int CallWithAlert(lua_State* state, int argumentCount, int resultCount) {
     const int functionIndex = lua_gettop(state) - argumentCount;
-    GetGlobalRaw(state, "_ALERT");
+    PushAlertHandler(state);
     lua_insert(state, functionIndex);
     const int status = lua_pcall(state, argumentCount, resultCount, functionIndex);
     LogMemoryError(state, status);
@@ -1060,12 +1125,12 @@ bool TScript::StartContinuation(lua_State* from) {
 
 namespace {
 
-// Hands a message to the script's "_ALERT".
+// Hands a message to the script's "_ALERT", as an error is handed to it.
 int AlertMessage(lua_State* state) {
     const char* message = static_cast<const char*>(lua_touserdata(state, 1));
-    GetGlobalRaw(state, "_ALERT");
+    lua_settop(state, 0);
     lua_pushstring(state, message);
-    lua_call(state, 1, 0);
+    HandleError(state);
     return 0;
 }
 
@@ -1094,7 +1159,15 @@ void TScript::DoLuaString(const TString& text, int length, int resultCount) {
         // Only a result still lying here is popped: one taken elsewhere would leave the pop
         // below the stack's base, breaking every later call made on this state.
         bool resultsLeft = false;
-        if (CallFunction(0, resultCount > 0 ? resultCount : 1, &resultsLeft) == 0) {
+        int status;
+        {
+            // Native code runs a text of its own with its objects in hand (a window it
+            // updates, a system it sets up). A continuation the text returns starts on a fiber
+            // of its own, which may wait.
+            TNativeReadScope read;
+            status = CallFunction(0, resultCount > 0 ? resultCount : 1, &resultsLeft);
+        }
+        if (status == 0) {
             if (resultCount <= 0 && resultsLeft) {
                 lua_pop(state, 1);
             }
@@ -1120,6 +1193,8 @@ void TScript::DoLuaString(const TString& text, int length, int resultCount) {
             room = lua_checkstack(running, 2) != 0;
         }
         if (room) {
+            // A handler of errors: the error is told to it while the text's caller waits.
+            TNativeReadScope handler;
             lua_cpcall(running, &OfferErrorMessage, const_cast<char*>(message.CStr()));
         }
         lua_settop(running, top);

@@ -285,6 +285,18 @@ private:
     TLuaThread* fiber_;
 };
 
+// Pushes the error handler every protected call into a script is given. It hands the error to
+// the script's "_ALERT" (the framework's own, which logs it, unless a script replaced it) as a
+// callback of native code: the error is on its way to a native caller that holds its objects
+// across the call, so the handler may not wait, wherever it runs, and whatever it answers is
+// the call's error value. A handler that fails (a wait refused, an error of its own) ends
+// there, and the error it was handed is logged as the framework's handler logs it. Called as a
+// function with a message, it hands the message on the same way.
+void PushAlertHandler(lua_State* state);
+// Puts in place of the handler at `index` (a function a script gave) one that calls it as
+// PushAlertHandler's calls "_ALERT". A script's own handler takes a block, which may raise.
+void GuardErrorHandler(lua_State* state, int index);
+
 // The global `name` of `state`, pushed, and the value on top set as that global (popped).
 // Both go raw: a script's guard on its globals (raising metamethods on the globals table)
 // never runs inside native code, where nothing could catch what it raises.

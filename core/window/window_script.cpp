@@ -358,6 +358,10 @@ void SetGlobal(lua_State* state, const char* name, Function function) {
 int RunProtected(lua_State* state) {
     luaL_checkany(state, 2);
     const int handler = lua_isnil(state, 1) ? 0 : 1;
+    if (handler != 0) {
+        // The call may wait (a command in the message loop), its error handler never.
+        GuardErrorHandler(state, handler);
+    }
     const int status = lua_pcall(state, lua_gettop(state) - 2, LUA_MULTRET, handler);
     if (status == LUA_ERRMEM && handler != 0) {
         // Lua hands a lack of memory to no handler: told here, for the handler's sake.
@@ -517,8 +521,11 @@ lua_State* TWindowScript::QueueState() const {
 void TWindowScript::RunFixedText(int reference, const char* what) {
     lua_State* state = QueueState();
     const int top = lua_gettop(state);
-    GetGlobalRaw(state, "_ALERT");
+    PushAlertHandler(state);
     lua_rawgeti(state, LUA_REGISTRYINDEX, reference);
+    // The text reaches the script's globals and "table.insert" while the message it queues,
+    // and whoever delivers it, wait on its end.
+    TNativeReadScope read;
     if (!lua_isfunction(state, -1) || lua_pcall(state, 0, 0, top + 1) != 0) {
         Log(Format("Window script: %s failed", what));
     }
@@ -617,9 +624,13 @@ int TWindowScript::Resume(int argumentCount) {
     lua_pushnil(own);
     SetGlobalRaw(own, "gDeferredCommand");
     const int handler = lua_gettop(own);
-    GetGlobalRaw(own, "_ALERT");
+    PushAlertHandler(own);
     lua_insert(own, handler);
-    lua_pcall(own, 0, 1, handler);  // a failure leaves what the handler gave
+    {
+        // The command runs outside the coroutine while this resume waits on it.
+        TNativeReadScope command;
+        lua_pcall(own, 0, 1, handler);  // a failure leaves what the handler gave
+    }
     lua_remove(own, handler);
     lua_xmove(own, GetState(), 1);
     return Resume(1);

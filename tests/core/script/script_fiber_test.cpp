@@ -41,6 +41,10 @@ protected:
         lua_setfield(state, LUA_GLOBALSINDEX, "callfunction");
         LuaPushMethod(state, this, &FiberFixture::StartOther);
         lua_setfield(state, LUA_GLOBALSINDEX, "startother");
+        PushMemberClosure(state, this, &FiberFixture::RunText);
+        lua_setfield(state, LUA_GLOBALSINDEX, "runtext");
+        PushMemberClosure(state, this, &FiberFixture::RunFile);
+        lua_setfield(state, LUA_GLOBALSINDEX, "runfile");
     }
 
     static int Wait(lua_State* state) { return TScript::Yield(state, 0); }
@@ -83,6 +87,10 @@ protected:
         other->DoLuaString("return function() wait() waited = 1 end");
         return 0;
     }
+
+    // Runs a text or a file through the script, as game code runs its own.
+    void RunText(TString text) { script->DoLuaString(text); }
+    void RunFile(TString name) { script->DoFile(name); }
 
     // Defines `body` as the continuation of a global function and starts it.
     void Start(const std::string& body) {
@@ -163,6 +171,59 @@ TEST_F(FiberFixture, AnotherFiberStartedInsideANativeReadMayStillWait) {
     other->Animate();
     EXPECT_EQ(other->GetGlobalNumber("waited"), 1);
     EXPECT_EQ(log.Text(), "");
+}
+
+// An error handler runs as the error heads for a native caller with its objects in hand: a
+// script's "_ALERT" or "LuaErrorMessage" that waits is refused wherever native code hands it an
+// error, the error is still logged, and the coroutine waits only where it waits itself. What a
+// call meant to wait runs may still wait with those handlers in place.
+TEST_F(FiberFixture, AnErrorHandlerThatWaitsIsRefusedWhereverNativeCodeCallsIt) {
+    test::TScratchAssets assets;
+    assets.Write("broken.lua", "x = = 1\n");
+    assets.Write("waits.lua", "wait()\n");
+    script->DoLuaString("framework_alert = _ALERT");
+    const struct {
+        const char* code;
+        const char* logged;  // the error handed to the handler; null: the code waits
+    } cases[] = {
+        {"callback(function() error('in a callback') end)", "]:1: in a callback"},
+        {"callfunction(function() error('in a handle') end)", "]:1: in a handle"},
+        {"runtext('error(\"in a text\")')", "]:1: in a text"},
+        {"runtext('x = = 1')", "unexpected symbol near '='"},
+        {"runfile('broken.lua')", "broken.lua:1: unexpected symbol near '='"},
+        {"callback(function() wait() end)", nullptr},
+        {"runfile('waits.lua')", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        test::TLogCapture log;
+        Start(std::string("_ALERT = function() wait() end; LuaErrorMessage = _ALERT; step = 1; ") +
+              c.code + "; step = 2; wait(); step = 3");
+        if (c.logged == nullptr) {
+            EXPECT_EQ(Number("step"), 1);
+            script->Animate();
+        } else {
+            EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
+            EXPECT_NE(log.Text().find("cannot wait inside a table read or callback of native code"),
+                      std::string::npos)
+                << log.Text();
+        }
+        EXPECT_EQ(Number("step"), 2);
+        EXPECT_TRUE(script->IsYielded());
+        script->Animate();
+        EXPECT_EQ(Number("step"), 3);
+        EXPECT_EQ(script->GetActiveChild(), nullptr);
+        script->DoLuaString("_ALERT = framework_alert; LuaErrorMessage = nil");
+    }
+    // The coroutine's own base call may wait anywhere below it, but not in its handler: the
+    // coroutine ends with its error logged.
+    test::TLogCapture log;
+    Start("_ALERT = function() wait() end; error('at the base')");
+    EXPECT_EQ(script->GetActiveChild(), nullptr);
+    EXPECT_NE(log.Text().find("]:1: at the base"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("cannot wait inside a table read or callback of native code"),
+              std::string::npos)
+        << log.Text();
 }
 
 TEST_F(FiberFixture, ValuesPassBothWaysAtAWait) {

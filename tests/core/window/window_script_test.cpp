@@ -356,6 +356,37 @@ TEST(WindowScript, AFailingCommandIsLoggedAndTheLoopGoesOn) {
     EXPECT_NE(dialogs.log.Text().find("button broke"), std::string::npos);
 }
 
+// The message loop's commands may wait, their error handler never: a script's "_ALERT" that
+// waits is refused where a failing command hands it the error, the error is logged, and the loop
+// takes the next message itself.
+TEST(WindowScript, ACommandsErrorHandlerCannotWaitAndTheLoopGoesOn) {
+    const struct {
+        const char* queued;  // run in the coroutine before its loop
+        const char* sent;    // run from outside while the loop waits
+        const char* logged;
+    } cases[] = {
+        {"table.insert(gCommandQueue, function() error('queued broke') end)", "", "queued broke"},
+        {"", "error('sent broke')", "sent broke"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        Dialogs dialogs;
+        dialogs.Start(std::string("_ALERT = function() WaitForMessage() end\n") + c.queued +
+                      "\nwhile true do local m = WaitForMessage(); last = m and m.name end");
+        if (*c.sent != '\0') {
+            dialogs.script->DoLuaString(c.sent);
+        }
+        dialogs.Deliver(TMessage::kGeneric, "still here");
+        EXPECT_EQ(dialogs.Global("last"), "still here");
+        EXPECT_TRUE(dialogs.script->IsWaitingForMessage());
+        EXPECT_NE(dialogs.log.Text().find(c.logged), std::string::npos) << dialogs.log.Text();
+        EXPECT_NE(
+            dialogs.log.Text().find("cannot wait inside a table read or callback of native code"),
+            std::string::npos)
+            << dialogs.log.Text();
+    }
+}
+
 TEST(WindowScript, AnErrorEscapingTheCoroutineEndsTheScript) {
     Dialogs dialogs;
     dialogs.Start("WaitForMessage(); error('dialog broke')");

@@ -184,6 +184,15 @@ const std::vector<road_case>& Cases() {
                DemoFile(kHallFile)}},
          road::hall_then_pause,
          "cannot wait inside a table read or callback of native code"},
+        {"the hall's error handler waits and its background fails as it is drawn",
+         {{kHallFile,
+           "_ALERT = function() for i = 1, 2 do WaitForMessage() end end\n" + DemoFile(kHallFile) +
+               "local failed = false\n"
+               "level[1].on_print_fnc = function()\n"
+               "  if not failed then failed = true error('the hall fails as it is drawn') end\n"
+               "end\n"}},
+         road::hall_menu_hall_then_pause,
+         "cannot wait inside a table read or callback of native code"},
         {"the Options window's file fails",
          {{"windows/options/options.lua", "local page = 0\nerror('no options')\n"}},
          road::menu_then_play,
