@@ -502,8 +502,9 @@ std::string StoredScores(const fs::path& scratch) {
 // holds one row, as the clean end leaves it, and nothing of a killed rewrite stays beside it.
 // The same with the disk full from the first write after the landing's window is clicked (the
 // time played), its one notice answered with Play on and the summary's Continue trying the end
-// again untold (tests/game/flow/play_end_refused.txt, which a second notice would stop): the
-// next start on a good disk ends the story again, and scores it once.
+// again untold (tests/game/flow/play_end_refused.txt, which a second notice there would stop),
+// and the quit's own notice answered Quit unsaved: the next start on a good disk ends the story
+// again, and scores it once.
 TEST(CrashEnd, AStoryKilledOrRefusedAtItsEndScoresOnce) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
     end_writes end;
@@ -553,6 +554,7 @@ TEST(CrashEnd, AStoryKilledOrRefusedAtItsEndScoresOnce) {
             const std::string log = ReadAll(ended.log);
             EXPECT_NE(log.find("2 refused saves are told together"), std::string::npos) << log;
             EXPECT_NE(log.find("not told again"), std::string::npos) << log;
+            EXPECT_NE(log.find("The program quits unsaved"), std::string::npos) << log;
         }
         const bool stored = StoredEnd(scratch.Path()) == "finished 1, saved game 0";
         options.script =
