@@ -1,5 +1,6 @@
 #include "core/prefs/prefs_db_data.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -467,9 +468,19 @@ bool TPrefsDBData::KeepInMemory() {
 }
 
 bool TPrefsDBData::SetOddCompanionsAside() {
+    // SQLite keeps the companions of a file reached through a symbolic link beside the file
+    // itself, not beside the link.
+    std::string base = path_;
+    struct stat link;
+    if (lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* resolved = realpath(path_.c_str(), nullptr)) {
+            base = resolved;
+            std::free(resolved);
+        }
+    }
     bool moved = true;
     for (const char* suffix : {kJournalSuffix, kWalSuffix, kShmSuffix}) {
-        const std::string companion = path_ + suffix;
+        const std::string companion = base + suffix;
         const char* kind = NotAFileKind(companion.c_str());
         if (kind == nullptr && IsLinkToNothing(companion)) {
             kind = kLinkToNothing;

@@ -308,6 +308,43 @@ TEST(PrefsDBDataTest, SomethingOtherThanAFileInItsPlaceIsKeptAsideUnopened) {
     }
 }
 
+// A players' file kept elsewhere through a symbolic link has its companions beside the file
+// itself, where SQLite keeps them: a named pipe there is set aside like one beside the link, and
+// never holds the open. In a child process, which a wait would hold.
+TEST(PrefsDBDataTest, ALinkedFilesOddCompanionsBesideItsTargetAreSetAside) {
+    TTempFolder folder;
+    std::filesystem::create_directories(folder.File("kept"));
+    std::filesystem::create_directories(folder.File("data"));
+    const std::string target = folder.File("kept/prefsdb.dat");
+    {
+        TPrefsDBData data(target, true);
+        data.SelectInstall("a");
+        Put(data, 0, "name", "Ann");
+        ASSERT_TRUE(data.Commit());
+    }
+    const std::string path = folder.File("data/prefsdb.dat");
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    std::remove((target + "-wal").c_str());
+    ASSERT_EQ(mkfifo((target + "-wal").c_str(), 0600), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TPrefsDBData data(path, true);
+        data.SelectInstall("a");
+        _exit(Get(data, 0, "name") == "Ann" && !data.CompanionsSetAside().empty() ? 0 : 1);
+    }
+    int status = 0;
+    if (!ks50_testing::WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; })) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        FAIL() << "the child waited on the pipe beside the link's target";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(std::filesystem::symlink_status(target + "-wal.damaged").type(),
+              std::filesystem::file_type::fifo);
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(path)));
+}
+
 // A first start killed while it makes the database, before the file holds its first page,
 // leaves an empty file with the journal of that write beside it: a creation that never ended,
 // not a database cut to nothing. The next start makes the database without a word of damage.
