@@ -593,14 +593,20 @@ int CallSend(lua_State* state) {
     return 0;
 }
 
-TEST_F(MessageFixture, DebugRunsTraceTheSenderTheSendAndTheReply) {
-    KS50::TWindowManager windows;
+// The windows' script, with `send` (CallSend) among its globals.
+KS50::TScript* ScriptWithSend(KS50::TWindowManager& windows, MessageFixture* fixture) {
     windows.SetScript(std::make_unique<KS50::TWindowScript>());
     KS50::TScript* game = windows.GetScript();
     lua_State* state = game->GetState();
-    lua_pushlightuserdata(state, this);
+    lua_pushlightuserdata(state, fixture);
     lua_pushcclosure(state, CallSend, 1);
     lua_setglobal(state, "send");
+    return game;
+}
+
+TEST_F(MessageFixture, DebugRunsTraceTheSenderTheSendAndTheReply) {
+    KS50::TWindowManager windows;
+    KS50::TScript* game = ScriptWithSend(windows, this);
     debug_mode_set(true);
     std::vector<int> colors;
     game_log_console_set([&](const TString& line, int color) {
@@ -631,12 +637,7 @@ TEST_F(MessageFixture, DebugRunsTraceTheSenderTheSendAndTheReply) {
 TEST_F(MessageFixture, AWaitInsideTheReadOfAMessagesArgumentsIsRefused) {
     KS50::test::TLogCapture log;
     KS50::TWindowManager windows;
-    windows.SetScript(std::make_unique<KS50::TWindowScript>());
-    KS50::TScript* game = windows.GetScript();
-    lua_State* state = game->GetState();
-    lua_pushlightuserdata(state, this);
-    lua_pushcclosure(state, CallSend, 1);
-    lua_setglobal(state, "send");
+    KS50::TScript* game = ScriptWithSend(windows, this);
     game->DoLuaString(
         "return function()\n"
         "  send(setmetatable({ y = 2 }, { __index = function() for i = 1, 2 do WaitForMessage() "
