@@ -386,7 +386,10 @@ void InstanceLock::Listen() {
             if (entries[i + 2].revents != 0 && !Read(&requests[i])) {
                 close(requests[i].fd);
             } else {
-                requests[kept++] = std::move(requests[i]);
+                if (kept != i) {
+                    requests[kept] = std::move(requests[i]);
+                }
+                ++kept;
             }
         }
         requests.resize(kept);
@@ -479,7 +482,8 @@ int InstanceLock::AnswerWaiting() {
                                  .count();
     int next = -1;
     std::size_t kept = 0;
-    for (Request& request : requests_) {
+    for (std::size_t i = 0; i < requests_.size(); ++i) {
+        const Request& request = requests_[i];
         const char* answer = nullptr;
         if (request.waiting && request.takenBefore != taken) {
             answer = shown ? kRaisedAnswer : kUnseenAnswer;
@@ -494,7 +498,10 @@ int InstanceLock::AnswerWaiting() {
             SendAnswer(request.fd, answer);
             close(request.fd);
         } else {
-            requests_[kept++] = std::move(request);
+            if (kept != i) {
+                requests_[kept] = std::move(requests_[i]);
+            }
+            ++kept;
         }
     }
     requests_.resize(kept);

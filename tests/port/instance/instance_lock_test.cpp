@@ -226,10 +226,12 @@ TEST(InstanceLock, ARequestSlowToArriveIsAnsweredAndHoldsUpNoOther) {
     RaiseCounter raises;
     ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
     first->FrameBegun();
+    // The request comes in two pieces, the second only once another start has its answer.
     const int slow = ConnectLocal(first->SocketPath(), ks50_testing::kHangMilliseconds);
     ASSERT_GE(slow, 0);
+    ASSERT_TRUE(WriteAll(slow, "rai", 3, ks50_testing::kHangMilliseconds));
     EXPECT_EQ(AskAndWait(kProgram, folder.Path()), Handover::kRaised);
-    ASSERT_TRUE(WriteAll(slow, "raise\n", 6, ks50_testing::kHangMilliseconds));
+    ASSERT_TRUE(WriteAll(slow, "se\n", 3, ks50_testing::kHangMilliseconds));
     char answer[8] = {};
     ASSERT_TRUE(WaitReadable(slow, ks50_testing::kHangMilliseconds));
     EXPECT_EQ(recv(slow, answer, sizeof(answer) - 1, 0), 3);
