@@ -249,6 +249,7 @@ TEST(InstanceLock, AnotherProcessIsTurnedAwayAndRaisesTheFirst) {
     ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
     first->FrameBegun();
 
+    // A fork taken while the listener still allocates would leave the child waiting for good.
     port_test::WaitForAThreadInPoll();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
