@@ -366,9 +366,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The game's key of its stored files (game/windows/game_entry.cpp).
-constexpr const char* kGameKey = "Rm3xQp9LtWzk";
-
 KS50::TWindow* Find(const char* name) {
     return game_test::FindUnderRoot(name);
 }
@@ -580,7 +577,8 @@ void WalChecksum(const std::string& bytes, size_t from, size_t length, bool big_
 // count names it) as the write of its last frame's page is asked: the frames after the last one
 // that ended a stored transaction, by their headers, all written by then. A refused transaction
 // leaves its frames in the log for the next one to write over: a frame is the log's only while
-// its salts and checksum hold, and the frame whose page is being written holds neither yet.
+// its salts and checksum hold, and the checksum of the frame whose page is being written does
+// not hold yet.
 unit_target TransactionBeingCommitted(const std::string& wal, int frames) {
     unit_target target;
     const std::vector<std::string> logs = OpenFiles([&wal](const std::string& path) {
@@ -1469,9 +1467,12 @@ std::string StoredState(const fs::path& data_folder) {
         }
     }
     // The score table's rows and medals: a finished story gives one row, however its end went.
+    // It is read with the key of the run's stores, the one the players' file was just read with
+    // (a game run in this process sets none of its own); a table there that cannot be read says
+    // so, rather than pass for an empty one.
     KS50::THiscoreLocalData scores;
-    KS50::TCipher cipher(kGameKey);
-    KS50::LoadLocalStore(scores, cipher);
+    KS50::TCipher cipher(KS50::TSettings::Get("encryptionkey", ""));
+    const bool table_read = KS50::LoadLocalStore(scores, cipher);
     size_t rows = 0;
     size_t medals = 0;
     for (const auto& [mode, table] : scores.tables) {
@@ -1481,6 +1482,9 @@ std::string StoredState(const fs::path& data_folder) {
         medals += list.size();
     }
     state << ", score rows " << rows << ", medals " << medals;
+    if (!table_read && fs::exists(data_folder / "hiscore.dat")) {
+        state << ", the score table unreadable";
+    }
     // The volume file the game writes beside the store, as Flash content reads it: the texts of
     // its cells, in order.
     state << ", volume file " << VolumeFileOf(data_folder / "flashvolume.xml");
@@ -1644,13 +1648,14 @@ public:
             }
             SCOPED_TRACE("run " + std::to_string(round + 1) + ", refusing units " + Listed(chosen));
             const int failed_before = FailedParts();
-            run_one(chosen, [&](run_seen start) { return run(start, round); });
+            const std::string fates =
+                run_one(chosen, [&](run_seen start) { return run(start, round); });
             // A line a run for the record of the sweep: what it refused, told, and whether it
-            // held.
-            std::printf("sweep %s, run %d: %zu units refused, %zu told, %d notices%s: %s\n",
+            // held; then each refusal, what it wrote and what became of it.
+            std::printf("sweep %s, run %d: %zu units refused, %zu told, %d notices%s: %s%s\n",
                         button_, round + 1, Plan().refused.size(), Plan().told.size(),
                         Seen().notices, Plan().unsaved ? ", gone unsaved" : "",
-                        FailedParts() == failed_before ? "as the clean run" : "odd");
+                        FailedParts() == failed_before ? "as the clean run" : "odd", fates.c_str());
         }
         for (size_t i = 0; i < units_.size(); ++i) {
             EXPECT_GE(refused_[i], 1) << Named(units_, i) << " was refused in no run";
@@ -1679,7 +1684,9 @@ private:
         return list;
     }
 
-    void run_one(const std::vector<bool>& chosen, const std::function<std::string(run_seen)>& run) {
+    // The run refusing the `chosen` units, held to the clean run; the refusals' fates.
+    std::string run_one(const std::vector<bool>& chosen,
+                        const std::function<std::string(run_seen)>& run) {
         Plan().reset(units_, chosen, lines_);
         KS50::SetStorageFaultChooser(&RefuseChosenUnits);
         run_seen start;
@@ -1691,8 +1698,12 @@ private:
         for (const size_t i : plan.refused) {
             ++refused_[i];
             const bool told = std::find(plan.told.begin(), plan.told.end(), i) != plan.told.end();
+            const auto carrier = plan.carried_by.find(i);
             fates += "\n  " + Named(units_, i) + ", writing " + Described(plan.targets.at(i)) +
-                     (told ? ": told" : ": not told");
+                     (told ? ": told" : ": not told") +
+                     (carrier == plan.carried_by.end()
+                          ? std::string()
+                          : ", carried by unit " + std::to_string(carrier->second + 1));
         }
         for (const size_t i : Swallowed(plan)) {
             ADD_FAILURE() << Named(units_, i) << ", writing " << Described(plan.targets.at(i))
@@ -1720,6 +1731,7 @@ private:
                 << Differences(stored, kept_) << "the notices were on show for "
                 << Seen().notice_frames << " frames; the refusals:" << fates;
         }
+        return fates;
     }
 
     std::vector<write_unit> units_;
