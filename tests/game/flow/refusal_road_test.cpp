@@ -355,10 +355,11 @@ TEST(RefusalRoad, EveryRefusedWriteIsToldOrCarriedAndTheRestartFindsWhatTheGameS
 // in one answered Play on: each run refuses the first try of every other unit not refused yet
 // (the first run the first, third, fifth..., the second the others). Which refusals a notice
 // tells is what the game's lines say: the line naming what could not be stored names the
-// refusal its thread made, a refused save waits to be told, and a notice tells the game's own
-// save refused or else every refused save waiting, joined. Whichever way the notices are
-// answered, a run that did not go unsaved must reach the road's end and leave the clean run's
-// store, its score table and game variables too.
+// refusal its thread made, and the earlier ones no line named that it writes again (the same
+// file, or every page of their transaction), a refused save waits to be told, and a notice tells
+// the game's own save refused or else every refused save waiting, joined. Whichever way the
+// notices are answered, a run that did not go unsaved must reach the road's end and leave the
+// clean run's store, its score table, game variables and volume file too.
 //
 // A further run fills the disk at the end of the story, from its first write until the
 // player, told, makes room: one refusal, which one notice tells.
@@ -1610,11 +1611,11 @@ std::string Differences(const std::string& stored, const std::string& kept) {
 // on unsaved never reached (Play on at the making of the players' file or at the first player
 // keeps the rest of the run in memory). The player answers every notice once it shows, all
 // with Try again or all with Play on, by a click on it as the window on top. Answered either
-// way, a run must reach the road's end and end with the clean run's store, its score table and
-// game variables too: a refusal told and tried again stores what it refused, one played on is
-// carried by the next commit that succeeds, and one that was never told must have been carried
-// so (a level's table refused as the level is left joins the save that follows; a refusal as
-// the program ends, with nobody left to tell, is carried by the commits before it). A notice
+// way, a run must reach the road's end and end with the clean run's store, its score table, game
+// variables and volume file too: a refusal told and tried again stores what it refused, one played
+// on is carried by the next commit that succeeds, and one that was never told must have been
+// carried so (a level's table refused as the level is left joins the save that follows; a refusal
+// as the program ends, with nobody left to tell, is carried by the commits before it). A notice
 // tells what the game's lines said waited to be told, and no notice tells only refusals told
 // before: a refusal told twice must not pass for another one's notice. A run gone unsaved
 // writes nothing after that, and only the refusals then waiting to be told go untold.
