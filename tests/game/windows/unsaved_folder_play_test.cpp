@@ -22,20 +22,6 @@ namespace {
 
 using namespace play_test;
 
-// Every file of the data folder and its bytes, the debug log aside, which every run writes
-// afresh.
-std::map<std::string, std::string> FilesOf(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    std::error_code error;
-    for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        if (!entry.is_directory() && name != "logfile.txt") {
-            files[name] = ReadAll(entry.path());
-        }
-    }
-    return files;
-}
-
 std::string Names(const std::map<std::string, std::string>& files) {
     std::string names;
     for (const auto& [name, bytes] : files) {
