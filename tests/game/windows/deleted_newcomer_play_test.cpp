@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <spawn.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,11 +23,10 @@
 
 #include "core/prefs/prefs_db.h"
 #include "game/flow/profiles.h"
+#include "tests/game/support/confined_run.h"
 #include "tests/game/support/play_harness.h"
 #include "tests/game/windows/welcome_line.h"
 #include "tests/port/support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -47,19 +45,6 @@ constexpr const char* kMountAndRun =
     "\"$@\"; s=$?\n"
     "cp -a \"$d/.\" \"$d.after/\"\n"
     "exit $s\n";
-
-// Whether this machine lets a test make a mount namespace with a file system of its own.
-bool NamespacesWork() {
-    const char* argv[] = {"unshare", "-rm", "sh", "-c", "mount -t tmpfs tmpfs /mnt", nullptr};
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) != child) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Whether the started process has ended (it is not reaped: the harness waits for it).
 bool Ended(pid_t started) {
