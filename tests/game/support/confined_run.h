@@ -43,6 +43,14 @@ private:
     bool bound_ = false;
 };
 
+// What a test that needs `NamespacesWork` says where the machine denies it: the settings that
+// let it, as the README names them.
+constexpr const char* kNamespacesNeeded =
+    "no mount namespace with a file system of its own can be made here (unshare -rm): let "
+    "unprivileged users make user namespaces (user.max_user_namespaces above 0, "
+    "kernel.unprivileged_userns_clone=1) and, in a container, allow unshare and mount (Docker: "
+    "--security-opt seccomp=unconfined)";
+
 // Whether this machine lets a test make a mount namespace with a file system of its own
 // (`unshare -rm`, which needs no superuser).
 inline bool NamespacesWork() {

@@ -89,11 +89,7 @@ TEST(DeletedNewcomerPlay, ANewcomerDeletedAfterARefusalLeavesTheStoreNamingAPlay
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
     // The full disk is a real one: a green run must have filled it, so a machine that cannot make
     // the namespace fails here rather than passing unseen.
-    ASSERT_TRUE(NamespacesWork())
-        << "no mount namespace with a file system of its own can be made here (unshare -rm): "
-           "let unprivileged users make user namespaces (user.max_user_namespaces above 0, "
-           "kernel.unprivileged_userns_clone=1) and, in a container, allow unshare and mount "
-           "(Docker: --security-opt seccomp=unconfined)";
+    ASSERT_TRUE(NamespacesWork()) << kNamespacesNeeded;
     // Robin alone, and Robin the last of three: the newcomer's index past them all either way.
     const std::vector<std::vector<std::string>> stores = {{"Robin"}, {"Ann", "Bob", "Robin"}};
     for (const std::vector<std::string>& made : stores) {

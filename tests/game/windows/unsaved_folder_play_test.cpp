@@ -58,8 +58,7 @@ enum class unsaved_start { kReadOnlyFile, kFullDisk };
 TEST(UnsavedFolderPlay, AnUnsavedRunPlayedToTheEndLeavesTheDataFolderAsItWas) {
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
     // The full disk is a real one: a machine that cannot make it fails here.
-    ASSERT_TRUE(NamespacesWork())
-        << "no mount namespace with a file system of its own can be made here (unshare -rm)";
+    ASSERT_TRUE(NamespacesWork()) << kNamespacesNeeded;
     const struct {
         const char* what;
         unsaved_start start;
