@@ -4,8 +4,8 @@
 // choice, a game save of the progress, a value of the player's, the story's end and the
 // summary's close after it, a disk that fills (at once or after some writes) and one freed, the
 // quit and the next start. A refusal the game tells waits as its notice does, kept on top: the
-// next step answers it, Try again or Play on, and so does the quit's own notice (Try again or
-// Quit unsaved).
+// next step answers it, Try again or Play on, unless the disk's room changes meanwhile; so do
+// the game save's own notice and the quit's (Try again or Quit unsaved).
 //
 // After every step the store is read back from the file as another program reads it, the score
 // table with it, and held against what every answer promised:
@@ -450,8 +450,13 @@ public:
             const std::string what = one_step();
             check(what);
         }
-        // The run ends as the game ends: the quit, and a start that finds what it left.
-        if (!refused_save_waiting() && !players_->making_waits()) {
+        // The run ends as the game ends: the notices left played on, the quit, and a start that
+        // finds what it left.
+        for (int left = 0; notice_waiting() && left < 8; ++left) {
+            answer(false);
+            check("Play on");
+        }
+        if (!notice_waiting()) {
             check(quit_and_start());
         }
         stop();
@@ -460,12 +465,31 @@ public:
 private:
     bool notice_waiting() const { return refused_save_waiting(); }
 
+    // What a step does while a notice is on show: one of its two buttons, or the disk's room
+    // changed meanwhile (by another program, or by the player making room). Past the input's
+    // end the second button, which gives up: the run ends.
+    enum class answer_byte { again, give_up, freed, filled };
+    answer_byte read_answer() {
+        if (!in_.more()) {
+            return answer_byte::give_up;
+        }
+        return answer_byte(in_.next() % 4);
+    }
+    std::string disk_changed(answer_byte change) {
+        gDisk.full = change == answer_byte::filled;
+        gDisk.fills_at = -1;
+        return gDisk.full ? "the disk is full" : "the disk is freed";
+    }
+
     // One step of the player's, or the answer to the notice on show.
     std::string one_step() {
         if (notice_waiting()) {
-            const bool again = (in_.next() & 1) == 0;
-            answer(again);
-            return again ? "Try again" : "Play on";
+            const answer_byte chosen = read_answer();
+            if (chosen != answer_byte::again && chosen != answer_byte::give_up) {
+                return disk_changed(chosen);
+            }
+            answer(chosen == answer_byte::again);
+            return chosen == answer_byte::again ? "Try again" : "Play on";
         }
         const uint8_t op = in_.next();
         const int count = profiles::num_users();
@@ -489,17 +513,14 @@ private:
             case 7:
                 return close_summary();
             case 8:
-                gDisk.full = true;
-                return "the disk is full";
+                return disk_changed(answer_byte::filled);
             case 9: {
                 const int after = 1 + in_.next() % 12;
                 gDisk.fills_at = gDisk.writes + after;
-                return "the disk fills at the " + std::to_string(after) + "th write from now";
+                return "the disk fills at write " + std::to_string(after) + " from now";
             }
             case 10:
-                gDisk.full = false;
-                gDisk.fills_at = -1;
-                return "the disk is freed";
+                return disk_changed(answer_byte::freed);
             default:
                 return quit_and_start();
         }
@@ -618,7 +639,10 @@ private:
             if (status != pers_manager::kSaveFailed) {
                 continue;
             }
-            if ((in_.next() & 1) == 0 && in_.more()) {
+            const answer_byte chosen = read_answer();
+            if (chosen == answer_byte::freed || chosen == answer_byte::filled) {
+                what += ", " + disk_changed(chosen);
+            } else if (chosen == answer_byte::again) {
                 what += ", Try again";
                 game_->retry_save();
             } else {
@@ -685,7 +709,12 @@ private:
         bool given_up = false;
         if (!players_->run_unsaved() && profiles::unstored() && !profiles::commit(true)) {
             for (;;) {
-                if ((in_.next() & 1) != 0 || !in_.more()) {
+                const answer_byte chosen = read_answer();
+                if (chosen == answer_byte::freed || chosen == answer_byte::filled) {
+                    what += ", " + disk_changed(chosen);
+                    continue;
+                }
+                if (chosen == answer_byte::give_up) {
                     what += ", Quit unsaved";
                     given_up = true;
                     break;
