@@ -629,17 +629,25 @@ private:
     }
 
     // The game's own save of its progress: refused, its notice comes first, and its answer is
-    // the next step's byte (Try again saves again; Play on keeps what it wrote waiting).
+    // the next step's byte (Try again saves again; Play on keeps what it wrote waiting). While
+    // it is up the disk's room may change, and the game itself may write its level's table (a
+    // level left), with a new level or set back to the stored one.
     std::string save_progress() {
         const std::string level = "L" + std::to_string(++tokens_);
         level_.level = level;
         game_->start_save(nullptr, false);
+        write(promised_.current, kLevelKey, level);
         std::string what = "save " + level;
         for (int status = game_->step(); status != pers_manager::kIdle; status = game_->step()) {
             if (status != pers_manager::kSaveFailed) {
                 continue;
             }
-            const answer_byte chosen = read_answer();
+            const uint8_t choice = in_.more() ? in_.next() : 1;
+            if (choice % 6 >= 4) {
+                what += ", " + write_level(choice % 6 == 5);
+                continue;
+            }
+            const auto chosen = answer_byte(choice % 6);
             if (chosen == answer_byte::freed || chosen == answer_byte::filled) {
                 what += ", " + disk_changed(chosen);
             } else if (chosen == answer_byte::again) {
@@ -650,8 +658,20 @@ private:
                 game_->abandon_save(true);
             }
         }
-        write(promised_.current, kLevelKey, level);
         return what;
+    }
+
+    // The level's table written outside a save, as the game writes it when a level is left.
+    std::string write_level(bool set_back) {
+        std::string level = "L" + std::to_string(++tokens_);
+        const std::string stored = stored_value(promised_.current, kLevelKey);
+        if (set_back && stored != "(none)" && !stored.empty()) {
+            level = stored;
+        }
+        level_.level = level;
+        game_->write_blob(game_->key_prefix + "level", level.data(), int(level.size()));
+        write(promised_.current, kLevelKey, level);
+        return "the game writes " + level;
     }
 
     // A value of the player's written at once (the hints used): a new count, or the count
@@ -951,7 +971,9 @@ private:
                         shown = TextOf(std::vector<uint8_t>(bytes.begin(), bytes.end()));
                     }
                 });
-                if (shown != value) {
+                auto other = choices_also_.find({wanted.id, key});
+                if (shown != value &&
+                    (other == choices_also_.end() || other->second.count(shown) == 0)) {
                     Fail(what + ": the game shows \"" + shown + "\" as #" +
                          std::to_string(wanted.id) + "'s " + key + ", not \"" + value + "\"");
                 }
