@@ -5,7 +5,8 @@
 // summary's close after it, a disk that fills (at once or after some writes) and one freed, the
 // quit and the next start. A refusal the game tells waits as its notice does, kept on top: the
 // next step answers it, Try again or Play on, unless the disk's room changes meanwhile; so do
-// the game save's own notice and the quit's (Try again or Quit unsaved).
+// the game save's own notice (under which the game may write its level's table) and the quit's
+// (Try again or Quit unsaved).
 //
 // After every step the store is read back from the file as another program reads it, the score
 // table with it, and held against what every answer promised:
@@ -63,8 +64,9 @@ using KS50::TString;
 constexpr bool kUnsavedNewcomerKeepsEarlierPromises = false;
 // An end of the story stored while another player is current gets its score row all the same.
 constexpr bool kEveryStoredEndGetsItsRow = false;
-// A write equal to the stored value still replaces an older one that waits: the stored player
-// chosen again after a refused choice of another stays the current one.
+// A write equal to the stored value still replaces an older one that waits or is put back: the
+// stored player chosen again after a refused choice of another stays the current one, and a
+// level set back to the stored one under a refused save's notice is not undone by its Play on.
 constexpr bool kEqualWriteReplacesAWaitingOne = false;
 
 constexpr const char* kGameKey = "UXVlbm5hcnlLZXkx";
