@@ -637,7 +637,11 @@ void TScriptLimits::EndRun(int token) {
         stoppedRun_ = -1;
     }
     if (run.stopped) {
-        if (interrupted_.exchange(false, std::memory_order_relaxed)) {
+        // The word the stop answered is spent, but not one on the outermost share that still
+        // stands: the loop of runs around the stopped one is yet to be stopped.
+        const bool shareAsked = depth_ > 0 && verdictShare_.load(std::memory_order_acquire) ==
+                                                  outerShare_.load(std::memory_order_relaxed);
+        if (!shareAsked && interrupted_.exchange(false, std::memory_order_acq_rel)) {
             WantCallPoint(-1);
         }
         Log(Format("Lua error: %s", stopMessage_));
