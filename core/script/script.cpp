@@ -152,6 +152,15 @@ int Alert(lua_State* state) {
     return 0;
 }
 
+// The message of a failed protected call, its error value on top of `state`. A stop is raised
+// with no handler run for it and keeps its message; an error's value is what the handler gave
+// back, and the handler saw the message.
+TString FailureText(lua_State* state, int status) {
+    return lua_type(state, -1) == LUA_TSTRING ? lua_get_tstring(state, -1)
+           : gLastAlert.IsNotEmpty()          ? gLastAlert
+                                              : Format("status %d", status);
+}
+
 // The handler of PushAlertHandler, and of GuardErrorHandler with the script's handler as its
 // upvalue. The framework's own "_ALERT" is called directly: it cannot wait, and the usual
 // error costs no further call.
@@ -612,8 +621,13 @@ void TLuaThread::RunOnFiber() {
     const int function = lua_gettop(state) - passedValues_;
     PushAlertHandler(state);
     lua_insert(state, function);
-    fiberStatus_ = lua_pcall(state, passedValues_, 0, function);
+    gLastAlert = TString();
+    fiberStatus_ =
+        CallWaitableEntry(state, passedValues_, 0, function, TWaitableEntry::kCoroutineBody);
     LogMemoryError(state, fiberStatus_);
+    if (fiberStatus_ != 0) {
+        failure_ = FailureText(state, fiberStatus_);
+    }
     lua_settop(state, function - 1);  // the handler, and the error value on failure
 }
 
@@ -637,6 +651,12 @@ int TLuaThread::ResumeOwn(int argumentCount) {
     gRunningFiber = outer;
     runningInside_ = owner.SetRunningState(resumer);
     return fiber_->IsFinished() ? fiberStatus_ : LUA_YIELD;
+}
+
+int CallWaitableEntry(lua_State* state, int argumentCount, int resultCount, int handler,
+                      TWaitableEntry /*entry*/) {
+    // No TNativeReadScope: what the entry runs may wait, unless a call around it refuses.
+    return lua_pcall(state, argumentCount, resultCount, handler);
 }
 
 TNativeReadScope::TNativeReadScope() : fiber_(gRunningFiber) {
@@ -934,6 +954,7 @@ int TScript::Resume(int argumentCount) {
         if (status == LUA_YIELD) {
             return status;
         }
+        failure_ = activeChild_->failure_;
         activeChild_.reset();
         return status;
     }
@@ -954,8 +975,9 @@ int TScript::ResumeOwn(int argumentCount) {
         owner.SetRunningState(resumer);
     }
     if (status != 0 && status != LUA_YIELD) {
+        failure_ = lua_get_tstring(state_, -1);
         if (!TRunScope::Stopped(state_)) {  // a stop is logged as its run ends
-            Log(Format("Lua error: %s", lua_get_tstring(state_, -1)));
+            Log(Format("Lua error: %s", failure_));
         }
         lua_pop(state_, 1);
     }
@@ -1037,6 +1059,8 @@ int TScript::CallFunction(int argumentCount, int resultCount, bool* resultsLeft)
     int status;
     {
         TCallScope scope(&Owner().callDepth_);
+        // Native code calls with its own objects in hand: nothing it runs may wait.
+        TNativeReadScope native;
         if (IsYielded() && resultCount <= 1) {
             status = RunDeferred(argumentCount, resultCount);
             if (status == kTakenOver) {
@@ -1059,7 +1083,15 @@ int TScript::CallFunction(int argumentCount, int resultCount, bool* resultsLeft)
     }
     *resultsLeft = true;
     if (resultCount == 1 && !IsYielded() && lua_isfunction(caller, -1)) {
-        *resultsLeft = !StartContinuation(caller);
+        int started = 0;
+        *resultsLeft = !StartContinuation(caller, &started);
+        if (started != 0 && started != LUA_YIELD) {
+            // The function the call returned is the rest of its run: its failure before it
+            // first waits is the call's, as a failed call leaves it.
+            lua_push_tstring(caller, failure_);
+            *resultsLeft = true;
+            return started;
+        }
     }
     return 0;
 }
@@ -1100,7 +1132,7 @@ int TScript::CallBesideSuspended(int argumentCount, int resultCount) {
     return status;
 }
 
-bool TScript::StartContinuation(lua_State* from) {
+bool TScript::StartContinuation(lua_State* from, int* status) {
     // A coroutine that is running (native code called from inside it) must not be deleted
     // under its own feet: its continuation stays on the stack as the call's result.
     if (activeChild_ && !activeChild_->IsYielded()) {
@@ -1119,7 +1151,7 @@ bool TScript::StartContinuation(lua_State* from) {
     }
     lua_xmove(from, child->state_, 1);
     activeChild_ = std::move(child);
-    Resume(0);
+    *status = Resume(0);
     return true;
 }
 
@@ -1159,14 +1191,9 @@ void TScript::DoLuaString(const TString& text, int length, int resultCount) {
         // Only a result still lying here is popped: one taken elsewhere would leave the pop
         // below the stack's base, breaking every later call made on this state.
         bool resultsLeft = false;
-        int status;
-        {
-            // Native code runs a text of its own with its objects in hand (a window it
-            // updates, a system it sets up). A continuation the text returns starts on a fiber
-            // of its own, which may wait.
-            TNativeReadScope read;
-            status = CallFunction(0, resultCount > 0 ? resultCount : 1, &resultsLeft);
-        }
+        // Refuses a wait, as every call from native code does: a continuation the text
+        // returns starts on a fiber of its own, which may wait.
+        const int status = CallFunction(0, resultCount > 0 ? resultCount : 1, &resultsLeft);
         if (status == 0) {
             if (resultCount <= 0 && resultsLeft) {
                 lua_pop(state, 1);
@@ -1232,11 +1259,7 @@ bool TScript::DoFile(const TString& name, TString* failure) {
     if (status != 0) {
         Log(Format("Failed to run script %s: %d", name, status));
         if (failure != nullptr) {
-            // A stop is raised with no handler run for it and keeps its message; an error's
-            // value is what the handler gave back, and the handler saw the message.
-            *failure = lua_type(state, -1) == LUA_TSTRING ? lua_get_tstring(state, -1)
-                       : gLastAlert.IsNotEmpty()          ? gLastAlert
-                                                          : Format("status %d", status);
+            *failure = FailureText(state, status);
         }
         lua_settop(state, top);
         return false;

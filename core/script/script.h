@@ -6,11 +6,12 @@
 // step until it returns.
 //
 // A continuation runs on a fiber (its own machine stack) unless the setting `nojit` is on: its
-// function is called under lua_pcall on the fiber, and a wait anywhere below it (a native
-// function calling TScript::Yield, or `coroutine.yield` of that coroutine, also from inside a
-// `dofile`d chunk, a `pcall` or a native callback) switches back to the resumer. Coroutines a
-// script makes itself keep Lua's own `coroutine.yield`. No Lua error and no C++ exception
-// crosses a switch, and nothing runs on a suspended coroutine's stack.
+// function is called under lua_pcall on the fiber, and a wait below it (a native function
+// calling TScript::Yield, or `coroutine.yield` of that coroutine, also from inside a `dofile`d
+// chunk or a `pcall`) switches back to the resumer; inside a call from native code the wait is
+// refused (script_waits.h). Coroutines a script makes itself keep Lua's own `coroutine.yield`. No
+// Lua error and no C++ exception crosses a switch, and nothing runs on a suspended coroutine's
+// stack.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,7 @@
 
 #include "core/math/vector.h"
 #include "core/script/script_limits.h"
+#include "core/script/script_waits.h"
 #include "core/text/string.h"
 #include "core/thread/anim_task.h"
 
@@ -127,8 +129,9 @@ public:
     TWaitPoint GetWaitPoint() const;
 
     // Compiles and runs a script file named by a virtual name; true on success. A missing
-    // file is false without a log line. A file that fails to compile or run leaves its error
-    // in `failure` (when given): the message with the file and line it names.
+    // file is false without a log line. A file that fails to compile or run, or whose returned
+    // continuation fails before its first wait, leaves its error in `failure` (when given): the
+    // message with the file and line it names.
     bool DoFile(const TString& name, TString* failure = nullptr);
 
     // Compiles and runs the first `length` bytes of Lua text (-1, or more than it holds: the
@@ -141,7 +144,9 @@ public:
     // protected mode with "_ALERT" as handler. 0 on success, else the Lua error status. While
     // the coroutine is suspended, the call (with at most one result) is first offered to
     // InjectFunction as a closure; refused, it runs at once on this script's own state. A
-    // single result that is a function starts as the new coroutine.
+    // single result that is a function starts as the new coroutine, and runs until its first
+    // wait: when it fails there, the call has failed, with the coroutine's error value on top.
+    // The call refuses a wait (script_waits.h); the coroutine it starts may wait.
     int RunFunction(int argumentCount, int resultCount);
 
     // Globals. Each leaves the stack as it found it.
@@ -202,7 +207,8 @@ private:
     int CallBesideSuspended(int argumentCount, int resultCount);
     // True when it took the continuation off the top of `from`, the thread the call was made
     // from: this script's own, unless a coroutine of it was active then and ended in the call.
-    bool StartContinuation(lua_State* from);
+    // `status` gets the status of the continuation's first run (left as it was when none ran).
+    bool StartContinuation(lua_State* from, int* status);
 
     // The script that made the state: this one, or the one whose coroutine this is.
     TScript& Owner() const { return *owner_; }
@@ -215,6 +221,7 @@ private:
     TString packagePath_;
     lua_State* running_ = nullptr;
     int callDepth_ = 0;  // calls and resumes in progress, counted on the owner
+    TString failure_;    // the error of the last coroutine of ours that failed
 };
 
 // A TScript on a coroutine of another script's state; it shares that state's globals. The
@@ -238,10 +245,10 @@ public:
     static TLuaThread* RunningFiber();
     // Waits on the fiber; see TScript::Yield.
     int YieldFiber(lua_State* state, int valueCount);
-    // Whether the fiber coroutine running now has a native read or callback open
+    // Whether the fiber coroutine running now has a call from native code open
     // (TNativeReadScope), where it may not wait.
     static bool InNativeRead();
-    // Logs and raises, on `state`, the error of a wait refused inside a native read.
+    // Logs and raises, on `state`, the error of a wait refused inside a call from native code.
     static int RefuseWait(lua_State* state);
 
 protected:
@@ -266,23 +273,6 @@ private:
     int nativeReads_ = 0;                 // TNativeReadScope objects open on the fiber
     friend class TNativeReadScope;
     TScriptLimits::TRunSegment waitingRuns_;  // the runs begun on the fiber, while it waits
-};
-
-// Opened by native code that reads a script's table or calls a script back while it holds raw
-// pointers (a window, an entity, a message, a style, a compiler's program): while one lives, the
-// fiber coroutine running now may not wait, since a wait would leave the native code paused over
-// objects that can go meanwhile (the board at the pause screen's Main menu, the windows at the
-// quit). A wait there is an error the script sees, and is logged. Counted on that fiber: another
-// fiber resumed from inside may still wait, as the native code waits for it to come back.
-class TNativeReadScope {
-public:
-    TNativeReadScope();
-    ~TNativeReadScope();
-    TNativeReadScope(const TNativeReadScope&) = delete;
-    TNativeReadScope& operator=(const TNativeReadScope&) = delete;
-
-private:
-    TLuaThread* fiber_;
 };
 
 // Pushes the error handler every protected call into a script is given. It hands the error to

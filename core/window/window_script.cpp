@@ -17,6 +17,7 @@
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
 #include "core/script/script_number.h"
+#include "core/script/script_waits.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_flag.h"
 #include "core/text/format.h"
@@ -362,7 +363,8 @@ int RunProtected(lua_State* state) {
         // The call may wait (a command in the message loop), its error handler never.
         GuardErrorHandler(state, handler);
     }
-    const int status = lua_pcall(state, lua_gettop(state) - 2, LUA_MULTRET, handler);
+    const int status = CallWaitableEntry(state, lua_gettop(state) - 2, LUA_MULTRET, handler,
+                                         TWaitableEntry::kOwnCall);
     if (status == LUA_ERRMEM && handler != 0) {
         // Lua hands a lack of memory to no handler: told here, for the handler's sake.
         Log(Format("Lua error: %s", lua_tostring(state, -1)));

@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "core/script/script.h"
+#include "core/script/script_waits.h"
 #include "game/flow/profiles.h"
 #include "game/flow/sound_folder_name.h"
 #include "game/model/game_log.h"
@@ -22,9 +23,9 @@ void push_global(lua_State* state, const char* name) {
 }
 
 // Calls the global function with the arguments already pushed above it, protected; a failure
-// is logged.
+// is logged. The splash is shown as a call the script may wait in.
 void call_protected(lua_State* state, const char* function, int arguments) {
-    if (lua_pcall(state, arguments, 0, 0) != 0) {
+    if (KS50::CallWaitableEntry(state, arguments, 0, 0, KS50::TWaitableEntry::kSplash) != 0) {
         game_log(splash_player::kChannel, "%s failed: %s", function, lua_tostring(state, -1));
         lua_pop(state, 1);
     }

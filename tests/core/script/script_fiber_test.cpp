@@ -45,9 +45,17 @@ protected:
         lua_setfield(state, LUA_GLOBALSINDEX, "runtext");
         PushMemberClosure(state, this, &FiberFixture::RunFile);
         lua_setfield(state, LUA_GLOBALSINDEX, "runfile");
+        LuaPushFunction(state, &Entry);
+        lua_setfield(state, LUA_GLOBALSINDEX, "entry");
     }
 
     static int Wait(lua_State* state) { return TScript::Yield(state, 0); }
+    // Calls its argument as an entry made to wait, as the window library's own calls are.
+    static int Entry(lua_State* state) {
+        lua_settop(state, 1);
+        CallWaitableEntry(state, 0, 0, 0, TWaitableEntry::kOwnCall);
+        return 0;
+    }
     int Callback(lua_State* state) {
         lua_pushvalue(state, 1);
         script->RunFunction(0, 0);
@@ -92,12 +100,14 @@ protected:
     void RunText(TString text) { script->DoLuaString(text); }
     void RunFile(TString name) { script->DoFile(name); }
 
-    // Defines `body` as the continuation of a global function and starts it.
-    void Start(const std::string& body) {
+    // Defines `body` as the continuation of a global function and starts it: the status of
+    // the call that returned it.
+    int Begin(const std::string& body) {
         script->DoLuaString(("function start() return function() " + body + " end end").c_str());
         lua_getfield(script->GetState(), LUA_GLOBALSINDEX, "start");
-        ASSERT_EQ(script->RunFunction(0, 1), 0);
+        return script->RunFunction(0, 1);
     }
+    void Start(const std::string& body) { ASSERT_EQ(Begin(body), 0); }
     TLuaThread* Coroutine() { return static_cast<TLuaThread*>(script->GetActiveChild()); }
     double Number(const char* name) { return script->GetGlobalNumber(name); }
 
@@ -107,14 +117,16 @@ protected:
     TScript::TWaitPoint marked;
 };
 
-TEST_F(FiberFixture, ACoroutineWaitsWhereverTheWaitIs) {
+// Between the coroutine's body and its wait lie only Lua's own calls and the entries made to
+// wait.
+TEST_F(FiberFixture, ACoroutineWaitsWhereNoNativeCallIsOpen) {
     test::TScratchAssets assets;
     assets.Write("chunk.lua", "coroutine.yield()\nnote('file')");
     const char* const waits[] = {
         "dofile('chunk.lua')",
         "pcall(function() coroutine.yield() end)",
-        "callback(function() coroutine.yield() end)",
-        "callback(function() pcall(wait) end)",
+        "entry(function() coroutine.yield() end)",
+        "entry(function() pcall(wait) end)",
         "wait()",
     };
     for (const char* wait : waits) {
@@ -132,11 +144,19 @@ TEST_F(FiberFixture, ACoroutineWaitsWhereverTheWaitIs) {
     EXPECT_EQ(notes, "file");
 }
 
-// Native code that reads a table or calls a script back holds its pointers across the call: a
-// wait there is refused, with an error the script sees and a log line, and the coroutine goes on
-// to wait where nothing native is open.
-TEST_F(FiberFixture, AWaitInsideANativeReadOrCallbackIsRefused) {
+// Native code that calls into a script holds its pointers across the call: a wait there is
+// refused, whatever the call runs (a table's read, a callback, a text, a file) and whatever is
+// open inside it, with an error the script sees and a log line; the coroutine goes on to wait
+// where nothing native is open.
+TEST_F(FiberFixture, AWaitInsideAnyCallFromNativeCodeIsRefused) {
+    test::TScratchAssets assets;
+    assets.Write("waits.lua", "wait()\n");
     const char* const reads[] = {
+        "callback(function() coroutine.yield() end)",
+        "callback(function() pcall(wait) end)",
+        "callback(function() entry(wait) end)",
+        "runtext('wait()')",
+        "runfile('waits.lua')",
         "readfield(setmetatable({}, { __index = function() wait() end }))",
         "readfield(setmetatable({}, { __index = function() coroutine.yield() end }))",
         "readfield(setmetatable({}, { __index = function() callback(function() wait() end) end }))",
@@ -191,8 +211,8 @@ TEST_F(FiberFixture, AnErrorHandlerThatWaitsIsRefusedWhereverNativeCodeCallsIt) 
         {"runtext('error(\"in a text\")')", "]:1: in a text"},
         {"runtext('x = = 1')", "unexpected symbol near '='"},
         {"runfile('broken.lua')", "broken.lua:1: unexpected symbol near '='"},
-        {"callback(function() wait() end)", nullptr},
-        {"runfile('waits.lua')", nullptr},
+        {"entry(function() wait() end)", nullptr},
+        {"dofile('waits.lua')", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -218,7 +238,7 @@ TEST_F(FiberFixture, AnErrorHandlerThatWaitsIsRefusedWhereverNativeCodeCallsIt) 
     // The coroutine's own base call may wait anywhere below it, but not in its handler: the
     // coroutine ends with its error logged.
     test::TLogCapture log;
-    Start("_ALERT = function() wait() end; error('at the base')");
+    EXPECT_NE(Begin("_ALERT = function() wait() end; error('at the base')"), 0);
     EXPECT_EQ(script->GetActiveChild(), nullptr);
     EXPECT_NE(log.Text().find("]:1: at the base"), std::string::npos) << log.Text();
     EXPECT_NE(log.Text().find("cannot wait inside a table read or callback of native code"),
@@ -254,7 +274,7 @@ TEST_F(FiberFixture, AScriptMadeCoroutineKeepsLuaYieldInsideAFiberOne) {
 }
 
 TEST_F(FiberFixture, TheWaitPointTellsADirectWaitFromADeeperOne) {
-    Start("mark(); wait(); callback(function() wait() end)");
+    Start("mark(); wait(); pcall(wait)");
     EXPECT_EQ(script->GetWaitPoint(), marked);
     script->Animate();
     EXPECT_TRUE(script->IsYielded());
@@ -281,6 +301,27 @@ TEST_F(FiberFixture, ACoroutineIsNeitherResumedNorDeletedFromInside) {
     ASSERT_NE(Coroutine(), nullptr);
     script->Animate();
     EXPECT_EQ(Number("done"), 1);
+}
+
+// The function a file returns is the rest of the file's run: failing before its first wait, the
+// file has failed, saying where; failing after it, the failure is the coroutine's own.
+TEST_F(FiberFixture, AFileWhoseContinuationFailsBeforeItWaitsHasFailed) {
+    test::TScratchAssets assets;
+    assets.Write("early.lua", "return function()\n  error('no loop')\nend\n");
+    assets.Write("late.lua", "return function()\n  wait()\n  error('no loop')\nend\n");
+    test::TLogCapture log;
+    const int top = lua_gettop(script->GetState());
+    TString failure;
+    EXPECT_FALSE(script->DoFile("early.lua", &failure));
+    EXPECT_EQ(failure, "early.lua:2: no loop");
+    EXPECT_EQ(script->GetActiveChild(), nullptr);
+    EXPECT_EQ(lua_gettop(script->GetState()), top);
+    EXPECT_TRUE(script->DoFile("late.lua", &failure));
+    EXPECT_TRUE(script->IsYielded());
+    script->Animate();
+    EXPECT_EQ(script->GetActiveChild(), nullptr);
+    EXPECT_EQ(lua_gettop(script->GetState()), top);
+    EXPECT_NE(log.Text().find("late.lua:3: no loop"), std::string::npos) << log.Text();
 }
 
 TEST_F(FiberFixture, DeletingASuspendedScriptUnwindsItsFiber) {

@@ -18,8 +18,8 @@
 namespace KS50 {
 namespace {
 
-// A script whose `wait` waits in native code, whose `callback` calls a Lua function back
-// through the script, and whose `note` records a text outside the state (which a deleted
+// A script whose `wait` waits in native code, whose `entry` calls a Lua function back as an
+// entry made to wait, and whose `note` records a text outside the state (which a deleted
 // script closes).
 class Coroutines : public ::testing::Test, public TLuaBindable {
 protected:
@@ -31,19 +31,19 @@ protected:
         lua_State* state = script->GetState();
         LuaPushFunction(state, &Wait);
         lua_setfield(state, LUA_GLOBALSINDEX, "wait");
-        LuaPushMethod(state, this, &Coroutines::Callback);
-        lua_setfield(state, LUA_GLOBALSINDEX, "callback");
         PushMemberClosure(state, this, &Coroutines::Note);
         lua_setfield(state, LUA_GLOBALSINDEX, "note");
+        LuaPushFunction(state, &Entry);
+        lua_setfield(state, LUA_GLOBALSINDEX, "entry");
     }
 
     static int Wait(lua_State* state) { return TScript::Yield(state, 0); }
-    int Callback(lua_State* state) {
-        lua_pushvalue(state, 1);
-        script->RunFunction(0, 0);
+    void Note(TString text) { notes += text.CStr(); }
+    static int Entry(lua_State* state) {
+        lua_settop(state, 1);
+        CallWaitableEntry(state, 0, 0, 0, TWaitableEntry::kOwnCall);
         return 0;
     }
-    void Note(TString text) { notes += text.CStr(); }
 
     // Runs `body` as the script's coroutine.
     void Start(const std::string& body) {
@@ -75,8 +75,8 @@ TEST_F(Coroutines, DeletingAScriptEndsItsCoroutineWhateverTheScriptCatches) {
         "for i = 1, 20 do note('w'); local ok = pcall(wait); if not ok then note('caught') end end",
         "for i = 1, 20 do note('w'); xpcall(wait, function(e) note('handler'); return e end) end",
         "for i = 1, 20 do note('w'); pcall(function() pcall(wait) end) end",
-        "for i = 1, 20 do note('w'); callback(wait) end",
-        "for i = 1, 20 do note('w'); callback(function() pcall(wait) end) end",
+        "for i = 1, 20 do note('w'); entry(wait) end",
+        "for i = 1, 20 do note('w'); entry(function() pcall(wait) end) end",
         "for i = 1, 20 do note('w'); coroutine.resume(coroutine.create(function() wait() end)) end",
         "for i = 1, 20 do note('w'); pcall(coroutine.wrap(function() pcall(wait) end)) end",
         "while true do note('w'); pcall(wait) end",

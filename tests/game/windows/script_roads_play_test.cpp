@@ -34,6 +34,8 @@ constexpr int kFramesAfter = 400;
 constexpr const char* kClosingMark = "closing";
 
 constexpr const char* kHallFile = "scenes/hall/scene.lua";
+constexpr const char* kItemsFile = "scenes/items/scene.lua";
+constexpr const char* kBeginFile = "misc/begin.lua";
 constexpr const char* kSparksFile = "fx/spark_burst.lua";
 
 // How a case's run goes on from its start.
@@ -77,6 +79,16 @@ constexpr const char* kAnsweredMark = "answered";
 
 std::string Stopped(const std::string& place) {
     return place + ": the script ran for " + kTimeLimit + " s without giving the frame back";
+}
+
+// The error of a wait inside a call from native code, at `place`.
+std::string WaitRefused(const std::string& place) {
+    return place + ": cannot wait inside a table read or callback of native code";
+}
+
+// A main script that opens the menu and returns `loop` as its message loop.
+std::string BeginWithLoop(const std::string& loop) {
+    return "ReadFile('windows/menu/menu.lua')\nreturn function()\n" + loop + "end\n";
 }
 
 // From the menu into the hall, and the pause screen opened there.
@@ -235,6 +247,10 @@ const std::vector<road_case>& Cases() {
          Stopped("windows/instructions/instructions.lua:2"),
          "main_menu_instructions",
          6},
+        {"the scene items' file waits as the board sets it up, and the board goes",
+         {{kItemsFile, "for i = 1, 60 do Pause(100) end\n" + DemoFile(kItemsFile)}},
+         road::hall_menu_hall_then_pause,
+         WaitRefused(std::string(kItemsFile) + ":1")},
         {"the hall's hint file fails over the game",
          {{"windows/game/game_req_tutorial.lua", "error('no hint')\n"}},
          road::first_player_then_pause,
@@ -247,6 +263,14 @@ const std::vector<road_case>& Cases() {
          {{"misc/begin.lua", "local n = 0\nwhile true do n = n + 1 end\n"}},
          road::start_fails,
          "misc/begin.lua failed: " + Stopped("misc/begin.lua:2")},
+        {"misc/begin.lua's message loop fails before it first waits",
+         {{kBeginFile, BeginWithLoop("local menu\nerror('no message loop')\n")}},
+         road::start_fails,
+         "misc/begin.lua failed: misc/begin.lua:4: no message loop"},
+        {"misc/begin.lua's message loop loops before it first waits",
+         {{kBeginFile, BeginWithLoop("local n = 0\nwhile true do n = n + 1 end\n")}},
+         road::start_fails,
+         "misc/begin.lua failed: " + Stopped("misc/begin.lua:4")},
         {"settings.lua fails",
          {{"settings.lua", "gamma = 1\nerror('no settings')\n"}},
          road::start_fails,
