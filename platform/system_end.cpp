@@ -27,7 +27,8 @@ constexpr unsigned char kStop = 0;
 std::atomic<int> gWriteEnd{-1};
 std::atomic<int> gAsked{0};
 std::atomic<Clock::rep> gCameBack{0};
-std::atomic<bool> gEnded{false};
+// A close is under way or the main loop is over: the frames' bound no longer holds.
+std::atomic<bool> gOnlyTheCloseBound{false};
 struct sigaction gBefore[sizeof kSignals / sizeof kSignals[0]];
 
 // Only what a signal handler may do: one write, errno kept.
@@ -65,7 +66,7 @@ Clock::rep Now() {
 TSystemEnd::TSystemEnd() {
     gAsked = 0;
     gCameBack = 0;
-    gEnded = false;
+    gOnlyTheCloseBound = false;
     if (pipe2(pipe_, O_CLOEXEC) != 0) {
         Log("The system's end signals could not be taken: no pipe");
         return;
@@ -102,8 +103,12 @@ void TSystemEnd::MainLoopCameBack() {
     gCameBack = Now();
 }
 
+void TSystemEnd::CloseUnderWay() {
+    gOnlyTheCloseBound = true;
+}
+
 void TSystemEnd::MainLoopEnded() {
-    gEnded = true;
+    gOnlyTheCloseBound = true;
 }
 
 int TSystemEnd::Asked() {
@@ -141,7 +146,7 @@ void TSystemEnd::Watch() {
         const Clock::rep last = std::max(asked_at, gCameBack.load());
         const auto away = Clock::duration(now - last);
         const auto since = Clock::duration(now - asked_at);
-        if (away >= kMainLoopAway && !gEnded) {
+        if (away >= kMainLoopAway && !gOnlyTheCloseBound) {
             EndWithoutTheMainLoop(signal, "the main loop did not come back for " +
                                               std::to_string(kMainLoopAway.count()) + " s");
         }

@@ -3,8 +3,11 @@
 // the game then tries its close's save once and waits on no answer of the player's. A thread of
 // its own takes the signal, so that a main loop frozen in a script or in one frame still ends:
 // once the main loop has stayed away for a few seconds after the signal, that thread ends the
-// program itself, saying so on standard error and in the log. What was stored stays as it was
-// last committed, since the players' file commits whole or not at all.
+// program itself, saying so on standard error and in the log. That bound is for a main loop
+// that cannot take the close: once a close is under way (the player's, the desktop's or the
+// signal's own), its commits hold a frame for as long as the disk takes them, and only the
+// bound of the whole close ends it. What was stored stays as it was last committed, since the
+// players' file commits whole or not at all.
 #pragma once
 
 #include <chrono>
@@ -16,16 +19,17 @@ namespace KS50 {
 
 class TSystemEnd {
 public:
-    // How long the main loop may stay away after the signal before the program ends without it.
-    // A frame of the game takes far less even while a level loads; the sanitized builds run
-    // several times slower.
+    // How long the main loop may stay away after the signal, while no close is under way,
+    // before the program ends without it. A frame of the game takes far less even while a level
+    // loads; the sanitized builds run several times slower. A close's commit is not bound by
+    // it: a slow disk (a sync of seconds) would cut the very save the close is for.
 #if KS50_ASAN || KS50_TSAN
     static constexpr std::chrono::seconds kMainLoopAway{12};
 #else
     static constexpr std::chrono::seconds kMainLoopAway{3};
 #endif
-    // How long a close may take at most, however often the main loop comes back: it never
-    // waits on the player, so only a save on a very slow disk comes near it.
+    // How long a close may take at most from the signal, however often the main loop comes
+    // back: it never waits on the player, so only a save on a very slow disk comes near it.
     static constexpr std::chrono::seconds kLongestClose{20};
     // The program's status when it is ended without its main loop: as a shell reports a program
     // the signal ended.
@@ -42,6 +46,11 @@ public:
 
     // The main loop came back (once a frame).
     static void MainLoopCameBack();
+    // The program's close is under way: its saves may hold a frame as long as the disk takes
+    // them, and only the bound of the whole close holds from the signal on. Called by whatever
+    // starts a close (the player's quit, the desktop's close, the signal's); a close is never
+    // taken back, so neither is this.
+    static void CloseUnderWay();
     // The main loop is over and the program is closing: its frames no longer come, and only
     // the bound of the whole close holds.
     static void MainLoopEnded();

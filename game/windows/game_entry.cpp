@@ -129,6 +129,14 @@ play_time& PlayTime() {
 // nobody closes.
 int gFramesLeft = 0;
 
+// A close at the menu whose commit was refused while a notice is up waits for the player's
+// answer to it (one notice at a time), and goes on once the notice has closed: the quit's own
+// notice answered Try again among them, whose button runs while it is still up.
+bool gCloseWaitsOnNotice = false;
+// The program's quit is posted: nobody is left to answer a notice, and a refusal still waiting
+// to be told (its writes perhaps stored by the quit's own commit since) is not.
+bool gQuitPosted = false;
+
 constexpr const char* kGameWindow = "game_window";
 
 KS50::TWindow* FindUnderRoot(const char* name) {
@@ -138,6 +146,7 @@ KS50::TWindow* FindUnderRoot(const char* name) {
 }
 
 void PostQuit(int code) {
+    gQuitPosted = true;
     if (KS50::TPlatformServices* platform = KS50::TPlatformServices::Get()) {
         platform->PostQuit(code);
     }
@@ -220,17 +229,25 @@ int LuaRefusedGiveUp(lua_State* /*state*/) {
 }
 
 // The quit's notice when what waited unstored is refused again: Try again runs the quit once
-// more, Quit unsaved ends the program with the store as last committed.
+// more, asking again if the disk refuses it again, Quit unsaved ends the program with the store
+// as last committed.
 constexpr const char* kQuitRetryGlobal = "on_quit_save_retry";
 constexpr const char* kQuitUnsavedGlobal = "on_quit_unsaved";
 
 int LuaQuitRetry(lua_State* /*state*/) {
-    quit_confirmation();
+    // Run from the notice's button, the quit would find that very notice up and take it for
+    // another one's: it runs once the notice has closed.
+    gCloseWaitsOnNotice = true;
     return 0;
 }
 
 int LuaQuitUnsaved(lua_State* /*state*/) {
     game_log("pers", "The program quits unsaved: the store stays as last committed");
+    // What waited is taken back: the players' file commits what waits as it closes, and a disk
+    // with room again by then would store what the player has just given up. A close asked again
+    // over this notice waited on this answer: nothing more is committed.
+    profiles::drop_since(0);
+    gCloseWaitsOnNotice = false;
     PostQuit(0);
     return 0;
 }
@@ -339,6 +356,9 @@ int game_main(const char* command_line) {
 }
 
 bool game_init(const char* /*command_line*/) {
+    // A run before this one in the same process may have ended with either set.
+    gCloseWaitsOnNotice = false;
+    gQuitPosted = false;
     app_layer_init(&game_shutdown);
     KS50::TSettings::Set("lh_context", "");
     // A table without the label keeps the title the settings gave.
@@ -424,6 +444,12 @@ void game_update(float seconds) {
     if (KS50::TWindowManager* windows = KS50::TWindowManager::Get()) {
         windows->Update(seconds);
     }
+    // Before a refusal waiting is told: the close was asked first, and its notice tells the
+    // refusal too.
+    if (gCloseWaitsOnNotice && FindUnderRoot(kNoticeWindow) == nullptr) {
+        gCloseWaitsOnNotice = false;
+        quit_confirmation();
+    }
     refused_save_tell();
     named_player_maker::follow_try_again();
     if (gFramesLeft > 0 && --gFramesLeft == 0) {
@@ -437,8 +463,9 @@ void refused_save_tell() {
     if (!refused_save_waiting() || FindUnderRoot(kNoticeWindow) != nullptr) {
         return;
     }
-    // The system ends the program: nobody is there to answer, and the close waits on nothing.
-    if (KS50::TSystemEnd::Asked() != 0) {
+    // The system ends the program, or the quit is on its way: nobody is there to answer, and
+    // the close waits on nothing.
+    if (KS50::TSystemEnd::Asked() != 0 || gQuitPosted) {
         return;
     }
     if (StorageCanOnlyBeRead()) {
@@ -505,6 +532,7 @@ void game_shutdown() {
 }
 
 void quit_confirmation() {
+    KS50::TSystemEnd::CloseUnderWay();
     if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
         platform->ShowCursor(false);
     }
@@ -522,28 +550,33 @@ void quit_confirmation() {
         return;
     }
     // What the player played on from waits for the next commit: the quit is the last one.
-    // Refused again, the player chooses as at a running game's close, unless a notice is up
-    // already (its refusal is the one the player closes over) or the system ends the program.
-    if (profiles::unstored() && !profiles::commit(true) &&
-        FindUnderRoot(kNoticeWindow) == nullptr) {
-        const TString reason = profiles::storage_error();
-        if (KS50::TSystemEnd::Asked() != 0) {
-            game_log("pers",
-                     "The system ends the program: what waited unstored was refused again (%s); "
-                     "the store stays as last committed",
-                     reason.IsEmpty() ? "no reason given" : reason.CStr());
-        } else {
-            game_log("pers", "What waited unstored was refused again as the program quits: %s",
-                     reason.IsEmpty() ? "no reason given" : reason.CStr());
-            notice_open(
-                game_string("save_failed_title"),
+    if (!profiles::unstored() || profiles::commit(true)) {
+        PostQuit(0);
+        return;
+    }
+    const TString reason = profiles::storage_error();
+    const char* told = reason.IsEmpty() ? "no reason given" : reason.CStr();
+    // Nobody is there to answer when the system ends the program.
+    if (KS50::TSystemEnd::Asked() != 0) {
+        game_log("pers",
+                 "The system ends the program: what waited unstored was refused again (%s); the "
+                 "store stays as last committed",
+                 told);
+        PostQuit(0);
+        return;
+    }
+    // Refused again, the player chooses as at a running game's close: Try again or Quit
+    // unsaved, never a quit without a word. A notice up (a refusal's, or the quit's own) is
+    // answered first; the close goes on after it.
+    if (FindUnderRoot(kNoticeWindow) != nullptr) {
+        gCloseWaitsOnNotice = true;
+        return;
+    }
+    game_log("pers", "What waited unstored was refused again as the program quits: %s", told);
+    notice_open(game_string("save_failed_title"),
                 game_string("save_failed_quit_body", reason.IsEmpty() ? TString("-") : reason),
                 {{"save_failed_retry_label", kQuitRetryGlobal},
                  {"save_failed_quit_label", kQuitUnsavedGlobal}});
-            return;
-        }
-    }
-    PostQuit(0);
 }
 
 KS50::TWindow* game_window_under_root() {

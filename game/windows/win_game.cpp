@@ -377,6 +377,8 @@ bool win_game::pause_screen_open() {
 }
 
 void win_game::on_close_game() {
+    // The pause screen's quit comes here without the entry's close: its save is the close's.
+    KS50::TSystemEnd::CloseUnderWay();
     pause_set(false);
     if (started_ == leaving::quit || waiting_ == leaving::quit) {
         return;  // the first close's save runs or waits; it quits at its end

@@ -41,6 +41,7 @@
 #include "platform/platform.h"
 #include "platform/platform_data.h"
 #include "platform/renderer_impl.h"
+#include "port/input/event_pump.h"
 #include "tests/platform/wiring/run_fixture.h"
 #include "tests/port/support/temp_folder.h"
 #include "tests/game/support/game_run.h"
@@ -351,6 +352,70 @@ void DrawPlayOnOptionsThenQuitOnAFullDisk() {
         options.mute = !options.mute;
         KS50::SetStorageFault("full:1");
         options.save();
+    }
+}
+
+// The frames a close over a notice is given to end the program, as a close with nothing to ask
+// would: the notice must still be up after them.
+constexpr int kFramesAfterClose = 10;
+
+// A close over the refusal's notice: the answers the run gives, and what it saw.
+struct close_over_refusal {
+    // To the refusal's notice, the disk still full, and then to the quit's, with room again.
+    const char* refusal_answer = "button2";
+    const char* quit_answer = "button1";
+    int refusal = -1;  // the refusal's notice, by its serial
+    int frames_after_close = -1;
+    int shown = -1;  // the notice last seen, by its serial
+    std::vector<notice> notices;
+    int frames = 0;
+    bool gave_up = false;
+};
+
+close_over_refusal& CloseOver() {
+    static close_over_refusal run;
+    return run;
+}
+
+// In the menu the disk fills and the options are saved; over the refusal's notice the desktop
+// closes the program, the disk still full. The notice stays for its answer, and the quit's
+// notice after it is answered with room again. Every notice shown is read.
+void DrawCloseOverARefusalOnAFullDisk() {
+    game_draw();
+    close_over_refusal& run = CloseOver();
+    if (++run.frames > kFramesToTell) {
+        run.gave_up = true;
+        KS50::SetStorageFault("full:1000000000");
+        Quit();
+        return;
+    }
+    KS50::TWindow* window = Find("notice_window");
+    if (window == nullptr) {
+        if (run.refusal < 0 && run.frames > 4 && Find("menu_window") != nullptr) {
+            run.refusal = 0;
+            game_options& options = game_options::get();
+            options.mute = !options.mute;
+            KS50::SetStorageFault("full:1");
+            options.save();
+        }
+        return;
+    }
+    const bool first_look = window->GetSerial() != run.shown;
+    run.shown = window->GetSerial();
+    if (first_look) {
+        run.notices.push_back(Read(window));
+    }
+    if (run.refusal <= 0) {
+        run.refusal = window->GetSerial();
+        run.frames_after_close = 0;
+        port::EventPump::PostCloseRequest();
+    } else if (window->GetSerial() == run.refusal) {
+        if (++run.frames_after_close == kFramesAfterClose) {
+            Press(window, run.refusal_answer);
+        }
+    } else if (first_look && run.notices.size() == 2) {
+        KS50::SetStorageFault("full:1000000000");
+        Press(window, run.quit_answer);
     }
 }
 
@@ -681,6 +746,40 @@ TEST_F(StorageNotice, TheMenusQuitWithAPlayedOnSaveWaitingOnAFullDiskAsksTryAgai
         EXPECT_EQ(Seen().told.buttons, (std::vector<std::string>{"Try again", "Quit unsaved"}));
         EXPECT_EQ(ReadStoredGame(Folder()).mute,
                   std::string(press) == "button1" ? 1 - stored_mute : stored_mute);
+    }
+}
+
+// The desktop's close over the notice of a refused save, in the menu, the disk still full: the
+// program does not end over it without a word, and what the notice keeps is not dropped. The
+// notice stays for its answer: Play on, or Try again refused again; either way the quit then
+// asks Try again or Quit unsaved, and nothing else is told. That answer, with room again,
+// decides what is stored.
+TEST_F(StorageNotice, TheDesktopsCloseOverARefusalsNoticeInTheMenuWaitsForItsAnswerThenAsks) {
+    ASSERT_TRUE(Make({"Ann"}));
+    int stored_mute = ReadStoredGame(Folder()).mute;
+    const struct {
+        const char* refusal_answer;
+        const char* quit_answer;
+    } cases[] = {{"button2", "button2"}, {"button2", "button1"}, {"button1", "button1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.refusal_answer) + ", then " + c.quit_answer);
+        const bool try_again = c.quit_answer == std::string("button1");
+        CloseOver() = close_over_refusal();
+        CloseOver().refusal_answer = c.refusal_answer;
+        CloseOver().quit_answer = c.quit_answer;
+        KS50::SetStorageFault("full:1000000000");
+        EXPECT_EQ(RunGame(&DrawCloseOverARefusalOnAFullDisk), 0);
+        KS50::SetStorageFault("");
+        refused_saves_clear();
+        const close_over_refusal& run = CloseOver();
+        EXPECT_FALSE(run.gave_up) << "the quit's answer did not end the program";
+        EXPECT_EQ(run.frames_after_close, kFramesAfterClose)
+            << "the close ended the program over the notice";
+        ASSERT_EQ(run.notices.size(), 2u) << run.notices.back().body;
+        EXPECT_EQ(run.notices[0].buttons, (std::vector<std::string>{"Try again", "Play on"}));
+        EXPECT_EQ(run.notices[1].buttons, (std::vector<std::string>{"Try again", "Quit unsaved"}));
+        stored_mute = try_again ? 1 - stored_mute : stored_mute;
+        EXPECT_EQ(ReadStoredGame(Folder()).mute, stored_mute);
     }
 }
 
