@@ -31,8 +31,9 @@ using namespace play_test;
 constexpr const char* kProgramKey = "Rm3xQp9LtWzk";
 
 // The road from the menu to the end of the story in "save_a" (tests/game/flow/play_end_road.txt),
-// the disk filled as the landing's window can be clicked: its one notice answered Play on, the
-// summary's Continue, and the credits' way back to the menu.
+// the disk filled once the landing's own save is done, before its window is clicked: the one
+// notice of the end answered Play on, the summary's Continue, and the credits' way back to the
+// menu.
 constexpr const char* kEndPlayedOn = R"(pace 30
 37 wait enabled main_menu_play 900
 40 click main_menu_play
@@ -52,22 +53,27 @@ constexpr const char* kEndPlayedOn = R"(pace 30
 103 up left 940 560
 105 wait colour 40 400 160 150 110 900
 106 wait enabled game_pause 900
-107 mark fill
-108 wait file FILLED 6000
-110 motion 300 380
-112 down left 300 380
-113 up left 300 380
-115 wait exists notice_window 900
-117 motion 607 524
-118 down left 607 524
-119 up left 607 524
-120 wait gone notice_window 120
-121 wait exists summary_window 120
-126 click summary_continue
-133 wait gone summary_window 120
-140 click credits_back
-141 wait gone credits 120
-142 wait enabled main_menu_play 900
+150 mark fill
+151 wait file FILLED 6000
+160 motion 300 380
+162 down left 300 380
+163 up left 300 380
+165 wait exists notice_window 900
+167 motion 607 524
+168 down left 607 524
+169 up left 607 524
+170 wait gone notice_window 120
+171 wait exists summary_window 120
+176 click summary_continue
+183 wait gone summary_window 120
+185 wait exists notice_window 120
+187 motion 607 524
+188 down left 607 524
+189 up left 607 524
+190 wait gone notice_window 120
+192 click credits_back
+193 wait gone credits 120
+194 wait enabled main_menu_play 900
 )";
 
 // Robin's rename on the full disk ("Robin" and "a"), its notice answered Play on.
@@ -177,7 +183,7 @@ TEST_F(KeptWritesPlay, ANewcomerGivenUpLeavesWhatEarlierPlayOnsKeptToBeStored) {
         const char* rows;
     } roads[] = {
         {"the end of the story", kEndPlayedOn, "Robin / Robin, finished 1", "Robin "},
-        {"a rename", kRenamePlayedOn, "Robina / Robina, finished 0", ""},
+        {"a rename", kRenamePlayedOn, "Robina / Robina, finished -1", ""},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.what);
@@ -194,8 +200,8 @@ TEST_F(KeptWritesPlay, ANewcomerGivenUpLeavesWhatEarlierPlayOnsKeptToBeStored) {
     }
 }
 
-// Robin's end played on, then Bea chosen in the players' window (its notice played on): the
-// high scores, opened once the disk has room, store the end, and its row is Robin's.
+// Robin's end played on, then Bea chosen in the players' window and OK (their notices played
+// on): the high scores, opened once the disk has room, store the end, and its row is Robin's.
 TEST_F(KeptWritesPlay, AnEndStoredAfterAnotherPlayerIsChosenGetsItsPlayersRow) {
     port_test::TempFolder scratch;
     const play_run run = PlayRoad(scratch.Path(), {"Bea", "Robin"}, std::string(kEndPlayedOn) + R"(
@@ -209,11 +215,17 @@ TEST_F(KeptWritesPlay, AnEndStoredAfterAnotherPlayerIsChosenGetsItsPlayersRow) {
 210 up left 607 524
 211 wait gone notice_window 120
 213 click listbox_ok
-214 wait gone users_window 120
-216 mark free
-217 wait file FREED 6000
-220 click main_menu_hiscores
-221 wait exists hiscore_window 120
+214 wait exists notice_window 300
+216 motion 607 524
+217 down left 607 524
+218 up left 607 524
+219 wait gone notice_window 120
+220 wait gone users_window 120
+221 mark free
+222 wait file FREED 6000
+223 wait enabled main_menu_hiscores 900
+224 click main_menu_hiscores
+225 wait exists hiscore_window 120
 226 click hiscore_back
 227 wait gone hiscore_window 120
 230 click main_menu_quit
@@ -222,15 +234,16 @@ TEST_F(KeptWritesPlay, AnEndStoredAfterAnotherPlayerIsChosenGetsItsPlayersRow) {
 )");
     const std::string log = ReadAll(run.log);
     EXPECT_TRUE(HasLine(log,
-                        "hiscore: What waited unstored was tried again as the high scores "
+                        "windows: What waited unstored was tried again as the high scores "
                         "opened: stored"))
         << log;
-    EXPECT_EQ(StoredPlayers(scratch.Path(), {"finished"}), "Bea Robin / Bea, finished 0");
+    EXPECT_EQ(StoredPlayers(scratch.Path(), {"finished"}), "Bea Robin / Bea, finished -1");
     EXPECT_EQ(ScoreRows(scratch.Path()), "Robin ");
 }
 
-// N1 chosen on the full disk and played on, then N0 chosen back (told, and played on): once the
-// disk has room, the options' commit stores the choice made last, and the next start greets N0.
+// N1 chosen on the full disk and played on, then Back in the players' window, which chooses N0
+// again (told, and played on): once the disk has room, the options' commit stores the choice
+// made last, and the next start greets N0.
 TEST_F(KeptWritesPlay, AChoiceBackToTheStoredPlayerIsTheOneStored) {
     port_test::TempFolder scratch;
     const play_run run = PlayRoad(scratch.Path(), {"N1", "N0"}, R"(pace 30
@@ -246,15 +259,13 @@ TEST_F(KeptWritesPlay, AChoiceBackToTheStoredPlayerIsTheOneStored) {
 16 down left 607 524
 17 up left 607 524
 18 wait gone notice_window 120
-20 click combobox_button
-22 click listbox_button1
-23 wait exists notice_window 300
-25 motion 607 524
-26 down left 607 524
-27 up left 607 524
-28 wait gone notice_window 120
-30 click listbox_ok
-31 wait gone users_window 120
+20 click users_back
+21 wait exists notice_window 300
+23 motion 607 524
+24 down left 607 524
+25 up left 607 524
+26 wait gone notice_window 120
+27 wait gone users_window 120
 33 mark free
 34 wait file FREED 6000
 36 click main_menu_options
