@@ -75,6 +75,11 @@ TString HandoverLine(int runningId, port::InstanceLock::Handover handover) {
                    " (its window comes once it has started; if it never comes, that copy is "
                    "frozen: end it)";
             break;
+        case port::InstanceLock::Handover::kBusy:
+            line = "another copy of this program is already running" + process +
+                   ", but it is still busy (its window comes forward once it is through; if it "
+                   "never comes, that copy is frozen: end it)";
+            break;
         case port::InstanceLock::Handover::kNoAnswer:
             line = "another copy of this program is already running" + process +
                    ", but it did not answer the request to bring its window forward";
@@ -164,7 +169,8 @@ TPlatformData::TPlatformData(void* instanceHandle, void* /*previousInstance*/,
         }
         if (outcome == port::InstanceLock::Outcome::kFailed)
             ReportStartupProblem(NoLockLine(problem));
-        // The main loop answers (WindowProc), so that a copy frozen there answers nothing.
+        // The main loop takes the request (WindowProc): a later start hears that a window came
+        // forward only from it, and that the copy is busy while it is in a long frame.
         if (instanceLock)
             instanceLock->StartListening([] { port::EventPump::PostRaiseRequest(); });
     }

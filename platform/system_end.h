@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+#include "port/sanitizers.h"
+
 namespace KS50 {
 
 class TSystemEnd {
@@ -17,7 +19,7 @@ public:
     // How long the main loop may stay away after the signal before the program ends without it.
     // A frame of the game takes far less even while a level loads; the sanitized builds run
     // several times slower.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if KS50_ASAN || KS50_TSAN
     static constexpr std::chrono::seconds kMainLoopAway{12};
 #else
     static constexpr std::chrono::seconds kMainLoopAway{3};

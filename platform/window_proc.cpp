@@ -60,8 +60,8 @@ bool TPlatformData::WindowProc(const port::InputEvent& message) {
             PostEvent(kEventClose, 0, -1, true);
             return true;
         case port::EventKind::kRaise: {
-            // Answered only here, by the main loop: a copy frozen in a frame answers nothing, and
-            // the start that asked says so instead of telling of a window that never came.
+            // Taken only here, by the main loop: a later start is told of a window that came
+            // forward only once it has, and is told the copy is busy while a frame runs long.
             TDeviceHost* host = TDeviceHost::Get();
             port::Window* window = host ? host->GetWindow() : nullptr;
             const bool shown = window && window->Raise();

@@ -92,8 +92,17 @@ int GetPublisherFolder(bool common, const char* gameName, char* buffer, int size
     if (gameName == nullptr || buffer == nullptr) {
         return -1;
     }
-    const std::string base = SpecialFolderPath(common ? port::shell::SpecialFolder::CommonData
-                                                      : port::shell::SpecialFolder::UserData);
+    const port::shell::SpecialFolder which =
+        common ? port::shell::SpecialFolder::CommonData : port::shell::SpecialFolder::UserData;
+    std::string base = SpecialFolderPath(which);
+    // A data folder the host names but that cannot be made (the data home a link to nothing,
+    // say) is still where the game's files belong: its writes fail there, as in any folder that
+    // cannot be written, and the player is told which folder that is. Without a name the game
+    // would write its log at the file system's root.
+    if (base.empty()) {
+        const std::string named = port::shell::GetSpecialFolder(which, false);
+        base = named.empty() ? named : AsFolder(port::shell::FullPath(named));
+    }
     if (base.empty()) {
         return Fail(buffer, size);
     }

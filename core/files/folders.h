@@ -27,8 +27,9 @@ int GetDesktopFolder(char* buffer, int size);
 // The game's data folder below the publisher's folder, inside the shared data folder when
 // `common` is set and the user's own data folder otherwise: base "/" publisher "/" gameName "/",
 // each level created when missing. The publisher is the setting `publisher` when present (an
-// empty value puts the game directly in the base folder), else kDefaultPublisher. Results as
-// for GetDesktopFolder; -1 also when `gameName` is null.
+// empty value puts the game directly in the base folder), else kDefaultPublisher. A base folder
+// that cannot be made is named all the same (nothing is made below it); -1 only when the host
+// names none. Results otherwise as for GetDesktopFolder; -1 also when `gameName` is null.
 int GetPublisherFolder(bool common, const char* gameName, char* buffer, int size);
 
 }  // namespace KS50

@@ -33,6 +33,11 @@ const char kShmSuffix[] = "-shm";
 const char kJournalSuffix[] = "-journal";
 // What a symbolic link whose target is gone is told as, in the file's place or a companion's.
 const char kLinkToNothing[] = "a link to nothing";
+// The bytes of the file SQLite's locks lie on (its pending, reserved and shared bytes, past the
+// first gigabyte): every connection holds a shared lock there for as long as it reads the file
+// in write-ahead-log mode, and SQLite removes its log only while it alone locks them all.
+constexpr off_t kLockBytesStart = 0x40000000;
+constexpr off_t kLockBytesLength = 512;
 
 // One table per view of the stored format; the nested pair views carry the installation
 // (and the user's position) they belong to. The primary keys keep every pair view sorted on
@@ -149,6 +154,18 @@ bool IsUnwritable(int code) {
         default:
             return false;
     }
+}
+
+// A file that is there but that this process may not write (its permissions, an immutable
+// file, a read-only file system). Opened for writing, SQLite would fall back to reading it and
+// make its log and the log's index beside it all the same.
+bool CannotBeWritten(const std::string& path) {
+    return access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // A path as an SQLite file URI: the characters that mean something there are escaped.
@@ -313,6 +330,22 @@ TPrefsDBData::TPrefsDBData(const std::string& path, bool autoCommit)
 }
 
 TPrefsDBData::EOpening TPrefsDBData::OpenFile() {
+    std::vector<std::string> absent;
+    for (const char* suffix : {kJournalSuffix, kWalSuffix, kShmSuffix}) {
+        const std::string companion = CompanionBase() + suffix;
+        struct stat info;
+        if (lstat(companion.c_str(), &info) != 0 && errno == ENOENT) {
+            absent.push_back(companion);
+        }
+    }
+    const EOpening opening = OpenWritable();
+    if (opening == EOpening::kReadOnly || opening == EOpening::kFailed) {
+        RemoveCompanionsMade(absent);
+    }
+    return opening;
+}
+
+TPrefsDBData::EOpening TPrefsDBData::OpenWritable() {
     // SQLite takes an empty file for a new database. Where a database stood (nothing in a
     // write-ahead log beside it holds its pages) it means the file was cut to nothing; with
     // the journal of a new database's first write beside it, it means that first write never
@@ -327,8 +360,13 @@ TPrefsDBData::EOpening TPrefsDBData::OpenFile() {
     // Past any failure below: a file that is there may still be read; one that is not has
     // nothing to show.
     const EOpening unwritable = existed ? EOpening::kReadOnly : EOpening::kFailed;
-    int code = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                               FaultVfsName());
+    // One that this process may not write is checked as it stands, and nothing is made beside
+    // it: SQLite would make the log and its index to read it, and they would stay.
+    int code = existed && CannotBeWritten(path_)
+                   ? sqlite3_open_v2(ReadOnlyUri(true).c_str(), &db_,
+                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, FaultVfsName())
+                   : sqlite3_open_v2(path_.c_str(), &db_,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, FaultVfsName());
     if (code != SQLITE_OK) {
         NoteError("open");
         Close();
@@ -407,12 +445,20 @@ TPrefsDBData::EOpening TPrefsDBData::Unopened(bool existed, EOpening verdict) {
     return EOpening::kRefused;
 }
 
+std::string TPrefsDBData::ReadOnlyUri(bool beside) const {
+    // A reader beside possible writers reads a log of committed pages too, and makes the log's
+    // index to read it when there is none. Without a log that holds pages, the file alone holds
+    // everything: it is read as it stands, and nothing is made beside it.
+    const bool log = FileSize(CompanionBase() + kWalSuffix) > 0;
+    return FileUri(path_, beside && log ? "?mode=ro" : "?mode=ro&immutable=1");
+}
+
 bool TPrefsDBData::OpenReadOnly() {
     Close();
-    // First as a reader beside possible writers (a log of committed pages is read too); when
-    // the folder does not even allow that, the file alone as it stands.
-    for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
-        const std::string uri = FileUri(path_, query);
+    // First as a reader beside possible writers; when the folder does not even allow that, the
+    // file alone as it stands.
+    for (const bool beside : {true, false}) {
+        const std::string uri = ReadOnlyUri(beside);
         if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
                             FaultVfsName()) == SQLITE_OK) {
             sqlite3_extended_result_codes(db_, 1);
@@ -488,17 +534,57 @@ bool TPrefsDBData::OpenMemoryCopyOf(sqlite3* source) {
     return true;
 }
 
-bool TPrefsDBData::SetOddCompanionsAside() {
+std::string TPrefsDBData::CompanionBase() const {
     // SQLite keeps the companions of a file reached through a symbolic link beside the file
     // itself, not beside the link.
-    std::string base = path_;
     struct stat link;
     if (lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         if (char* resolved = realpath(path_.c_str(), nullptr)) {
-            base = resolved;
+            std::string base = resolved;
             std::free(resolved);
+            return base;
         }
     }
+    return path_;
+}
+
+void TPrefsDBData::RemoveCompanionsMade(const std::vector<std::string>& absent) {
+    std::vector<std::string> made;
+    for (const std::string& companion : absent) {
+        if (IsRegularFile(companion)) {
+            made.push_back(companion);
+        }
+    }
+    // A log with pages in it is the file's own, whoever wrote it: it stays, with its index.
+    if (made.empty() || FileSize(CompanionBase() + kWalSuffix) > 0) {
+        return;
+    }
+    // Under the lock SQLite takes to remove its log: a connection that opened the file
+    // meanwhile (another copy of the game) holds it shared, and keeps what it reads by.
+    const int fd = open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kLockBytesStart;
+    lock.l_len = kLockBytesLength;
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) {
+        const std::string index = CompanionBase() + kShmSuffix;
+        for (const std::string& companion : made) {
+            // A journal that holds anything may be needed to roll the file back; the log's
+            // index holds nothing a log without pages needs.
+            if (companion == index || FileSize(companion) == 0) {
+                std::remove(companion.c_str());
+            }
+        }
+    }
+    close(fd);
+}
+
+bool TPrefsDBData::SetOddCompanionsAside() {
+    const std::string base = CompanionBase();
     bool moved = true;
     for (const char* suffix : {kJournalSuffix, kWalSuffix, kShmSuffix}) {
         const std::string companion = base + suffix;

@@ -30,12 +30,13 @@ public:
     // something other than a file in its place (NotAFile), which is never opened or read: a
     // named pipe would hold the open until somebody writes into it, and a symbolic link to
     // nothing would be followed to make the file wherever it points. A file
-    // that can be read but not written (a read-only folder or file) is opened read-only:
-    // reads work, writes are dropped and commits fail (IsReadOnly). A file that cannot be
-    // opened at all leaves the object closed: reads find nothing and writes are dropped. A new
-    // file whose making the storage refused (a write of it failed: a disk full for a moment)
-    // leaves it closed too, and nothing of the file behind (CreationRefused): another object
-    // over the same path may make it yet.
+    // that can be read but not written (a read-only folder or file, a disk too full to open it
+    // for writing) is opened read-only, and SQLite leaves nothing beside it that was not there
+    // (no log, no index of one): reads work, writes are dropped and commits fail (IsReadOnly). A
+    // file that cannot be opened at all leaves the object closed: reads find nothing and writes are
+    // dropped. A new file whose making the storage refused (a write of it failed: a disk full for a
+    // moment) leaves it closed too, and nothing of the file behind (CreationRefused): another
+    // object over the same path may make it yet.
     TPrefsDBData(const std::string& path, bool autoCommit);
     // Commits first when auto-commit is on; otherwise what was not committed is dropped.
     ~TPrefsDBData();
@@ -135,7 +136,10 @@ private:
 
     // kRefused: a new file whose making the storage refused, removed again.
     enum class EOpening { kOpen, kFailed, kDamaged, kReadOnly, kRefused };
+    // Opens the file for writing, or for reading alone when it can only be read. A failed
+    // opening takes back what SQLite made beside the file for it.
     EOpening OpenFile();
+    EOpening OpenWritable();
     // Closes after a failure of the opening that calls for `verdict`; a new file whose making
     // the storage refused is removed, and the answer is kRefused.
     EOpening Unopened(bool existed, EOpening verdict);
@@ -143,6 +147,15 @@ private:
     // This object on a database in SQLite's memory holding what `source` holds (null: nothing),
     // the installation selected again in it; the source closed when it was this object's own.
     bool OpenMemoryCopyOf(sqlite3* source);
+    // The file's URI for reading only: `beside` other connections that may write, or as it
+    // stands. Either makes nothing beside a file whose log holds no pages.
+    std::string ReadOnlyUri(bool beside) const;
+    // Where SQLite keeps the file's companions: beside the file a link leads to.
+    std::string CompanionBase() const;
+    // Of the companions `absent` before an opening that failed, removes those SQLite made for
+    // it that hold nothing (no page of a log, no journal), unless another connection reads
+    // the file meanwhile.
+    void RemoveCompanionsMade(const std::vector<std::string>& absent);
     // False when a companion that is no file could not be moved.
     bool SetOddCompanionsAside();
     bool KeepDamagedFileAside();

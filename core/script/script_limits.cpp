@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -108,11 +109,14 @@ void EndApiRun(lua_State* state, int token) {
     }
 }
 
-// The place a run that would not stop is at: asked of the thread that runs it, by a signal,
-// as only that thread may walk its stack. Its handler reads and writes nothing but the state
-// the thread itself stood still in.
+// The place a run that would not stop is at: asked of the thread that runs it, by a signal, as
+// only that thread writes the places it recorded. Its handler copies one and touches nothing
+// else: a Lua state may be half-way through a call wherever the signal comes.
 constexpr int kPlaceSignalOffset = 3;
 std::atomic<TScriptLimits*> gPlaceWanted{nullptr};
+
+// The last line's message is in the log.
+std::atomic<bool> gLastLineLogged{false};
 
 }  // namespace
 
@@ -153,7 +157,8 @@ private:
         std::uint64_t outer = 0;   // the outermost share seen
         double outerSince = 0;
         unsigned frame = 0;
-        double askedAt = -1;  // when this change was asked to stop, or -1
+        double askedAt = -1;       // when this change was asked to stop, or -1
+        double shareAskedAt = -1;  // when this outermost share was asked to stop, or -1
     };
 
     TScriptWatchdog() {
@@ -180,14 +185,16 @@ private:
             sight.outer = 0;
             return;
         }
+        // The changes are read before the clock: the runs they count began before the time
+        // read, so no sight puts a run's start before its own.
+        const std::uint64_t serial = limits->changes_.load(std::memory_order_acquire);
+        const std::uint64_t outer = limits->outerShare_.load(std::memory_order_relaxed);
+        const unsigned frame = gFrame.load(std::memory_order_relaxed);
         timespec now{};
         if (clock_gettime(limits->cpuClock_.load(std::memory_order_relaxed), &now) != 0) {
             return;
         }
         const double cpu = double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-        const std::uint64_t serial = limits->changes_.load(std::memory_order_acquire);
-        const std::uint64_t outer = limits->outerShare_.load(std::memory_order_relaxed);
-        const unsigned frame = gFrame.load(std::memory_order_relaxed);
         if (serial != sight.serial || frame != sight.frame) {
             sight.serial = serial;
             sight.since = cpu;
@@ -198,23 +205,34 @@ private:
         if (outer != sight.outer || frame != sight.frame) {
             sight.outer = outer;
             sight.outerSince = cpu;
+            sight.shareAskedAt = -1;
         }
         sight.frame = frame;
         const double limit = limits->sharedLimit_.load(std::memory_order_relaxed);
-        if (sight.askedAt >= 0) {
-            if (cpu - sight.askedAt >= LastLine(limit)) {
+        // A share asked to stop stays asked while it stands, however often the runs nested in
+        // it change: a loop of nested runs that will not stop meets the last line too.
+        for (const double asked : {sight.askedAt, sight.shareAskedAt}) {
+            if (asked >= 0 && cpu - asked >= LastLine(limit)) {
                 EndTheProgram(limits);
             }
-            return;
         }
-        if (cpu - sight.since >= limit ||
-            cpu - sight.outerSince >= TScriptLimits::kNestedShare * limit) {
+        if (sight.askedAt < 0 && cpu - sight.since >= limit) {
             sight.askedAt = cpu;
-            limits->verdictShare_.store(cpu - sight.since < limit, std::memory_order_relaxed);
-            limits->verdictSerial_.store(serial, std::memory_order_relaxed);
-            if (!limits->interrupted_.exchange(true, std::memory_order_relaxed)) {
-                WantCallPoint(1);
-            }
+            Ask(limits, limits->verdictChange_, serial);
+        }
+        if (sight.shareAskedAt < 0 &&
+            cpu - sight.outerSince >= TScriptLimits::kNestedShare * limit) {
+            sight.shareAskedAt = cpu;
+            Ask(limits, limits->verdictShare_, outer);
+        }
+    }
+
+    // Stores what the stop is asked for, then raises the flag the running thread reads.
+    static void Ask(TScriptLimits* limits, std::atomic<std::uint64_t>& verdict,
+                    std::uint64_t seen) {
+        verdict.store(seen, std::memory_order_release);
+        if (!limits->interrupted_.exchange(true, std::memory_order_acq_rel)) {
+            WantCallPoint(1);
         }
     }
 
@@ -230,10 +248,10 @@ private:
         pthread_kill(limits->ownerThread_.load(), SIGRTMIN + kPlaceSignalOffset);
         // A second at most: a thread that takes no signal (one blocked, a sanitizer holding it)
         // leaves the place unknown.
-        for (int i = 0; i < 40 && !limits->placeKnown_.load(std::memory_order_acquire); ++i) {
+        for (int i = 0; i < 40 && limits->placeAnswer_.load(std::memory_order_acquire) == 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
-        if (limits->placeKnown_.load(std::memory_order_acquire)) {
+        if (limits->placeAnswer_.load(std::memory_order_acquire) == TScriptLimits::kPlaceKnown) {
             std::memcpy(place, limits->lastLinePlace_, sizeof place);
         }
         place[sizeof place - 1] = '\0';
@@ -241,10 +259,26 @@ private:
             Format("A script would not stop (%s), %g s after it was asked to; the program ends",
                    place[0] != '\0' ? place : "its place is unknown",
                    LastLine(limits->sharedLimit_.load()));
-        Log(message);
-        std::fprintf(stderr, "%s\n", message.CStr());
-        std::fflush(stderr);
+        // Standard error first, which takes no lock; then the log, for a second at most on a
+        // thread of its own: a thread stopped inside the log would hold its lock for ever.
+        const TString line = message + "\n";
+        [[maybe_unused]] const ssize_t written =
+            write(STDERR_FILENO, line.CStr(), std::size_t(line.ByteLength()));
+        static TString logged;
+        logged = message;
+        pthread_t logger{};
+        if (pthread_create(&logger, nullptr, &LogLastLine, &logged) == 0) {
+            for (int i = 0; i < 40 && !gLastLineLogged.load(std::memory_order_acquire); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+        }
         std::_Exit(TScriptLimits::kLastLineStatus);
+    }
+
+    static void* LogLastLine(void* message) {
+        Log(*static_cast<const TString*>(message));
+        gLastLineLogged.store(true, std::memory_order_release);
+        return nullptr;
     }
 
     std::mutex mutex_;
@@ -269,11 +303,27 @@ bool FindPlace(lua_State* state, char* out, std::size_t size) {
 
 }  // namespace
 
-void TScriptLimits::FindPlaceOnSignal(int /*signal*/) {
+void TScriptLimits::CopyPlaceOnSignal(int /*signal*/) {
     TScriptLimits* limits = gPlaceWanted.exchange(nullptr, std::memory_order_acquire);
-    if (limits != nullptr && limits->current_ != nullptr &&
-        FindPlace(limits->current_, limits->lastLinePlace_, sizeof limits->lastLinePlace_)) {
-        limits->placeKnown_.store(true, std::memory_order_release);
+    if (limits == nullptr) {
+        return;
+    }
+    const int slot = limits->placeSlot_;
+    if (slot < 0) {
+        limits->placeAnswer_.store(kPlaceUnknown, std::memory_order_release);
+        return;
+    }
+    const char* from = limits->places_[slot];
+    for (std::size_t i = 0; i < sizeof limits->lastLinePlace_; ++i) {
+        limits->lastLinePlace_[i] = from[i];
+    }
+    limits->placeAnswer_.store(kPlaceKnown, std::memory_order_release);
+}
+
+void TScriptLimits::RecordPlace(lua_State* state) {
+    const int slot = placeSlot_ == 0 ? 1 : 0;
+    if (FindPlace(state, places_[slot], sizeof places_[slot])) {
+        placeSlot_ = slot;
     }
 }
 
@@ -312,7 +362,7 @@ lua_State* TScriptLimits::NewState(TScriptLimits* limits) {
         lua_collectpoint = &CollectPoint;
         lua_callpoint = &CallPoint;
         struct sigaction action {};
-        action.sa_handler = &FindPlaceOnSignal;
+        action.sa_handler = &CopyPlaceOnSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         sigaction(SIGRTMIN + kPlaceSignalOffset, &action, nullptr);
@@ -433,6 +483,7 @@ void TScriptLimits::JoinOpenRun(lua_State* state) {
 }
 
 void TScriptLimits::Changed() {
+    SettleSights();
     changes_.store(++serial_, std::memory_order_release);
 }
 
@@ -449,6 +500,25 @@ double TScriptLimits::WatchdogSight(std::uint64_t serial) const {
     return sightCpu_.load(std::memory_order_relaxed);
 }
 
+void TScriptLimits::SettleSights() {
+    if (sighted_ >= depth_ ||
+        sightSerial_.load(std::memory_order_relaxed) < runs_[sighted_].serial) {
+        return;
+    }
+    const std::uint64_t seen = sightSerial_.load(std::memory_order_acquire);
+    // A time stored since is of a later sight, which only makes the clocks start later.
+    const double cpu = sightCpu_.load(std::memory_order_relaxed);
+    for (; sighted_ < depth_ && runs_[sighted_].serial <= seen; ++sighted_) {
+        TRun& run = runs_[sighted_];
+        if (run.start == kUnread) {
+            run.start = cpu;
+        }
+        if (run.capStart == kUnread) {
+            run.capStart = cpu;
+        }
+    }
+}
+
 void TScriptLimits::StartClocks(double now) {
     for (int i = unstarted_; i < depth_; ++i) {
         TRun& run = runs_[i];
@@ -463,6 +533,7 @@ void TScriptLimits::StartClocks(double now) {
         }
     }
     unstarted_ = depth_;
+    sighted_ = depth_;
 }
 
 void TScriptLimits::UpdateDeadline(double now) {
@@ -523,11 +594,12 @@ int TScriptLimits::BeginRun(lua_State* thread) {
     run.capStart = kUnread;
     run.nested = 0;
     run.stopped = false;
+    run.serial = serial_ + 1;  // no sight is of this change yet
     ++depth_;
     Changed();
-    run.serial = serial_;
     if (depth_ == 1) {
         NewOuterShare();
+        placeSlot_ = -1;
     }
     openRuns_.store(depth_, std::memory_order_release);
     current_ = thread;
@@ -535,6 +607,7 @@ int TScriptLimits::BeginRun(lua_State* thread) {
 }
 
 void TScriptLimits::EndRun(int token) {
+    SettleSights();
     int index = depth_ - 1;
     while (index >= 0 && runs_[index].id != token) {
         --index;
@@ -556,6 +629,7 @@ void TScriptLimits::EndRun(int token) {
     }
     depth_ = index;
     unstarted_ = std::min(unstarted_, depth_);
+    sighted_ = std::min(sighted_, depth_);
     Changed();
     openRuns_.store(depth_, std::memory_order_release);
     lastRunStopped_ = run.stopped;
@@ -563,7 +637,11 @@ void TScriptLimits::EndRun(int token) {
         stoppedRun_ = -1;
     }
     if (run.stopped) {
-        if (interrupted_.exchange(false, std::memory_order_relaxed)) {
+        // The word the stop answered is spent, but not one on the outermost share that still
+        // stands: the loop of runs around the stopped one is yet to be stopped.
+        const bool shareAsked = depth_ > 0 && verdictShare_.load(std::memory_order_acquire) ==
+                                                  outerShare_.load(std::memory_order_relaxed);
+        if (!shareAsked && interrupted_.exchange(false, std::memory_order_acq_rel)) {
             WantCallPoint(-1);
         }
         Log(Format("Lua error: %s", stopMessage_));
@@ -590,6 +668,7 @@ void TScriptLimits::SuspendRuns(int token, TRunSegment* into) {
     }
     depth_ = index + 1;
     unstarted_ = std::min(unstarted_, depth_);
+    sighted_ = std::min(sighted_, depth_);
     Changed();
     openRuns_.store(depth_, std::memory_order_release);
 }
@@ -604,6 +683,7 @@ void TScriptLimits::ResumeRuns(TRunSegment* from) {
         run.start = kUnread;
         run.capStart = kUnread;
         run.nested = 0;
+        run.serial = serial_ + 1;
         if (run.stopped) {
             stoppedRun_ = depth_;
         }
@@ -611,10 +691,8 @@ void TScriptLimits::ResumeRuns(TRunSegment* from) {
     }
     from->clear();
     unstarted_ = std::min(unstarted_, first);
+    sighted_ = std::min(sighted_, first);
     Changed();
-    for (int i = first; i < depth_; ++i) {
-        runs_[i].serial = serial_;
-    }
     openRuns_.store(depth_, std::memory_order_release);
 }
 
@@ -634,6 +712,8 @@ int TScriptLimits::OverShare(int index, double now) {
             runs_[i].capStart = now;
         }
         if (index == 0) {
+            // A share of a change of its own, which the watchdog cannot take for the old one.
+            Changed();
             NewOuterShare();
         }
     }
@@ -649,12 +729,11 @@ int TScriptLimits::FindOverTime() {
             runs_[i].start = kUnread;
             runs_[i].capStart = kUnread;
             runs_[i].nested = 0;
+            runs_[i].serial = serial_ + 1;
         }
         unstarted_ = 0;
+        sighted_ = 0;
         Changed();
-        for (int i = 0; i < depth_; ++i) {
-            runs_[i].serial = serial_;
-        }
         NewOuterShare();
     }
     // The thread's processor time never runs ahead of the wall clock, so it needs no look
@@ -662,7 +741,7 @@ int TScriptLimits::FindOverTime() {
     // go or a run's clock was never read.
     bool interrupted = false;
     if (interrupted_.load(std::memory_order_relaxed) &&
-        interrupted_.exchange(false, std::memory_order_relaxed)) {
+        interrupted_.exchange(false, std::memory_order_acq_rel)) {
         interrupted = true;
         WantCallPoint(-1);
     }
@@ -671,6 +750,13 @@ int TScriptLimits::FindOverTime() {
     }
     const double now = ThreadSeconds();
     StartClocks(now);
+    // The watchdog's word on the outermost share holds while that share stands, whatever ran
+    // nested in it since; it comes first, as a run stopped for its own time inside a loop of
+    // runs would leave the loop and its share standing.
+    const std::uint64_t share = outerShare_.load(std::memory_order_relaxed);
+    if (interrupted && share != 0 && verdictShare_.load(std::memory_order_acquire) == share) {
+        return OverShare(0, now);
+    }
     for (int i = depth_ - 1; i >= 0; --i) {
         const TRun& run = runs_[i];
         const double end = i + 1 < depth_ ? runs_[i + 1].start : now;
@@ -685,8 +771,8 @@ int TScriptLimits::FindOverTime() {
     }
     // The watchdog saw more than the clocks read here can show (a run that ran no instruction
     // before its clock was first read): its word holds while nothing has changed since.
-    if (interrupted && verdictSerial_.load(std::memory_order_relaxed) == serial_) {
-        return verdictShare_.load(std::memory_order_relaxed) ? OverShare(0, now) : depth_ - 1;
+    if (interrupted && verdictChange_.load(std::memory_order_acquire) == serial_) {
+        return depth_ - 1;
     }
     UpdateDeadline(now);
     return -1;
@@ -696,6 +782,8 @@ void TScriptLimits::Stop(lua_State* state, int index) {
     ++stopCount_;
     runs_[index].stopped = true;
     stoppedRun_ = index;
+    // Where the stop was asked, for the last line should the run not stop.
+    RecordPlace(state);
     // The place of the Lua code that ran: a native function called from it (a long library
     // call, a reader of `load`) has no line of its own.
     lua_Debug record;
@@ -743,9 +831,11 @@ void TScriptLimits::Hook(lua_State* state, lua_Debug* /*record*/) {
 void TScriptLimits::CallPoint(lua_State* state) {
     // The watchdog asked some state to stop a run that runs no instruction: the thread that
     // runs it sets itself the hook that looks at its next call.
-    const TScriptLimits* limits = Of(state);
+    TScriptLimits* limits = Of(state);
     if (limits != nullptr && limits->depth_ > 0 &&
         limits->interrupted_.load(std::memory_order_relaxed)) {
+        // Where the word was taken, for the last line should the run still not stop.
+        limits->RecordPlace(state);
         HookEveryTurn(state);
     }
 }

@@ -33,16 +33,27 @@
 // call. A run that still does not stop a few limits after it was asked to (a native loop that
 // calls nothing, a finalizer, which Lua runs with hooks off) ends the program, saying which
 // file and line would not stop: a frozen game the player can only kill is worse, and what was
-// last stored stays as it was.
+// last stored stays as it was. The place is the one the thread recorded as it stopped the run
+// or took the watchdog's word (the hook, the call point), where its Lua state is whole: the
+// signal that fetches it only copies it, as a walk of the stack from a signal could meet the
+// state half-way through a call and read out of bounds. A native call entered before the word
+// came has no such point, and its place is told as unknown.
+//
+// A loop of nested runs changes the open runs at each of them, so the watchdog asks for the
+// stop of the outermost run's share, with its last line, for as long as that share stands,
+// and every run it saw open counts from its first sight of it, not from the latest.
 #pragma once
 
 #include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <vector>
 
 #include <pthread.h>
+
+#include "port/sanitizers.h"
 
 struct lua_State;
 struct lua_Debug;
@@ -75,7 +86,7 @@ public:
     // any run a player would wait for, and are short enough that a frozen game comes back
     // while the player still looks at it. The sanitized build runs scripts several times
     // slower, so its default grants the same work, not the same seconds.
-#if defined(__SANITIZE_ADDRESS__)
+#if KS50_ASAN
     static constexpr double kDefaultTimeLimit = 5.0 * 4;
 #else
     static constexpr double kDefaultTimeLimit = 5.0;
@@ -98,9 +109,9 @@ public:
     // game does not stay frozen for long. The sanitized builds run the library several times
     // slower.
     static constexpr double kLastLine = 3.0;
-#if defined(__SANITIZE_THREAD__)
+#if KS50_TSAN
     static constexpr double kLongestLibraryCall = 60.0;
-#elif defined(__SANITIZE_ADDRESS__)
+#elif KS50_ASAN
     static constexpr double kLongestLibraryCall = 10.0;
 #else
     static constexpr double kLongestLibraryCall = 2.0;
@@ -232,14 +243,20 @@ private:
     static int CollectGarbage(lua_State* state);
     static void CallPoint(lua_State* state);
     // Answers the watchdog's question of where a run that would not stop is, on the thread
-    // that runs it.
-    static void FindPlaceOnSignal(int signal);
+    // that runs it: a copy of the place it recorded last, never a walk of its Lua state.
+    static void CopyPlaceOnSignal(int signal);
+    // Records where the Lua code of `state` is, at a point where the state is whole.
+    void RecordPlace(lua_State* state);
     // The index of the open run to stop, or -1; restarts every clock when a frame has passed
     // since the last look.
     int FindOverTime();
     // Gives the runs whose clocks have not been read a start: the watchdog's first sight of
     // them when it saw them open, else `now`.
     void StartClocks(double now);
+    // Gives the open runs the watchdog has seen since they began its sight as their start,
+    // before the next change: a later sight would be of that change, and a loop of nested runs
+    // changes them too often for any run's clock to be read otherwise.
+    void SettleSights();
     // The run to stop when run `index` and its nested runs used up their share together.
     int OverShare(int index, double now);
     // Stops the run `index`: its message names the script's place on `state`.
@@ -270,6 +287,7 @@ private:
     TRun runs_[kMaxRuns];
     int depth_ = 0;        // open runs
     int unstarted_ = 0;    // the first open run whose clock has not been read
+    int sighted_ = 0;      // the first open run SettleSights has not given a start
     int stoppedRun_ = -1;  // the open run that was stopped, or -1
     int lastId_ = 0;
     std::uint64_t serial_ = 0;  // counts the changes of the open runs
@@ -293,13 +311,20 @@ private:
     // processor time then.
     std::atomic<std::uint64_t> sightSerial_{0};
     std::atomic<double> sightCpu_{-1};
-    // What the watchdog asked a stop for: the change it saw, and whether for the share of the
-    // outermost run rather than for the innermost run's own time.
-    std::atomic<std::uint64_t> verdictSerial_{0};
-    std::atomic<bool> verdictShare_{false};
+    // What the watchdog asked a stop for, each 0 when it has not: the change it found over the
+    // innermost run's own time, and the outermost share it found over its part. Stored before
+    // the flag the running thread reads is raised.
+    std::atomic<std::uint64_t> verdictChange_{0};
+    std::atomic<std::uint64_t> verdictShare_{0};
     std::atomic<pthread_t> ownerThread_{};
-    // The place of a run that would not stop, found by its own thread for the last line.
-    std::atomic<bool> placeKnown_{false};
+    // The places the thread recorded, in turn: the signal copies the slot named, whole, while
+    // the next is written into the other.
+    char places_[2][256] = {};
+    volatile std::sig_atomic_t placeSlot_ = -1;  // the slot of the last place, or -1: none
+    // The signal's answer for the last line: 0 none yet, kPlaceKnown or kPlaceUnknown.
+    static constexpr int kPlaceKnown = 1;
+    static constexpr int kPlaceUnknown = 2;
+    std::atomic<int> placeAnswer_{0};
     char lastLinePlace_[256] = {};
 };
 

@@ -10,6 +10,7 @@
 
 #include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
+#include "port/sanitizers.h"
 #include "core/script/script_number.h"
 #include "game/model/fh_wrapper.h"
 #include "game/model/lua_text.h"
@@ -62,7 +63,7 @@ namespace {
 // so that no lock is taken; a thread's blocks go back to the heap when it ends. Under the
 // address sanitizer every block goes to the heap at once, so that a value used after it was
 // deleted is still caught.
-#if defined(__SANITIZE_ADDRESS__)
+#if KS50_ASAN
 constexpr bool kPoolBlocks = false;
 #else
 constexpr bool kPoolBlocks = true;

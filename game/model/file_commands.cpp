@@ -47,6 +47,23 @@ TString refuse(const TString& name, const char* why) {
     return TString();
 }
 
+// A run that stores nothing leaves the disk as it found it, whichever part of the game writes:
+// a script's file of the disk is then written nowhere (file_open's into memory, so that the
+// script goes on with a working handle). Reading stays as it is.
+bool held_from_disk(const TString& name) {
+    if (!KS50::StoredFilesHeld()) {
+        return false;
+    }
+    game_log(kChannel, "Not written, as nothing of this run is stored: '%s'", name.CStr());
+    return true;
+}
+
+bool reaches_disk(const TString& name) {
+    return KS50::ResolveName(name, false).kind == KS50::TResolvedName::kDisk;
+}
+
+constexpr const char* kMemoryFile = "buffer:";
+
 }  // namespace
 
 TString user_folder_path(const TString& name) {
@@ -97,6 +114,9 @@ TString user_folder_path(const TString& name) {
 
 int file_open(TString name, bool read) {
     auto file = std::make_unique<KS50::TFile>();
+    if (!read && reaches_disk(name) && held_from_disk(name)) {
+        name = kMemoryFile;
+    }
     if (!file->Open(name, read ? 0 : 1)) {
         return -1;
     }
@@ -132,6 +152,10 @@ int fh_open(TString name, TString kind) {
         sink = std::move(text);
     }
     sink->mode = 1;
+    const bool to_disk = kind == "file" || (kind == "tfile" && reaches_disk(opened));
+    if (to_disk && !opened.IsEmpty() && held_from_disk(name)) {
+        opened = TString();
+    }
     // A refused name opens nothing: the handle is still given, and its writes go nowhere.
     if (!opened.IsEmpty()) {
         sink->open(opened);

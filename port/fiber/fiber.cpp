@@ -13,16 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "port/sanitizers.h"
+
 // The thread sanitizer keeps a shadow call stack per thread; each fiber needs one of its own,
 // and the sanitizer must hear of every switch just before it happens.
-#if defined(__SANITIZE_THREAD__)
-#define KS50_FIBER_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KS50_FIBER_TSAN 1
-#endif
-#endif
-#if defined(KS50_FIBER_TSAN)
+#if KS50_TSAN
 #include <sanitizer/tsan_interface.h>
 #endif
 
@@ -140,7 +135,7 @@ namespace {
 
 // Tells the thread sanitizer, if it runs, that the switch into a fiber comes next.
 void EnterFiber([[maybe_unused]] void** self, [[maybe_unused]] void** resumer) {
-#if defined(KS50_FIBER_TSAN)
+#if KS50_TSAN
     if (*self == nullptr) {
         *self = __tsan_create_fiber(0);
     }
@@ -151,7 +146,7 @@ void EnterFiber([[maybe_unused]] void** self, [[maybe_unused]] void** resumer) {
 
 // Tells the thread sanitizer, if it runs, that a fiber switches back to its resumer.
 void LeaveFiber([[maybe_unused]] void* resumer) {
-#if defined(KS50_FIBER_TSAN)
+#if KS50_TSAN
     __tsan_switch_to_fiber(resumer, 0);
 #endif
 }
@@ -197,7 +192,7 @@ Fiber::~Fiber() {
         std::fputs("port::Fiber destroyed while its body was still running\n", stderr);
         std::abort();
     }
-#if defined(KS50_FIBER_TSAN)
+#if KS50_TSAN
     if (impl_->tsanSelf != nullptr) {
         __tsan_destroy_fiber(impl_->tsanSelf);
     }

@@ -32,7 +32,13 @@ constexpr char kRaiseRequest[] = "raise";
 constexpr char kRaisedAnswer[] = "ok";
 constexpr char kUnseenAnswer[] = "unseen";
 constexpr char kStartingAnswer[] = "starting";
+constexpr char kBusyAnswer[] = "busy";
 constexpr int kExchangeMilliseconds = InstanceLock::kExchangeMilliseconds;
+// The longest line the exchange has, with its newline; a longer one is garbled.
+constexpr std::size_t kLongestLine = 16;
+// The most requests the listener holds at once. A newer one pushes out the oldest, so that
+// starts that connect and send nothing cannot shut out the rest.
+constexpr std::size_t kMostRequests = 32;
 
 std::uint64_t Fnv1a(const std::string& text) {
     std::uint64_t hash = 14695981039346656037ull;
@@ -54,7 +60,6 @@ std::string CanonicalPath(const std::string& path) {
 // Reads one short line (without its newline) within the deadline; empty on end of stream, a
 // time-out or a line longer than the longest the exchange has.
 std::string ReadLine(int fd, const Deadline& deadline) {
-    constexpr std::size_t kLongestLine = 16;
     std::string line;
     char buffer[kLongestLine];
     while (line.size() < kLongestLine) {
@@ -77,9 +82,22 @@ std::string ReadLine(int fd, const Deadline& deadline) {
     return std::string();
 }
 
-bool SendLine(int fd, const char* line) {
+bool SendLine(int fd, const char* line, int milliseconds) {
     const std::string text = std::string(line) + "\n";
-    return WriteAll(fd, text.data(), text.size(), kExchangeMilliseconds);
+    return WriteAll(fd, text.data(), text.size(), milliseconds);
+}
+
+// The listener never waits to send: an answer of a few bytes always finds room on a connection
+// that was sent nothing before, and one that does not is dropped unanswered.
+void SendAnswer(int fd, const char* answer) {
+    SendLine(fd, answer, 0);
+}
+
+void Wake(int fd) {
+    const char wake = 0;
+    // A full pipe wakes the listener as well.
+    while (fd >= 0 && write(fd, &wake, 1) < 0 && errno == EINTR) {
+    }
 }
 
 // The record is the holder's id in decimal and a newline, written at the start of the lock
@@ -151,7 +169,8 @@ std::string OpenProblem(const std::string& path, int error) {
 
 // Holding the lock, any socket file left at `path` is a dead start's: it is replaced. Bound
 // and listening before the listener thread runs, so that a second start's request waits in the
-// backlog. The listening descriptor, or -1 with errno set.
+// backlog. Non-blocking: the listener takes every connection waiting and goes back to its
+// poll. The listening descriptor, or -1 with errno set.
 int ListenAt(const std::string& path) {
     struct sockaddr_un address;
     std::memset(&address, 0, sizeof(address));
@@ -162,7 +181,7 @@ int ListenAt(const std::string& path) {
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     unlink(path.c_str());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         return -1;
     }
@@ -256,40 +275,43 @@ std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& programPa
 InstanceLock::Handover InstanceLock::AskRunningToRaise(const std::string& programPath,
                                                        const std::string& runtimeFolder,
                                                        int answerMilliseconds,
-                                                       int startingMilliseconds) {
+                                                       int patienceMilliseconds) {
     const std::string folder = runtimeFolder.empty() ? RuntimeFolder() : runtimeFolder;
     if (!IsPrivateFolder(folder)) {
         return Handover::kNoAnswer;
     }
     const std::string socketPath = BasePath(folder, programPath) + ".sock";
-    const Deadline starting(startingMilliseconds);
+    const Deadline patience(patienceMilliseconds);
     for (;;) {
         const int fd = ConnectLocal(socketPath, kExchangeMilliseconds);
         if (fd < 0) {
             return Handover::kNoAnswer;
         }
         std::string answer;
-        if (PeerIsSameUser(fd) && SendLine(fd, kRaiseRequest)) {
+        if (PeerIsSameUser(fd) && SendLine(fd, kRaiseRequest, kExchangeMilliseconds)) {
             answer = ReadLine(fd, Deadline(answerMilliseconds));
         }
         close(fd);
+        Handover told;
         if (answer == kRaisedAnswer) {
             return Handover::kRaised;
-        }
-        if (answer == kUnseenAnswer) {
+        } else if (answer == kUnseenAnswer) {
             return Handover::kUnseen;
-        }
-        if (answer != kStartingAnswer) {
+        } else if (answer == kStartingAnswer) {
+            told = Handover::kStarting;
+        } else if (answer == kBusyAnswer) {
+            told = Handover::kBusy;
+        } else {
             return Handover::kNoAnswer;
         }
-        // Each request is answered at once while the copy starts: asked again after a pause,
-        // it answers from its main loop once that runs.
-        if (starting.Passed()) {
-            return Handover::kStarting;
+        // The request stays with the copy's main loop, which takes it once it is through;
+        // asked again after a pause, the copy answers from its main loop once that runs.
+        if (patience.Passed()) {
+            return told;
         }
-        const int left = starting.Left();
+        const int left = patience.Left();
         std::this_thread::sleep_for(std::chrono::milliseconds(
-            left < 0 ? kStartingPauseMilliseconds : std::min(kStartingPauseMilliseconds, left)));
+            left < 0 ? kAskAgainMilliseconds : std::min(kAskAgainMilliseconds, left)));
     }
 }
 
@@ -321,7 +343,7 @@ bool InstanceLock::StartListening(std::function<void()> onRaise) {
         return false;
     }
     int wake[2];
-    if (pipe2(wake, O_CLOEXEC) != 0) {
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         return false;
     }
     wakeRead_ = wake[0];
@@ -331,67 +353,164 @@ bool InstanceLock::StartListening(std::function<void()> onRaise) {
     return true;
 }
 
+// One thread answers every request, each on its own: a request slow to arrive (its start
+// descheduled on a loaded machine between its connect and its send) holds up no other, and is
+// read whenever it comes, with no deadline of the listener's: the start that sends it bounds
+// its own wait and hangs up when that runs out, and only then is the connection dropped.
 void InstanceLock::Listen() {
+    std::vector<Request>& requests = requests_;
+    std::vector<struct pollfd>& entries = entries_;
     for (;;) {
-        struct pollfd entries[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        if (poll(entries, 2, -1) < 0) {
+        const int timeout = AnswerWaiting();
+        entries.assign({{wakeRead_, POLLIN, 0}, {listenFd_, POLLIN, 0}});
+        for (const Request& request : requests) {
+            entries.push_back({request.fd, POLLIN, 0});
+        }
+        if (poll(entries.data(), entries.size(), timeout) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (entries[0].revents != 0) {
+            char drained[16];
+            while (read(wakeRead_, drained, sizeof(drained)) > 0) {
+            }
+            std::lock_guard<std::mutex> hold(raiseMutex_);
+            if (stopping_) {
+                break;
+            }
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            if (entries[i + 2].revents != 0 && !Read(&requests[i])) {
+                close(requests[i].fd);
+            } else {
+                if (kept != i) {
+                    requests[kept] = std::move(requests[i]);
+                }
+                ++kept;
+            }
+        }
+        requests.resize(kept);
+        if ((entries[1].revents & POLLIN) != 0) {
+            Accept();
+        }
+    }
+    // A copy that ends answers nothing more: its starts are told so.
+    for (const Request& request : requests) {
+        close(request.fd);
+    }
+    requests.clear();
+}
+
+void InstanceLock::Accept() {
+    for (;;) {
+        const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return;
         }
-        if (entries[1].revents != 0) {
-            return;
+        if (!PeerIsSameUser(fd)) {
+            close(fd);
+            continue;
         }
-        if ((entries[0].revents & POLLIN) != 0) {
-            const int connection = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection >= 0) {
-                Answer(connection);
-                close(connection);
-            }
+        if (requests_.size() == kMostRequests) {
+            close(requests_.front().fd);
+            requests_.erase(requests_.begin());
         }
+        Request request;
+        request.fd = fd;
+        requests_.push_back(std::move(request));
     }
 }
 
-void InstanceLock::Answer(int connection) {
-    if (!PeerIsSameUser(connection) ||
-        ReadLine(connection, Deadline(kExchangeMilliseconds)) != kRaiseRequest) {
-        return;
+bool InstanceLock::Read(Request* request) {
+    char buffer[kLongestLine];
+    const ssize_t n = recv(request->fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+    if (n < 0) {
+        return errno == EINTR || errno == EAGAIN;
     }
-    // Not handed on while the copy starts: nothing would take it before the main loop runs, and
-    // the start that asked would take the silence for a frozen copy.
+    // The start hung up (it gave up, or sent nothing), or sent more than its request.
+    if (n == 0 || request->waiting) {
+        return false;
+    }
+    request->line.append(buffer, static_cast<std::size_t>(n));
+    const std::size_t end = request->line.find('\n');
+    if (end == std::string::npos) {
+        return request->line.size() < kLongestLine;
+    }
+    if (request->line.compare(0, end, kRaiseRequest) != 0) {
+        return false;
+    }
+    // Not handed on while the copy starts: nothing would take it before the main loop runs.
     if (framesBegun_.load() == 0) {
-        SendLine(connection, kStartingAnswer);
-        return;
+        SendAnswer(request->fd, kStartingAnswer);
+        return false;
     }
-    const bool justStarted = framesBegun_.load() < kStartingFrames;
-    bool shown = false;
-    if (WaitForTheMainLoop(justStarted ? kStartingTakeMilliseconds : kTakeMilliseconds, &shown)) {
-        SendLine(connection, shown ? kRaisedAnswer : kUnseenAnswer);
-    } else if (justStarted) {
-        // A frame of its first scripts, not a frozen copy: the request stays with the main loop,
-        // which takes it once the frame ends, and the start that asked asks again.
-        SendLine(connection, kStartingAnswer);
-    }
-}
-
-bool InstanceLock::WaitForTheMainLoop(int milliseconds, bool* windowShown) {
-    std::unique_lock<std::mutex> hold(raiseMutex_);
-    const unsigned long takenBefore = raisesTaken_;
     // One request at a time waits in the main loop's queue: a frozen loop is not handed a
-    // request for every start that tries.
-    if (!raisePending_) {
+    // request for every start that tries, and each that comes meanwhile is answered with it.
+    bool handOn = false;
+    {
+        std::lock_guard<std::mutex> hold(raiseMutex_);
+        request->takenBefore = raisesTaken_;
+        handOn = !raisePending_;
         raisePending_ = true;
-        hold.unlock();
+    }
+    request->waiting = true;
+    if (handOn) {
+        pendingSince_ = std::chrono::steady_clock::now();
         if (onRaise_) {
             onRaise_();
         }
-        hold.lock();
     }
-    raiseTaken_.wait_for(hold, std::chrono::milliseconds(milliseconds),
-                         [&] { return raisesTaken_ != takenBefore || stopping_; });
-    *windowShown = lastShown_;
-    return raisesTaken_ != takenBefore;
+    return true;
+}
+
+int InstanceLock::AnswerWaiting() {
+    unsigned long taken = 0;
+    bool shown = false;
+    {
+        std::lock_guard<std::mutex> hold(raiseMutex_);
+        taken = raisesTaken_;
+        shown = lastShown_;
+    }
+    const long long waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - pendingSince_)
+                                 .count();
+    int next = -1;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < requests_.size(); ++i) {
+        const Request& request = requests_[i];
+        const char* answer = nullptr;
+        if (request.waiting && request.takenBefore != taken) {
+            answer = shown ? kRaisedAnswer : kUnseenAnswer;
+        } else if (request.waiting && waited >= kTakeMilliseconds) {
+            // The request stays with the main loop, which brings the window forward once it
+            // is through.
+            answer = BusyAnswer();
+        } else if (request.waiting) {
+            next = static_cast<int>(kTakeMilliseconds - waited);
+        }
+        if (answer != nullptr) {
+            SendAnswer(request.fd, answer);
+            close(request.fd);
+        } else {
+            if (kept != i) {
+                requests_[kept] = std::move(requests_[i]);
+            }
+            ++kept;
+        }
+    }
+    requests_.resize(kept);
+    return next;
+}
+
+const char* InstanceLock::BusyAnswer() const {
+    // A frame of its first scripts, not of a copy that is through starting.
+    return framesBegun_.load() < kStartingFrames ? kStartingAnswer : kBusyAnswer;
 }
 
 void InstanceLock::FrameBegun() {
@@ -403,23 +522,22 @@ void InstanceLock::FrameBegun() {
 }
 
 void InstanceLock::RaiseTaken(bool windowShown) {
-    std::lock_guard<std::mutex> hold(raiseMutex_);
-    raisePending_ = false;
-    ++raisesTaken_;
-    lastShown_ = windowShown;
-    raiseTaken_.notify_all();
+    {
+        std::lock_guard<std::mutex> hold(raiseMutex_);
+        raisePending_ = false;
+        ++raisesTaken_;
+        lastShown_ = windowShown;
+    }
+    Wake(wakeWrite_);
 }
 
 InstanceLock::~InstanceLock() {
     {
         std::lock_guard<std::mutex> hold(raiseMutex_);
         stopping_ = true;
-        raiseTaken_.notify_all();
     }
     if (listener_.joinable()) {
-        const char stop = 0;
-        while (write(wakeWrite_, &stop, 1) < 0 && errno == EINTR) {
-        }
+        Wake(wakeWrite_);
         listener_.join();
     }
     if (wakeRead_ >= 0) {

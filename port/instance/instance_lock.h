@@ -7,22 +7,28 @@
 // to the process: it goes away when the process ends, however it ends. The lock file holds the
 // holder's process id, so that a later start can say which process it handed over to.
 //
-// The request is answered by the running copy's main loop, not by the thread that listens: a
-// copy whose main loop is frozen (a script that never returns, a frame that never ends) gives no
-// answer, and the later start says so instead of telling of a window that never came. A copy
-// still starting (its main loop not yet running) says so at once, and one that has just started
-// (its first scripts still running in its first frames) says so when its main loop does not
-// take the request soon; the later start asks again until the copy's main loop answers or its
-// own bound for a starting copy runs out. A copy is called frozen only once it has started.
+// The window is brought forward by the running copy's main loop, not by the thread that
+// listens: only the main loop's answer says that a window came. The listener answers each
+// request on its own, however many arrive together, and never gives up on one that is slow to
+// arrive: the start that sent it bounds its own wait. A copy still starting (its main loop not
+// yet running) says so at once. A copy whose main loop does not take the request soon (a long
+// frame, a script that takes its time, or one that never returns) says that it is busy, or still
+// starting while its first scripts run in its first frames; the request stays with the main
+// loop, which brings the window forward once it is through, and the later start asks again
+// until the main loop answers or its own bound runs out. Only a copy whose listener cannot
+// answer (a stopped process) gives no answer at all.
 #pragma once
 
+#include <poll.h>
+
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace port {
 
@@ -44,47 +50,47 @@ public:
                                                  const std::string& runtimeFolder = "",
                                                  std::string* problem = nullptr);
 
-    // A silent or slow peer must not hold up either start: connecting and sending the request
+    // A silent peer must not hold up a later start: its connecting and its sending the request
     // each get this long.
     static constexpr int kExchangeMilliseconds = 1000;
-    // How long the listener waits for the main loop to take a request. A frame that runs
-    // longer is taken for a frozen one, once the copy has started.
-    static constexpr int kTakeMilliseconds = 1500;
+    // How long a request handed on to the main loop may wait there before it is answered that
+    // the copy is busy: a main loop that took no request for this long is in a long frame (or
+    // frozen in one), and every request that comes meanwhile is answered so at once.
+    static constexpr int kTakeMilliseconds = 500;
     // A copy's first scripts, and the windows they open, run in its first frames: seconds on a
     // loaded machine, or a script of the game's that takes its time there. Until its main loop
-    // has begun this many frames the copy has just started, and a request its main loop does
-    // not take is answered that it is still starting. A count, not a time: a loaded machine
-    // makes the frames slower, not fewer.
+    // has begun this many frames the copy has just started, and is said to be still starting
+    // where it would be said to be busy. A count, not a time: a loaded machine makes the frames
+    // slower, not fewer.
     static constexpr unsigned kStartingFrames = 60;
-    // How long the listener of a copy that has just started waits for its main loop before it
-    // answers that it is still starting: well within the later start's wait for the answer, so
-    // that a loaded machine's delays still leave the answer time to arrive.
-    static constexpr int kStartingTakeMilliseconds = 500;
     // How long a later start waits for the answer once it sent its request: the main loop's
-    // time and some for the answer's way back.
-    static constexpr int kAnswerMilliseconds = kTakeMilliseconds + 500;
-    // How long a later start keeps asking a copy that is still starting: a start loads its
-    // first scripts and makes its window before its main loop runs, seconds on a loaded machine.
-    static constexpr int kStartingMilliseconds = 10000;
-    // The pause between two requests to a starting copy.
-    static constexpr int kStartingPauseMilliseconds = 200;
+    // time and ample time for the answer's way back on a loaded machine.
+    static constexpr int kAnswerMilliseconds = kTakeMilliseconds + 1500;
+    // How long a later start keeps asking a copy that is still starting or busy: a start loads
+    // its first scripts and makes its window before its main loop runs, seconds on a loaded
+    // machine, and a long frame may take as long.
+    static constexpr int kPatienceMilliseconds = 10000;
+    // The pause between two requests to a copy that is still starting or busy.
+    static constexpr int kAskAgainMilliseconds = 200;
 
     enum class Handover {
         kRaised,    // the running copy's main loop brought its window forward on the desktop
         kUnseen,    // its main loop took the request, but it has no window anybody can see
-        kNoAnswer,  // nothing answered: a copy stopped, frozen, or gone
-        kStarting,  // the copy was still starting when startingMilliseconds ran out
+        kNoAnswer,  // nothing answered: a copy stopped, or gone
+        kStarting,  // the copy was still starting when patienceMilliseconds ran out
+        kBusy,      // the copy's main loop was still busy when patienceMilliseconds ran out
     };
 
     // Asks the running start to come forward. The connect and the request are each bounded by
     // kExchangeMilliseconds, the answer by answerMilliseconds, however often signals come: a
-    // running start that is stopped takes no connection once its backlog is full, and one whose
-    // main loop is frozen answers nothing. A copy that answers that it is still starting is
-    // asked again, every kStartingPauseMilliseconds, until startingMilliseconds have passed.
+    // running start that is stopped takes no connection once its backlog is full, and reads no
+    // request. A copy that answers that it is still starting or busy is asked again, every
+    // kAskAgainMilliseconds, until patienceMilliseconds have passed; the last answer tells
+    // which of the two it was.
     static Handover AskRunningToRaise(const std::string& programPath,
                                       const std::string& runtimeFolder = "",
                                       int answerMilliseconds = kAnswerMilliseconds,
-                                      int startingMilliseconds = kStartingMilliseconds);
+                                      int patienceMilliseconds = kPatienceMilliseconds);
 
     // The process id the lock file names when that process is alive and this user may signal
     // it; 0 when the record is missing, garbled, or left by a start that has ended (its
@@ -100,14 +106,14 @@ public:
 
     // Listens for raise requests on a thread of its own; onRaise runs on that thread and hands
     // the request on to the main loop (EventPump::PostRaiseRequest), which answers it with
-    // RaiseTaken. A request not taken within kTakeMilliseconds gets no answer; while one waits
-    // for the main loop, later ones are not handed on again. False when the listener could not
-    // start; the lock still holds.
+    // RaiseTaken. One request at a time waits for the main loop: every request that comes while
+    // it waits is answered with it, or busy once it has waited kTakeMilliseconds. False when the
+    // listener could not start; the lock still holds.
     bool StartListening(std::function<void()> onRaise);
 
     // The main loop begins a frame: requests are handed on to it from the first frame on.
     // Until then each is answered at once that this copy is still starting, and during its
-    // first kStartingFrames one its main loop does not take is answered so too. Called by the
+    // first kStartingFrames one its main loop is slow to take is answered so too. Called by the
     // main loop alone (the listener only reads the count); frames are counted up to
     // kStartingFrames.
     void FrameBegun();
@@ -120,12 +126,26 @@ public:
     const std::string& SocketPath() const { return socketPath_; }
 
 private:
+    // A connection the listener holds: its request being read, then waiting for the main loop.
+    struct Request {
+        int fd = -1;
+        std::string line;               // what has come of the request so far
+        bool waiting = false;           // read whole and handed on
+        unsigned long takenBefore = 0;  // raisesTaken_ when it was handed on
+    };
+
     InstanceLock() = default;
     void Listen();
-    void Answer(int connection);
-    // Hands a request on to the main loop (unless one waits there already) and waits for it to
-    // be taken: false when it was not within `milliseconds`.
-    bool WaitForTheMainLoop(int milliseconds, bool* windowShown);
+    // Takes every connection waiting in the backlog.
+    void Accept();
+    // Reads what has come on a request; false when it is to be closed (ended, garbled, or
+    // answered that this copy is still starting).
+    bool Read(Request* request);
+    // Answers the requests waiting for the main loop that it took, or that have waited for it
+    // long enough; the milliseconds until the next answer is due, -1 when none waits.
+    int AnswerWaiting();
+    // The answer to a request the main loop is slow to take.
+    const char* BusyAnswer() const;
 
     int lockFd_ = -1;
     int listenFd_ = -1;
@@ -138,11 +158,16 @@ private:
 
     // Between the listener and the main loop.
     std::mutex raiseMutex_;
-    std::condition_variable raiseTaken_;
     bool raisePending_ = false;      // handed on, not yet taken
     unsigned long raisesTaken_ = 0;  // counts RaiseTaken
     bool lastShown_ = false;
     bool stopping_ = false;
+    // The listener's alone. Kept here, not on its stack, so that a child forked meanwhile (a
+    // test's) still finds them held.
+    std::vector<Request> requests_;
+    std::vector<struct pollfd> entries_;
+    // When the request waiting for the main loop was handed on.
+    std::chrono::steady_clock::time_point pendingSince_;
     // The frames the main loop has begun, up to kStartingFrames: written by the main loop at
     // each frame, read by the listener.
     std::atomic<unsigned> framesBegun_{0};

@@ -63,6 +63,7 @@
 #include "tests/core/window/fake_platform_services.h"
 #include "tests/core/window/scripted_screen.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/sanitizer_runtime.h"
 
 using namespace KS50;
 
@@ -674,6 +675,13 @@ void CheckTheScriptGoesOn(TWorld& world) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The limits are the sanitized build's: with Release's, the last line would end an ordinary
+    // long library call under the sanitizer, and a run that ends so says nothing of the code.
+    const std::string mismatch = ks50_testing::ScriptLimitsSanitizerMismatch();
+    if (!mismatch.empty()) {
+        std::fprintf(stderr, "lua_api_fuzz: %s\n", mismatch.c_str());
+        std::abort();
+    }
     game_log_console_set([](const TString&, int) {});
     SetAppTimeSource(&FakeNow);
     Assets();

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "port/sanitizers.h"
+
 namespace port::gfx::gl {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if KS50_ASAN
 // Sanitizer builds only. The leak checker runs at exit, after SDL has let Mesa unload its
 // rendering driver; a few blocks the driver holds through its own globals then look lost
 // (two of 56 bytes with the software driver), though nothing of ours leaked. A driver pinned
@@ -128,7 +130,7 @@ std::unique_ptr<SdlGlContext> SdlGlContext::CreateHidden(int width, int height, 
 }
 
 SdlGlContext::SdlGlContext(SDL_Window* window, void* context) : window_(window), context_(context) {
-#if defined(__SANITIZE_ADDRESS__)
+#if KS50_ASAN
     // The context exists: its driver is loaded.
     dl_iterate_phdr(&PinDriver, nullptr);
 #endif

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -152,4 +153,21 @@ TEST_F(FoldersTest, PublisherFolderFailures) {
     EXPECT_EQ(GetPublisherFolder(false, "Game", exact.Data(), exact.Size()), 0);
     EXPECT_EQ(exact.Text(), expected);
     EXPECT_TRUE(exact.GuardsIntact());
+}
+
+// A data home that cannot be made (a link to a folder that is not there, a file in its place)
+// still names the game's folder below it, so that its writes fail there and the player can be
+// told which folder that is; nothing is made on the way, at the link's target least of all.
+TEST_F(FoldersTest, AnUnmakeableDataHomeStillNamesTheGamesFolder) {
+    const std::string link = tree_.Path("link");
+    ASSERT_EQ(symlink(tree_.Path("missing").c_str(), link.c_str()), 0);
+    tree_.Write("file", "x");
+    for (const std::string& home : {link, tree_.Path("file")}) {
+        env_.Set("XDG_DATA_HOME", home);
+        TGuardedBuffer buffer(1024);
+        EXPECT_EQ(GetPublisherFolder(false, "Game", buffer.Data(), buffer.Size()), 0) << home;
+        EXPECT_EQ(buffer.Text(), home + "/Larkhollow/Game/");
+        EXPECT_FALSE(IsFolder(buffer.Text())) << home;
+    }
+    EXPECT_FALSE(std::filesystem::exists(tree_.Path("missing")));
 }

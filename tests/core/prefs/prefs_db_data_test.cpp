@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -477,56 +479,99 @@ TEST(PrefsDBDataTest, PlayersThatCanStillBeReadComeBackFromADamagedFile) {
     }
 }
 
-// A folder (or file) that cannot be written: the players are there to read, nothing is
-// written, commits say no, and the file stays exactly as it was, also once the run goes on in
-// memory.
-TEST(PrefsDBDataTest, AReadOnlyFileShowsItsPlayersAndChangesNothing) {
-    TTempFolder folder;
-    const std::string path = folder.File("prefsdb.dat");
-    WritePlayers(path);
-    const std::string before = ReadBytes(path);
-    ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    // Permissions do not bind the superuser: the reader runs as nobody in a child, which
-    // answers with the number of the first check that failed (0: none).
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-            _exit(99);
-        }
-        TPrefsDBData data(path, true);
-        if (!data.IsOpen() || !data.IsReadOnly() || data.FoundDamaged()) {
-            _exit(1);
-        }
-        data.SelectInstall("a");
-        if (data.UserCount() != 3 || !HoldsPlayer(data, 1, 1)) {
-            _exit(2);
-        }
-        Put(data, 1, "name", "changed");
-        if (data.Commit() || Get(data, 1, "name") != "player1" || data.LastError().empty()) {
-            _exit(3);
-        }
-        // Gone on in memory, the players read from the file are there to change, and a new
-        // one to add, every commit taken; the file never hears of it.
-        if (!data.KeepInMemory() || !data.IsInMemory() || data.IsReadOnly() ||
-            data.UserCount() != 3 || !HoldsPlayer(data, 2, 2)) {
-            _exit(4);
-        }
-        Put(data, 1, "name", "changed");
-        Put(data, 3, "name", "new");
-        if (!data.Commit() || Get(data, 1, "name") != "changed" || data.UserCount() != 4) {
-            _exit(5);
-        }
-        _exit(0);
+// The names in a folder, each with its size.
+std::string Listing(const std::string& folder) {
+    std::map<std::string, uintmax_t> sizes;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        sizes[entry.path().filename().string()] = entry.file_size();
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    chmod(folder.Path().c_str(), 0755);
-    chmod(path.c_str(), 0644);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadBytes(path), before);
+    std::string listing;
+    for (const auto& [name, size] : sizes) {
+        listing += name + " (" + std::to_string(size) + ") ";
+    }
+    return listing;
+}
+
+// What a child process checks of a file it cannot write: the players are there to read,
+// nothing is written, commits say no, and the run goes on in memory. The number of the first
+// check that failed (0: none).
+int ReadOnlyChecks(const std::string& path) {
+    TPrefsDBData data(path, true);
+    if (!data.IsOpen() || !data.IsReadOnly() || data.FoundDamaged()) {
+        return 1;
+    }
+    data.SelectInstall("a");
+    if (data.UserCount() != 3 || !HoldsPlayer(data, 1, 1)) {
+        return 2;
+    }
+    Put(data, 1, "name", "changed");
+    if (data.Commit() || Get(data, 1, "name") != "player1" || data.LastError().empty()) {
+        return 3;
+    }
+    // Gone on in memory, the players read from the file are there to change, and a new one to
+    // add, every commit taken; the file never hears of it.
+    if (!data.KeepInMemory() || !data.IsInMemory() || data.IsReadOnly() || data.UserCount() != 3 ||
+        !HoldsPlayer(data, 2, 2)) {
+        return 4;
+    }
+    Put(data, 1, "name", "changed");
+    Put(data, 3, "name", "new");
+    if (!data.Commit() || Get(data, 1, "name") != "changed" || data.UserCount() != 4) {
+        return 5;
+    }
+    return 0;
+}
+
+// A folder or a file that cannot be written, or a disk that cannot take a byte more: the
+// players are read, and the folder stays exactly as it was, also once the run goes on in
+// memory. SQLite makes no log or index beside a file it only reads, and takes back those it
+// made for an opening that the disk then refused.
+TEST(PrefsDBDataTest, AFileThatCannotBeWrittenShowsItsPlayersAndLeavesItsFolderAsItWas) {
+    const struct {
+        const char* what;
+        bool folderReadOnly;
+        bool fileReadOnly;
+        // The child may write no byte past the first of any file, as on a full disk.
+        bool diskFull;
+    } cases[] = {
+        {"a read-only folder and file", true, true, false},
+        {"a read-only file in a folder that can be written", false, true, false},
+        {"a full disk", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempFolder folder;
+        const std::string path = folder.File("prefsdb.dat");
+        WritePlayers(path);
+        const std::string bytes = ReadBytes(path);
+        const std::string before = Listing(folder.Path());
+        ASSERT_EQ(chmod(folder.Path().c_str(), c.folderReadOnly ? 0555 : 0777), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.fileReadOnly ? 0444 : 0666), 0);
+        // Permissions do not bind the superuser: the reader runs as nobody in a child.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+                _exit(99);
+            }
+            if (c.diskFull) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit one = {1, 1};
+                if (setrlimit(RLIMIT_FSIZE, &one) != 0) {
+                    _exit(98);
+                }
+            }
+            _exit(ReadOnlyChecks(path));
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        chmod(folder.Path().c_str(), 0755);
+        chmod(path.c_str(), 0644);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(Listing(folder.Path()), before);
+        EXPECT_TRUE(ReadBytes(path) == bytes) << "the players' file changed";
+    }
 }
 
 // Values written but not committed are dropped by a rollback: reads see the file again.

@@ -17,6 +17,7 @@
 #include "core/settings/settings.h"
 #include "tests/core/script/log_capture.h"
 #include "tests/core/script/scratch_assets.h"
+#include "tests/sanitizer_runtime.h"
 
 namespace KS50 {
 namespace {
@@ -69,10 +70,10 @@ int Depth(lua_State* state) {
     return 1;
 }
 
-// Calls its argument as a protected call of its own through the API: a run of its own.
+// Calls its first argument with the others as a protected call of its own through the API: a
+// run of its own.
 int Nest(lua_State* state) {
-    lua_pushvalue(state, 1);
-    if (lua_pcall(state, 0, 0, 0) != 0) {
+    if (lua_pcall(state, lua_gettop(state) - 1, 0, 0) != 0) {
         lua_pop(state, 1);
     }
     return 0;
@@ -97,6 +98,7 @@ std::unique_ptr<TScript> MakeScript() {
 }
 
 constexpr const char* kStopped = "the script ran for 0.2 s without giving the frame back";
+constexpr double kLimit = 0.2;
 
 // A script of a table of cases, and what it shows.
 struct TScriptCase {
@@ -214,6 +216,12 @@ TEST(ScriptLimits, AFrameStartsANewRun) {
         }
         lua_close(state);
     }
+}
+
+// The bounds are the sanitized build's own wherever the program runs under a sanitizer: the
+// fuzz targets check the same as they start, as clang builds them.
+TEST(ScriptLimits, ASanitizedBuildHasTheSanitizedBounds) {
+    EXPECT_EQ(ks50_testing::ScriptLimitsSanitizerMismatch(), "");
 }
 
 TEST(ScriptLimits, TheSettingGivesTheTimeLimitAndNonsenseGivesTheDefault) {
@@ -378,10 +386,13 @@ TEST(ScriptLimits, ALoopOfShortRunsEndsTheRunThatLoopsAndNothingAboveIt) {
     TTimeLimit limit("0.2");
     test::TLogCapture log;
     std::unique_ptr<TScript> script = MakeScript();
+    const double began = ThreadSeconds();
     script->DoLuaString(
         "local short = function() local n = 0 for i = 1, 2e4 do n = n + 1 end end\n"
         "callback(function()\n  while true do callback(short) end\nend)\n"
         "after = 1");
+    // The share of the runs together, and a look of the watchdog or the hook past it.
+    EXPECT_LT(ThreadSeconds() - began, (TScriptLimits::kNestedShare + 1) * kLimit);
     EXPECT_EQ(script->GetGlobalNumber("after"), 1.0) << log.Text();
     const std::string text = log.Text();
     const std::regex stop(R"(\]:[123]: )" + std::string(kStopped));
@@ -434,23 +445,39 @@ TEST(ScriptLimits, AFiberResumedAtAnotherDepthEndsItsOwnRecords) {
 }
 
 // Time that runs no Lua instruction is seen too: a native loop calling a native function (the
-// reader of `load`), and a loop of few instructions around long library calls.
+// reader of `load`), a loop of few instructions around long library calls, and one that makes
+// each call a run of its own, which changes the open runs at every call. Each ends within its
+// share and a look past it, and the match it was in (which no stop enters) and the next.
 TEST(ScriptLimits, TimeSpentOutsideLuaInstructionsIsStopped) {
+    const char* const kText = "s = string.rep('a', 2^18)";
     const TScriptCase cases[] = {
         {"load with a native reader", "x = 1\npcall(load, collectgarbage)"},
-        {"long matches in a short loop",
-         "local s = string.rep('a', 2^20)\nwhile true do pcall(string.find, s, '.-b') end"},
+        {"long matches in a short loop", "x = 1\nwhile true do pcall(string.find, s, '.-b') end"},
+        {"long matches each in a run of its own",
+         "x = 1\nwhile true do nest(string.find, s, '.-b') end"},
     };
+    double match = 0;
+    {
+        TTimeLimit unbounded("600");
+        std::unique_ptr<TScript> script = MakeScript();
+        script->DoLuaString(kText);
+        lua_State* state = script->GetState();
+        const double began = ThreadSeconds();
+        ASSERT_EQ(luaL_dostring(state, "pcall(string.find, s, '.-b')"), 0);
+        match = ThreadSeconds() - began;
+    }
     TTimeLimit limit("0.2");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::TLogCapture log;
         std::unique_ptr<TScript> script = MakeScript();
+        script->DoLuaString(kText);
         const double began = ThreadSeconds();
         script->DoLuaString(c.text);
+        const double spent = ThreadSeconds() - began;
         EXPECT_NE(log.Text().find(":2: " + std::string(kStopped)), std::string::npos) << log.Text();
-        // Far below what the loops would run for: the processor time of the whole call.
-        EXPECT_LT(ThreadSeconds() - began, 60.0);
+        EXPECT_LT(spent, (TScriptLimits::kNestedShare + 1) * kLimit + 2 * match)
+            << "one match took " << match << " s";
         script->DoLuaString("after = 1");
         EXPECT_EQ(script->GetGlobalNumber("after"), 1.0) << log.Text();
     }

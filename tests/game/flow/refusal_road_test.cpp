@@ -22,8 +22,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -353,19 +355,17 @@ TEST(RefusalRoad, EveryRefusedWriteIsToldOrCarriedAndTheRestartFindsWhatTheGameS
 // in one answered Play on: each run refuses the first try of every other unit not refused yet
 // (the first run the first, third, fifth..., the second the others). Which refusals a notice
 // tells is what the game's lines say: the line naming what could not be stored names the
-// refusal its thread made, a refused save waits to be told, and a notice tells the game's own
-// save refused or else every refused save waiting, joined. Whichever way the notices are
-// answered, a run that did not go unsaved must reach the road's end and leave the clean run's
-// store, its score table and game variables too.
+// refusal its thread made, and the earlier ones no line named that it writes again (the same
+// file, or every page of their transaction), a refused save waits to be told, and a notice tells
+// the game's own save refused or else every refused save waiting, joined. Whichever way the
+// notices are answered, a run that did not go unsaved must reach the road's end and leave the
+// clean run's store, its score table, game variables and volume file too.
 //
 // A further run fills the disk at the end of the story, from its first write until the
 // player, told, makes room: one refusal, which one notice tells.
 namespace {
 
 namespace fs = std::filesystem;
-
-// The game's key of its stored files (game/windows/game_entry.cpp).
-constexpr const char* kGameKey = "Rm3xQp9LtWzk";
 
 KS50::TWindow* Find(const char* name) {
     return game_test::FindUnderRoot(name);
@@ -444,12 +444,15 @@ public:
         if (!Ends(what, "-wal commit")) {
             return std::string();
         }
-        const int frames = frames_;
+        last_frames_ = frames_;
         frames_ = 0;
-        return "a transaction of " + std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+        return "a transaction of " + std::to_string(last_frames_) +
+               (last_frames_ == 1 ? " frame" : " frames");
     }
     // A refused write ends its unit: a file's next write starts another.
     void refused() { in_file_ = false; }
+    // The frames of the transaction made known last.
+    int last_frames() const { return last_frames_; }
 
 private:
     static bool Ends(const std::string& text, const std::string& end) {
@@ -458,6 +461,7 @@ private:
     }
     bool in_file_ = false;
     int frames_ = 0;
+    int last_frames_ = 0;
 };
 
 // The kind a unit is known by: a transaction whatever its frames (a commit given up at its
@@ -465,6 +469,164 @@ private:
 std::string KindKnown(const std::string& kind) {
     const std::string transaction = "a transaction";
     return kind.compare(0, transaction.size(), transaction) == 0 ? transaction : kind;
+}
+
+// What a unit writes, as the storage shows it while the unit is written: the file (one rewritten
+// whole, or the database a transaction is of) and, of a transaction, the pages its frames write.
+// A later unit writes an earlier one's again when it writes the same file and, of a transaction,
+// every page the earlier one wrote: what the earlier one held, still waiting, rides it. No file:
+// the storage showed none, and nothing writes it again.
+struct unit_target {
+    std::string file;
+    std::set<uint32_t> pages;
+};
+
+bool WritesAgain(const unit_target& later, const unit_target& earlier) {
+    return !earlier.file.empty() && later.file == earlier.file &&
+           std::includes(later.pages.begin(), later.pages.end(), earlier.pages.begin(),
+                         earlier.pages.end());
+}
+
+std::string Described(const unit_target& target) {
+    if (target.file.empty()) {
+        return "a write the storage did not show";
+    }
+    std::string told = fs::path(target.file).filename().string();
+    if (!target.pages.empty()) {
+        told += ", pages";
+        for (const uint32_t page : target.pages) {
+            told += " " + std::to_string(page);
+        }
+    }
+    return told;
+}
+
+// The files this process holds open whose path `match` takes.
+std::vector<std::string> OpenFiles(const std::function<bool(const std::string&)>& match) {
+    std::vector<std::string> found;
+    std::error_code unlisted;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", unlisted)) {
+        std::error_code unread;
+        const std::string path = fs::read_symlink(entry.path(), unread).string();
+        if (!unread && match(path) && std::find(found.begin(), found.end(), path) == found.end()) {
+            found.push_back(path);
+        }
+    }
+    return found;
+}
+
+// The file a rewrite is writing, as its first bytes are written: the one whose new copy beside
+// it (".NAME.PID.N.tmp", as the rewrite names it) this process holds open.
+unit_target FileBeingRewritten() {
+    const std::string pid = std::to_string(getpid());
+    const std::string tail = ".tmp";
+    std::vector<std::string> files;
+    for (const std::string& path : OpenFiles([](const std::string&) { return true; })) {
+        const size_t slash = path.rfind('/');
+        std::string name = path.substr(slash + 1);
+        if (name.size() <= tail.size() + 1 || name[0] != '.' ||
+            name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
+            continue;
+        }
+        name = name.substr(1, name.size() - 1 - tail.size());
+        const size_t attempt = name.rfind('.');
+        const size_t process = attempt == std::string::npos || attempt == 0
+                                   ? std::string::npos
+                                   : name.rfind('.', attempt - 1);
+        if (process != std::string::npos &&
+            name.compare(process + 1, attempt - process - 1, pid) == 0) {
+            files.push_back(path.substr(0, slash + 1) + name.substr(0, process));
+        }
+    }
+    unit_target target;
+    if (files.size() == 1) {
+        target.file = files[0];
+    }
+    return target;
+}
+
+// SQLite's write-ahead log: a 32-byte header (its magic, whose lowest bit says the checksums read
+// its words big-endian; the page size; the salts at 16; its checksum), then frames of a 24-byte
+// header (the page; the database's size in pages for a frame that ends a transaction, else 0;
+// the header's salts; the checksum running from the log's header over each frame's first eight
+// bytes and its page) and the page. Numbers are big-endian.
+constexpr uint32_t kWalMagic = 0x377f0682;
+constexpr size_t kWalHeader = 32;
+constexpr size_t kWalFrameHeader = 24;
+
+uint32_t BigEndianAt(const std::string& bytes, size_t at) {
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+}
+
+// The log's running checksum `sum` taken on over `length` bytes from `from`.
+void WalChecksum(const std::string& bytes, size_t from, size_t length, bool big_endian,
+                 uint32_t sum[2]) {
+    const auto word = [&](size_t at) {
+        return big_endian ? BigEndianAt(bytes, at)
+                          : uint32_t(uint8_t(bytes[at + 3])) << 24 |
+                                uint32_t(uint8_t(bytes[at + 2])) << 16 |
+                                uint32_t(uint8_t(bytes[at + 1])) << 8 | uint8_t(bytes[at]);
+    };
+    for (size_t at = from; at + 8 <= from + length; at += 8) {
+        sum[0] += word(at) + sum[1];
+        sum[1] += word(at + 4) + sum[0];
+    }
+}
+
+// The pages a transaction of `frames` frames writes, read from its database's log (`wal`, as the
+// count names it) as the write of its last frame's page is asked: the frames after the last one
+// that ended a stored transaction, by their headers, all written by then. A refused transaction
+// leaves its frames in the log for the next one to write over: a frame is the log's only while
+// its salts and checksum hold, and the checksum of the frame whose page is being written does
+// not hold yet.
+unit_target TransactionBeingCommitted(const std::string& wal, int frames) {
+    unit_target target;
+    const std::vector<std::string> logs = OpenFiles([&wal](const std::string& path) {
+        const std::string end = "/" + wal;
+        return path.size() > end.size() &&
+               path.compare(path.size() - end.size(), end.size(), end) == 0;
+    });
+    if (logs.size() != 1) {
+        return target;
+    }
+    const std::string log = play_test::ReadAll(logs[0]);
+    if (log.size() < kWalHeader || (BigEndianAt(log, 0) & ~1u) != kWalMagic) {
+        return target;
+    }
+    const bool big_endian = (BigEndianAt(log, 0) & 1u) != 0;
+    const uint32_t size_word = BigEndianAt(log, 8);
+    const size_t page = size_word == 1 ? 65536 : size_word;
+    if (page < 512) {
+        return target;
+    }
+    const size_t frame = kWalFrameHeader + page;
+    uint32_t sum[2] = {0, 0};
+    WalChecksum(log, 0, 24, big_endian, sum);
+    size_t stored = 0;
+    for (size_t n = 0; kWalHeader + (n + 1) * frame <= log.size(); ++n) {
+        const size_t at = kWalHeader + n * frame;
+        if (log.compare(at + 8, 8, log, 16, 8) != 0) {
+            break;
+        }
+        WalChecksum(log, at, 8, big_endian, sum);
+        WalChecksum(log, at + kWalFrameHeader, page, big_endian, sum);
+        if (sum[0] != BigEndianAt(log, at + 16) || sum[1] != BigEndianAt(log, at + 20)) {
+            break;
+        }
+        if (BigEndianAt(log, at + 4) != 0) {
+            stored = n + 1;
+        }
+    }
+    for (size_t n = stored; n < stored + size_t(frames); ++n) {
+        const size_t at = kWalHeader + n * frame;
+        if (at + kWalFrameHeader > log.size()) {
+            return unit_target();
+        }
+        target.pages.insert(BigEndianAt(log, at));
+    }
+    target.file = logs[0].substr(0, logs[0].size() - std::string("-wal").size());
+    return target;
 }
 
 // A unit of the clean run: its kind (a transaction with its frames), the game's line before
@@ -524,10 +686,14 @@ struct refusal_plan {
     // game's own save refused (-2: none), which its own notice tells.
     std::map<std::thread::id, std::deque<size_t>> unnamed;
     std::map<std::thread::id, long long> named;
-    // The refusals no line named before a later one of their thread was named: their writes,
-    // pending, ride that one's commit, so they share its fate (told or waiting with it). The
-    // store of a run that stays saved shows whether they really rode it.
+    // What each refusal was writing, as the storage showed it.
+    std::map<size_t, unit_target> targets;
+    // The refusals no line named before a later one of their thread was named, which that one
+    // writes again: what they held, pending, rides its commit, so they share its fate (told or
+    // waiting with it). One it does not write again is passed over, until a later refusal of
+    // its thread that is named writes it again.
     std::map<size_t, size_t> carried_by;
+    std::map<std::thread::id, std::vector<size_t>> passed_over;
     std::deque<long long> waiting;
     long long own = -2;
     // The refusals still waiting to be told as the run went unsaved: those alone go untold.
@@ -558,7 +724,9 @@ struct refusal_plan {
         told.clear();
         unnamed.clear();
         named.clear();
+        targets.clear();
         carried_by.clear();
+        passed_over.clear();
         waiting.clear();
         own = -2;
         excused.clear();
@@ -622,6 +790,12 @@ bool RefuseChosenUnits(long long, const char* what) {
         std::find(plan.refused.begin(), plan.refused.end(), i) == plan.refused.end()) {
         plan.refused.push_back(i);
         plan.unnamed[std::this_thread::get_id()].push_back(i);
+        const std::string commit = " commit";
+        plan.targets[i] = place.first == "a transaction"
+                              ? TransactionBeingCommitted(
+                                    std::string(what).substr(0, std::strlen(what) - commit.size()),
+                                    plan.reader.last_frames())
+                              : FileBeingRewritten();
         plan.reader.refused();
         plan.full = plan.full_from == (long long)i;
         return true;
@@ -631,9 +805,9 @@ bool RefuseChosenUnits(long long, const char* what) {
 
 // What a game line says of the refusals (called under the plan's lock): a line naming what
 // could not be stored or written names the newest refusal of its thread no line has named yet,
-// which carries the older ones (the database's line and the save's own line after it name the
-// same one); a refused save waits to be told; a run gone unsaved excuses what then waited, and
-// nothing else.
+// which carries the older ones whose file or pages it writes again (the database's line and the
+// save's own line after it name the same one); a refused save waits to be told; a run gone
+// unsaved excuses what then waited, and nothing else.
 void ReadRefusalLine(refusal_plan& plan, const std::string& line) {
     const std::thread::id thread = std::this_thread::get_id();
     const auto ends_with = [&line](const char* words) {
@@ -643,13 +817,19 @@ void ReadRefusalLine(refusal_plan& plan, const std::string& line) {
         ends_with(" could not be made: ")) {
         std::deque<size_t>& mine = plan.unnamed[thread];
         if (!mine.empty()) {
-            plan.named[thread] = (long long)mine.back();
-            for (const size_t older : mine) {
-                if (older != mine.back()) {
-                    plan.carried_by[older] = mine.back();
-                }
-            }
+            const size_t newest = mine.back();
+            plan.named[thread] = (long long)newest;
+            std::vector<size_t>& passed = plan.passed_over[thread];
+            passed.insert(passed.end(), mine.begin(), mine.end() - 1);
             mine.clear();
+            const auto carried = [&plan, newest](size_t older) {
+                if (!WritesAgain(plan.targets[newest], plan.targets[older])) {
+                    return false;
+                }
+                plan.carried_by[older] = newest;
+                return true;
+            };
+            passed.erase(std::remove_if(passed.begin(), passed.end(), carried), passed.end());
         } else if (plan.named.count(thread) == 0) {
             plan.named[thread] = -1;
         }
@@ -687,8 +867,9 @@ void ReadRefusalLine(refusal_plan& plan, const std::string& line) {
 }
 
 // The refusals of a run gone unsaved that went untold and were not waiting to be told as it went
-// unsaved, nor carried by one that was: one the game had passed over, lost. (In a run that stays
-// saved, a refusal passed over shows in the store.)
+// unsaved, nor carried by one that was (by a later refusal that wrote its file or pages again):
+// one the game had passed over, lost. (In a run that stays saved, a refusal passed over shows in
+// the store.)
 std::vector<size_t> Swallowed(const refusal_plan& plan) {
     std::vector<size_t> swallowed;
     if (!plan.unsaved) {
@@ -1212,8 +1393,29 @@ std::string InstallationsOf(const fs::path& database) {
     return state.str();
 }
 
+// The texts between the tags of the volume file, joined; "none" without a file.
+std::string VolumeFileOf(const fs::path& file) {
+    if (!fs::exists(file)) {
+        return "none";
+    }
+    const std::string text = play_test::ReadAll(file);
+    std::string cells;
+    for (size_t open = text.find('>'); open != std::string::npos; open = text.find('>', open + 1)) {
+        const size_t close = text.find('<', open);
+        std::string cell =
+            text.substr(open + 1, close == std::string::npos ? close : close - open - 1);
+        cell.erase(std::remove_if(cell.begin(), cell.end(),
+                                  [](unsigned char c) { return std::isspace(c) != 0; }),
+                   cell.end());
+        if (!cell.empty()) {
+            cells += (cells.empty() ? "" : ":") + cell;
+        }
+    }
+    return cells.empty() ? "empty" : cells;
+}
+
 // The current player's values that tell what the game kept, as another program would read
-// them from the folder, and the players.
+// them from the folder, and the players, the score table and the volume file.
 std::string StoredState(const fs::path& data_folder) {
     const KS50::TFileSystemRoots saved_roots = KS50::GetFileSystemRoots();
     KS50::TFileSystemRoots roots = saved_roots;
@@ -1266,9 +1468,12 @@ std::string StoredState(const fs::path& data_folder) {
         }
     }
     // The score table's rows and medals: a finished story gives one row, however its end went.
+    // It is read with the key of the run's stores, the one the players' file was just read with
+    // (a game run in this process sets none of its own); a table there that cannot be read says
+    // so, rather than pass for an empty one.
     KS50::THiscoreLocalData scores;
-    KS50::TCipher cipher(kGameKey);
-    KS50::LoadLocalStore(scores, cipher);
+    KS50::TCipher cipher(KS50::TSettings::Get("encryptionkey", ""));
+    const bool table_read = KS50::LoadLocalStore(scores, cipher);
     size_t rows = 0;
     size_t medals = 0;
     for (const auto& [mode, table] : scores.tables) {
@@ -1278,6 +1483,12 @@ std::string StoredState(const fs::path& data_folder) {
         medals += list.size();
     }
     state << ", score rows " << rows << ", medals " << medals;
+    if (!table_read && fs::exists(data_folder / "hiscore.dat")) {
+        state << ", the score table unreadable";
+    }
+    // The volume file the game writes beside the store, as Flash content reads it: the texts of
+    // its cells, in order.
+    state << ", volume file " << VolumeFileOf(data_folder / "flashvolume.xml");
     KS50::SetFileSystemRoots(saved_roots);
     return state.str();
 }
@@ -1400,11 +1611,11 @@ std::string Differences(const std::string& stored, const std::string& kept) {
 // on unsaved never reached (Play on at the making of the players' file or at the first player
 // keeps the rest of the run in memory). The player answers every notice once it shows, all
 // with Try again or all with Play on, by a click on it as the window on top. Answered either
-// way, a run must reach the road's end and end with the clean run's store, its score table and
-// game variables too: a refusal told and tried again stores what it refused, one played on is
-// carried by the next commit that succeeds, and one that was never told must have been carried
-// so (a level's table refused as the level is left joins the save that follows; a refusal as
-// the program ends, with nobody left to tell, is carried by the commits before it). A notice
+// way, a run must reach the road's end and end with the clean run's store, its score table, game
+// variables and volume file too: a refusal told and tried again stores what it refused, one played
+// on is carried by the next commit that succeeds, and one that was never told must have been
+// carried so (a level's table refused as the level is left joins the save that follows; a refusal
+// as the program ends, with nobody left to tell, is carried by the commits before it). A notice
 // tells what the game's lines said waited to be told, and no notice tells only refusals told
 // before: a refusal told twice must not pass for another one's notice. A run gone unsaved
 // writes nothing after that, and only the refusals then waiting to be told go untold.
@@ -1438,13 +1649,14 @@ public:
             }
             SCOPED_TRACE("run " + std::to_string(round + 1) + ", refusing units " + Listed(chosen));
             const int failed_before = FailedParts();
-            run_one(chosen, [&](run_seen start) { return run(start, round); });
+            const std::string fates =
+                run_one(chosen, [&](run_seen start) { return run(start, round); });
             // A line a run for the record of the sweep: what it refused, told, and whether it
-            // held.
-            std::printf("sweep %s, run %d: %zu units refused, %zu told, %d notices%s: %s\n",
+            // held; then each refusal, what it wrote and what became of it.
+            std::printf("sweep %s, run %d: %zu units refused, %zu told, %d notices%s: %s%s\n",
                         button_, round + 1, Plan().refused.size(), Plan().told.size(),
                         Seen().notices, Plan().unsaved ? ", gone unsaved" : "",
-                        FailedParts() == failed_before ? "as the clean run" : "odd");
+                        FailedParts() == failed_before ? "as the clean run" : "odd", fates.c_str());
         }
         for (size_t i = 0; i < units_.size(); ++i) {
             EXPECT_GE(refused_[i], 1) << Named(units_, i) << " was refused in no run";
@@ -1473,7 +1685,9 @@ private:
         return list;
     }
 
-    void run_one(const std::vector<bool>& chosen, const std::function<std::string(run_seen)>& run) {
+    // The run refusing the `chosen` units, held to the clean run; the refusals' fates.
+    std::string run_one(const std::vector<bool>& chosen,
+                        const std::function<std::string(run_seen)>& run) {
         Plan().reset(units_, chosen, lines_);
         KS50::SetStorageFaultChooser(&RefuseChosenUnits);
         run_seen start;
@@ -1485,11 +1699,17 @@ private:
         for (const size_t i : plan.refused) {
             ++refused_[i];
             const bool told = std::find(plan.told.begin(), plan.told.end(), i) != plan.told.end();
-            fates += "\n  " + Named(units_, i) + (told ? ": told" : ": not told");
+            const auto carrier = plan.carried_by.find(i);
+            fates += "\n  " + Named(units_, i) + ", writing " + Described(plan.targets.at(i)) +
+                     (told ? ": told" : ": not told") +
+                     (carrier == plan.carried_by.end()
+                          ? std::string()
+                          : ", carried by unit " + std::to_string(carrier->second + 1));
         }
         for (const size_t i : Swallowed(plan)) {
-            ADD_FAILURE() << Named(units_, i)
-                          << " was neither told nor waiting as the run went unsaved\n"
+            ADD_FAILURE() << Named(units_, i) << ", writing " << Described(plan.targets.at(i))
+                          << ", was neither told nor waiting as the run went unsaved, nor carried "
+                             "by a refusal that was\n"
                           << Telling(LastOutput());
         }
         // A Try again whose writes did not come in the frames after its click wrote nothing:
@@ -1512,6 +1732,7 @@ private:
                 << Differences(stored, kept_) << "the notices were on show for "
                 << Seen().notice_frames << " frames; the refusals:" << fates;
         }
+        return fates;
     }
 
     std::vector<write_unit> units_;
@@ -1864,47 +2085,166 @@ TEST_F(RefusalRoadPlay, EveryRefusalOfTheSecondStartPlayedOnIsToldOnceAndCarried
     SweepSecondStart("button2");
 }
 
+// The storage a refused unit of the reading's test writes, as a run's storage shows it while the
+// unit is written: a transaction of the players' file, its frames in the log after one a stored
+// transaction ended, the last frame's page not written yet; or a file's new copy beside it, open.
+class shown_storage {
+public:
+    // "transaction P..." (the pages its frames write) or "file NAME": the unit written, the
+    // storage hook asked for each of its writes; whether it was refused.
+    bool write(const std::string& unit) {
+        std::istringstream words(unit);
+        std::string kind;
+        words >> kind;
+        if (kind == "file") {
+            std::string name;
+            words >> name;
+            const std::string copy =
+                folder_ / ("." + name + "." + std::to_string(getpid()) + ".0.tmp");
+            const int open_copy = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const bool refused = RefuseChosenUnits(0, "file");
+            close(open_copy);
+            std::remove(copy.c_str());
+            return refused;
+        }
+        const std::vector<uint32_t> pages(std::istream_iterator<uint32_t>(words), {});
+        std::string log = Header();
+        Frame(&log, 1, true, true);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            Frame(&log, pages[i], i + 1 == pages.size(), i + 1 < pages.size());
+        }
+        std::ofstream(folder_ / "prefsdb.dat-wal", std::ios::binary) << log;
+        const int open_log = open((folder_ / "prefsdb.dat-wal").c_str(), O_RDONLY);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            RefuseChosenUnits(0, "prefsdb.dat-wal frame");
+        }
+        const bool refused = RefuseChosenUnits(0, "prefsdb.dat-wal commit");
+        close(open_log);
+        return refused;
+    }
+
+private:
+    static constexpr size_t kPage = 512;
+
+    std::string Header() {
+        std::string header(kWalHeader, '\0');
+        Put(&header, 0, kWalMagic);
+        Put(&header, 8, kPage);
+        Put(&header, 16, 0x1234abcd);
+        Put(&header, 20, 0x5678ef01);
+        sum_[0] = sum_[1] = 0;
+        WalChecksum(header, 0, 24, false, sum_);
+        Put(&header, 24, sum_[0]);
+        Put(&header, 28, sum_[1]);
+        return header;
+    }
+    // A frame of `page`, ending a transaction or not, its page written or not yet.
+    void Frame(std::string* log, uint32_t page, bool ends, bool written) {
+        const size_t at = log->size();
+        log->append(kWalFrameHeader, '\0');
+        Put(log, at, page);
+        Put(log, at + 4, ends ? 4 : 0);
+        const std::string salts = log->substr(16, 8);
+        log->replace(at + 8, 8, salts);
+        if (!written) {
+            return;
+        }
+        log->append(kPage, char(page));
+        WalChecksum(*log, at, 8, false, sum_);
+        WalChecksum(*log, at + kWalFrameHeader, kPage, false, sum_);
+        Put(log, at + 16, sum_[0]);
+        Put(log, at + 20, sum_[1]);
+    }
+    static void Put(std::string* bytes, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            (*bytes)[at + size_t(i)] = char(value >> (24 - 8 * i));
+        }
+    }
+
+    port_test::TempFolder temp_;
+    fs::path folder_ = temp_.Path();
+    uint32_t sum_[2] = {0, 0};
+};
+
 // The sweeps' own reading of a run, fed as a run feeds it: the game's lines and the writes as
 // they come. A refusal the game swallows (no line names it, or it was named and never waited to
-// be told) is a fault even when the run then goes unsaved; one waiting to be told is not. A
-// Try again's retry is the next unit of its kind only in the frames right after its click: a
-// Try again that wrote nothing leaves the next unit of the kind a unit of its own.
+// be told) is a fault even when the run then goes unsaved; one waiting to be told is not, nor one
+// carried by it: a refusal named later that wrote its file again, or every page its transaction
+// wrote. A Try again's retry is the next unit of its kind only in the frames right after its
+// click: a Try again that wrote nothing leaves the next unit of the kind a unit of its own.
 TEST(RefusalRoadReading, ARefusalTheGameSwallowsFailsAndARetryCountsOnlyRightAfterItsClick) {
     const std::string line = "game: a step";
-    const auto transaction = [] {
-        RefuseChosenUnits(0, "prefsdb.dat-wal frame");
-        return RefuseChosenUnits(0, "prefsdb.dat-wal commit");
-    };
-    const auto start = [&line] {
-        std::vector<write_unit> units = {{"a transaction of 1 frame", line, 0},
-                                         {"a transaction of 1 frame", line, 1}};
-        Plan().reset(units, {true, true}, {line});
+    // The units of the clean run that the steps write, each refused.
+    const auto start = [&line](const std::vector<std::string>& steps) {
+        std::vector<write_unit> units;
+        std::map<std::string, int> after_line;
+        for (const std::string& step : steps) {
+            const std::string kind = step.rfind("file ", 0) == 0          ? "a file rewritten"
+                                     : step.rfind("transaction ", 0) == 0 ? "a transaction"
+                                                                          : "";
+            if (!kind.empty()) {
+                units.push_back({kind, line, after_line[kind]++});
+            }
+        }
+        Plan().reset(units, std::vector<bool>(units.size(), true), {line});
         GameLineToError(line.c_str(), 0);
+    };
+    shown_storage storage;
+    // A step is a unit written ("transaction P...", "file NAME") or else a game line.
+    const auto play = [&storage](const std::vector<std::string>& steps) {
+        for (const std::string& step : steps) {
+            if (step.rfind("file ", 0) == 0 || step.rfind("transaction ", 0) == 0) {
+                ASSERT_TRUE(storage.write(step)) << step;
+            } else {
+                GameLineToError(step.c_str(), 0);
+            }
+        }
     };
     const std::string named = "pers: The options could not be stored: database or disk is full";
     const std::string waiting = "pers: A save was refused: database or disk is full";
+    const std::string volumes = "options: user:flashvolume.xml could not be written: full";
     struct swallow_case {
         const char* what;
-        int refused;                     // transactions refused one after the other
-        std::vector<std::string> lines;  // after them, before the run goes unsaved
+        std::vector<std::string> steps;  // before the run goes unsaved
         std::vector<size_t> swallowed;
     };
     const swallow_case swallows[] = {
-        {"told by no line", 1, {}, {0}},
-        {"named, never waiting", 1, {named}, {0}},
-        {"named and waiting", 1, {named, waiting}, {}},
-        {"carried by a later one waiting", 2, {named, waiting}, {}},
-        {"carried by a later one never waiting", 2, {named}, {0, 1}},
+        {"told by no line", {"transaction 2"}, {0}},
+        {"named, never waiting", {"transaction 2", named}, {0}},
+        {"named and waiting", {"transaction 2", named, waiting}, {}},
+        {"carried by a later one waiting",
+         {"transaction 2", "transaction 2 3", named, waiting},
+         {}},
+        {"carried by a later one never waiting",
+         {"transaction 2", "transaction 2 3", named},
+         {0, 1}},
+        {"a later one waiting writes other pages",
+         {"transaction 2", "transaction 3", named, waiting},
+         {0}},
+        {"a later one waiting writes some of its pages",
+         {"transaction 2 4", "transaction 2 3", named, waiting},
+         {0}},
+        {"a file, then a transaction waiting",
+         {"file flashvolume.xml", "transaction 2", named, waiting},
+         {0}},
+        {"a transaction, then a file waiting",
+         {"transaction 2", "file flashvolume.xml", volumes, waiting},
+         {0}},
+        {"a file, then another file waiting",
+         {"file hiscore.dat", "file flashvolume.xml", volumes, waiting},
+         {0}},
+        {"a file carried by its own rewrite waiting",
+         {"file flashvolume.xml", "file flashvolume.xml", volumes, waiting},
+         {}},
+        {"passed over, then carried by a later one waiting",
+         {"transaction 2", "file flashvolume.xml", volumes, waiting, "transaction 2 3", named,
+          waiting},
+         {}},
     };
     for (const swallow_case& c : swallows) {
         SCOPED_TRACE(c.what);
-        start();
-        for (int i = 0; i < c.refused; ++i) {
-            ASSERT_TRUE(transaction());
-        }
-        for (const std::string& text : c.lines) {
-            GameLineToError(text.c_str(), 0);
-        }
+        start(c.steps);
+        ASSERT_NO_FATAL_FAILURE(play(c.steps));
         GameLineToError(kUnsavedLine, 0);
         EXPECT_EQ(Swallowed(Plan()), c.swallowed);
     }
@@ -1921,14 +2261,12 @@ TEST(RefusalRoadReading, ARefusalTheGameSwallowsFailsAndARetryCountsOnlyRightAft
     };
     for (const retry_case& c : retries) {
         SCOPED_TRACE(c.what);
-        start();
-        ASSERT_TRUE(transaction());
-        GameLineToError(named.c_str(), 0);
-        GameLineToError(waiting.c_str(), 0);
+        start({"transaction 2", "transaction 2"});
+        ASSERT_NO_FATAL_FAILURE(play({"transaction 2", named, waiting}));
         NoticeAnswered(false, true);
         Plan().frame += c.frames;
         // The second unit is refused when it is taken for a unit of its own.
-        EXPECT_EQ(transaction(), !c.retried);
+        EXPECT_EQ(storage.write("transaction 2"), !c.retried);
         EXPECT_EQ(Plan().retries_missed, c.missed);
     }
     Plan().reset({}, {}, {});

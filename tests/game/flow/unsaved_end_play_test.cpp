@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -17,17 +18,12 @@ namespace {
 
 using namespace play_test;
 
-// Every file of the data folder and its bytes, but the log, which every run writes afresh, and
-// the players' file with SQLite's companions, which are read back as players below.
-std::map<std::string, std::string> FilesOf(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    std::error_code error;
-    for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        if (entry.is_directory() || name == "logfile.txt" || name.rfind("prefsdb.dat", 0) == 0) {
-            continue;
-        }
-        files[name] = ReadAll(entry.path());
+// The files of the data folder but the players' file with SQLite's companions, which are read
+// back as players below.
+std::map<std::string, std::string> FilesBesideThePlayers(const fs::path& folder) {
+    std::map<std::string, std::string> files = FilesOf(folder);
+    for (auto file = files.begin(); file != files.end();) {
+        file = file->first.rfind("prefsdb.dat", 0) == 0 ? files.erase(file) : std::next(file);
     }
     return files;
 }
@@ -40,7 +36,7 @@ TEST(UnsavedEnd, AnUnsavedRunPlayedToTheEndWritesNoFile) {
     const int start = WritesOfAStart(counting.Path(), "Ann");
     ASSERT_GT(start, 0);
     const std::map<std::string, std::string> started =
-        FilesOf(fs::path(counting.Path()) / "data" / "Fenwright" / "Quennary");
+        FilesBesideThePlayers(fs::path(counting.Path()) / "data" / "Fenwright" / "Quennary");
 
     port_test::TempFolder scratch;
     play_options options;
@@ -57,7 +53,7 @@ TEST(UnsavedEnd, AnUnsavedRunPlayedToTheEndWritesNoFile) {
                         "up; its players live in memory until the game ends"))
         << log;
     const fs::path folder = fs::path(scratch.Path()) / "data" / "Fenwright" / "Quennary";
-    EXPECT_EQ(FilesOf(folder), started) << "a file of the unsaved run was written";
+    EXPECT_EQ(FilesBesideThePlayers(folder), started) << "a file of the unsaved run was written";
     EXPECT_FALSE(fs::exists(folder / "hiscore.dat"));
     EXPECT_EQ(StoredPlayers(scratch.Path()), "Ann / Ann");
 }

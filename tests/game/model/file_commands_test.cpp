@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/files/file.h"
 #include "core/files/file_index.h"
 #include "core/window/window_manager.h"
 #include "core/window/window_script.h"
@@ -134,6 +136,43 @@ TEST_F(FileCommandsTest, PlainFileNamesOutsideTheUserFolderWriteNothing) {
     EXPECT_EQ(outside, 0u);
     EXPECT_FALSE(std::filesystem::exists(folder.File("x.txt")));
     EXPECT_GE(Count("files: Refused to write"), refused.size() - 1) << lines.size();
+}
+
+// A run that stores nothing: the scripts' writes of the disk, by every command that writes one,
+// leave the user folder as it was (a file there keeps its bytes), while their handles work as
+// before and files are still read; a memory sink is no file and still sets its global.
+TEST_F(FileCommandsTest, ARunThatStoresNothingWritesNoFileOfTheDisk) {
+    std::ofstream(folder.File("user/kept.txt")) << "kept";
+    KS50::HoldStoredFiles(true);
+    const int kept = Number("file_open('user:kept.txt', false)");
+    const int fresh = Number("file_open('user:fresh.txt', false)");
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(fresh, 0);
+    script->DoLuaString(("file_write(" + std::to_string(kept) + ", 'over') file_write(" +
+                         std::to_string(fresh) + ", 'new') file_close(" + std::to_string(kept) +
+                         ") file_close(" + std::to_string(fresh) + ")")
+                            .c_str());
+    for (const char* opened : {"fh_open('notes\\\\day.txt', 'file')", "fh_open('kept.txt', 'file')",
+                               "fh_open('user:t.txt', 'tfile')"}) {
+        EXPECT_GT(Number(opened), 0) << opened;
+        script->DoLuaString("fh_write(r, 'unsaved') fh_close(r)");
+    }
+    const int report = Number("fh_open('report', '')");
+    script->DoLuaString(("fh_write(" + std::to_string(report) + ", 'in memory') fh_close(" +
+                         std::to_string(report) + ")")
+                            .c_str());
+    const int read = Number("file_open('user:kept.txt', true)");
+    KS50::HoldStoredFiles(false);
+    EXPECT_GT(read, 0) << "a file is still read";
+    EXPECT_EQ(script->GetGlobalString("report"), "in memory");
+    EXPECT_EQ(Read("user/kept.txt"), "kept");
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.File("user"))) {
+        files.push_back(entry.path().lexically_relative(folder.File("user")).string());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"kept.txt", "notes"}));
+    EXPECT_EQ(Count("files: Not written, as nothing of this run is stored"), 5u);
 }
 
 }  // namespace

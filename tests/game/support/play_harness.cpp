@@ -400,6 +400,18 @@ std::map<std::string, std::string> StoredBytes(const fs::path& scratch,
     return stored;
 }
 
+std::map<std::string, std::string> FilesOf(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (!entry.is_directory() && name != "logfile.txt") {
+            files[name] = ReadAll(entry.path());
+        }
+    }
+    return files;
+}
+
 void ExpectCleanExit(const play_run& run) {
     ASSERT_TRUE(run.ended) << "ended by its processor time limit after " << run.seconds << " s\n"
                            << run.output << ReadAll(run.folder / "logfile.txt");

@@ -162,6 +162,10 @@ int WritesOfAStart(const fs::path& scratch, const std::string& player);
 // stored (-1 for one not stored).
 std::string StoredPlayers(const fs::path& scratch, const std::vector<std::string>& keys = {});
 
+// Every file below the data folder `folder` (its path there) with its bytes, but the debug log,
+// which every run writes afresh.
+std::map<std::string, std::string> FilesOf(const fs::path& folder);
+
 // The program ended by itself with code 0 and no sanitizer report (gtest expectations).
 void ExpectCleanExit(const play_run& run);
 

@@ -15,6 +15,7 @@
 
 #include "core/prefs/prefs_db.h"
 #include "game/flow/profiles.h"
+#include "tests/game/support/confined_run.h"
 #include "tests/game/support/play_harness.h"
 #include "tests/game/windows/small_disk.h"
 #include "tests/game/windows/welcome_line.h"
@@ -28,8 +29,7 @@ TEST(DeletedNewcomerPlay, ANewcomerDeletedAfterARefusalLeavesTheStoreNamingAPlay
     ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
     // The full disk is a real one: a green run must have filled it, so a machine that cannot make
     // the namespace fails here rather than passing unseen.
-    ASSERT_TRUE(NamespacesWork())
-        << "no mount namespace with a file system of its own can be made here (unshare -rm)";
+    ASSERT_TRUE(NamespacesWork()) << kNamespacesNeeded;
     // Robin alone, and Robin the last of three: the newcomer's index past them all either way.
     const std::vector<std::vector<std::string>> stores = {{"Robin"}, {"Ann", "Bob", "Robin"}};
     for (const std::vector<std::string>& made : stores) {

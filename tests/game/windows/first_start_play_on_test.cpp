@@ -8,10 +8,7 @@
 // (the script fails the run if the name requester stays or the game never comes, and a notice
 // left up would keep the program from closing) and no player stored.
 #include <gtest/gtest.h>
-#include <linux/securebits.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -19,42 +16,13 @@
 #include <string>
 
 #include "game/flow/profiles.h"
+#include "tests/game/support/confined_run.h"
 #include "tests/game/support/play_harness.h"
 #include "tests/port/support/temp_folder.h"
 
 namespace {
 
 using namespace play_test;
-
-// A program the superuser starts while this lives gets none of the superuser's capabilities:
-// a folder it cannot write binds it as it binds a player. The thread's own stay; the bit that
-// withholds them from the programs it starts goes back as this ends.
-class started_without_root_powers {
-public:
-    started_without_root_powers() {
-        if (geteuid() != 0) {
-            bound_ = true;
-            return;
-        }
-        saved_ = prctl(PR_GET_SECUREBITS, 0, 0, 0, 0);
-        changed_ = saved_ >= 0 && prctl(PR_SET_SECUREBITS, saved_ | SECBIT_NOROOT, 0, 0, 0) == 0;
-        bound_ = changed_;
-    }
-    ~started_without_root_powers() {
-        if (changed_) {
-            prctl(PR_SET_SECUREBITS, saved_, 0, 0, 0);
-        }
-    }
-    started_without_root_powers(const started_without_root_powers&) = delete;
-    started_without_root_powers& operator=(const started_without_root_powers&) = delete;
-
-    bool Bound() const { return bound_; }
-
-private:
-    int saved_ = -1;
-    bool changed_ = false;
-    bool bound_ = false;
-};
 
 // The notice's steps of the script: at start, and over the name requester.
 constexpr const char* kNoticeAtStart =

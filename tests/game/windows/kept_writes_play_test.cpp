@@ -19,6 +19,7 @@
 #include "core/files/file_index.h"
 #include "game/flow/profiles.h"
 #include "services/hiscores/local_store.h"
+#include "tests/game/support/confined_run.h"
 #include "tests/game/support/play_harness.h"
 #include "tests/game/windows/small_disk.h"
 #include "tests/port/support/temp_folder.h"
@@ -167,8 +168,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(fs::exists(KS50_TEST_BINARY_DIR "/quennary"));
         // The full disk is a real one: a green run must have filled it.
-        ASSERT_TRUE(NamespacesWork())
-            << "no mount namespace with a file system of its own can be made here (unshare -rm)";
+        ASSERT_TRUE(NamespacesWork()) << kNamespacesNeeded;
     }
 };
 

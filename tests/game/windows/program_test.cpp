@@ -419,57 +419,84 @@ TEST(Program, StartsBesideACopyFrozenInItsFirstScriptEndSayingItIsStillStarting)
     Kill(frozen.child);
 }
 
-// A copy whose first scripts take their time once its main loop has begun (a continuation of
-// "misc/begin.lua" that works through a frame, seconds long on a loaded machine) has just
-// started, not frozen: a later start that runs out of its bound for a starting copy meanwhile
-// ends saying it is still starting, and one that asks while the frame ends has the window come
-// forward and ends with 0. The frame lasts until the test lets it end (a file appears in the
-// working folder), so neither verdict depends on the machine's speed.
-TEST(Program, StartsBesideACopyWhoseFirstScriptsAreSlowAfterItsFirstFrameNeverCallItFrozen) {
+// A copy whose main loop is in a long frame, whenever that frame comes (a continuation of
+// "misc/begin.lua" that works through one in its first frames, where the game's first scripts
+// run, or after them, as a first scene slow after Play), is neither silent nor called frozen:
+// several later starts at once each ask again until their bound runs out, then end with status
+// 1 saying that the copy is still starting, or still busy, never that it did not answer; and a
+// start that asks while the frame ends has the window come forward and ends with 0. The frame
+// lasts until the test lets it end (a file appears in the working folder), so that no verdict
+// depends on the machine's speed.
+TEST(Program, StartsBesideACopyInALongFrameAreToldItIsBusyAndNeverThatItDidNotAnswer) {
     port_test::virtual_x server;
     ASSERT_FALSE(server.display.empty()) << "no X server: Xvfb did not start";
-    program_run slow;
-    ASSERT_TRUE(fs::exists(slow.program)) << slow.program;
+    const struct {
+        int frames;          // the continuation's frames before its long one
+        const char* before;  // what the starts are told, before and after the copy's id
+        const char* after;
+    } cases[] = {
+        {1, "is still starting as process ", " (its window comes once it has started"},
+        // Past the frames counted as starting.
+        {120, "is already running as process ",
+         ", but it is still busy (its window comes forward once it is through"},
+    };
     constexpr const char* kWorking = "begin.lua works through a frame";
     constexpr const char* kDone = "begin.lua is through its frame";
-    const fs::path go = slow.root / "go.lua";
-    const std::vector<std::string> desktop = DesktopEnvironment(slow, server.display);
-    std::string why;
-    ASSERT_TRUE(StartCopyUntil(slow,
-                               "return function()\n  coroutine.yield()\n  _ALERT('" +
-                                   std::string(kWorking) +
-                                   "')\n  while not loadfile('::go.lua') do end\n  _ALERT('" +
-                                   kDone + "')\n  while true do coroutine.yield() end\nend\n",
-                               kWorking, desktop, &why))
-        << why;
-    const run_end meanwhile = StartBeside(slow, desktop);
-    EXPECT_TRUE(meanwhile.ended) << "the start did not end";
-    EXPECT_TRUE(WIFEXITED(meanwhile.status)) << meanwhile.status << "\n" << meanwhile.errors;
-    EXPECT_EQ(WEXITSTATUS(meanwhile.status), 1) << meanwhile.errors;
-    EXPECT_NE(meanwhile.errors.find(
-                  "quennary: another copy of this program is still starting as process " +
-                  std::to_string(slow.child) + " (its window comes once it has started"),
-              std::string::npos)
-        << meanwhile.errors;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("frames before the long one: " + std::to_string(c.frames));
+        program_run slow;
+        ASSERT_TRUE(fs::exists(slow.program)) << slow.program;
+        const fs::path go = slow.root / "go.lua";
+        const std::vector<std::string> desktop = DesktopEnvironment(slow, server.display);
+        std::string why;
+        ASSERT_TRUE(StartCopyUntil(slow,
+                                   "return function()\n  for i = 1, " + std::to_string(c.frames) +
+                                       " do coroutine.yield() end\n  _ALERT('" + kWorking +
+                                       "')\n  while not loadfile('::go.lua') do end\n  _ALERT('" +
+                                       kDone + "')\n  while true do coroutine.yield() end\nend\n",
+                                   kWorking, desktop, &why))
+            << why;
+        const std::string told = "quennary: another copy of this program " + std::string(c.before) +
+                                 std::to_string(slow.child) + c.after;
+        constexpr int kStarts = 6;
+        program_run starts[kStarts];
+        const auto began = std::chrono::steady_clock::now();
+        for (program_run& start : starts) {
+            ASSERT_TRUE(start.Start({"-wd=" + slow.root.string()}, kStartVariables, desktop,
+                                    std::chrono::seconds(30)));
+        }
+        for (int start = 0; start < kStarts; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start + 1));
+            const run_end meanwhile = Finish(starts[start], began);
+            ASSERT_TRUE(meanwhile.ended) << "the start did not end";
+            EXPECT_TRUE(WIFEXITED(meanwhile.status)) << meanwhile.status << "\n"
+                                                     << meanwhile.errors;
+            EXPECT_EQ(WEXITSTATUS(meanwhile.status), 1) << meanwhile.errors;
+            EXPECT_NE(meanwhile.errors.find(told), std::string::npos) << meanwhile.errors;
+            EXPECT_EQ(meanwhile.errors.find("did not answer"), std::string::npos)
+                << meanwhile.errors;
+            EXPECT_EQ(meanwhile.errors.find("Sanitizer"), std::string::npos) << meanwhile.errors;
+        }
 
-    program_run later;
-    ASSERT_TRUE(later.Start({"-wd=" + slow.root.string()}, kStartVariables, desktop,
-                            std::chrono::seconds(30)));
-    const auto began = std::chrono::steady_clock::now();
-    std::ofstream(go) << "\n";
-    const run_end raised = Finish(later, began);
-    const bool done = WaitForTheLog(slow, kDone, &why);
-    Kill(slow.child);
-    ASSERT_TRUE(done) << why;
-    ASSERT_TRUE(raised.ended) << "the start did not end";
-    EXPECT_TRUE(WIFEXITED(raised.status)) << raised.status << "\n" << raised.errors;
-    EXPECT_EQ(WEXITSTATUS(raised.status), 0) << raised.errors;
-    EXPECT_NE(raised.errors.find("quennary: another copy of this program is already running as "
-                                 "process " +
-                                 std::to_string(slow.child) +
-                                 ": its window was asked to come forward; this start ends"),
-              std::string::npos)
-        << raised.errors;
+        program_run later;
+        ASSERT_TRUE(later.Start({"-wd=" + slow.root.string()}, kStartVariables, desktop,
+                                std::chrono::seconds(30)));
+        const auto asked = std::chrono::steady_clock::now();
+        std::ofstream(go) << "\n";
+        const run_end raised = Finish(later, asked);
+        const bool done = WaitForTheLog(slow, kDone, &why);
+        Kill(slow.child);
+        ASSERT_TRUE(done) << why;
+        ASSERT_TRUE(raised.ended) << "the start did not end";
+        EXPECT_TRUE(WIFEXITED(raised.status)) << raised.status << "\n" << raised.errors;
+        EXPECT_EQ(WEXITSTATUS(raised.status), 0) << raised.errors;
+        EXPECT_NE(raised.errors.find("quennary: another copy of this program is already running "
+                                     "as process " +
+                                     std::to_string(slow.child) +
+                                     ": its window was asked to come forward; this start ends"),
+                  std::string::npos)
+            << raised.errors;
+    }
 }
 
 // A copy running on the offscreen driver (started over ssh, or by a tool) holds the lock and

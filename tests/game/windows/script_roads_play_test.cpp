@@ -8,6 +8,10 @@
 // once with code 1, saying on standard error and in the log which script failed and where.
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "tests/game/support/play_harness.h"
+#include "tests/hang_bound.h"
 #include "tests/port/support/temp_folder.h"
 
 namespace {
@@ -61,7 +66,14 @@ struct road_case {
     // line; on road::start_fails standard error holds it too.
     std::string logged;
     const char* opener = nullptr;  // road::menu_then_play's button
+    // The most processor time the program may take from the opener's click until the name
+    // window is there, in time limits; 0: no bound beyond the run's own.
+    double answers_within = 0;
 };
+
+// The marks around what road_case::answers_within bounds.
+constexpr const char* kClickedMark = "clicked";
+constexpr const char* kAnsweredMark = "answered";
 
 std::string Stopped(const std::string& place) {
     return place + ": the script ran for " + kTimeLimit + " s without giving the frame back";
@@ -103,13 +115,15 @@ std::string HallWithParticles(const std::string& name, const std::string& conf_f
 // and the close.
 std::string Steps(const road_case& c) {
     switch (c.how) {
-        case road::menu_then_play:
+        case road::menu_then_play: {
+            const bool timed = c.answers_within > 0;
             return std::string("pace 30\n") + "1 wait enabled " + c.opener + " 900\n" + "2 click " +
-                   c.opener +
-                   "\n"
+                   c.opener + "\n" + (timed ? std::string("2 mark ") + kClickedMark + "\n" : "") +
                    "4 motion 500 500\n"
                    "5 click main_menu_play\n"
-                   "6 wait exists name_edit 300\n";
+                   "6 wait exists name_edit 300\n" +
+                   (timed ? std::string("7 mark ") + kAnsweredMark + "\n" : "");
+        }
         case road::hall_then_pause:
             return std::string("pace 30\n") + kIntoTheHallAndPause;
         case road::hall_menu_hall_then_pause:
@@ -210,6 +224,17 @@ const std::vector<road_case>& Cases() {
          road::menu_then_play,
          Stopped("windows/instructions/instructions.lua:1"),
          "main_menu_instructions"},
+        // Each match is a run of its own that runs no instruction: the loop is stopped at its
+        // share, four limits from the start of the run around it, plus the match it is in and
+        // Play's window.
+        {"Help's file loops round long matches, each in a call of its own",
+         {{"windows/instructions/instructions.lua",
+           "local s = string.rep('a', 2^20)\n"
+           "while true do _RunProtected(nil, string.find, s, '.-b') end\n"}},
+         road::menu_then_play,
+         Stopped("windows/instructions/instructions.lua:2"),
+         "main_menu_instructions",
+         6},
         {"the hall's hint file fails over the game",
          {{"windows/game/game_req_tutorial.lua", "error('no hint')\n"}},
          road::first_player_then_pause,
@@ -232,6 +257,58 @@ const std::vector<road_case>& Cases() {
          "settings.lua failed: " + Stopped("settings.lua:2")},
     };
     return cases;
+}
+
+// The processor time the process `program` has used so far, or a negative number once it has
+// ended.
+double ProcessSeconds(pid_t program) {
+    std::ifstream stat(fs::path("/proc") / std::to_string(program) / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the command's name, which ends at the last ')': the state, then the
+    // eleventh and twelfth beyond it, user and system time in clock ticks.
+    const std::size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos) {
+        return -1;
+    }
+    std::istringstream fields(line.substr(name_end + 1));
+    std::string state;
+    fields >> state;
+    std::string skipped;
+    for (int i = 0; i < 10; ++i) {
+        fields >> skipped;
+    }
+    double user = 0;
+    double system = 0;
+    if (!(fields >> user >> system) || state == "Z" || state == "X") {
+        return -1;
+    }
+    return (user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The processor time the program takes from the click of the case's opener until the name
+// window is there, read beside the run at the script's marks; negative when it never got there.
+double SecondsToAnswer(pid_t program, const fs::path& marks) {
+    double clicked = -1;
+    double answered = -1;
+    ks50_testing::WaitUntil(
+        [&] {
+            const std::string seen = ReadAll(marks);
+            const double now = ProcessSeconds(program);
+            if (now < 0) {
+                return true;
+            }
+            if (clicked < 0 && seen.find(std::string(kClickedMark) + " ") != std::string::npos) {
+                clicked = now;
+            }
+            if (seen.find(std::string(kAnsweredMark) + " ") != std::string::npos) {
+                answered = now;
+                return true;
+            }
+            return false;
+        },
+        std::chrono::milliseconds(10));
+    return clicked >= 0 && answered >= 0 ? answered - clicked : -1;
 }
 
 // Each case played, the program closed by the desktop at the end: by its close request, or by
@@ -260,7 +337,20 @@ void PlayEachCase(bool closed_by_sigterm) {
         if (plays_on && closed_by_sigterm) {
             options.sigterm_at_mark = kClosingMark;
         }
+        double to_answer = 0;
+        if (c.answers_within > 0) {
+            options.marks = scratch / "marks.txt";
+            options.beside = [&](pid_t program) {
+                to_answer = SecondsToAnswer(program, options.marks);
+            };
+        }
         const play_run run = Play(scratch, options);
+        if (c.answers_within > 0) {
+            EXPECT_GE(to_answer, 0) << "the name window never came";
+            EXPECT_LT(to_answer, c.answers_within * std::stod(kTimeLimit))
+                << "processor time from the click to the name window";
+            testing::Test::RecordProperty("seconds_to_answer", std::to_string(to_answer));
+        }
         const std::string log = ReadAll(run.folder / "logfile.txt");
         if (plays_on) {
             ExpectCleanExit(run);

@@ -14,6 +14,8 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -132,6 +134,9 @@ struct stop_case {
     bool full_at_first_player = false;
     // The program is closed with SIGTERM at the script's closing mark, not by its quit.
     bool closed_by_sigterm = false;
+    // The processor time the whole run may take, in time limits of the case; 0: the harness's
+    // own bound.
+    double cpu_limits = 0;
 };
 
 // The time limit of the cases that fill the memory.
@@ -226,6 +231,9 @@ void PlayStopCase(const stop_case& c) {
         ASSERT_GT(first_player, 1);
         options.storage_fault = "full:" + std::to_string(first_player);
     }
+    if (c.cpu_limits > 0) {
+        options.limit = std::chrono::seconds(long(std::ceil(c.cpu_limits * std::stod(c.limit))));
+    }
     const play_run run =
         c.closed_by_sigterm ? PlayClosedBySigterm(scratch, options) : Play(scratch, options);
     ExpectCleanExit(run);
@@ -301,7 +309,8 @@ TEST(ScriptStopPlay, AStoppedCallbackOfEveryFrameIsNotCalledAgainAndThePauseScre
          Hall("hold, s = hold or {}, string.rep('x', 2^24)\nwhile true do hold[#hold + 1] = s .. "
               "#hold end",
               ""),
-         kLampTwiceThenPauseAndResume, "not enough memory", 1, true, kFillingLimit},
+         kLampTwiceThenPauseAndResume, "not enough memory", 1, true, kFillingLimit, false, false,
+         2},
     };
     for (const stop_case& c : cases) {
         PlayStopCase(c);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <spawn.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +12,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace play_test {
 
@@ -63,18 +60,6 @@ std::string Fill(const fs::path& root, const fs::path& filler) {
 }
 
 }  // namespace
-
-bool NamespacesWork() {
-    const char* argv[] = {"unshare", "-rm", "sh", "-c", "mount -t tmpfs tmpfs /mnt", nullptr};
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) != child) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 bool AwaitMark(pid_t started, const fs::path& marks, const std::string& name) {
     while (!Ended(started)) {

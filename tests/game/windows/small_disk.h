@@ -12,9 +12,6 @@
 
 namespace play_test {
 
-// Whether this machine lets a test make a mount namespace with a file system of its own.
-bool NamespacesWork();
-
 // Waits until the script's mark `name` is in the marks file; false when the run ended first.
 bool AwaitMark(pid_t started, const fs::path& marks, const std::string& name);
 

@@ -8,7 +8,6 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -38,29 +37,10 @@
 #include "tests/hang_bound.h"
 #include "tests/platform/shell/shell_fixture.h"
 #include "tests/port/instance/permission_override.h"
+#include "tests/port/instance/thread_in_poll.h"
 #include "tests/port/window/headless.h"
 
 namespace {
-
-// Returns once another thread of this process sits in poll(2), as the instance lock's listener
-// does in its wait: /proc/self/task/<id>/syscall starts with the number of the call a thread
-// is blocked in. Waits on that state, not for a time, however late a loaded machine runs it.
-void WaitForAThreadInPoll() {
-    const std::string self = std::to_string(syscall(SYS_gettid));
-    for (;;) {
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            if (task.path().filename() == self) {
-                continue;
-            }
-            std::ifstream in(task.path() / "syscall");
-            long number = -1;
-            if (in >> number && (number == SYS_poll || number == SYS_ppoll)) {
-                return;
-            }
-        }
-        SDL_Delay(5);
-    }
-}
 
 using KS50::TEvent;
 
@@ -230,10 +210,8 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToComeForwardSaysSoAndFailsWhenItGo
         taker->RaiseTaken(true);
     }));
     first->FrameBegun();
-    // Let the listener thread settle into its wait before forking: a fork taken while it still
-    // allocates copies the sanitizer's allocator lock held, and the child's leak check at exit
-    // then waits on it forever.
-    WaitForAThreadInPoll();
+    // The child's leak check at exit would wait for good on an allocator lock the fork copied.
+    port_test::WaitForAThreadInPoll();
     EXPECT_EXIT(KS50::TPlatformData(nullptr, nullptr, "", 1, false), ::testing::ExitedWithCode(0),
                 running + ": its window was asked to come forward; this start ends");
     while (!raised)  // a request that never arrives shows as the test's time-out
@@ -292,8 +270,8 @@ struct handover_world {
     bool ready = false;
 };
 
-// The first copy stopped (or frozen in a long frame) reads no request and, once its backlog is
-// full, takes no connection: every later start still ends, says so, and fails.
+// The first copy stopped (SIGSTOP): its listener reads no request and, once its backlog is
+// full, takes no connection. Every later start still ends, says so, and fails.
 TEST(SingleInstance, EveryStartAfterAStoppedCopyEndsSayingItDidNotAnswer) {
     const handover_world world;
     ASSERT_TRUE(world.ready);

@@ -9,6 +9,7 @@
 #include "core/render/surface_texture.h"
 #include "core/render/texture_tracker.h"
 #include "core/settings/settings.h"
+#include "port/sanitizers.h"
 #include "tests/platform/render/renderer_fixture.h"
 
 // The sanitizer runtime's allocation hooks: every heap block the test build hands out, from
@@ -70,7 +71,7 @@ TEST_F(SpriteBatchingTest, SpritesOfOneTextureAreOneDeviceDraw) {
 // Once the first frame has sized the draw cache, a frame of sprites allocates nothing: not per
 // sprite (vertex sets, texture look-ups, settings keys), not per flush (the texture tracker).
 TEST_F(SpriteBatchingTest, SpriteFramesAllocateNothingOnceWarm) {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !KS50_ASAN
     GTEST_SKIP() << "counts allocations through the sanitizer runtime's hooks: needs the "
                     "sanitized build (scripts/test)";
 #endif

@@ -23,6 +23,7 @@
 #include "port/instance/program_file.h"
 #include "tests/hang_bound.h"
 #include "tests/port/instance/permission_override.h"
+#include "tests/port/instance/thread_in_poll.h"
 #include "tests/port/support/temp_folder.h"
 
 namespace port {
@@ -95,6 +96,11 @@ Handover AskAndWait(const std::string& program, const std::string& folder) {
                                            ks50_testing::kHangMilliseconds);
 }
 
+// The same, asking once: a copy still starting or busy is not asked again.
+Handover AskOnce(const std::string& program, const std::string& folder) {
+    return InstanceLock::AskRunningToRaise(program, folder, ks50_testing::kHangMilliseconds, 0);
+}
+
 TEST(InstanceLock, SecondStartFindsTheFirstAndAsksItToRaise) {
     port_test::TempFolder folder;
     InstanceLock::Outcome outcome;
@@ -118,18 +124,17 @@ TEST(InstanceLock, SecondStartFindsTheFirstAndAsksItToRaise) {
     EXPECT_EQ(outcome, InstanceLock::Outcome::kAcquired);
 }
 
-// The listener takes the request, but only the main loop answers it: a copy that has started
-// and whose main loop is frozen (a script that never returns) says nothing, however many starts
-// ask, and is handed the request once; a loop that takes it tells whether a window came forward
-// where anybody sees it.
+// The listener takes the request, but only the main loop says that a window came forward: a
+// copy that has started and whose main loop does not take the request (a script that never
+// returns) is busy, however many starts ask, and is handed the request once; a loop that takes
+// it tells whether a window came forward where anybody sees it.
 TEST(InstanceLock, OnlyTheMainLoopAnswersAndItSaysWhetherAWindowCameForward) {
     port_test::TempFolder folder;
     RaiseCounter raises;
     auto first = FrozenCopy(folder, raises, InstanceLock::kStartingFrames);
     ASSERT_NE(first, nullptr);
-    // The program's own bounds: the listener gives up on the frozen loop before the start does.
-    EXPECT_EQ(InstanceLock::AskRunningToRaise(kProgram, folder.Path()), Handover::kNoAnswer);
-    EXPECT_EQ(InstanceLock::AskRunningToRaise(kProgram, folder.Path()), Handover::kNoAnswer);
+    EXPECT_EQ(AskOnce(kProgram, folder.Path()), Handover::kBusy);
+    EXPECT_EQ(AskOnce(kProgram, folder.Path()), Handover::kBusy);
     EXPECT_EQ(raises.Count(), 1) << "a request still waiting for the loop was handed on again";
 
     first.reset();
@@ -168,37 +173,71 @@ TEST(InstanceLock, AStartBesideACopyStillStartingWaitsForItsMainLoop) {
     EXPECT_EQ(raises.Count(), 1);
 }
 
-// A copy that has just started runs its first scripts in its first frames, a frame of them
-// seconds long on a loaded machine: a request its main loop does not take then is answered that
-// the copy is still starting, never left unanswered as a frozen copy's, and stays with the
-// loop, which takes it once the frame ends. The same frame once the copy has started is a
-// frozen copy's.
-TEST(InstanceLock, ACopyInALongFrameOfItsStartIsStillStartingNotFrozen) {
+// A copy whose main loop is in a long frame, whenever that frame comes, answers every request
+// that it is busy, several starts asking at once, and hands the loop one request: in its first
+// frames, where its first scripts run (seconds of them on a loaded machine), it is still
+// starting. The request stays with the loop, which takes it once the frame ends.
+TEST(InstanceLock, EveryStartBesideACopyInALongFrameIsToldItIsBusy) {
     const struct {
         unsigned frames;  // begun before the long one
         Handover told;
     } cases[] = {
         {1, Handover::kStarting},
         {InstanceLock::kStartingFrames - 1, Handover::kStarting},
-        {InstanceLock::kStartingFrames, Handover::kNoAnswer},
+        {InstanceLock::kStartingFrames, Handover::kBusy},
     };
+    constexpr int kStarts = 6;
     for (const auto& c : cases) {
         SCOPED_TRACE("frames begun: " + std::to_string(c.frames));
         port_test::TempFolder folder;
         RaiseCounter raises;
         auto first = FrozenCopy(folder, raises, c.frames);
         ASSERT_NE(first, nullptr);
-        // Asked once (no time left for a starting copy), with all the time a loaded machine
-        // needs for the answer: the answer is what the listener chose to say.
-        EXPECT_EQ(InstanceLock::AskRunningToRaise(kProgram, folder.Path(),
-                                                  ks50_testing::kHangMilliseconds, 0),
-                  c.told);
+        // Each asks once, with all the time a loaded machine needs for the answer: the answer
+        // is what the listener chose to say.
+        Handover told[kStarts];
+        std::thread starts[kStarts];
+        for (int start = 0; start < kStarts; ++start) {
+            starts[start] =
+                std::thread([&, start] { told[start] = AskOnce(kProgram, folder.Path()); });
+        }
+        for (int start = 0; start < kStarts; ++start) {
+            starts[start].join();
+            EXPECT_EQ(told[start], c.told) << "start " << start + 1;
+        }
         EXPECT_EQ(raises.Count(), 1);
         // The long frame ends: the loop takes the request waiting for it, and the next.
         raises.Become(RaiseCounter::Loop::kShowsTheWindow);
         first->RaiseTaken(true);
         EXPECT_EQ(AskAndWait(kProgram, folder.Path()), Handover::kRaised);
     }
+}
+
+// A start may be slow to send its request once it has connected (descheduled on a loaded
+// machine, or stalled on the first touches of its memory after a fork): the copy reads the
+// request whenever it comes and answers it, and answers other starts meanwhile. Here the
+// request comes only after another start has been answered, which a listener that gives each
+// connection in turn a deadline could do only once it had dropped this one.
+TEST(InstanceLock, ARequestSlowToArriveIsAnsweredAndHoldsUpNoOther) {
+    port_test::TempFolder folder;
+    InstanceLock::Outcome outcome;
+    auto first = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
+    ASSERT_NE(first, nullptr);
+    RaiseCounter raises;
+    ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
+    first->FrameBegun();
+    // The request comes in two pieces, the second only once another start has its answer.
+    const int slow = ConnectLocal(first->SocketPath(), ks50_testing::kHangMilliseconds);
+    ASSERT_GE(slow, 0);
+    ASSERT_TRUE(WriteAll(slow, "rai", 3, ks50_testing::kHangMilliseconds));
+    EXPECT_EQ(AskAndWait(kProgram, folder.Path()), Handover::kRaised);
+    ASSERT_TRUE(WriteAll(slow, "se\n", 3, ks50_testing::kHangMilliseconds));
+    char answer[8] = {};
+    ASSERT_TRUE(WaitReadable(slow, ks50_testing::kHangMilliseconds));
+    EXPECT_EQ(recv(slow, answer, sizeof(answer) - 1, 0), 3);
+    EXPECT_STREQ(answer, "ok\n");
+    close(slow);
+    EXPECT_TRUE(raises.WaitFor(2));
 }
 
 TEST(InstanceLock, AnotherProcessIsTurnedAwayAndRaisesTheFirst) {
@@ -210,6 +249,8 @@ TEST(InstanceLock, AnotherProcessIsTurnedAwayAndRaisesTheFirst) {
     ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
     first->FrameBegun();
 
+    // A fork taken while the listener still allocates would leave the child waiting for good.
+    port_test::WaitForAThreadInPoll();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
