@@ -16,6 +16,9 @@ struct TPendingWrite {
     bool removesUser = false;
     // A commit was refused with it.
     bool refused = false;
+    // Written as the value read already: it changed nothing, and waits for no commit, but it is
+    // the newest write of the value, over an older one taken back and put back after it.
+    bool unchanged = false;
     // When it was written, among all the writes of the database: of two writes of one value,
     // the later one holds.
     uint64_t order = 0;

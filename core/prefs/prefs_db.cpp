@@ -28,6 +28,8 @@ const char kNoKeyMessage[] = "ERROR: No encryption key set before TPrefsDB const
 const char kOpenFailedMessage[] = "ERROR: the preferences database could not be opened: %s";
 const char kCreationRefusedMessage[] = "ERROR: the preferences database could not be made: %s (%s)";
 const char kCommitFailedMessage[] = "ERROR: the preferences database could not be saved";
+const char kFileWritesStoredMessage[] =
+    "What waited unstored in the preferences database before it went on in memory was stored";
 const char kDamagedMessage[] = "ERROR: the preferences database is damaged: %s";
 const char kDamagedKeptMessage[] = "The damaged preferences database is kept as %s";
 const char kRecoveredMessage[] = "Players read back from the damaged database: %d; lost: %d";
@@ -225,16 +227,24 @@ void TPrefsDB::WritePair(int user, const TString& key, const void* data, int len
     write.key = Bytes(key);
     write.enciphered = cipher_.EncryptBinary(data, length);
     std::vector<uint8_t> stored;
-    if (data_->Read(user, write.key, stored) && stored == write.enciphered) {
-        return;  // as it reads already (stored, or waiting): nothing changes
+    // As it reads already (stored, or waiting), it changes nothing now; but a write of the value
+    // taken back before it must not come back over it.
+    write.unchanged = data_->Read(user, write.key, stored) && stored == write.enciphered;
+    if (!write.unchanged) {
+        data_->Write(user, write.key, write.enciphered.data(), int(write.enciphered.size()));
     }
-    data_->Write(user, write.key, write.enciphered.data(), int(write.enciphered.size()));
     Remember(std::move(write));
 }
 
-bool TPrefsDB::HasNewWrites() const {
+bool TPrefsDB::HasPending() const {
     return std::any_of(pending_.begin(), pending_.end(),
-                       [](const TPendingWrite& write) { return !write.refused; });
+                       [](const TPendingWrite& write) { return !write.unchanged; });
+}
+
+bool TPrefsDB::HasNewWrites() const {
+    return std::any_of(pending_.begin(), pending_.end(), [](const TPendingWrite& write) {
+        return !write.refused && !write.unchanged;
+    });
 }
 
 void TPrefsDB::Remember(TPendingWrite write) {
@@ -247,6 +257,12 @@ void TPrefsDB::Remember(TPendingWrite write) {
                 break;
             }
             if (pending_[i].user == write.user && pending_[i].key == write.key) {
+                if (write.unchanged) {
+                    // It reads as that write made it: what that one still had to store (and
+                    // whether a refusal of it was told), this one has.
+                    write.unchanged = pending_[i].unchanged;
+                    write.refused = pending_[i].refused;
+                }
                 pending_.erase(pending_.begin() + std::ptrdiff_t(i));
                 break;
             }
@@ -257,13 +273,17 @@ void TPrefsDB::Remember(TPendingWrite write) {
 }
 
 void TPrefsDB::WriteAgain() {
-    data_->Rollback();
-    for (const TPendingWrite& write : pending_) {
+    WriteAgain(*data_, pending_);
+}
+
+void TPrefsDB::WriteAgain(TPrefsDBData& data, const std::vector<TPendingWrite>& writes) {
+    data.Rollback();
+    for (const TPendingWrite& write : writes) {
         if (write.removesUser) {
-            data_->RemoveUser(write.user);
+            data.RemoveUser(write.user);
         } else {
-            data_->Write(write.user, write.key, write.enciphered.data(),
-                         int(write.enciphered.size()));
+            data.Write(write.user, write.key, write.enciphered.data(),
+                       int(write.enciphered.size()));
         }
     }
 }
@@ -388,6 +408,9 @@ bool TPrefsDB::Commit() {
         RememberStored();
         pending_.clear();
         replaceableFrom_ = 0;
+        if (fileData_) {
+            CommitFileWrites();
+        }
         return true;
     }
     Log(kCommitFailedMessage);
@@ -487,8 +510,18 @@ bool TPrefsDB::HasLaterWrite(const TPendingWrite& write) const {
     });
 }
 
+void TPrefsDB::CommitFileWrites() {
+    if (fileData_->Commit()) {
+        Log(kFileWritesStoredMessage);
+        fileData_.reset();
+        fileWrites_.clear();
+        return;
+    }
+    WriteAgain(*fileData_, fileWrites_);
+}
+
 TString TPrefsDB::LastError() const {
-    return TString(data_->LastError().c_str());
+    return TString((fileData_ ? fileData_ : data_)->LastError().c_str());
 }
 
 bool TPrefsDB::IsOpen() const {
@@ -518,6 +551,21 @@ bool TPrefsDB::MakeAgain() {
 }
 
 bool TPrefsDB::KeepInMemory() {
+    if (HasPending() && data_->IsOpen() && !data_->IsReadOnly() && !data_->IsInMemory()) {
+        // What waited unstored was written before the run went to memory: the file keeps it
+        // waiting on its own connection, and the memory goes on from a copy of the file.
+        std::unique_ptr<TPrefsDBData> memory = data_->MemoryCopy();
+        if (memory) {
+            fileData_ = std::move(data_);
+            data_ = std::move(memory);
+            fileWrites_ = pending_;
+            WriteAgain(*fileData_, fileWrites_);
+            WriteAgain();
+            ForgetCurrentUser();
+            return true;
+        }
+        WriteAgain();  // the copy's rollback undid them over the file
+    }
     if (!data_->KeepInMemory()) {
         return false;
     }

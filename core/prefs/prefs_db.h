@@ -38,8 +38,8 @@ public:
     TString GetString(const TString& key, const TString& defaultValue, int user = kCurrentUser);
     int GetInt(const TString& key, int defaultValue, int user = kCurrentUser);
     // Writing for an index beyond the last user adds users up to it. `commit` takes effect only
-    // with auto-commit on. A value written as it already reads writes nothing: only what changed
-    // ever waits for a commit.
+    // with auto-commit on. A value written as it already reads writes nothing, and waits for no
+    // commit; it is still the newest write of the value (see PutBack).
     void SetString(const TString& key, const TString& value, int user = kCurrentUser,
                    bool commit = true);
     void SetInt(const TString& key, int value, int user = kCurrentUser, bool commit = true);
@@ -72,16 +72,19 @@ public:
     // The writes after the mark, taken back as DropSince takes them but handed to the caller,
     // who may make them pending again with PutBack (a refused save the player plays on from:
     // the next commit carries it). A write of the same value made meanwhile, waiting or stored,
-    // is newer and stays. Users removed meanwhile renumber the writes put back as they renumber
-    // the users, and a removed user's writes go with the user.
+    // is newer and stays, whether or not it changed what was stored. Users removed meanwhile
+    // renumber the writes put back as they renumber the users, and a removed user's writes go
+    // with the user.
     TPendingWrites TakeSince(int mark);
     void PutBack(TPendingWrites writes);
-    // Whether writes wait for a commit to store them.
-    bool HasPending() const { return !pending_.empty(); }
+    // Whether writes wait for a commit to store them (in a database kept in memory, for one
+    // in memory; the file's own, below, apart).
+    bool HasPending() const;
     // Whether any of them was written since the last commit was refused: a commit of nothing
     // else could only be refused again for what was told already.
     bool HasNewWrites() const;
-    // Why the storage last refused a commit, in its own words.
+    // Why the storage last refused a commit, in its own words (the file's, while its writes
+    // wait in a database kept in memory).
     TString LastError() const;
 
     // What opening found, for telling the player: whether anything can be kept at all, a
@@ -100,8 +103,15 @@ public:
     // From here on nothing of this database reaches the disk: it goes on in memory with what
     // the file held (one that can only be read) or empty (none could be opened or made), and
     // its writes and commits work there until it ends. False when that could not be.
+    //
+    // Only what is written from here on is the memory's alone: the writes waiting unstored in
+    // a file open to be written go on in memory too, and wait over the file's own connection
+    // as well, where every later Commit tries them once more until one stores them (its
+    // answer is the memory's). The file then holds them and nothing written after them.
     bool KeepInMemory();
     bool IsInMemory() const;
+    // Whether the file's writes kept by KeepInMemory still wait for a commit to store them.
+    bool FileWritesWait() const { return fileData_ != nullptr; }
     bool FoundDamaged() const;
     TString DamagedFileKeptAs() const;
     int RecoveredUsers() const;
@@ -122,6 +132,10 @@ private:
     void Remember(TPendingWrite write);
     // The storage's transaction undone and the pending writes made again over the file.
     void WriteAgain();
+    static void WriteAgain(TPrefsDBData& data, const std::vector<TPendingWrite>& writes);
+    // The file's waiting writes (KeepInMemory) committed there; refused, made again for the
+    // next try.
+    void CommitFileWrites();
     void ForgetCurrentUser();
     // What a stored commit of the pending writes leaves known: the last write of each value
     // and the removals of users.
@@ -148,6 +162,10 @@ private:
     std::map<std::pair<int, std::string>, uint64_t> storedOrders_;
     // The removals of users stored since then, in their order.
     std::vector<TPendingWrite> storedRemovals_;
+    // In a database kept in memory: the file's own connection and the writes that waited
+    // unstored when the memory took over, until a commit stores them there.
+    std::unique_ptr<TPrefsDBData> fileData_;
+    std::vector<TPendingWrite> fileWrites_;
 };
 
 // x with six decimals ("%lf").

@@ -478,6 +478,26 @@ bool TPrefsDBData::KeepInMemory() {
     if (inMemory_) {
         return true;
     }
+    Rollback();
+    return OpenMemoryCopyOf(db_);
+}
+
+std::unique_ptr<TPrefsDBData> TPrefsDBData::MemoryCopy() {
+    if (db_ == nullptr || readOnly_ || inMemory_) {
+        return nullptr;
+    }
+    Rollback();
+    // Made over no path, the copy opens nothing of its own before it takes the pages.
+    auto copy = std::make_unique<TPrefsDBData>(std::string(), autoCommit_);
+    copy->path_ = path_;
+    copy->installId_ = installId_;
+    if (!copy->OpenMemoryCopyOf(db_)) {
+        return nullptr;
+    }
+    return copy;
+}
+
+bool TPrefsDBData::OpenMemoryCopyOf(sqlite3* source) {
     sqlite3* memory = nullptr;
     // SQLite's own memory, never the storage's file layer: nothing of it can be refused.
     if (sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
@@ -485,16 +505,17 @@ bool TPrefsDBData::KeepInMemory() {
         sqlite3_close(memory);
         return false;
     }
-    Rollback();
-    if (db_ != nullptr) {
-        sqlite3_backup* copy = sqlite3_backup_init(memory, "main", db_, "main");
+    if (source != nullptr) {
+        sqlite3_backup* copy = sqlite3_backup_init(memory, "main", source, "main");
         const bool copied = copy != nullptr && sqlite3_backup_step(copy, -1) == SQLITE_DONE;
         if (sqlite3_backup_finish(copy) != SQLITE_OK || !copied) {
             sqlite3_close(memory);
             return false;
         }
     }
-    Close();
+    if (source == db_) {
+        Close();
+    }
     db_ = memory;
     sqlite3_extended_result_codes(db_, 1);
     readOnly_ = false;

@@ -53,6 +53,10 @@ public:
     // on as it was.
     bool KeepInMemory();
     bool IsInMemory() const { return inMemory_; }
+    // The same in a new object, this one left over the file as it was last committed (what
+    // was not committed is dropped here too): null for a file that is not open to be written,
+    // or when the memory could not be had.
+    std::unique_ptr<TPrefsDBData> MemoryCopy();
     // Whether the file found at opening was damaged, and the name it was kept under (empty
     // when it could not be moved: the object then stays closed, so nothing overwrites it).
     bool FoundDamaged() const { return damaged_; }
@@ -140,6 +144,9 @@ private:
     // the storage refused is removed, and the answer is kRefused.
     EOpening Unopened(bool existed, EOpening verdict);
     bool OpenReadOnly();
+    // This object on a database in SQLite's memory holding what `source` holds (null: nothing),
+    // the installation selected again in it; the source closed when it was this object's own.
+    bool OpenMemoryCopyOf(sqlite3* source);
     // The file's URI for reading only: `beside` other connections that may write, or as it
     // stands. Either makes nothing beside a file whose log holds no pages.
     std::string ReadOnlyUri(bool beside) const;

@@ -99,11 +99,32 @@ bool game_profiles::add_user(const TString& name) {
 
 void game_profiles::settle_when_stored() {
     // The table gets a row only for an end the players' file holds: one that waits unstored
-    // could still be lost with the run, and the story ended and scored again.
-    when_stored([this, player = current_user_name()] {
-        if (score_hook_ != nullptr && current_user_name() == player) {
-            score_hook_->settle_story_end();
+    // could still be lost with the run, and the story ended and scored again. The row is the
+    // player's whose end it is, whoever is current once it is stored; that player is found
+    // again by the end itself (its score's own id), which neither a rename nor the delete of
+    // another player changes.
+    const TString end = get_user_str(profile_score_hook::kStoryEndKey, TString());
+    if (end.IsEmpty()) {
+        return;
+    }
+    when_stored([this, end] {
+        if (score_hook_ == nullptr) {
+            return;
         }
+        int owner = kNoUser;
+        for (int index = 0; owner == kNoUser && index < num_users(); ++index) {
+            as_user(index, [&owner, &end, index] {
+                if (get_user_str(profile_score_hook::kStoryEndKey, TString()) == end) {
+                    owner = index;
+                }
+            });
+        }
+        // None: the end went with its player.
+        as_user(owner, [this] {
+            score_hook_->set_player(current_user_name());
+            score_hook_->settle_story_end();
+        });
+        score_hook_->set_player(current_user_name());
     });
 }
 

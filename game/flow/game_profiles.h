@@ -94,8 +94,8 @@ private:
     // The installed game profiles' variables emptied for the player spoken for (a Try again may
     // run after these profiles have gone).
     static void put_vars_cleared();
-    // The current player's stored end of the story reaches the score table once nothing waits
-    // unstored, while that player is current.
+    // The current player's end of the story reaches the score table once nothing waits
+    // unstored, as that player's row, whoever is current then.
     void settle_when_stored();
     bool lua_is_playthrough_started();
     bool lua_is_collectors_edition();

@@ -43,12 +43,18 @@ void refused_file_report(const KS50::TString& reason, std::function<void()> writ
 }
 
 void refused_saves_carry() {
+    refused_saves_take_carried()();
+}
+
+std::function<void()> refused_saves_take_carried() {
     // Taken out first: a write refused again reports itself anew.
-    std::vector<std::function<void()>> writes = std::move(carried());
+    auto writes = std::make_shared<std::vector<std::function<void()>>>(std::move(carried()));
     carried().clear();
-    for (const std::function<void()>& write : writes) {
-        write();
-    }
+    return [writes] {
+        for (const std::function<void()>& write : *writes) {
+            write();
+        }
+    };
 }
 
 void refused_save_report(const KS50::TString& reason, std::function<void()> retry,

@@ -31,6 +31,10 @@ void refused_file_report(const KS50::TString& reason, std::function<void()> writ
 // The file writes given up, made again (each told anew when refused again): once a commit of the
 // players' file is stored.
 void refused_saves_carry();
+// The file writes given up so far, taken out of the waiting: the answer writes them (each told
+// anew when refused again), whenever its caller chooses (a run gone unsaved, once what it kept
+// of the earlier saves is stored).
+std::function<void()> refused_saves_take_carried();
 bool refused_save_waiting();
 // How many refusals were reported since the process started: a caller tells by the change
 // whether some work it ran has told its refusal already.

@@ -79,6 +79,7 @@ void profiles::init(int flag, KS50::TScript* script) {
     database_ = std::make_unique<TPrefsDB>(auto_commit_);
     making_waits_ = false;
     when_stored_.clear();
+    file_follow_.clear();
     if (database_->CreationRefused()) {
         making_refused();
     } else if (database_->IsReadOnly()) {
@@ -86,8 +87,7 @@ void profiles::init(int flag, KS50::TScript* script) {
     } else if (!database_->IsOpen()) {
         keep_in_memory("the players' file could not be opened");
     }
-    stored_choice_ = database_->GetInt(kCurrentUserKey, kNoUser, TPrefsDB::kGlobals);
-    current_user_ = stored_choice_;
+    current_user_ = database_->GetInt(kCurrentUserKey, kNoUser, TPrefsDB::kGlobals);
     if (current_user_ < 0 || current_user_ >= database_->GetNumUsers()) {
         // A stale index would make the next write create players up to it.
         current_user_ = kNoUser;
@@ -164,9 +164,28 @@ void profiles::keep_in_memory(const char* why) {
     game_log(kChannel,
              "Nothing of this run is stored: %s; its players live in memory until the game ends",
              why);
-    // The players' file stays as it is: the files of its players stay with them.
+    if (database_->FileWritesWait()) {
+        // What waited unstored was written before, and played on at its notice as kept: the
+        // players' file still takes it once the disk has room, and what follows its commit (a
+        // player's files, a score row, a file's write given up) follows it then.
+        game_log(kChannel, "What waited unstored before is still stored once the disk takes it");
+        file_follow_ = std::move(when_stored_);
+        file_follow_.push_back(refused_saves_take_carried());
+    }
+    // What follows the run's own writes never reaches the data folder.
     when_stored_.clear();
-    stored_choice_ = database_->GetInt(kCurrentUserKey, kNoUser, TPrefsDB::kGlobals);
+}
+
+void profiles::file_writes_stored() {
+    game_log(kChannel, "What waited unstored before this run went unsaved was stored");
+    std::vector<std::function<void()>> follow = std::move(file_follow_);
+    file_follow_.clear();
+    // The files follow the players' file they belong to, which the run's hold never covered.
+    KS50::HoldStoredFiles(false);
+    for (const std::function<void()>& work : follow) {
+        work();
+    }
+    KS50::HoldStoredFiles(true);
 }
 
 bool profiles::run_unsaved() const {
@@ -182,7 +201,6 @@ void profiles::make_again() {
     self.making_waits_ = false;
     if (self.database_->MakeAgain()) {
         game_log(kChannel, "The players' file was made");
-        self.stored_choice_ = self.database_->GetInt(kCurrentUserKey, kNoUser, TPrefsDB::kGlobals);
     } else if (self.database_->CreationRefused()) {
         self.making_refused();
     }
@@ -290,10 +308,7 @@ bool profiles::delete_user(int index) {
     chosen_ = chosen;
     // Asked again whatever the database's own commit of the delete met: a refusal there is
     // told here.
-    const bool stored = commit_now(true);
-    if (stored) {
-        stored_choice_ = chosen;
-    } else {
+    if (!commit_now(true)) {
         refuse(KS50::Printf("The delete of player %d", index));
     }
     // The files go once the player has: until a commit stores the delete, they stay.
@@ -469,7 +484,8 @@ void profiles::set_user_bytes(const TString& key, const void* bytes, int length,
 }
 
 bool profiles::commit(bool again) {
-    return get().commit_now(again);
+    profiles& self = get();
+    return self.commit_now(again) && !(self.database_ && self.database_->FileWritesWait());
 }
 
 int profiles::write_mark() {
@@ -501,7 +517,7 @@ void profiles::put_back(KS50::TPendingWrites writes) {
 
 bool profiles::unstored() {
     const profiles& self = get();
-    return self.database_ && self.database_->HasPending();
+    return self.database_ && (self.database_->HasPending() || self.database_->FileWritesWait());
 }
 
 bool profiles::commit_or_tell(const char* what, bool again) {
@@ -546,15 +562,17 @@ bool profiles::commit_now(bool again) {
         return true;
     }
     // The choice of the current player rides every commit until one stores it: a choice
-    // whose own commit was refused is not lost to the next start. And every commit leaves the
-    // store naming a player it holds, or nobody: a "curuser" past the last player would greet
-    // nobody at the next start and play a nameless game there.
+    // whose own commit was refused is not lost to the next start. Written at every commit, it
+    // is the newest write of "curuser" even when it equals what is stored: it takes the place
+    // of a choice waiting unstored, and of one a refused save took back to put back later. And
+    // every commit leaves the store naming a player it holds, or nobody: a "curuser" past the
+    // last player would greet nobody at the next start and play a nameless game there.
     const int count = database_->GetNumUsers();
     const int choice = chosen_ < count ? chosen_ : kNoUser;
-    if (choice != stored_choice_ ||
-        database_->GetInt(kCurrentUserKey, kNoUser, TPrefsDB::kGlobals) >= count) {
+    if (database_->IsOpen()) {
         database_->SetInt(kCurrentUserKey, choice, TPrefsDB::kGlobals, false);
     }
+    const bool file_waited = database_->FileWritesWait();
     if (!again && !database_->HasNewWrites() && database_->HasPending()) {
         // Nothing changed since the disk refused what waits, and that was told: a commit now
         // could only be refused again, one more notice for the same writes. The next change
@@ -564,7 +582,6 @@ bool profiles::commit_now(bool again) {
     if (!database_->Commit()) {
         return false;
     }
-    stored_choice_ = choice;
     if (with_game_put_) {
         with_game_.clear();
         with_game_put_ = false;
@@ -579,6 +596,8 @@ bool profiles::commit_now(bool again) {
     // a run kept in memory shows nothing of the disk.
     if (!database_->IsInMemory()) {
         refused_saves_carry();
+    } else if (file_waited && !database_->FileWritesWait()) {
+        file_writes_stored();
     }
     return true;
 }

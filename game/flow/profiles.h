@@ -81,7 +81,9 @@ public:
     // players and the current player stay as they were, the refusal waits to be told, and its
     // Try again adds the player again. False then. Its notice given up (Play on), the run goes
     // on unsaved (see `init`) with the new player made there, current: the player plays as
-    // themselves, and no other player's stored values are touched.
+    // themselves, and no other player's stored values are touched. What waited unstored
+    // before, played on as kept, is the earlier players': it is still stored once the disk
+    // takes it (`keep_in_memory`).
     virtual bool add_user(const KS50::TString& name);
     // Nothing at all for an index that names no player. Otherwise the player goes and the
     // previous player (or the last, when the first went) becomes current, the delete and the
@@ -153,7 +155,8 @@ public:
     // while that is not yet stored; false when the disk refused it (it then waits on, read as
     // written, for the next commit). Stored, what waited on it follows (a player's files, the
     // file writes given up). Nothing written since the disk last refused what waits (that was
-    // told) is not committed again, and answers true, unless `again` (a Try again) asks.
+    // told) is not committed again, and answers true, unless `again` (a Try again) asks. In a
+    // run left unsaved, false while what waited before it is still refused (see `init`).
     static bool commit(bool again = false);
     // A mark of what waits unstored, and the writes since it taken back (a refused game save):
     // what waited before the mark waits on.
@@ -163,7 +166,8 @@ public:
     // player played on from, which the next commit carries).
     static KS50::TPendingWrites take_since(int mark);
     static void put_back(KS50::TPendingWrites writes);
-    // Whether writes wait for a commit to store them (refused, and not stored since).
+    // Whether writes wait for a commit to store them (refused, and not stored since), those
+    // that waited before a run went unsaved among them.
     static bool unstored();
     // Commits what waits (see `commit`); refused, logs it as `what` and lets the refusal wait
     // to be told, its Try again committing again. What was written waits on either way.
@@ -221,8 +225,14 @@ private:
     // run goes on unsaved with that player, current.
     void new_player_given_up(const KS50::TString& name);
     // The players from here on in memory only, logged with why; no file of the run is written
-    // or removed from here on either.
+    // or removed from here on either. What waited unstored before, written while the run was
+    // saved and played on as kept, is not the run's: the players' file still takes it, at a
+    // later commit of the run (the quit's among them) once the disk has room, and what
+    // follows it (a player's files, a score row, a file's write given up) follows it then.
     void keep_in_memory(const char* why);
+    // The writes that waited before the run went unsaved are stored: what follows them runs,
+    // its files written.
+    void file_writes_stored();
     // The files held by `keep_in_memory` free again (a new run of these profiles, their end).
     void release_files();
     bool has_current_user() const;
@@ -262,13 +272,15 @@ private:
     bool holds_files_ = false;
     // What follows the commit that stores the writes waiting (a player's files).
     std::vector<std::function<void()>> when_stored_;
+    // In a run left unsaved, what follows the commit of the writes that waited unstored
+    // before it, which the players' file still takes (`keep_in_memory`).
+    std::vector<std::function<void()>> file_follow_;
     // Lives as long as these profiles: what outlives them (a notice's closure) looks here
     // before it speaks to them.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     int current_user_ = kNoUser;
     // The player chosen current (`as_user` leaves it alone), and the one "curuser" stores.
     int chosen_ = kNoUser;
-    int stored_choice_ = kNoUser;
     // Values waiting for the game save, by player index then key; whether the open
     // transaction holds them.
     std::map<int, std::map<KS50::TString, KS50::TString>> with_game_;

@@ -452,6 +452,80 @@ TEST_F(PrefsDBTest, WritesTakenBackAndPutBackWaitAgainUnderNewerOnes) {
     EXPECT_EQ(4, db->GetInt("hints", 0, 0));
 }
 
+// The newest write of a value wins, whether or not it changes what is stored: a value written
+// back to what is stored while a refused save of it was taken back keeps that save from coming
+// back over it, yet waits for no commit of its own; a write of what a waiting write made reads
+// as that one does, refused and told.
+TEST_F(PrefsDBTest, AWriteEqualToTheStoredValueIsNewerThanAWriteTakenBack) {
+    SetStorageFault("full:1000000000");
+    auto db = Open();
+    db->SetString("name", "Ann", 0, false);
+    db->SetInt("level", 1, 0, false);
+    ASSERT_TRUE(db->Commit());
+    bool refuse = true;
+    SetStorageFaultChooser([&refuse](long long, const char*) { return refuse; });
+    const int mark = db->PendingMark();
+    db->SetInt("level", 2, 0, false);
+    EXPECT_FALSE(db->Commit());
+    TPendingWrites save = db->TakeSince(mark);
+    EXPECT_FALSE(db->HasPending());
+    db->SetInt("level", 1, 0, false);  // what is stored, written after the save
+    EXPECT_FALSE(db->HasPending()) << "a write that changes nothing waits for a commit";
+    db->PutBack(std::move(save));
+    EXPECT_EQ(1, db->GetInt("level", 0, 0));
+
+    db->SetInt("hints", 3, 0, false);
+    EXPECT_FALSE(db->Commit());
+    db->SetInt("hints", 3, 0, false);
+    EXPECT_TRUE(db->HasPending());
+    EXPECT_FALSE(db->HasNewWrites()) << "the refused write was told";
+    refuse = false;
+    EXPECT_TRUE(db->Commit());
+    db.reset();
+    SetStorageFaultChooser(nullptr);
+    SetStorageFault("");
+    db = Open();
+    EXPECT_EQ(1, db->GetInt("level", 0, 0));
+    EXPECT_EQ(3, db->GetInt("hints", 0, 0));
+}
+
+// A database kept in memory once writes wait refused keeps them the file's: the memory reads
+// them and goes on with its own writes, every commit tries them over the file, and the one the
+// disk takes stores them and nothing the memory wrote after them.
+TEST_F(PrefsDBTest, WritesWaitingWhenTheDatabaseGoesToMemoryAreStillTheFiles) {
+    SetStorageFault("full:1000000000");
+    auto db = Open();
+    db->SetString("name", "Ann", 0, false);
+    db->SetInt("curuser", 0, kGlobals, false);
+    ASSERT_TRUE(db->Commit());
+    bool refuse = true;
+    SetStorageFaultChooser([&refuse](long long, const char*) { return refuse; });
+    db->SetInt("finished", 1, 0, false);
+    EXPECT_FALSE(db->Commit());
+    ASSERT_TRUE(db->KeepInMemory());
+    EXPECT_TRUE(db->IsInMemory());
+    EXPECT_TRUE(db->FileWritesWait());
+    EXPECT_EQ(1, db->GetInt("finished", 0, 0));
+    db->SetString("name", "Dan", 1, false);
+    db->SetInt("curuser", 1, kGlobals, false);
+    db->SetInt("finished", 0, 0, false);
+    EXPECT_TRUE(db->Commit()) << "the memory's own commit";
+    EXPECT_TRUE(db->FileWritesWait()) << "the file's writes were stored on a full disk";
+    EXPECT_EQ(2, db->GetNumUsers());
+    refuse = false;
+    db->SetInt("mute", 1, 1, false);
+    EXPECT_TRUE(db->Commit());
+    EXPECT_FALSE(db->FileWritesWait());
+    db.reset();
+    SetStorageFaultChooser(nullptr);
+    SetStorageFault("");
+    db = Open();
+    ASSERT_EQ(1, db->GetNumUsers());
+    EXPECT_EQ(TString("Ann"), db->GetString("name", "", 0));
+    EXPECT_EQ(1, db->GetInt("finished", 0, 0));
+    EXPECT_EQ(0, db->GetInt("curuser", -1, kGlobals));
+}
+
 // A refused save taken back and put back once the players have changed: its writes follow their
 // player to the number a delete gave it, whether the delete was stored or still waits, and a
 // deleted player's writes go with that player: none lands on another player or past the last

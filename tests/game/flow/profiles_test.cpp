@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/files/storage_faults.h"
@@ -422,6 +423,154 @@ TEST(ProfilesRefused, AnEndGivenUpFollowsARenameAndGoesWithADelete) {
     world.players->finish_playthrough(nullptr);
     EXPECT_EQ(profiles::get_user_int("bob_end", 0), 0)
         << "the deleted Bob's end reached the new Bob";
+    KS50::SetStorageFault("");
+}
+
+// The players as the profiles hold them: their names, then "/" and the current one's.
+std::string players_and_current() {
+    std::string kept;
+    for (int i = 0; i < profiles::num_users(); ++i) {
+        kept += std::string(profiles::user_name(i).CStr()) + " ";
+    }
+    return kept + "/ " + profiles::current_user_name().CStr();
+}
+
+// Every refusal waiting answered Play on.
+void play_on_all() {
+    while (refused_save_waiting()) {
+        refused_save_take().give_up();
+    }
+}
+
+// The newest choice of a player is stored, whether or not it equals the stored one: N0 chosen
+// back after a refused choice of N1, or after a refused delete that chose N1, is the player the
+// next start greets once a commit has room.
+TEST(ProfilesRefused, AChoiceBackToTheStoredPlayerTakesThePlaceOfAWaitingOne) {
+    const struct {
+        const char* what;
+        std::function<bool(profiles&)> refused;
+        const char* players_after;
+    } roads[] = {
+        {"a choice", [](profiles& players) { return players.select_user(1); }, "N0 N1 N2 / N0"},
+        {"a delete", [](profiles& players) { return players.delete_user(2); }, "N0 N1 / N0"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.what);
+        KS50::SetStorageFault("full:1000000000");  // armed before the players' file opens
+        profile_world world;
+        for (const char* name : {"N0", "N1", "N2"}) {
+            world.players->add_user(name);
+        }
+        ASSERT_TRUE(world.players->select_user(0));
+        refused_saves_clear();
+        KS50::SetStorageFault("full:1");
+        ASSERT_TRUE(road.refused(*world.players));
+        ASSERT_TRUE(refused_save_waiting()) << "not told";
+        play_on_all();
+        ASSERT_TRUE(world.players->select_user(0));
+        play_on_all();
+        KS50::SetStorageFault("full:1000000000");
+        profiles::set_user_int("level", 3);  // N0's progress, on a disk with room
+        EXPECT_FALSE(profiles::unstored());
+        world.reopen();
+        EXPECT_EQ(players_and_current(), road.players_after);
+        EXPECT_EQ(profiles::get_user_int("level", 0), 3);
+        refused_saves_clear();
+        KS50::SetStorageFault("");
+    }
+}
+
+// A new player refused and played on leaves the run unsaved, the newcomer's alone: what earlier
+// notices' Play on kept (a value, a rename) is still stored once the disk has room, at the run's
+// next commit or at the quit's, and what follows it (the renamed player's files) follows then;
+// nothing of the unsaved run is stored with it.
+TEST(ProfilesRefused, WhatWaitedBeforeANewcomerGivenUpIsStoredOnceTheDiskTakesIt) {
+    for (const bool at_quit : {false, true}) {
+        SCOPED_TRACE(at_quit ? "the quit's commit" : "a later commit of the run");
+        KS50::SetStorageFault("full:1000000000");
+        profile_world world;
+        world.players->add_user("Ann");
+        world.players->add_user("Bob");
+        ASSERT_TRUE(world.players->select_user(0));
+        std::string files;
+        world.players->set_on_rename_user([&files](const TString& from, const TString& to) {
+            files += std::string("move ") + from.CStr() + " " + to.CStr();
+        });
+        refused_saves_clear();
+        KS50::SetStorageFault("full:1");
+        profiles::set_user_int("level", 5);
+        ASSERT_TRUE(world.players->rename_user(0, "Anna"));
+        ASSERT_TRUE(refused_save_waiting());
+        play_on_all();
+        EXPECT_FALSE(world.players->add_user("Dan"));
+        ASSERT_TRUE(refused_save_waiting());
+        refused_save_take().give_up();  // Play on: the run goes on unsaved, with Dan
+        ASSERT_TRUE(world.players->run_unsaved());
+        EXPECT_EQ(players_and_current(), "Anna Bob Dan / Dan");
+        profiles::set_user_int("level", 9);
+        EXPECT_TRUE(profiles::unstored());
+        EXPECT_FALSE(profiles::commit(true)) << "stored on a full disk";
+        EXPECT_EQ(files, "");
+
+        KS50::SetStorageFault("full:1000000000");  // room again
+        if (at_quit) {
+            EXPECT_TRUE(profiles::commit(true));
+        } else {
+            profiles::set_user_int("mute", 1);
+        }
+        EXPECT_FALSE(profiles::unstored());
+        EXPECT_EQ(files, "move Ann Anna");
+        EXPECT_FALSE(refused_save_waiting());
+        world.reopen();
+        EXPECT_EQ(players_and_current(), "Anna Bob / Anna");
+        EXPECT_EQ(profiles::get_user_int("level", 0), 5);
+        refused_saves_clear();
+        KS50::SetStorageFault("");
+    }
+}
+
+// The score hook's side of a story's end: the end it hands over once, and the rows it settles,
+// each as the player the requests carry and the end that player has stored.
+struct end_hooks : profile_score_hook {
+    void set_player(const TString& name) override { player = name.CStr(); }
+    unsigned play_clock_ms() override { return 0; }
+    TString take_story_end() override { return std::exchange(end, TString()); }
+    void settle_story_end() override {
+        const TString stored = profiles::get_user_str(kStoryEndKey, TString());
+        if (stored.IsNotEmpty()) {
+            settled += player + " " + stored.CStr() + ";";
+        }
+    }
+    std::string player;
+    TString end;
+    std::string settled;
+};
+
+// An end played on from a refusal and stored after another player was chosen is scored as the
+// player's whose end it is, and the requests go on carrying the current player's name.
+TEST(ProfilesRefused, AnEndStoredAfterAnotherPlayerIsChosenIsScoredAsItsPlayers) {
+    KS50::SetStorageFault("full:1000000000");
+    profile_world world;
+    end_hooks hooks;
+    world.players->set_score_hook(&hooks);
+    world.players->add_user("Robin");
+    world.players->add_user("Bea");
+    ASSERT_TRUE(world.players->select_user(0));
+    refused_saves_clear();
+    KS50::SetStorageFault("full:1");
+    hooks.end = "end-1";
+    world.players->finish_playthrough(nullptr);
+    ASSERT_TRUE(refused_save_waiting());
+    play_on_all();
+    ASSERT_TRUE(world.players->select_user(1));
+    play_on_all();
+    EXPECT_EQ(hooks.settled, "") << "scored before the end was stored";
+    KS50::SetStorageFault("full:1000000000");
+    EXPECT_TRUE(profiles::commit(true));
+    EXPECT_EQ(hooks.settled, "Robin end-1;");
+    EXPECT_EQ(hooks.player, "Bea");
+    world.players->set_score_hook(nullptr);
+    refused_saves_clear();
     KS50::SetStorageFault("");
 }
 

@@ -76,8 +76,8 @@ fs::path SmallDiskMarks(const fs::path& scratch) {
     return scratch / "marks.txt";
 }
 
-play_run PlayOnASmallDisk(const fs::path& scratch, const small_disk_run& run,
-                          std::string* trouble) {
+play_run PlayOnASmallDisk(const fs::path& scratch, const small_disk_run& run, std::string* trouble,
+                          play_options options) {
     const fs::path data = scratch / "data";
     fs::remove_all(Beside(data, ".before"));
     fs::remove_all(Beside(data, ".after"));
@@ -85,7 +85,6 @@ play_run PlayOnASmallDisk(const fs::path& scratch, const small_disk_run& run,
     fs::rename(data, Beside(data, ".before"));
     fs::create_directories(data);
     fs::create_directories(Beside(data, ".after"));
-    play_options options;
     options.script = run.script.string();
     options.player.clear();
     options.marks = SmallDiskMarks(scratch);
@@ -116,7 +115,11 @@ play_run PlayOnASmallDisk(const fs::path& scratch, const small_disk_run& run,
 
 std::string ScriptWithPaths(const fs::path& file,
                             const std::vector<std::pair<std::string, fs::path>>& paths) {
-    std::string script = ReadAll(file);
+    return ScriptTextWithPaths(ReadAll(file), paths);
+}
+
+std::string ScriptTextWithPaths(std::string script,
+                                const std::vector<std::pair<std::string, fs::path>>& paths) {
     for (const auto& [word, path] : paths) {
         const std::string alone = " " + word + " ";
         for (size_t at = script.find(alone); at != std::string::npos;

@@ -32,7 +32,10 @@ struct small_disk_run {
     std::string free_at;
     fs::path freed;
 };
-play_run PlayOnASmallDisk(const fs::path& scratch, const small_disk_run& run, std::string* trouble);
+// `options` say what else the run is (its first scene, its bound); the script, the marks, the
+// wrapper and the player are the small disk's.
+play_run PlayOnASmallDisk(const fs::path& scratch, const small_disk_run& run, std::string* trouble,
+                          play_options options = play_options());
 // The marks file of that run.
 fs::path SmallDiskMarks(const fs::path& scratch);
 
@@ -40,5 +43,8 @@ fs::path SmallDiskMarks(const fs::path& scratch);
 // spaces, replaced by its path: the files a script waits for that the test makes as it goes.
 std::string ScriptWithPaths(const fs::path& file,
                             const std::vector<std::pair<std::string, fs::path>>& paths);
+// The same for a script's text.
+std::string ScriptTextWithPaths(std::string script,
+                                const std::vector<std::pair<std::string, fs::path>>& paths);
 
 }  // namespace play_test
