@@ -55,19 +55,19 @@ namespace {
 
 using KS50::TString;
 
-// Faults of the store known and being mended. While a switch is false the model accepts what
-// the game does today on that one road, and nothing more; each is turned on once its mend
-// lands, and the reproducers in pending/store_model_fuzz/ then pass.
+// Rules the store once broke, each with its reproducers in regressions/store_model_fuzz/. A
+// switch turned off has the model accept the broken behaviour on that one road and nothing
+// more, to look past it while it is mended again.
 //
 // A refused new player played on leaves the run unsaved, and what earlier Play ons kept waiting
 // is still stored once the disk takes it: the quit on a disk with room stores it.
-constexpr bool kUnsavedNewcomerKeepsEarlierPromises = false;
+constexpr bool kUnsavedNewcomerKeepsEarlierPromises = true;
 // An end of the story stored while another player is current gets its score row all the same.
-constexpr bool kEveryStoredEndGetsItsRow = false;
+constexpr bool kEveryStoredEndGetsItsRow = true;
 // A write equal to the stored value still replaces an older one that waits or is put back: the
 // stored player chosen again after a refused choice of another stays the current one, and a
 // level set back to the stored one under a refused save's notice is not undone by its Play on.
-constexpr bool kEqualWriteReplacesAWaitingOne = false;
+constexpr bool kEqualWriteReplacesAWaitingOne = true;
 
 constexpr const char* kGameKey = "UXVlbm5hcnlLZXkx";
 // A player's mark of who it is, written with its first values: the store's players are known
@@ -371,8 +371,8 @@ promise FromStore(const stored_state& state) {
     return kept;
 }
 
-// Values a read may also find for a key while a write equal to the stored value (today not
-// replacing an older one waiting) is not followed by another: by player id and key; "" for the
+// Values a read may also find for a key while a write equal to the stored value (not
+// replacing an older one waiting, with its switch off) is not followed by another: by player id and key; "" for the
 // choice of the current player (ids).
 using alternatives = std::map<std::pair<int, std::string>, std::set<std::string>>;
 
@@ -805,8 +805,8 @@ private:
         promised_.current = id;
     }
 
-    // A write equal to the stored value while another waits: today the one waiting may still
-    // be stored after it.
+    // A write equal to the stored value while another waits: with its switch off, the one
+    // waiting may still be stored after it.
     void note_equal_write(const std::pair<int, std::string>& at, const std::string& before,
                           const std::string& value, const std::string& stored) {
         if (kEqualWriteReplacesAWaitingOne || unsaved_) {
@@ -927,7 +927,7 @@ private:
     }
 
     // A start on a disk with room finds the row of the stored end of the player it greets (of
-    // every stored end, once that is mended).
+    // every stored end, unless its switch is off).
     void check_start_row(const stored_state& store, const std::string& what) {
         if (unsaved_ || notice_waiting() || gDisk.full) {
             return;
@@ -990,7 +990,7 @@ private:
     }
 
     // Nothing reaches the store or the score table once the run goes on unsaved (but what
-    // earlier answers kept waiting, once that is mended).
+    // earlier answers kept waiting, unless its switch is off).
     void check_unsaved(const stored_state& store, const std::string& what) {
         if (store == frozen_) {
             return;
