@@ -1032,6 +1032,23 @@ private:
 // RunDeferred's answer when the running script took the call over.
 constexpr int kTakenOver = -1;
 
+// The closure in its upvalue, called with the arguments given, refusing every wait of the
+// fiber that runs it. The error comes out as it was raised: a stop or a script's ending
+// passes on unchanged.
+int CallRefusingWaits(lua_State* state) {
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    int status;
+    {
+        TNativeReadScope refused;
+        status = lua_pcall(state, lua_gettop(state) - 1, LUA_MULTRET, 0);
+    }
+    if (status != 0) {
+        return lua_error(state);
+    }
+    return lua_gettop(state);
+}
+
 }  // namespace
 
 int TScript::RunFunction(int argumentCount, int resultCount) {
@@ -1110,6 +1127,10 @@ int TScript::RunDeferred(int argumentCount, int resultCount) {
         lua_xmove(own, coroutine, 1);
         return status;
     }
+    // Handed over, the call still runs for native code that called it: a file it reads, a
+    // callback. A wait there would leave that code going on with the call half run, and a
+    // bare yield would leave the message loop it runs in suspended with nothing to resume it.
+    lua_pushcclosure(own, &CallRefusingWaits, 1);
     lua_pushvalue(own, -1);
     lua_xmove(own, coroutine, 1);
     if (InjectFunction()) {

@@ -105,6 +105,8 @@ public:
     // while its fiber waits.
     bool IsYielded() const;
     TScript* GetActiveChild() const { return activeChild_.get(); }
+    // The error of the last coroutine of this script that failed.
+    const TString& GetFailure() const { return failure_; }
 
     // Suspends the coroutine `state` runs in, handing the `valueCount` values on top of it to
     // the resumer; returns the count of values the resumer passed back, now on top. Called

@@ -5,7 +5,8 @@
 // board at the pause screen's Main menu, every window at the close). So a call from native
 // code into a script refuses a wait, whatever it runs: a configuration file a set-up reads,
 // a callback, a table's read, an error handler. TScript's calls, files and texts, a
-// TLuaFunction's call and a TLuaTable's read refuse it of themselves; native code that calls
+// TLuaFunction's call and a TLuaTable's read refuse it of themselves, also where such a call
+// is handed to a waiting script's message loop and runs there; native code that calls
 // lua_pcall itself opens a TNativeReadScope around the call.
 //
 // Only the entries listed here are made to wait. Each is a call of its own with nothing of
@@ -24,7 +25,7 @@ enum class TWaitableEntry {
     // (or any function a call returns) lives in, resumed by the frame.
     kCoroutineBody,
     // A call of its own that the window library makes through `_RunProtected`: each command
-    // its message loop runs (a button's action, a function handed to the waiting script), and
+    // its message loop runs (a button's action, a function posted with a message), and
     // each dialog file its ReadFile reads with `dofile`. DoModal, DisplayDialog and
     // DoMainWindow read their dialog's file so, then wait for its close in the coroutine.
     kOwnCall,

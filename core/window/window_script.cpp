@@ -614,6 +614,9 @@ int TWindowScript::Resume(int argumentCount) {
     if (status != LUA_YIELD) {
         if (status != 0) {
             scriptState_ = kFinished;  // the error is logged; windows still draw and take input
+            if (onFailure_ && GetActiveChild() == nullptr) {  // ended, not refused a resume
+                onFailure_(GetFailure());
+            }
         }
         return status;
     }
@@ -621,6 +624,13 @@ int TWindowScript::Resume(int argumentCount) {
     GetGlobalRaw(own, "gDeferredCommand");
     if (!lua_isfunction(own, -1)) {
         lua_pop(own, 1);
+        if (scriptState_ != kWaiting) {
+            // A yield of its own (Yield in a command): it gives the frame back and goes on at
+            // the next one. The message loop's last wait may have unscheduled the script, and
+            // messages are only queued while it is not waiting for one: nothing else would
+            // ever resume it, and the window could not even be closed.
+            SetInterval(0, kModeFromNow);
+        }
         return status;
     }
     lua_pushnil(own);

@@ -9,6 +9,7 @@
 // "gCommandQueue", which the library's message loop reads.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -83,6 +84,12 @@ public:
     void CloseMovie();
     void SetMovieHostFactory(TMovieHostFactory factory) { movieFactory_ = std::move(factory); }
 
+    // Told, with the error, when the script's coroutine ends with one: the message loop a
+    // main script left running has failed, and nothing answers the windows from then on.
+    void SetOnFailure(std::function<void(const TString& failure)> onFailure) {
+        onFailure_ = std::move(onFailure);
+    }
+
     int GetScriptState() const { return scriptState_; }
     // Whether the script's coroutine waits for a message in the window library's own message
     // loop, where a command handed to it runs at once.
@@ -134,6 +141,7 @@ private:
     std::vector<TWindow*> parentStack_;  // not owned
     std::map<TString, TWindowClassId> windowTypes_;
     int scriptState_ = kCreated;
+    std::function<void(const TString&)> onFailure_;
     TWaitPoint handleWaitPoint_;  // where the coroutine waits in HandleGetMessage
     std::unique_ptr<TMovieHost> movieHost_;
     TMovieHostFactory movieFactory_;

@@ -22,6 +22,7 @@
 #include "core/window/text_control.h"
 #include "core/window/window.h"
 #include "core/window/window_manager.h"
+#include "core/window/window_script.h"
 #include "game/flow/cursor_manager.h"
 #include "game/flow/game_board.h"
 #include "game/flow/game_options.h"
@@ -136,6 +137,11 @@ bool gCloseWaitsOnNotice = false;
 // The program's quit is posted: nobody is left to answer a notice, and a refusal still waiting
 // to be told (its writes perhaps stored by the quit's own commit since) is not.
 bool gQuitPosted = false;
+// The main script's message loop has failed: nothing answers the windows any more, and the
+// program closes as the system's end closes it, with the failure's exit code.
+bool gMessageLoopFailed = false;
+// Its close starts at the next frame, outside the script's resume that found the failure.
+bool gCloseForFailedLoop = false;
 
 constexpr const char* kGameWindow = "game_window";
 
@@ -329,8 +335,15 @@ constexpr const char* kSettingsScript = "settings.lua";
 // The exit code of a start whose first scripts failed.
 constexpr int kStartScriptFailedExitCode = 1;
 
-// Runs one of the scripts start-up runs; false, with the program asked to end, when it failed:
-// standard error and the log say which script and where.
+// Standard error and the log say which script failed and where: the program then ends, as the
+// windows that script was to open or answer never come, and a window with nothing in it, or
+// one that nothing answers, would tell the player nothing of why.
+void script_failure_report(const char* name, const TString& failure) {
+    KS50::ReportStartupProblem(KS50::Format("%s failed: %s", name, failure));
+    KS50::LogStartupProblems();
+}
+
+// Runs one of the scripts start-up runs; false, with the program asked to end, when it failed.
 bool start_script_run(KS50::TScript& script, const char* name) {
     // A game without the file starts as far as it can; its menu is what a player would miss.
     if (!KS50::FileExists(name)) {
@@ -340,10 +353,7 @@ bool start_script_run(KS50::TScript& script, const char* name) {
     if (script.DoFile(name, &failure)) {
         return true;
     }
-    // The windows this script was to open never come: a window with nothing in it, left open,
-    // would tell the player nothing of why.
-    KS50::ReportStartupProblem(KS50::Format("%s failed: %s", name, failure));
-    KS50::LogStartupProblems();
+    script_failure_report(name, failure);
     PostQuit(kStartScriptFailedExitCode);
     return false;
 }
@@ -351,14 +361,26 @@ bool start_script_run(KS50::TScript& script, const char* name) {
 }  // namespace
 
 int game_main(const char* command_line) {
-    return KS50::FrameworkMain(nullptr, nullptr, command_line, 1, &game_init, &game_on_event,
-                               &game_draw, &game_update, &game_on_exit, false);
+    const int code = KS50::FrameworkMain(nullptr, nullptr, command_line, 1, &game_init,
+                                         &game_on_event, &game_draw, &game_update, &game_on_exit,
+                                         false);
+    // The close after a failed message loop ends as a close does; the run still failed.
+    return gMessageLoopFailed && code == 0 ? kStartScriptFailedExitCode : code;
+}
+
+const char* nobody_answers() {
+    if (KS50::TSystemEnd::Asked() != 0) {
+        return "The system ends the program";
+    }
+    return gMessageLoopFailed ? "The main script has failed" : nullptr;
 }
 
 bool game_init(const char* /*command_line*/) {
     // A run before this one in the same process may have ended with either set.
     gCloseWaitsOnNotice = false;
     gQuitPosted = false;
+    gMessageLoopFailed = false;
+    gCloseForFailedLoop = false;
     app_layer_init(&game_shutdown);
     KS50::TSettings::Set("lh_context", "");
     // A table without the label keeps the title the settings gave.
@@ -406,8 +428,21 @@ bool game_init(const char* /*command_line*/) {
         if (KS50::TPlatform* platform = KS50::TPlatform::Get()) {
             platform->GetDisplayModes(&modes);
         }
-        if (!start_script_run(*script, begin_script_for(modes))) {
+        const char* begin = begin_script_for(modes);
+        if (!start_script_run(*script, begin)) {
             return false;
+        }
+        // The function the script returned is its message loop, which runs on at every frame:
+        // its failure after its first wait is the script's failure too. The game a player
+        // plays then is saved as the system's end saves it, asking nothing, as nothing would
+        // answer the notice's buttons.
+        KS50::TWindowManager* windows = KS50::TWindowManager::Get();
+        if (windows != nullptr && windows->GetScript() == script) {
+            windows->GetScript()->SetOnFailure([begin](const TString& failure) {
+                script_failure_report(begin, failure);
+                gMessageLoopFailed = true;
+                gCloseForFailedLoop = true;
+            });
         }
     }
     storage_notice_at_start();
@@ -446,6 +481,10 @@ void game_update(float seconds) {
     }
     // Before a refusal waiting is told: the close was asked first, and its notice tells the
     // refusal too.
+    if (gCloseForFailedLoop) {
+        gCloseForFailedLoop = false;
+        quit_confirmation();
+    }
     if (gCloseWaitsOnNotice && FindUnderRoot(kNoticeWindow) == nullptr) {
         gCloseWaitsOnNotice = false;
         quit_confirmation();
@@ -465,7 +504,7 @@ void refused_save_tell() {
     }
     // The system ends the program, or the quit is on its way: nobody is there to answer, and
     // the close waits on nothing.
-    if (KS50::TSystemEnd::Asked() != 0 || gQuitPosted) {
+    if (nobody_answers() != nullptr || gQuitPosted) {
         return;
     }
     if (StorageCanOnlyBeRead()) {
@@ -557,11 +596,11 @@ void quit_confirmation() {
     const TString reason = profiles::storage_error();
     const char* told = reason.IsEmpty() ? "no reason given" : reason.CStr();
     // Nobody is there to answer when the system ends the program.
-    if (KS50::TSystemEnd::Asked() != 0) {
+    if (const char* why = nobody_answers()) {
         game_log("pers",
-                 "The system ends the program: what waited unstored was refused again (%s); the "
-                 "store stays as last committed",
-                 told);
+                 "%s: what waited unstored was refused again (%s); the store stays as last "
+                 "committed",
+                 why, told);
         PostQuit(0);
         return;
     }

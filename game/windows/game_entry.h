@@ -52,6 +52,9 @@ void game_shutdown();
 // go, then the game window saves and quits, or, with no game running, the program quits at
 // once with code 0. Also the Lua global `quit_confirmation`.
 void quit_confirmation();
+// Why nobody is there to answer a notice any more, as the log says it: the system ends the
+// program, or the main script's message loop has failed. Null while the player can answer.
+const char* nobody_answers();
 // The run's play time: the button sounds (and the music manager and metrics as they join) and
 // the session's game-state values.
 void playtime_begin(const KS50::TString& version);

@@ -425,7 +425,7 @@ void win_game::after_board_step() {
         return;
     }
     pers_manager& pers = board_->pers;
-    if (pers.save_failed() && KS50::TSystemEnd::Asked() != 0) {
+    if (pers.save_failed() && nobody_answers() != nullptr) {
         failed_save_at_system_end();
         return;
     }
@@ -487,13 +487,12 @@ void win_game::failed_save_at_system_end() {
         }
     }
     const TString reason = board_->pers.failure_reason();
+    const char* why = nobody_answers();
     if (started_ == leaving::none) {
-        game_log("pers", "The system ends the program: a refused save waits for the close's save");
+        game_log("pers", "%s: a refused save waits for the close's save", why);
     } else {
-        game_log("pers",
-                 "The system ends the program: the close's save was refused (%s); the store "
-                 "stays as last committed",
-                 reason.IsEmpty() ? "no reason given" : reason.CStr());
+        game_log("pers", "%s: the close's save was refused (%s); the store stays as last committed",
+                 why, reason.IsEmpty() ? "no reason given" : reason.CStr());
     }
     on_save_give_up();
 }

@@ -56,6 +56,13 @@ protected:
 
     std::string DatabasePath() const { return folder_.File("prefsdb.dat"); }
     std::unique_ptr<TPrefsDB> Open() { return std::make_unique<TPrefsDB>(true); }
+    // The store as the next run finds it, the disk's faults gone: `db` is closed first.
+    std::unique_ptr<TPrefsDB> OpenAgainWithoutFaults(std::unique_ptr<TPrefsDB>& db) {
+        db.reset();
+        SetStorageFaultChooser(nullptr);
+        SetStorageFault("");
+        return Open();
+    }
 
     // The installation id as the database recorded it last.
     std::string LastKey() const {
@@ -481,10 +488,7 @@ TEST_F(PrefsDBTest, AWriteEqualToTheStoredValueIsNewerThanAWriteTakenBack) {
     EXPECT_FALSE(db->HasNewWrites()) << "the refused write was told";
     refuse = false;
     EXPECT_TRUE(db->Commit());
-    db.reset();
-    SetStorageFaultChooser(nullptr);
-    SetStorageFault("");
-    db = Open();
+    db = OpenAgainWithoutFaults(db);
     EXPECT_EQ(1, db->GetInt("level", 0, 0));
     EXPECT_EQ(3, db->GetInt("hints", 0, 0));
 }
@@ -516,10 +520,7 @@ TEST_F(PrefsDBTest, WritesWaitingWhenTheDatabaseGoesToMemoryAreStillTheFiles) {
     db->SetInt("mute", 1, 1, false);
     EXPECT_TRUE(db->Commit());
     EXPECT_FALSE(db->FileWritesWait());
-    db.reset();
-    SetStorageFaultChooser(nullptr);
-    SetStorageFault("");
-    db = Open();
+    db = OpenAgainWithoutFaults(db);
     ASSERT_EQ(1, db->GetNumUsers());
     EXPECT_EQ(TString("Ann"), db->GetString("name", "", 0));
     EXPECT_EQ(1, db->GetInt("finished", 0, 0));
@@ -570,10 +571,7 @@ TEST_F(PrefsDBTest, WritesPutBackFollowTheirPlayerAndNeverLandOverALaterStoredVa
         EXPECT_EQ(9, db->GetInt("scene", 0, 1)) << "Cara's";
         refuse = false;
         EXPECT_TRUE(db->Commit());
-        db.reset();
-        SetStorageFaultChooser(nullptr);
-        SetStorageFault("");
-        db = Open();
+        db = OpenAgainWithoutFaults(db);
         ASSERT_EQ(2, db->GetNumUsers());
         EXPECT_EQ(TString("Bob"), db->GetString("name", "", 0));
         EXPECT_EQ(1, db->GetInt("level", 0, 0));

@@ -387,6 +387,55 @@ TEST(WindowScript, ACommandsErrorHandlerCannotWaitAndTheLoopGoesOn) {
     }
 }
 
+// Native code's call handed to the waiting loop (a file it reads, a callback) runs for that
+// code, which goes on once the call is handed over: a wait inside, a bare yield among them, is
+// refused there, whether the call runs at once or from the queue, and the loop waits on.
+TEST(WindowScript, ACallHandedToTheLoopCannotWaitAndTheLoopGoesOn) {
+    const struct {
+        const char* before;  // run in the coroutine before its loop
+        const char* wait;
+    } cases[] = {
+        {"", "Yield()"},
+        {"", "WaitForMessage(10)"},
+        {"Yield()", "Yield()"},  // the call is queued, and runs as the loop's next wait ends
+        {"Yield()", "Pause(10)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " then " + c.wait);
+        Dialogs dialogs;
+        dialogs.Start(std::string(c.before) +
+                      "\nwhile true do local m = WaitForMessage(); last = m and m.name end");
+        dialogs.script->DoLuaString((std::string(c.wait) + "; after = 'yes'").c_str());
+        dialogs.Step(3, 20);
+        EXPECT_TRUE(dialogs.script->IsWaitingForMessage());
+        // A queued call runs once a message ends the loop's wait.
+        dialogs.Deliver(TMessage::kGeneric, "still here");
+        EXPECT_EQ(dialogs.Global("after"), "");
+        EXPECT_NE(
+            dialogs.log.Text().find("cannot wait inside a table read or callback of native code"),
+            std::string::npos)
+            << dialogs.log.Text();
+        EXPECT_EQ(dialogs.Global("last"), "still here");
+    }
+}
+
+// A command of the loop's own may yield: the frame goes on, and the next one resumes it, though
+// the loop's wait had unscheduled the script and no message comes.
+TEST(WindowScript, ACommandsYieldGoesOnAtTheNextFrame) {
+    Dialogs dialogs;
+    dialogs.Start("while true do local m = WaitForMessage(); last = m and m.name end");
+    lua_State* main = dialogs.script->GetMainState();
+    luaL_loadstring(main, "for i = 1, 3 do Yield() end yielded = 'three'");
+    TLuaFunction command(main);
+    dialogs.manager.OnScriptMessage(nullptr, &command);
+    EXPECT_EQ(dialogs.Global("yielded"), "");
+    dialogs.Step(3, 20);
+    EXPECT_EQ(dialogs.Global("yielded"), "three");
+    EXPECT_TRUE(dialogs.script->IsWaitingForMessage());
+    dialogs.Deliver(TMessage::kGeneric, "still here");
+    EXPECT_EQ(dialogs.Global("last"), "still here");
+}
+
 TEST(WindowScript, AnErrorEscapingTheCoroutineEndsTheScript) {
     Dialogs dialogs;
     dialogs.Start("WaitForMessage(); error('dialog broke')");

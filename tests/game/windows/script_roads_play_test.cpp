@@ -4,8 +4,9 @@
 // (on the menu's roads), or the pause button opens the pause screen (in the hall), and 400 more
 // frames follow at the game's rate, which a run that crawls from stop to stop never reaches
 // within its processor time. The program then ends with code 0 when the desktop closes its
-// window, and when the desktop sends it SIGTERM. A start script that fails ends the program at
-// once with code 1, saying on standard error and in the log which script failed and where.
+// window, and when the desktop sends it SIGTERM. A start script that fails, or the message loop
+// the main script leaves running, ends the program with code 1, saying on standard error and in
+// the log which script failed and where.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
@@ -15,10 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/flow/profiles.h"
 #include "tests/game/support/play_harness.h"
 #include "tests/hang_bound.h"
 #include "tests/port/support/temp_folder.h"
@@ -50,7 +53,8 @@ enum class road {
     // The first start: Play asks a name, the new player's game starts in the hall, where its
     // first visit shows the tutorial's hint, then the pause button is pressed.
     first_player_then_pause,
-    // The case's script is one the program runs as it starts: the program ends at once.
+    // The case's script is one the program runs as it starts, or the main script's message
+    // loop: the program ends as it fails.
     start_fails,
 };
 
@@ -251,6 +255,20 @@ const std::vector<road_case>& Cases() {
          {{kItemsFile, "for i = 1, 60 do Pause(100) end\n" + DemoFile(kItemsFile)}},
          road::hall_menu_hall_then_pause,
          WaitRefused(std::string(kItemsFile) + ":1")},
+        // Read again as the player's game loads, while the menu's script waits for a message:
+        // the read is handed to the script's message loop, where the yield would have left the
+        // loop suspended for good.
+        {"the scene items' file yields as the board sets it up, and the board goes",
+         {{kItemsFile, "Yield()\n" + DemoFile(kItemsFile)}},
+         road::hall_menu_hall_then_pause,
+         WaitRefused(std::string(kItemsFile) + ":1")},
+        {"a command in the message loop yields its frame three times",
+         {{kHallFile,
+           "table.insert(gCommandQueue, function() for i = 1, 3 do Yield() end "
+           "error('went on after three yields') end)\n" +
+               DemoFile(kHallFile)}},
+         road::hall_then_pause,
+         std::string(kHallFile) + ":1: went on after three yields"},
         {"the hall's hint file fails over the game",
          {{"windows/game/game_req_tutorial.lua", "error('no hint')\n"}},
          road::first_player_then_pause,
@@ -271,6 +289,15 @@ const std::vector<road_case>& Cases() {
          {{kBeginFile, BeginWithLoop("local n = 0\nwhile true do n = n + 1 end\n")}},
          road::start_fails,
          "misc/begin.lua failed: " + Stopped("misc/begin.lua:4")},
+        {"misc/begin.lua's message loop fails after it first waits",
+         {{kBeginFile, BeginWithLoop("WaitForMessage(10)\nerror('no message loop')\n")}},
+         road::start_fails,
+         "misc/begin.lua failed: misc/begin.lua:4: no message loop"},
+        {"misc/begin.lua's message loop loops after it first waits",
+         {{kBeginFile,
+           BeginWithLoop("WaitForMessage(10)\nlocal n = 0\nwhile true do n = n + 1 end\n")}},
+         road::start_fails,
+         "misc/begin.lua failed: " + Stopped("misc/begin.lua:5")},
         {"settings.lua fails",
          {{"settings.lua", "gamma = 1\nerror('no settings')\n"}},
          road::start_fails,
@@ -392,6 +419,66 @@ void PlayEachCase(bool closed_by_sigterm) {
             EXPECT_EQ(log.find(Stopped("")), log.rfind(Stopped(""))) << log;
         }
     }
+}
+
+// The main script's message loop fails a second into the player's game: nothing would answer
+// the windows from then on, so the program closes as the system's end closes it, saving the
+// game and asking nothing, and ends with code 1 saying where the loop failed. The player's
+// store then holds what a close of the same game by the player stores.
+TEST(ScriptRoadsPlay, AMessageLoopFailingInAGameEndsTheProgramWithTheGameSaved) {
+    const road_case failing = {
+        "the message loop fails in the game",
+        {{kBeginFile, BeginWithLoop("while true do\n"
+                                    "  WaitForMessage(100)\n"
+                                    "  if gFailAt and GetTimer() > gFailAt then\n"
+                                    "    error('the loop broke in the game')\n"
+                                    "  end\n"
+                                    "end\n")},
+         {kHallFile, "gFailAt = GetTimer() + 1000\n" + DemoFile(kHallFile)}},
+        road::hall_then_pause,
+        "misc/begin.lua failed: misc/begin.lua:6: the loop broke in the game"};
+    const road_case clean = {"the player's own close", {}, road::hall_then_pause, ""};
+    const std::string into_the_hall = std::string("pace 30\n") +
+                                      "1 wait enabled main_menu_play 900\n"
+                                      "2 click main_menu_play\n"
+                                      "3 wait exists game_pause 900\n"
+                                      "4 wait ms 1000\n";
+    const std::vector<std::string> keys = {"game_pers_saved_game", "game_saved_data", "tutorial_on",
+                                           "finished"};
+    std::map<std::string, std::string> stored;
+    for (const road_case* c : {&clean, &failing}) {
+        SCOPED_TRACE(c->what);
+        port_test::TempFolder folder;
+        const fs::path scratch = folder.Path();
+        MakeData(scratch / "tree", *c);
+        const fs::path script = scratch / "play.txt";
+        // The failing run ends by itself before its last step.
+        std::ofstream(script) << into_the_hall << "5 wait ms 2000\n6 quit\n";
+        play_options options;
+        options.script = script.string();
+        options.working_folder = scratch / "tree";
+        const play_run run = Play(scratch, options);
+        const std::string log = ReadAll(run.folder / "logfile.txt");
+        if (c == &clean) {
+            ExpectCleanExit(run);
+        } else {
+            EXPECT_TRUE(run.ended && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1)
+                << run.status << "\n"
+                << run.output << log;
+            EXPECT_NE(run.output.find(c->logged), std::string::npos) << run.output;
+            EXPECT_NE(log.find(c->logged), std::string::npos) << log;
+        }
+        stored[c->what] = StoredPlayers(scratch, keys);
+        std::string played;
+        WithPlayers(scratch, [&played](profiles&) {
+            played = std::to_string(profiles::get_user_int("time_played", -1) > 0);
+            return true;
+        });
+        EXPECT_EQ(played, "1") << "the time played is stored";
+    }
+    EXPECT_EQ(stored[failing.what], stored[clean.what]);
+    EXPECT_NE(stored[clean.what].find("game_pers_saved_game 1"), std::string::npos)
+        << stored[clean.what];
 }
 
 TEST(ScriptRoadsPlay, AfterEachRoadTheGamePlaysOnAndClosesAtAWindowClose) {

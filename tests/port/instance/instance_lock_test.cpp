@@ -73,20 +73,28 @@ const char kProgram[] = "/opt/quennary/quennary";
 
 using Handover = InstanceLock::Handover;
 
-// A first start in `folder` listening, whose main loop has begun `frames` frames and takes no
-// request until `raises` says otherwise; null when it could not listen.
-std::unique_ptr<InstanceLock> FrozenCopy(const port_test::TempFolder& folder, RaiseCounter& raises,
-                                         unsigned frames) {
+// A first start in `folder` holding the lock and listening, whose main loop has begun `frames`
+// frames and takes the requests handed on as `loop` says; null when it could not listen.
+std::unique_ptr<InstanceLock> ListeningCopy(
+    const port_test::TempFolder& folder, RaiseCounter& raises,
+    RaiseCounter::Loop loop = RaiseCounter::Loop::kShowsTheWindow, unsigned frames = 1) {
     InstanceLock::Outcome outcome;
     auto first = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
-    if (first == nullptr ||
-        !first->StartListening(raises.Callback(*first, RaiseCounter::Loop::kFrozen))) {
+    if (first == nullptr || outcome != InstanceLock::Outcome::kAcquired ||
+        !first->StartListening(raises.Callback(*first, loop))) {
         return nullptr;
     }
     for (unsigned frame = 0; frame < frames; ++frame) {
         first->FrameBegun();
     }
     return first;
+}
+
+// A first start whose main loop has begun `frames` frames and takes no request until `raises`
+// says otherwise.
+std::unique_ptr<InstanceLock> FrozenCopy(const port_test::TempFolder& folder, RaiseCounter& raises,
+                                         unsigned frames) {
+    return ListeningCopy(folder, raises, RaiseCounter::Loop::kFrozen, frames);
 }
 
 // The program gives a running start two seconds to answer; a loaded machine may run the
@@ -103,14 +111,11 @@ Handover AskOnce(const std::string& program, const std::string& folder) {
 
 TEST(InstanceLock, SecondStartFindsTheFirstAndAsksItToRaise) {
     port_test::TempFolder folder;
-    InstanceLock::Outcome outcome;
-    std::unique_ptr<InstanceLock> first = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(outcome, InstanceLock::Outcome::kAcquired);
     RaiseCounter raises;
-    ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
-    first->FrameBegun();
+    std::unique_ptr<InstanceLock> first = ListeningCopy(folder, raises);
+    ASSERT_NE(first, nullptr);
 
+    InstanceLock::Outcome outcome;
     std::unique_ptr<InstanceLock> second = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
     EXPECT_EQ(second, nullptr);
     EXPECT_EQ(outcome, InstanceLock::Outcome::kOtherRunning);
@@ -220,12 +225,9 @@ TEST(InstanceLock, EveryStartBesideACopyInALongFrameIsToldItIsBusy) {
 // connection in turn a deadline could do only once it had dropped this one.
 TEST(InstanceLock, ARequestSlowToArriveIsAnsweredAndHoldsUpNoOther) {
     port_test::TempFolder folder;
-    InstanceLock::Outcome outcome;
-    auto first = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
-    ASSERT_NE(first, nullptr);
     RaiseCounter raises;
-    ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
-    first->FrameBegun();
+    std::unique_ptr<InstanceLock> first = ListeningCopy(folder, raises);
+    ASSERT_NE(first, nullptr);
     // The request comes in two pieces, the second only once another start has its answer.
     const int slow = ConnectLocal(first->SocketPath(), ks50_testing::kHangMilliseconds);
     ASSERT_GE(slow, 0);
@@ -242,12 +244,9 @@ TEST(InstanceLock, ARequestSlowToArriveIsAnsweredAndHoldsUpNoOther) {
 
 TEST(InstanceLock, AnotherProcessIsTurnedAwayAndRaisesTheFirst) {
     port_test::TempFolder folder;
-    InstanceLock::Outcome outcome;
-    std::unique_ptr<InstanceLock> first = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
-    ASSERT_NE(first, nullptr);
     RaiseCounter raises;
-    ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
-    first->FrameBegun();
+    std::unique_ptr<InstanceLock> first = ListeningCopy(folder, raises);
+    ASSERT_NE(first, nullptr);
 
     // A fork taken while the listener still allocates would leave the child waiting for good.
     port_test::WaitForAThreadInPoll();
@@ -402,12 +401,9 @@ TEST(InstanceLock, RuntimeFolderIsTheUsersWhenItIsPrivate) {
 
 TEST(InstanceLock, AGarbledRequestRaisesNothing) {
     port_test::TempFolder folder;
-    InstanceLock::Outcome outcome;
-    auto first = InstanceLock::Acquire(kProgram, &outcome, folder.Path());
-    ASSERT_NE(first, nullptr);
     RaiseCounter raises;
-    ASSERT_TRUE(first->StartListening(raises.Callback(*first)));
-    first->FrameBegun();
+    std::unique_ptr<InstanceLock> first = ListeningCopy(folder, raises);
+    ASSERT_NE(first, nullptr);
     const int fd = ConnectLocal(first->SocketPath(), ks50_testing::kHangMilliseconds);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(WriteAll(fd, "rise!\n", 6, 1000));
