@@ -1127,9 +1127,9 @@ int TScript::RunDeferred(int argumentCount, int resultCount) {
         lua_xmove(own, coroutine, 1);
         return status;
     }
-    // Handed over, the call still runs for native code that called it: a file it reads, a
-    // callback. A wait there would leave that code going on with the call half run, and a
-    // bare yield would leave the message loop it runs in suspended with nothing to resume it.
+    // Handed over, the call still runs for the native code that made it (a file it reads, a
+    // callback), which goes on as soon as the script has taken it: a wait there would leave
+    // that code reading what the call had not done yet.
     lua_pushcclosure(own, &CallRefusingWaits, 1);
     lua_pushvalue(own, -1);
     lua_xmove(own, coroutine, 1);

@@ -50,9 +50,6 @@ constexpr const char* kQueueMessage =
     "table.insert(gMessageQueue,gMessageToQueue); gMessageToQueue=nil;";
 constexpr const char* kQueueCommand =
     "table.insert(gCommandQueue,gMessageCommand); gMessageCommand=nil;";
-constexpr const char* kInjectDeferral =
-    "table.insert(gCommandQueue,__injectfunction_temp); __injectfunction_temp = nil;";
-constexpr const char* kInjectChunkName = "InjectFunction deferring a command";
 
 constexpr std::uint32_t kPendingInit = kWindowInitPending | kWindowPostInitPending;
 
@@ -407,7 +404,7 @@ TWindowScript::~TWindowScript() {
         lua_pushnil(state);
         SetGlobalRaw(state, name);
     }
-    for (int reference : {queueMessageText_, queueCommandText_, injectText_, typeFactory_}) {
+    for (int reference : {queueMessageText_, queueCommandText_, typeFactory_}) {
         luaL_unref(state, LUA_REGISTRYINDEX, reference);
     }
     parentStack_.clear();
@@ -484,7 +481,6 @@ void TWindowScript::CompileFixedTexts() {
     };
     queueMessageText_ = compile(kQueueMessage, kQueueMessage);
     queueCommandText_ = compile(kQueueCommand, kQueueCommand);
-    injectText_ = compile(kInjectDeferral, kInjectChunkName);
 
     typeFactory_ = LUA_NOREF;
     if (LoadBuiltinChunk(state, kTypeFactoryFile) == 0) {
@@ -669,13 +665,12 @@ bool TWindowScript::InjectFunction() {
         lua_insert(inner, -2);
         return Resume(2) == LUA_YIELD;
     }
-    lua_State* state = QueueState();
-    if (state != inner) {
-        lua_xmove(inner, state, 1);
-    }
-    SetGlobalRaw(state, "__injectfunction_temp");
-    RunFixedText(injectText_, kInjectChunkName);
-    return true;
+    // Suspended elsewhere (a command's own yield, a nested coroutine), the script would take
+    // a queued call only once its loop next has a message, while the native code that made
+    // the call goes on now and reads what the call had not done yet (a file's tables). The
+    // caller runs it now instead, beside the suspended coroutine; no wait could be inside.
+    lua_pop(inner, 1);
+    return false;
 }
 
 bool TWindowScript::PushMessageForLua(lua_State* state, std::unique_ptr<TMessage> message) {

@@ -58,8 +58,9 @@ public:
     const std::vector<TWindow*>& GetParents() const { return parentStack_; }
     void SetParents(const std::vector<TWindow*>& parents) { parentStack_ = parents; }
 
-    // Runs the function on top of the innermost state inside the script: at once when the
-    // script waits in HandleGetMessage, else queued for its message loop. True when taken.
+    // Runs the function on top of the innermost state inside the script when the script waits
+    // in HandleGetMessage: true when it was taken. False otherwise, the function popped: the
+    // caller runs it at once.
     bool InjectFunction() override;
     // Resumes the script; carries out a command the coroutine left in "gDeferredCommand" on
     // the outermost state and resumes it with the command's result.
@@ -149,7 +150,6 @@ private:
     // Registry references of the fixed texts and of the type-constructor factory.
     int queueMessageText_ = -2;
     int queueCommandText_ = -2;
-    int injectText_ = -2;
     int typeFactory_ = -2;
     // Where the library's WaitForMessage is defined in its chunk (first and last line): the
     // library's other callers of HandleGetMessage (FlushMessages) throw away what they get.

@@ -114,22 +114,23 @@ TEST(WindowScript, AFunctionAloneArrivesWithACommandOnlyMessage) {
     EXPECT_EQ(dialogs.Global("fromFunction"), "ran");
 }
 
-TEST(WindowScript, InjectedFunctionsRunAtOnceOnlyWhenTheScriptWaitsForMessages) {
+// Native code reads what its call did as soon as the call returns (a file's tables): the call
+// runs before it returns wherever the coroutine waits. Waiting for a message, the script runs
+// it; waiting elsewhere (a yield of its own), it runs beside the coroutine, and nothing is left
+// in the queue, which the loop would read only at its next message.
+TEST(WindowScript, CallsFromNativeCodeRunBeforeTheyReturnWhereverTheScriptWaits) {
     Dialogs dialogs;
     dialogs.Start("while true do WaitForMessage() end");
     dialogs.script->DoLuaString("atOnce = 'yes'");
     EXPECT_EQ(dialogs.Global("atOnce"), "yes");
 
-    // Waiting elsewhere (a yield of its own), the script finds the function queued.
     Dialogs busy;
-    busy.Start("Yield(); seen = #gCommandQueue; WaitForMessage(0)");
-    busy.script->DoLuaString("later = 'yes'");
-    EXPECT_EQ(busy.Global("later"), "");
+    busy.Start("Yield(); seen = #gCommandQueue; WaitForMessage()");
+    busy.script->DoLuaString("beside = 'yes'");
+    EXPECT_EQ(busy.Global("beside"), "yes");
     busy.Step();
-    EXPECT_EQ(busy.Number("seen"), 1);
-    EXPECT_EQ(busy.Global("later"), "");
-    busy.Step();  // the zero time-out ends at the next step, and the queue is read
-    EXPECT_EQ(busy.Global("later"), "yes");
+    EXPECT_EQ(busy.Number("seen"), 0);
+    EXPECT_TRUE(busy.script->IsWaitingForMessage());
 }
 
 // The text is handed to the wait as a command, which lets the coroutine end; the function the
@@ -387,18 +388,20 @@ TEST(WindowScript, ACommandsErrorHandlerCannotWaitAndTheLoopGoesOn) {
     }
 }
 
-// Native code's call handed to the waiting loop (a file it reads, a callback) runs for that
-// code, which goes on once the call is handed over: a wait inside, a bare yield among them, is
-// refused there, whether the call runs at once or from the queue, and the loop waits on.
-TEST(WindowScript, ACallHandedToTheLoopCannotWaitAndTheLoopGoesOn) {
+// Native code's call into the waiting script (a file it reads, a callback) runs for that code,
+// which goes on once the call returns: a wait inside, a bare yield among them, is refused,
+// whether the call runs inside the coroutine or beside it, and the loop waits on.
+TEST(WindowScript, ACallFromNativeCodeCannotWaitAndTheLoopGoesOn) {
     const struct {
         const char* before;  // run in the coroutine before its loop
         const char* wait;
+        const char* refusal;
     } cases[] = {
-        {"", "Yield()"},
-        {"", "WaitForMessage(10)"},
-        {"Yield()", "Yield()"},  // the call is queued, and runs as the loop's next wait ends
-        {"Yield()", "Pause(10)"},
+        {"", "Yield()", "cannot wait inside a table read or callback of native code"},
+        {"", "WaitForMessage(10)", "cannot wait inside a table read or callback of native code"},
+        // The call runs beside the coroutine, which waits in a yield of its own.
+        {"Yield()", "Yield()", "attempt to yield from outside a coroutine"},
+        {"Yield()", "Pause(10)", "HandleGetMessage waits only inside the script's coroutine"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.before) + " then " + c.wait);
@@ -406,15 +409,11 @@ TEST(WindowScript, ACallHandedToTheLoopCannotWaitAndTheLoopGoesOn) {
         dialogs.Start(std::string(c.before) +
                       "\nwhile true do local m = WaitForMessage(); last = m and m.name end");
         dialogs.script->DoLuaString((std::string(c.wait) + "; after = 'yes'").c_str());
+        EXPECT_EQ(dialogs.Global("after"), "");
+        EXPECT_NE(dialogs.log.Text().find(c.refusal), std::string::npos) << dialogs.log.Text();
         dialogs.Step(3, 20);
         EXPECT_TRUE(dialogs.script->IsWaitingForMessage());
-        // A queued call runs once a message ends the loop's wait.
         dialogs.Deliver(TMessage::kGeneric, "still here");
-        EXPECT_EQ(dialogs.Global("after"), "");
-        EXPECT_NE(
-            dialogs.log.Text().find("cannot wait inside a table read or callback of native code"),
-            std::string::npos)
-            << dialogs.log.Text();
         EXPECT_EQ(dialogs.Global("last"), "still here");
     }
 }
