@@ -332,7 +332,7 @@ namespace {
 
 // The script start-up runs first, before the game's variables and windows.
 constexpr const char* kSettingsScript = "settings.lua";
-// The exit code of a start whose first scripts failed.
+// The exit code of a run whose start scripts failed, or the main script's message loop.
 constexpr int kStartScriptFailedExitCode = 1;
 
 // Standard error and the log say which script failed and where: the program then ends, as the
@@ -376,7 +376,7 @@ const char* nobody_answers() {
 }
 
 bool game_init(const char* /*command_line*/) {
-    // A run before this one in the same process may have ended with either set.
+    // A run before this one in the same process may have ended with any of these set.
     gCloseWaitsOnNotice = false;
     gQuitPosted = false;
     gMessageLoopFailed = false;
