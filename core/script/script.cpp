@@ -1032,10 +1032,26 @@ private:
 // RunDeferred's answer when the running script took the call over.
 constexpr int kTakenOver = -1;
 
-// The closure in its upvalue, called with the arguments given, refusing every wait of the
-// fiber that runs it. The error comes out as it was raised: a stop or a script's ending
-// passes on unchanged.
+// What became of a call handed to the running script: whether it ran, and how it ended. The
+// native code that made the call reads it once the script has given the call back.
+struct THandedCall {
+    bool ran = false;
+    int status = 0;
+    TString error;
+};
+
+// The closure in its first upvalue, called with the arguments given, refusing every wait of
+// the fiber that runs it; what became of it goes to the THandedCall in its second. The error
+// comes out as it was raised: a stop or a script's ending passes on unchanged. Spent (both
+// upvalues cleared), it runs nothing.
 int CallRefusingWaits(lua_State* state) {
+    auto* handed = static_cast<THandedCall*>(lua_touserdata(state, lua_upvalueindex(2)));
+    if (!lua_isfunction(state, lua_upvalueindex(1))) {
+        return 0;
+    }
+    if (handed != nullptr) {
+        handed->ran = true;
+    }
     lua_pushvalue(state, lua_upvalueindex(1));
     lua_insert(state, 1);
     int status;
@@ -1044,6 +1060,10 @@ int CallRefusingWaits(lua_State* state) {
         status = lua_pcall(state, lua_gettop(state) - 1, LUA_MULTRET, 0);
     }
     if (status != 0) {
+        if (handed != nullptr) {
+            handed->status = status;
+            handed->error = lua_isstring(state, -1) ? lua_get_tstring(state, -1) : TString();
+        }
         return lua_error(state);
     }
     return lua_gettop(state);
@@ -1128,18 +1148,39 @@ int TScript::RunDeferred(int argumentCount, int resultCount) {
         return status;
     }
     // Handed over, the call still runs for the native code that made it (a file it reads, a
-    // callback), which goes on as soon as the script has taken it: a wait there would leave
-    // that code reading what the call had not done yet.
-    lua_pushcclosure(own, &CallRefusingWaits, 1);
-    lua_pushvalue(own, -1);
+    // callback), which goes on as soon as the script has given it back: a wait there would
+    // leave that code reading what the call had not done yet.
+    THandedCall handed;
+    lua_pushlightuserdata(own, &handed);
+    lua_pushcclosure(own, &CallRefusingWaits, 2);
+    const int closure = lua_gettop(own);
+    lua_pushvalue(own, closure);
     lua_xmove(own, coroutine, 1);
-    if (InjectFunction()) {
-        lua_pop(own, 1);
+    InjectFunction();
+    const bool ranThere = handed.ran;
+    status = 0;
+    if (!ranThere) {
+        // Refused, or taken by a wait that let it go: it runs now, beside the coroutine, as
+        // the native code that made it goes on once it returns.
+        lua_pushvalue(own, closure);
+        status = CallWithAlert(own, 0, resultCount);
+    }
+    // A copy the script kept runs nothing, and writes nothing here once this frame is gone.
+    for (int upvalue = 1; upvalue <= 2; ++upvalue) {
+        lua_pushnil(own);
+        lua_setupvalue(own, closure, upvalue);
+    }
+    lua_remove(own, closure);
+    if (ranThere) {
+        // The script ran it (and logged its failure): the caller sees how it ended, as it
+        // would have of a call made at once, with the error where a failed call leaves it.
+        if (handed.status != 0) {
+            lua_push_tstring(coroutine, handed.error);
+            return handed.status;
+        }
         return kTakenOver;
     }
-    const int base = lua_gettop(own) - 1;
-    status = CallWithAlert(own, 0, resultCount);
-    lua_xmove(own, coroutine, lua_gettop(own) - base);  // the results, or the error value
+    lua_xmove(own, coroutine, lua_gettop(own) - (closure - 1));  // the results, or the error
     return status;
 }
 

@@ -145,7 +145,9 @@ public:
     // Calls the function lying below its `argumentCount` arguments on top of the stack, in
     // protected mode with "_ALERT" as handler. 0 on success, else the Lua error status. While
     // the coroutine is suspended, the call (with at most one result) is first offered to
-    // InjectFunction as a closure; refused, it runs at once on this script's own state. A
+    // InjectFunction as a closure; refused, or taken and not run, it runs at once on this
+    // script's own state. Either way it has run once when the call returns, and its failure
+    // is the call's, with the error on top (a taken call leaves no result). A
     // single result that is a function starts as the new coroutine, and runs until its first
     // wait: when it fails there, the call has failed, with the coroutine's error value on top.
     // The call refuses a wait (script_waits.h); the coroutine it starts may wait.

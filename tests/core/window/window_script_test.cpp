@@ -418,6 +418,38 @@ TEST(WindowScript, ACallFromNativeCodeCannotWaitAndTheLoopGoesOn) {
     }
 }
 
+// Native code acts on how its call ended (a callback that raised closes the windows it opened):
+// the call runs once before it returns wherever the script waits, and its failure is the
+// call's, also where the script's loop ran it and logged the error.
+TEST(WindowScript, ACallFromNativeCodeRunsOnceAndItsFailureIsTheCallersWhereverTheScriptWaits) {
+    const char* const waits[] = {
+        "while true do WaitForMessage() end",         // the loop runs it
+        "Yield(); WaitForMessage()",                  // it runs beside a yield of the script's own
+        "while true do FlushMessages() Yield() end",  // a flush would drop it
+    };
+    for (const char* waiting : waits) {
+        SCOPED_TRACE(waiting);
+        Dialogs dialogs;
+        dialogs.Start(waiting);
+        lua_State* main = dialogs.script->GetMainState();
+        luaL_loadstring(main, "runs = (runs or 0) + 1");
+        TLuaFunction works(main);
+        luaL_loadstring(main, "runs = runs + 1; error('broke')");
+        TLuaFunction breaks(main);
+        EXPECT_EQ(works.Call(0), 0);
+        EXPECT_EQ(dialogs.Number("runs"), 1);
+        EXPECT_NE(breaks.Call(0), 0);
+        EXPECT_EQ(dialogs.Number("runs"), 2);
+        EXPECT_NE(dialogs.log.Text().find("broke"), std::string::npos) << dialogs.log.Text();
+        // What native code reads as it goes on.
+        TString failure;
+        dialogs.assets.Write("broken.lua", "error('file broke')");
+        EXPECT_FALSE(dialogs.script->DoFile("broken.lua", &failure));
+        EXPECT_NE(std::string(failure.CStr()).find("file broke"), std::string::npos)
+            << failure.CStr();
+    }
+}
+
 // A command of the loop's own may yield: the frame goes on, and the next one resumes it, though
 // the loop's wait had unscheduled the script and no message comes.
 TEST(WindowScript, ACommandsYieldGoesOnAtTheNextFrame) {

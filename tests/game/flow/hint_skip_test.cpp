@@ -375,12 +375,13 @@ TEST_F(ButtonsOnTheBoard, ARestoredSkipArmsOnlyAFunctionOfTheLevelsScripts) {
 }
 
 // A skip whose action opens a window and then raises leaves no window open over the game,
-// which would take every click.
-TEST_F(ButtonsOnTheBoard, ASkipThatRaisesLeavesNoWindowItOpened) {
+// which would take every click: also as the game plays, where the window script waits in its
+// message loop and the action is handed to it.
+void PressSkipsThatRaiseOpenAndRefuse(buttons_board& board) {
     KS50::TWindowManager* windows = KS50::TWindowManager::Get();
     ASSERT_NE(windows, nullptr);
     KS50::TModalWindow* top = windows->GetTopModal();
-    skip_button_manager& skip = game->skip_button();
+    skip_button_manager& skip = board.game->skip_button();
     skip.arm("skip_breaks", 0);
     ASSERT_TRUE(skip.action);
     run(skip, 0.1f, 1);
@@ -399,7 +400,7 @@ TEST_F(ButtonsOnTheBoard, ASkipThatRaisesLeavesNoWindowItOpened) {
     windows->PopModal();
     // One whose refused save opened a notice before it raised: the notice is the player's to
     // answer, and stays over the game.
-    lua_register(script->GetState(), "OpenNotice", &OpenNotice);
+    lua_register(board.script->GetState(), "OpenNotice", &OpenNotice);
     skip.arm("skip_refused", 0);
     run(skip, 0.1f, 1);
     skip.press();
@@ -409,6 +410,17 @@ TEST_F(ButtonsOnTheBoard, ASkipThatRaisesLeavesNoWindowItOpened) {
     EXPECT_EQ(notice->GetParent(), top);
     windows->PopModalWindow(notice->GetIdString());
     EXPECT_EQ(windows->GetTopModal(), top);
+}
+
+TEST_F(ButtonsOnTheBoard, ASkipThatRaisesLeavesNoWindowItOpened) {
+    PressSkipsThatRaiseOpenAndRefuse(*this);
+}
+
+TEST_F(ButtonsOnTheBoard, ASkipThatRaisesInTheWaitingMessageLoopLeavesNoWindowItOpened) {
+    script->DoLuaString("return function() while true do WaitForMessage() end end");
+    ASSERT_TRUE(scripted.script->IsWaitingForMessage());
+    PressSkipsThatRaiseOpenAndRefuse(*this);
+    EXPECT_TRUE(scripted.script->IsWaitingForMessage());
 }
 
 // The skip's module over the real database and serialiser, on a board with one scene whose

@@ -1,17 +1,18 @@
 // Roads by which a game maker's script could leave the game frozen, crawling or dead, played by
 // the real program over a copy of the demo's data with each case's scripts put in place of the
 // demo's files. After a case the game plays on as a player finds it: Play opens the name window
-// (on the menu's roads), or the pause button opens the pause screen (in the hall), and 400 more
-// frames follow at the game's rate, which a run that crawls from stop to stop never reaches
-// within its processor time. The program then ends with code 0 when the desktop closes its
-// window, and when the desktop sends it SIGTERM. A start script that fails, or the message loop
-// the main script leaves running, ends the program with code 1, saying on standard error and in
-// the log which script failed and where.
+// (on the menu's roads), or the pause button opens the pause screen (in the hall or a puzzle),
+// and 400 more frames follow at the game's rate, which a run that crawls from stop to stop never
+// reaches within its processor time. The program then ends with code 0 when the desktop closes
+// its window, and when the desktop sends it SIGTERM. A start script that fails, or the message
+// loop the main script leaves running, ends the program with code 1, saying on standard error
+// and in the log which script failed and where.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,7 @@ constexpr const char* kHallFile = "scenes/hall/scene.lua";
 constexpr const char* kItemsFile = "scenes/items/scene.lua";
 constexpr const char* kBeginFile = "misc/begin.lua";
 constexpr const char* kSparksFile = "fx/spark_burst.lua";
+constexpr const char* kGlyphexFile = "scenes/glyphex/scene.lua";
 
 // How a case's run goes on from its start.
 enum class road {
@@ -53,6 +55,9 @@ enum class road {
     // The first start: Play asks a name, the new player's game starts in the hall, where its
     // first visit shows the tutorial's hint, then the pause button is pressed.
     first_player_then_pause,
+    // The game starts in the glyphex puzzle for a new player, whose skip button is pressed
+    // once it has charged, then the pause button.
+    glyphex_skip_then_pause,
     // The case's script is one the program runs as it starts, or the main script's message
     // loop: the program ends as it fails.
     start_fails,
@@ -104,6 +109,14 @@ constexpr const char* kIntoTheHallAndPause =
     "5 click game_pause\n"
     "6 wait exists pause_window 300\n";
 
+// The first start's Play, which asks a name: the new player "Ann" is made and her game starts.
+constexpr const char* kNewPlayerAnn =
+    "1 wait enabled main_menu_play 900\n"
+    "2 click main_menu_play\n"
+    "3 wait exists name_edit 300\n"
+    "5 text Ann\n"
+    "9 key press Return\n";
+
 // The steps `steps`, each `frames` frames later.
 std::string FramesLater(const std::string& steps, int frames) {
     std::istringstream lines(steps);
@@ -148,16 +161,22 @@ std::string Steps(const road_case& c) {
                    "9 wait enabled main_menu_play 900\n" +
                    FramesLater(kIntoTheHallAndPause, 9);
         case road::first_player_then_pause:
-            return "pace 30\n"
-                   "1 wait enabled main_menu_play 900\n"
-                   "2 click main_menu_play\n"
-                   "3 wait exists name_edit 300\n"
-                   "5 text Ann\n"
-                   "9 key press Return\n"
+            return std::string("pace 30\n") + kNewPlayerAnn +
                    "11 wait exists game_pause 900\n"
                    "12 wait ms 1000\n"
                    "13 click game_pause\n"
                    "14 wait exists pause_window 300\n";
+        case road::glyphex_skip_then_pause:
+            // The skip button slides out to 920, 160 and is full a second after the puzzle
+            // arms it.
+            return std::string("pace 30\n") + kNewPlayerAnn +
+                   "11 wait enabled game_pause 900\n"
+                   "190 motion 920 160\n"
+                   "192 down left 920 160\n"
+                   "193 up left 920 160\n"
+                   "199 wait enabled game_pause 300\n"
+                   "200 click game_pause\n"
+                   "201 wait exists pause_window 300\n";
         case road::start_fails:
             break;
     }
@@ -168,6 +187,25 @@ std::string Steps(const road_case& c) {
 std::string DemoFile(const char* where) {
     std::ifstream in(fs::path(KS50_TEST_DATA).parent_path().parent_path() / "assets" / where);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The glyphex scene whose skip opens a window and raises before it does anything else.
+constexpr const char* kSkipStart = "function glyphex_skip()\n";
+std::string SkipThatRaises() {
+    std::string scene = DemoFile(kGlyphexFile);
+    const std::size_t at = scene.find(kSkipStart);
+    if (at == std::string::npos) {
+        return scene;  // the row's log then lacks its error
+    }
+    return scene.insert(at + std::string(kSkipStart).size(),
+                        "    PushModal('half') error('the skip broke')\n");
+}
+// The line of that error.
+int SkipRaisesAtLine() {
+    const std::string scene = DemoFile(kGlyphexFile);
+    const std::size_t at = scene.find(kSkipStart);
+    return at == std::string::npos ? 0
+                                   : int(std::count(scene.begin(), scene.begin() + at, '\n')) + 2;
 }
 
 // The demo's data copied to `root`/assets, the case's scripts put in place.
@@ -269,6 +307,12 @@ const std::vector<road_case>& Cases() {
                DemoFile(kHallFile)}},
          road::hall_then_pause,
          std::string(kHallFile) + ":1: went on after three yields"},
+        // Handed to the main script's waiting message loop, which logs the error: the skip still
+        // sees it fail and takes its window away, which would take every click.
+        {"the skip's action opens a window and raises",
+         {{kGlyphexFile, SkipThatRaises()}},
+         road::glyphex_skip_then_pause,
+         std::string(kGlyphexFile) + ":" + std::to_string(SkipRaisesAtLine()) + ": the skip broke"},
         {"the hall's hint file fails over the game",
          {{"windows/game/game_req_tutorial.lua", "error('no hint')\n"}},
          road::first_player_then_pause,
@@ -385,6 +429,9 @@ void PlayEachCase(bool closed_by_sigterm) {
         options.player = c.how == road::hall_then_pause || c.how == road::hall_menu_hall_then_pause
                              ? "Tester"
                              : "";
+        if (c.how == road::glyphex_skip_then_pause) {
+            options.first_scene = "glyphex";
+        }
         if (plays_on && closed_by_sigterm) {
             options.sigterm_at_mark = kClosingMark;
         }
