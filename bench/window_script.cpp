@@ -4,6 +4,9 @@
 // - a message posted to a script that waits in WaitForMessage, through the window manager's
 //   queue and the script's fiber, until the script waits again;
 // - the same hand-over queued while the script is busy, read back by WaitForMessage;
+// - a callback native code makes (a TLuaFunction's call) while the script waits in its message
+//   loop, which runs it, as every callback of the game's objects is made while it plays; and
+//   the same callback while the script waits in a yield of its own, run beside it;
 // - beside them, a raw Lua C API coroutine round trip carrying a userdata, the floor.
 // Reports CPU time.
 #include <benchmark/benchmark.h>
@@ -13,6 +16,7 @@
 #include <memory>
 
 #include "bench/bench_platform.h"
+#include "core/script/lua_function.h"
 #include "core/thread/task_list.h"
 #include "core/window/message.h"
 #include "core/window/platform_services.h"
@@ -90,6 +94,34 @@ void BM_QueuedDeliveryReadByWaitForMessage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_QueuedDeliveryReadByWaitForMessage);
+
+// The script waits in `waiting`; each turn native code calls back into it once.
+void CallbackIntoAWaitingScript(benchmark::State& state, const char* waiting) {
+    TBenchDialogs dialogs;
+    dialogs.script->DoLuaString(waiting);
+    lua_State* main = dialogs.script->GetMainState();
+    luaL_loadstring(main, "count = (count or 0) + 1");
+    TLuaFunction callback(main);
+    for (auto _ : state) {
+        if (callback.Call(0) != 0) {
+            state.SkipWithError("the callback failed");
+            return;
+        }
+    }
+    if (dialogs.script->GetGlobalNumber("count") != static_cast<double>(state.iterations())) {
+        state.SkipWithError("callbacks were lost");
+    }
+}
+
+void BM_CallbackIntoTheWaitingMessageLoop(benchmark::State& state) {
+    CallbackIntoAWaitingScript(state, "return function() while true do WaitForMessage() end end");
+}
+BENCHMARK(BM_CallbackIntoTheWaitingMessageLoop);
+
+void BM_CallbackBesideAYield(benchmark::State& state) {
+    CallbackIntoAWaitingScript(state, "return function() Yield() end");
+}
+BENCHMARK(BM_CallbackBesideAYield);
 
 int RawWait(lua_State* state) {
     return lua_yield(state, 0);

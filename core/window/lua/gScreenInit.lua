@@ -370,26 +370,29 @@ local function RunCommand(fn)
     return nil
 end
 
+-- A loop, not a call of itself: each tail call would add a level to the waiting stack, which
+-- every check of where the script waits walks, so a long game's waits would grow slower with
+-- every command and call the loop has run.
 function WaitForMessage(timeout, skipQueue)
-    if not skipQueue and #gMessageQueue > 0 then
-        message = gMessageQueue[#gMessageQueue]
-        table.remove(gMessageQueue)
-        return message
-    end
-    local msg, fn = HandleGetMessage(timeout)
-    if fn then
-        gYieldResult = RunCommand(fn)
-        return WaitForMessage(timeout, skipQueue)
-    end
-    if #gCommandQueue > 0 then
-        local command = table.remove(gCommandQueue)
-        gYieldResult = RunCommand(command)
-        if msg ~= nil then
-            table.insert(gMessageQueue, msg)
+    while true do
+        if not skipQueue and #gMessageQueue > 0 then
+            message = gMessageQueue[#gMessageQueue]
+            table.remove(gMessageQueue)
+            return message
         end
-        return WaitForMessage(timeout, skipQueue)
+        local msg, fn = HandleGetMessage(timeout)
+        if fn then
+            gYieldResult = RunCommand(fn)
+        elseif #gCommandQueue > 0 then
+            local command = table.remove(gCommandQueue)
+            gYieldResult = RunCommand(command)
+            if msg ~= nil then
+                table.insert(gMessageQueue, msg)
+            end
+        else
+            return msg
+        end
     end
-    return msg
 end
 
 function FlushMessages()

@@ -37,6 +37,12 @@ public:
         }
     }
     std::string Global(const char* name) { return script->GetGlobalString(name).CStr(); }
+    // A handle on the function `text` compiles to, as native code holds a script's callback.
+    std::unique_ptr<TLuaFunction> Function(const char* text) {
+        lua_State* main = script->GetMainState();
+        luaL_loadstring(main, text);
+        return std::make_unique<TLuaFunction>(main);
+    }
     double Number(const char* name) { return script->GetGlobalNumber(name); }
 
 private:
@@ -106,10 +112,8 @@ TEST(WindowScript, ATimedWaitReturnsNothingWhenTheTimeIsUp) {
 TEST(WindowScript, AFunctionAloneArrivesWithACommandOnlyMessage) {
     Dialogs dialogs;
     dialogs.Start("local m, f = HandleGetMessage(); kind = m.type; fromFunction = f()");
-    lua_State* main = dialogs.script->GetMainState();
-    luaL_loadstring(main, "return 'ran'");
-    TLuaFunction function(main);
-    dialogs.manager.OnScriptMessage(nullptr, &function);
+    const std::unique_ptr<TLuaFunction> function = dialogs.Function("return 'ran'");
+    dialogs.manager.OnScriptMessage(nullptr, function.get());
     EXPECT_EQ(dialogs.Number("kind"), TMessage::kCommandOnly);
     EXPECT_EQ(dialogs.Global("fromFunction"), "ran");
 }
@@ -431,14 +435,9 @@ TEST(WindowScript, ACallFromNativeCodeRunsOnceAndItsFailureIsTheCallersWhereverT
         SCOPED_TRACE(waiting);
         Dialogs dialogs;
         dialogs.Start(waiting);
-        lua_State* main = dialogs.script->GetMainState();
-        luaL_loadstring(main, "runs = (runs or 0) + 1");
-        TLuaFunction works(main);
-        luaL_loadstring(main, "runs = runs + 1; error('broke')");
-        TLuaFunction breaks(main);
-        EXPECT_EQ(works.Call(0), 0);
+        EXPECT_EQ(dialogs.Function("runs = (runs or 0) + 1")->Call(0), 0);
         EXPECT_EQ(dialogs.Number("runs"), 1);
-        EXPECT_NE(breaks.Call(0), 0);
+        EXPECT_NE(dialogs.Function("runs = runs + 1; error('broke')")->Call(0), 0);
         EXPECT_EQ(dialogs.Number("runs"), 2);
         EXPECT_NE(dialogs.log.Text().find("broke"), std::string::npos) << dialogs.log.Text();
         // What native code reads as it goes on.
@@ -450,15 +449,42 @@ TEST(WindowScript, ACallFromNativeCodeRunsOnceAndItsFailureIsTheCallersWhereverT
     }
 }
 
+// The levels of the waiting coroutine's stack, tail calls counted, as a check of where the
+// script waits walks them.
+int WaitingLevels(TWindowScript& script) {
+    lua_State* waiting = script.GetState();
+    lua_Debug record;
+    int levels = 0;
+    while (lua_getstack(waiting, levels, &record) != 0) {
+        ++levels;
+    }
+    return levels;
+}
+
+// Every call and command the loop runs leaves its wait as deep as it was: a level added by
+// each would make every later check of the wait slower, the longer a game is played.
+TEST(WindowScript, WhatTheLoopRunsLeavesItsWaitAsDeepAsItWas) {
+    Dialogs dialogs;
+    dialogs.Start("while true do WaitForMessage() end");
+    const int levels = WaitingLevels(*dialogs.script);
+    const std::unique_ptr<TLuaFunction> call = dialogs.Function("calls = (calls or 0) + 1");
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(call->Call(0), 0);
+        dialogs.manager.OnScriptMessage(nullptr, call.get());
+    }
+    EXPECT_EQ(dialogs.Number("calls"), 100);
+    EXPECT_TRUE(dialogs.script->IsWaitingForMessage());
+    EXPECT_EQ(WaitingLevels(*dialogs.script), levels);
+}
+
 // A command of the loop's own may yield: the frame goes on, and the next one resumes it, though
 // the loop's wait had unscheduled the script and no message comes.
 TEST(WindowScript, ACommandsYieldGoesOnAtTheNextFrame) {
     Dialogs dialogs;
     dialogs.Start("while true do local m = WaitForMessage(); last = m and m.name end");
-    lua_State* main = dialogs.script->GetMainState();
-    luaL_loadstring(main, "for i = 1, 3 do Yield() end yielded = 'three'");
-    TLuaFunction command(main);
-    dialogs.manager.OnScriptMessage(nullptr, &command);
+    const std::unique_ptr<TLuaFunction> command =
+        dialogs.Function("for i = 1, 3 do Yield() end yielded = 'three'");
+    dialogs.manager.OnScriptMessage(nullptr, command.get());
     EXPECT_EQ(dialogs.Global("yielded"), "");
     dialogs.Step(3, 20);
     EXPECT_EQ(dialogs.Global("yielded"), "three");
